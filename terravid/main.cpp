@@ -1,0 +1,37 @@
+// The core's command line.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string_view>
+
+#include "terravid/error.hpp"
+#include "terravid/xml.hpp"
+#include "version/version.hpp"
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("terravid %.*s\n", static_cast<int>(terravid::APP_VERSION.size()), terravid::APP_VERSION.data());
+    return 0;
+  }
+  if (argc != 2) {
+    std::fprintf(stderr, "użycie: terravid PLIK.gml\n");
+    return 2;
+  }
+  try {
+    std::filesystem::path path(argv[1]);
+    if (!std::filesystem::is_regular_file(path)) {
+      std::fprintf(stderr, "Nie ma pliku: %s\n", argv[1]);
+      return 1;
+    }
+    terravid::XmlDoc doc = terravid::load_root(path);
+    long n = 0;
+    terravid::for_each_in_subtree(doc.root(), [&](terravid::Node node) {
+      if (terravid::has_lname(node, "egb_dzialkaewidencyjna")) ++n;
+    });
+    std::printf("Działki: %ld\n", n);
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}

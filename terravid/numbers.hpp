@@ -1,0 +1,31 @@
+#pragma once
+// Number reading and writing independent of the locale.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace terravid {
+
+// Reads one decimal floating-point number: optional sign, digits with an optional point, optional
+// exponent, Unicode white space allowed around it; "inf", "infinity" and "nan" in any case are read as
+// the special values. Anything else gives no value.
+std::optional<double> parse_float(std::string_view text);
+
+// Reads a whole decimal integer with optional sign and white space around it; anything else gives no value.
+std::optional<long long> parse_int(std::string_view text);
+
+// `value` in fixed-point notation with `decimals` digits, rounding the exact binary value half to even.
+std::string format_fixed(double value, int decimals);
+
+// Compensated (Neumaier) summation: the sum of many areas without the drift of plain addition.
+class NeumaierSum {
+ public:
+  void add(double x);
+  double value() const { return sum_ + comp_; }
+
+ private:
+  double sum_ = 0.0;
+  double comp_ = 0.0;
+};
+
+}  // namespace terravid

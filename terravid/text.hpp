@@ -1,0 +1,41 @@
+#pragma once
+// UTF-8 text helpers: lossy decoding, Unicode white space, lower case, code-point length.
+#include <cstddef>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace terravid {
+
+// True for the characters that Python's str.isspace() accepts (the Unicode white-space set).
+bool is_space(char32_t c);
+
+// Decodes UTF-8; every maximal invalid subsequence becomes one U+FFFD.
+std::u32string decode_utf8_lossy(std::string_view bytes);
+
+// Appends the UTF-8 form of `c` to `out`.
+void append_utf8(std::string& out, char32_t c);
+std::string encode_utf8(std::u32string_view text);
+
+// `s` without Unicode white space at both ends (a view into `s`).
+std::string_view strip(std::string_view s);
+
+// `s` split at runs of Unicode white space, empty pieces dropped.
+std::vector<std::string_view> split_ws(std::string_view s);
+
+// Lower case of `s` for ASCII and the Latin, Greek and Cyrillic letters.
+std::string to_lower(std::string_view s);
+
+// True when `a`, lower-cased, equals `lower` (already lower case); no allocation.
+bool equals_lower(std::string_view a, std::string_view lower);
+
+// Number of code points in a UTF-8 text.
+std::size_t cp_len(std::string_view s);
+
+// The given, non-empty texts in order, joined with `sep`; empty when none is left.
+std::string join_nonempty(std::initializer_list<std::optional<std::string_view>> parts,
+                          std::string_view sep);
+
+}  // namespace terravid

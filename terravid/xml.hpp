@@ -1,0 +1,179 @@
+#pragma once
+// XML access over libxml2: safe parsing (no network, no DTD, no entity declarations) and the small
+// vocabulary the readers use: elements by lower-case local name, first non-blank text, GUID links.
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace terravid {
+
+using Node = const xmlNode*;
+
+// A parsed document; frees it when dropped.
+class XmlDoc {
+ public:
+  XmlDoc() = default;
+  explicit XmlDoc(xmlDocPtr doc) : doc_(doc, &xmlFreeDoc) {}
+  xmlDocPtr get() const { return doc_.get(); }
+  Node root() const { return doc_ ? xmlDocGetRootElement(doc_.get()) : nullptr; }
+
+ private:
+  std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc_{nullptr, &xmlFreeDoc};
+};
+
+// A message of the XML parser with the line it refers to (0 when unknown).
+struct XmlProblem {
+  long line = 0;
+  std::string message;
+};
+
+// Drives a libxml2 push parser over a file with the project's safety settings: XML_PARSE_NONET and
+// XML_PARSE_BIG_LINES are always on, no external entity or DTD is ever loaded, and a document that
+// declares entities is refused (this keeps "billion laughs" files harmless even with XML_PARSE_HUGE).
+// Parser messages are collected instead of printed.
+class SafeXmlParser {
+ public:
+  // `sax`: the handler to use, default libxml2's SAX2 tree builder. Its callbacks receive the parser
+  // context as their context argument; `from_context` gives back this object and `user()` the caller's.
+  explicit SafeXmlParser(int options, const xmlSAXHandler* sax = nullptr, void* user = nullptr);
+  ~SafeXmlParser();
+  SafeXmlParser(const SafeXmlParser&) = delete;
+  SafeXmlParser& operator=(const SafeXmlParser&) = delete;
+
+  // Feeds the whole file in blocks. Throws Error when it cannot be read or declares entities.
+  void parse_file(const std::filesystem::path& path);
+  // Feeds `data` as one document (for tests and small inputs).
+  void parse_memory(std::string_view data);
+
+  xmlParserCtxtPtr ctxt() const { return ctxt_; }
+  void* user() const { return user_; }
+  // The first well-formedness error, if any.
+  const std::optional<XmlProblem>& first_error() const { return first_error_; }
+  // Every error and warning the parser reported, in order.
+  const std::vector<XmlProblem>& problems() const { return problems_; }
+  // The tree the SAX2 builder made (empty when the handler builds none).
+  XmlDoc take_doc();
+  // Stops the parse from inside a callback; parse_file then throws Error(message).
+  void abort(std::string message);
+
+  static SafeXmlParser* from_context(void* ctx);
+
+ private:
+  static void on_error(void* ctx, xmlErrorPtr error);
+  static void on_entity_decl(void* ctx, const xmlChar* name, int type, const xmlChar* public_id,
+                             const xmlChar* system_id, xmlChar* content);
+  void feed(const char* data, int size, bool last);
+  void finish_checks();
+
+  xmlParserCtxtPtr ctxt_ = nullptr;
+  void* user_ = nullptr;
+  std::optional<XmlProblem> first_error_;
+  std::vector<XmlProblem> problems_;
+  std::optional<std::string> abort_message_;
+};
+
+// While alive, XML reads on this thread may open local files (schemas and their imports), resolved
+// through the XML catalogs when XML_CATALOG_FILES names any; http, https and ftp stay refused.
+class LocalResourceScope {
+ public:
+  LocalResourceScope();
+  ~LocalResourceScope();
+  LocalResourceScope(const LocalResourceScope&) = delete;
+  LocalResourceScope& operator=(const LocalResourceScope&) = delete;
+  // Addresses that were refused on this thread since the scope began.
+  const std::vector<std::string>& refused() const;
+};
+
+// Installs the process-wide entity loader that refuses every external resource outside a
+// LocalResourceScope. Called by every parser of the project; safe to call more than once.
+void install_safe_entity_loader();
+
+// Parses the whole file into a tree (huge documents, recovery) and returns it; fails when the file
+// cannot be read or holds no element at all.
+XmlDoc load_root(const std::filesystem::path& path);
+// The same for a document held in memory.
+XmlDoc load_root_memory(std::string_view data);
+
+// --- node access -----------------------------------------------------------------------------
+
+bool is_element(Node n);
+// First child node that is not text (elements, comments, processing instructions), or nullptr.
+Node first_child(Node n);
+// Next sibling that is not text, or nullptr.
+Node next_sibling(Node n);
+
+// The local name of an element as written (prefix removed); empty for other nodes.
+std::string_view raw_local_name(Node n);
+// Local name of a tag text ("{uri}local", "prefix:local" or "local") in lower case; empty for no value.
+std::string lname(std::optional<std::string_view> tag);
+// Local name of a node in lower case; empty for nodes that are not elements.
+std::string lname(Node n);
+// True when the node's lower-case local name equals `lower`.
+bool has_lname(Node n, std::string_view lower);
+
+// An element's text before its first child node (text and CDATA joined); a comment's or processing
+// instruction's content; no value when there is none.
+std::optional<std::string> node_text(Node n);
+
+// Value of the first attribute whose local name equals `name` in any case, unchanged; no value when none.
+std::optional<std::string> attr(Node el, std::string_view name);
+
+// The first non-blank text, trimmed, of the subtree (the node first) among elements of the given names
+// (any case); no value when none.
+std::optional<std::string> ctext(Node el, std::initializer_list<std::string_view> names);
+
+// The first GUID (8-4-4-4-12 hex digits) in `text`, upper-cased; no value when none.
+std::optional<std::string> find_guid(std::string_view text);
+// The first GUID of the node's href attribute, upper-cased.
+std::optional<std::string> href_guid(Node el);
+// The first GUID that href_guid finds in the subtree, the node first.
+std::optional<std::string> deep_href(Node el);
+// href_guid of the first direct child with a non-empty href, looked for name by name in the given
+// priority (lower-case names); no value when the first such child's href holds no GUID.
+std::optional<std::string> _href_child(Node el, std::initializer_list<std::string_view> names);
+
+// The line of a node in its file.
+long line_of(Node n);
+
+// Calls f(node) for the node and every descendant that is not text, in document order; stops when f
+// returns true, and then returns that node.
+template <class F>
+Node find_in_subtree(Node root, F&& f) {
+  Node n = root;
+  while (n) {
+    if (f(n)) return n;
+    Node child = n->type == XML_ENTITY_REF_NODE ? nullptr : first_child(n);
+    if (child) {
+      n = child;
+      continue;
+    }
+    while (n && n != root) {
+      Node sib = next_sibling(n);
+      if (sib) {
+        n = sib;
+        break;
+      }
+      n = n->parent;
+    }
+    if (n == root) break;
+  }
+  return nullptr;
+}
+
+// Calls f(node) for the node and every descendant that is not text, in document order.
+template <class F>
+void for_each_in_subtree(Node root, F&& f) {
+  find_in_subtree(root, [&](Node n) {
+    f(n);
+    return false;
+  });
+}
+
+}  // namespace terravid

@@ -1,0 +1,74 @@
+#include "terravid/text.hpp"
+
+#include <gtest/gtest.h>
+
+namespace terravid {
+namespace {
+
+TEST(Strip, RemovesUnicodeWhiteSpaceAtBothEnds) {
+  struct Case {
+    std::string_view in, want;
+  };
+  const Case cases[] = {
+      {"  abc \t\n", "abc"},
+      {"\u00a0\u2003x y\u3000", "x y"},  // no-break space, em space, ideographic space
+      {"\x1c\x1f" "a" "\u0085", "a"},    // file/unit separators and NEL count as space in Python
+      {"   ", ""},
+      {"", ""},
+      {"\u200bx", "\u200bx"},  // zero-width space is not white space
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.in));
+    EXPECT_EQ(strip(c.in), c.want);
+  }
+}
+
+TEST(DecodeUtf8Lossy, ReplacesEachMaximalInvalidSubpart) {
+  struct Case {
+    std::string_view in;
+    std::u32string want;
+  };
+  const Case cases[] = {
+      {"a\xc5\x82" "b", U"ałb"},
+      {"\xff", U"\uFFFD"},
+      {"\xe2\x82", U"\uFFFD"},          // truncated 3-byte sequence is one replacement
+      {"\xe2\x82" "a", U"\uFFFDa"},
+      {"\xed\xa0\x80", U"\uFFFD\uFFFD\uFFFD"},  // surrogate half: three replacements
+      {"\xc0\xaf", U"\uFFFD\uFFFD"},    // overlong
+      {"\xf0\x9f\x98\x80", U"\U0001F600"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.in));
+    EXPECT_EQ(decode_utf8_lossy(c.in), c.want);
+  }
+}
+
+TEST(CpLen, CountsCodePointsNotBytes) {
+  EXPECT_EQ(cp_len("kod"), 3u);
+  EXPECT_EQ(cp_len("łąka"), 4u);
+  EXPECT_EQ(cp_len(""), 0u);
+}
+
+TEST(ToLower, FoldsAsciiAndPolishLetters) {
+  EXPECT_EQ(to_lower("EGB_DzialkaEwidencyjna"), "egb_dzialkaewidencyjna");
+  EXPECT_EQ(to_lower("ŁĄKA Żółć"), "łąka żółć");
+  EXPECT_TRUE(equals_lower("PosList", "poslist"));
+  EXPECT_FALSE(equals_lower("PosLists", "poslist"));
+  EXPECT_TRUE(equals_lower("ŁĄKA", "łąka"));
+}
+
+TEST(SplitWs, SplitsAtRunsOfWhiteSpace) {
+  auto v = split_ws("  1 2\t\n3\u00a04 ");
+  ASSERT_EQ(v.size(), 4u);
+  EXPECT_EQ(v[0], "1");
+  EXPECT_EQ(v[3], "4");
+  EXPECT_TRUE(split_ws(" \n ").empty());
+}
+
+TEST(JoinNonempty, SkipsMissingAndEmptyParts) {
+  EXPECT_EQ(join_nonempty({"a", std::nullopt, "", "b"}, ", "), "a, b");
+  EXPECT_EQ(join_nonempty({std::nullopt, ""}, " "), "");
+}
+
+}  // namespace
+}  // namespace terravid
