@@ -99,4 +99,6 @@ void NeumaierSum::add(double x) {
   sum_ = t;
 }
 
+double NeumaierSum::value() const { return comp_ != 0.0 && std::isfinite(comp_) ? sum_ + comp_ : sum_; }
+
 }  // namespace terravid

@@ -21,7 +21,8 @@ std::string format_fixed(double value, int decimals);
 class NeumaierSum {
  public:
   void add(double x);
-  double value() const { return sum_ + comp_; }
+  // The total with its correction; a correction that overflowed is left out.
+  double value() const;
 
  private:
   double sum_ = 0.0;

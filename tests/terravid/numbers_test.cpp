@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace terravid {
@@ -56,6 +57,12 @@ TEST(NeumaierSum, KeepsSmallTermsThatPlainAdditionLoses) {
   }
   EXPECT_EQ(tenths.value(), 1.0);
   EXPECT_NE(plain, 1.0);
+}
+
+TEST(NeumaierSum, OverflowGivesInfinityNotNan) {
+  NeumaierSum s;
+  for (double x : {1e308, 1e308, 5.0}) s.add(x);
+  EXPECT_EQ(s.value(), std::numeric_limits<double>::infinity());
 }
 
 }  // namespace
