@@ -23,19 +23,20 @@ struct RenderContext {
   std::optional<std::vector<std::string>> organ_lines;  // authority line, then its address lines
   std::string woj;
   std::string powiat;
-  std::string znak;           // case mark
-  std::string data;           // date of the extract, as given
-  std::string tytul;
-  std::string zrodlo;         // the authority that released the data, in the accusative
-  std::string licencja;       // data-licence number
-  std::string licencja_data;  // its date; printed only with the number
-  bool eidas = false;
+  std::string znak;  // case mark
+  std::string data;  // date of the extract, as given
   std::string sporzadzil;
   std::string stanowisko;
+  bool eidas = false;
+  std::string licencja;       // data-licence number
+  std::string licencja_data;  // its date; printed only with the number
+  std::string zrodlo;         // the authority that released the data, in the accusative
+  std::string tytul;
   std::optional<std::string> stopka;  // absent: ROBOCZY; empty: no footer text
 
   // The authority line followed by the pieces of `adres` cut at "|" and line feeds, blank pieces
-  // dropped and the others kept untrimmed. The authority line stays even when empty.
+  // dropped and the others kept untrimmed. The authority line stays even when empty. (Uses the core's
+  // strip: only its callers need the core linked.)
   static std::vector<std::string> organ_lines_from(std::string_view organ, std::string_view adres) {
     std::vector<std::string> lines{std::string(organ)};
     std::size_t start = 0;
@@ -100,9 +101,12 @@ struct ExtractRow {
 
 // One registration unit of a precinct section.
 struct JrgEntry {
-  std::string nr;           // unit number as printed, "—" when the register has none
+  std::string nr;            // unit number as printed, "—" when the register has none
   std::vector<Share> wlasc;  // the unit's shares in register order; the subjects are shared
-  std::string slownie;      // the area of this entry's rows in words
+  // The area of this entry's rows in square metres, a compensated sum with a missing area counting 0.
+  // The printed total and `slownie` both come from it, so figure and words always agree.
+  double suma = 0.0;
+  std::string slownie;  // `suma` in words
   std::vector<ExtractRow> dzialki;
   // Set together, only when the extract holds part of the unit: the count, hectares and words of the
   // whole unit.

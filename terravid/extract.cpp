@@ -67,19 +67,19 @@ JrgEntry make_entry(const Text& unit_key, const std::vector<const Parcel*>& parc
                     const ProblemSet& problem) {
   const RegistrationUnit* info = unit_key ? meta.jrg.find(*unit_key) : nullptr;
 
-  // One sum feeds the words here and, through the rows, the figure the layout prints.
-  NeumaierSum suma;
-  for (const Parcel* p : parcels) suma.add(p->pole_m2.value_or(0.0));
+  NeumaierSum sum;
+  for (const Parcel* p : parcels) sum.add(p->pole_m2.value_or(0.0));
 
   JrgEntry entry;
   entry.nr = short_nr(info ? text_or(info->nr, kDash) : kDash);
   if (info) entry.wlasc = info->wlasc;
-  entry.slownie = m2_slownie(suma.value());
+  entry.suma = sum.value();
+  entry.slownie = m2_slownie(entry.suma);
 
   long count = static_cast<long>(parcels.size());
   long n_all = info ? info->n_all : count;
   if (n_all > count) {
-    double pole_all_m2 = info ? info->pole_all_m2 : suma.value();
+    double pole_all_m2 = info ? info->pole_all_m2 : entry.suma;
     entry.n_all = n_all;
     entry.pole_all = ha(pole_all_m2);
     entry.pole_all_slownie = m2_slownie(pole_all_m2);

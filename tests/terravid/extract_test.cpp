@@ -255,23 +255,26 @@ TEST(AssembleOfficial, CarriesTheUnitSharesWithTheirSubjects) {
   EXPECT_TRUE(e.wlasc[1].osoby.empty());
 }
 
-TEST(AssembleOfficial, WritesTheUnitAreaInWordsFromTheCompensatedSum) {
+TEST(AssembleOfficial, TotalsTheUnitAreaByCompensatedSumAndWritesItInWords) {
   struct Case {
     const char* what;
     std::vector<Area> areas;
+    double want_suma;
     const char* want;
   };
   const Case cases[] = {
-      {"missing areas count 0", {1000.25, std::nullopt, 1999.75}, "trzy tysiące metrów kwadratowych"},
-      {"every area missing", {std::nullopt, std::nullopt}, "zero metrów kwadratowych"},
+      {"missing areas count 0", {1000.25, std::nullopt, 1999.75}, 3000.0, "trzy tysiące metrów kwadratowych"},
+      {"every area missing", {std::nullopt, std::nullopt}, 0.0, "zero metrów kwadratowych"},
       // Plain addition of 25 × 0.1 gives 2.500000000000001, which would round to 3.
-      {"tenths add up to an exact tie", std::vector<Area>(25, 0.1), "dwa metry kwadratowe"},
+      {"tenths add up to an exact tie", std::vector<Area>(25, 0.1), 2.5, "dwa metry kwadratowe"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<Parcel> dzialki;
     for (const Area& a : c.areas) dzialki.push_back(parcel("141201_1", "0001", "1", std::nullopt, a));
-    EXPECT_EQ(assemble(dzialki).at(0).jrg.at(0).slownie, c.want);
+    JrgEntry e = assemble(dzialki).at(0).jrg.at(0);
+    EXPECT_EQ(e.suma, c.want_suma);
+    EXPECT_EQ(e.slownie, c.want);
   }
 }
 
