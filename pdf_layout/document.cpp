@@ -73,7 +73,8 @@ class PageBuilder {
     frame_h_ = tpl.page_height - tpl.top_margin - tpl.bottom_margin - 2 * tpl.frame_padding;
   }
 
-  void run(std::vector<FlowablePtr> flow) {
+  // Places every element of `flow`; gives the number of pages.
+  int run(std::vector<FlowablePtr> flow) {
     std::deque<FlowablePtr> queue(std::make_move_iterator(flow.begin()), std::make_move_iterator(flow.end()));
     flow.clear();
     while (!queue.empty()) {
@@ -113,6 +114,7 @@ class PageBuilder {
       begin_page_if_needed();
       end_page();
     }
+    return pages_;
   }
 
  private:
@@ -163,7 +165,7 @@ void check(cairo_status_t status, const std::filesystem::path& out) {
 
 }  // namespace
 
-void build_document(const std::filesystem::path& out, const DocumentTemplate& tpl, std::vector<FlowablePtr> flow,
+int build_document(const std::filesystem::path& out, const DocumentTemplate& tpl, std::vector<FlowablePtr> flow,
                     FontRegistry& fonts) {
   Typesetter ts(fonts.snapshot());
   AtomicFile file(out);
@@ -173,16 +175,18 @@ void build_document(const std::filesystem::path& out, const DocumentTemplate& tp
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, tpl.title.c_str());
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_AUTHOR, tpl.author.c_str());
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, tpl.creator.c_str());
+  int pages = 0;
   {
     std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(surface.get()));
     check(cairo_status(cr.get()), out);
-    PageBuilder(cr.get(), ts, tpl).run(std::move(flow));
+    pages = PageBuilder(cr.get(), ts, tpl).run(std::move(flow));
     check(cairo_status(cr.get()), out);
   }
   cairo_surface_finish(surface.get());
   check(cairo_surface_status(surface.get()), out);
   surface.reset();
   file.commit();
+  return pages;
 }
 
 }  // namespace pdf_layout

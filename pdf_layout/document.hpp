@@ -72,9 +72,9 @@ struct DocumentTemplate {
 
 // Lays out `flow` in the frame of `tpl`, page after page, and writes the PDF to `out` (replacing a file
 // there). Fonts come from `fonts` as they stand when the call starts. Throws Error (FontError for fonts)
-// with a Polish message; then nothing is left at `out` but what was there before. A document always
-// has at least one page.
-void build_document(const std::filesystem::path& out, const DocumentTemplate& tpl, std::vector<FlowablePtr> flow,
+// with a Polish message; then nothing is left at `out` but what was there before. Gives the number of
+// pages, at least one.
+int build_document(const std::filesystem::path& out, const DocumentTemplate& tpl, std::vector<FlowablePtr> flow,
                     FontRegistry& fonts = FontRegistry::global());
 
 }  // namespace pdf_layout

@@ -23,10 +23,10 @@ pdf_layout::DocumentTemplate extract_template(std::string title,
   return t;
 }
 
-void write_pdf(const std::filesystem::path& out, const pdf_layout::DocumentTemplate& tpl,
+int write_pdf(const std::filesystem::path& out, const pdf_layout::DocumentTemplate& tpl,
                std::vector<pdf_layout::FlowablePtr> flow, pdf_layout::FontRegistry& fonts) {
   try {
-    pdf_layout::build_document(out, tpl, std::move(flow), fonts);
+    return pdf_layout::build_document(out, tpl, std::move(flow), fonts);
   } catch (const pdf_layout::Error& e) {
     throw Error(e.what());
   }
