@@ -306,6 +306,20 @@ TEST_F(Doc, VerticalAlignmentPlacesShortCellAgainstTallNeighbour) {
   }
 }
 
+TEST_F(Doc, NestedTableStartsAtTheCellPaddingEdgeAndKeepsItsWidth) {
+  // Like a signature column: paragraphs centred over the column, a narrower table under them.
+  auto inner = table({mm(80)}, {{{paragraph("Data", style())}}}, {line_below({}, 0.5, kBlack)});
+  auto t = table({mm(88), mm(90)},
+                 {{{paragraph("Lewa", style())}, {paragraph("Nad", style(10, Align::center)), inner}}},
+                 {left_padding({}, 0), right_padding({}, 0)});
+  const auto w = by_text(build({t}));
+  const double left = kA4Width / 2 - mm(89);
+  EXPECT_NEAR(w.at("Lewa").x0, left, 0.6);
+  EXPECT_NEAR((w.at("Nad").x0 + w.at("Nad").x1) / 2, left + mm(88) + mm(45), 0.6);
+  EXPECT_NEAR(w.at("Data").x0, left + mm(88) + 6, 0.6);
+  EXPECT_GT(w.at("Data").y0, w.at("Nad").y1);
+}
+
 TEST_F(Doc, SpanShowsItsFirstCellAcrossTheMergedColumns) {
   const auto w = by_text(build({table({mm(40), mm(40), mm(40)},
                                       {{{paragraph("Scalona", style(10, Align::center))}, {paragraph("Ukryta", style())},
