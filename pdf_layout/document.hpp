@@ -30,6 +30,7 @@ class Typesetter;
 // its characters unchanged: nothing is read as mark-up, wrapped or cut.
 class PageCanvas {
  public:
+  // Made by the page builder for each page; starts in Helvetica 12, black.
   PageCanvas(cairo_t* cr, Typesetter& ts, double page_height);
 
   // Saves the font and fill colour (and the rest of the drawing state).
