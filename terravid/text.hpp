@@ -10,7 +10,17 @@
 namespace terravid {
 
 // True for the characters that Python's str.isspace() accepts (the Unicode white-space set).
-bool is_space(char32_t c);
+// Inline so that the PDF layout component can test for blanks without linking the core.
+inline bool is_space(char32_t c) {
+  if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
+  if (c < 0x85) return false;
+  switch (c) {
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
 
 // Decodes UTF-8; every maximal invalid subsequence becomes one U+FFFD.
 std::u32string decode_utf8_lossy(std::string_view bytes);

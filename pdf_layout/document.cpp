@@ -1,0 +1,192 @@
+#include "pdf_layout/document.hpp"
+
+#include <cairo-pdf.h>
+
+#include <deque>
+
+#include "pdf_layout/atomic_file.hpp"
+#include "pdf_layout/error.hpp"
+#include "pdf_layout/flowable.hpp"
+#include "pdf_layout/typesetter.hpp"
+
+namespace pdf_layout {
+
+PageCanvas::PageCanvas(cairo_t* cr, Typesetter& ts, double page_height)
+    : cr_(cr), ts_(ts), page_height_(page_height), state_{{}, 12, kBlack} {}
+
+void PageCanvas::save_state() {
+  cairo_save(cr_);
+  saved_.push_back(state_);
+}
+
+void PageCanvas::restore_state() {
+  if (saved_.empty()) return;
+  cairo_restore(cr_);
+  state_ = saved_.back();
+  saved_.pop_back();
+}
+
+void PageCanvas::set_font(const std::string& name, double size) {
+  state_.key = ts_.face_key(name, false, false);
+  state_.size = size;
+}
+
+void PageCanvas::set_fill_color(Color color) { state_.color = color; }
+
+void PageCanvas::draw_string(double x, double y, std::string_view text) { draw_at(x, y, text, false); }
+
+void PageCanvas::draw_right_string(double x, double y, std::string_view text) { draw_at(x, y, text, true); }
+
+void PageCanvas::draw_at(double x, double y, std::string_view text, bool right) {
+  if (state_.key.empty()) set_font("Helvetica", state_.size);
+  GPtr<PangoLayout> lay = ts_.line(state_.key, state_.size, text);
+  PangoLayoutLine* line = pango_layout_get_line_readonly(lay.get(), 0);
+  PangoRectangle logical;
+  pango_layout_line_get_extents(line, nullptr, &logical);
+  const double width = logical.width / double(PANGO_SCALE);
+  cairo_set_source_rgb(cr_, state_.color.r, state_.color.g, state_.color.b);
+  cairo_move_to(cr_, right ? x - width : x, page_height_ - y);
+  pango_cairo_show_layout_line(cr_, line);
+}
+
+namespace {
+
+cairo_status_t write_chunk(void* closure, const unsigned char* data, unsigned int length) {
+  return static_cast<AtomicFile*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct ContextDeleter {
+  void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+
+// Places elements in the frame of the current page, starting pages as they are needed.
+class PageBuilder {
+ public:
+  PageBuilder(cairo_t* cr, Typesetter& ts, const DocumentTemplate& tpl)
+      : cr_(cr), ts_(ts), tpl_(tpl) {
+    frame_x_ = tpl.left_margin + tpl.frame_padding;
+    frame_w_ = tpl.page_width - tpl.left_margin - tpl.right_margin - 2 * tpl.frame_padding;
+    frame_top_ = tpl.top_margin + tpl.frame_padding;
+    frame_h_ = tpl.page_height - tpl.top_margin - tpl.bottom_margin - 2 * tpl.frame_padding;
+  }
+
+  // Places every element of `flow`; gives the number of pages.
+  int run(std::vector<FlowablePtr> flow) {
+    std::deque<FlowablePtr> queue(std::make_move_iterator(flow.begin()), std::make_move_iterator(flow.end()));
+    flow.clear();
+    while (!queue.empty()) {
+      FlowablePtr f = std::move(queue.front());
+      queue.pop_front();
+      if (f->is_page_break()) {
+        if (page_open_ && placed_) end_page();
+        continue;
+      }
+      begin_page_if_needed();
+      const double h = f->wrap(ts_, frame_w_);
+      if (const auto* kept = f->kept_together()) {
+        // A block that does not fit here starts on the next page; one taller than a page then flows on.
+        if (h > avail() + kFuzz && placed_) end_page();
+        queue.insert(queue.begin(), kept->begin(), kept->end());
+        continue;
+      }
+      if (h <= avail() + kFuzz) {
+        place(f, h);
+        continue;
+      }
+      auto parts = f->split(ts_, frame_w_, avail(), frame_h_);
+      if (!parts.empty()) {
+        queue.insert(queue.begin(), parts.begin(), parts.end());
+        continue;
+      }
+      if (placed_) {
+        end_page();
+        queue.push_front(std::move(f));
+        continue;
+      }
+      // Taller than an empty page and unbreakable: it runs over the bottom of this page.
+      place(f, h);
+      end_page();
+    }
+    if (page_open_ || pages_ == 0) {
+      begin_page_if_needed();
+      end_page();
+    }
+    return pages_;
+  }
+
+ private:
+  double avail() const { return frame_h_ - used_; }
+
+  void begin_page_if_needed() {
+    if (page_open_) return;
+    page_open_ = true;
+    placed_ = false;
+    used_ = 0;
+    if (tpl_.on_page) {
+      cairo_save(cr_);
+      PageCanvas canvas(cr_, ts_, tpl_.page_height);
+      tpl_.on_page(canvas);
+      cairo_restore(cr_);
+    }
+  }
+
+  void end_page() {
+    cairo_show_page(cr_);
+    page_open_ = false;
+    ++pages_;
+  }
+
+  void place(const FlowablePtr& f, double h) {
+    const double w = f->natural_width(frame_w_);
+    f->draw(cr_, frame_x_ + (frame_w_ - w) / 2, frame_top_ + used_);
+    used_ += h;
+    placed_ = true;
+  }
+
+  cairo_t* cr_;
+  Typesetter& ts_;
+  const DocumentTemplate& tpl_;
+  double frame_x_, frame_w_, frame_top_, frame_h_;
+  bool page_open_ = false;
+  bool placed_ = false;
+  double used_ = 0;
+  int pages_ = 0;
+};
+
+void check(cairo_status_t status, const std::filesystem::path& out) {
+  if (status == CAIRO_STATUS_SUCCESS) return;
+  if (status == CAIRO_STATUS_WRITE_ERROR)
+    throw Error("Nie można zapisać pliku „" + out.string() + "”: zapis przerwany.");
+  throw Error(std::string("Nie można utworzyć dokumentu PDF: ") + cairo_status_to_string(status) + ".");
+}
+
+}  // namespace
+
+int build_document(const std::filesystem::path& out, const DocumentTemplate& tpl, std::vector<FlowablePtr> flow,
+                    FontRegistry& fonts) {
+  Typesetter ts(fonts.snapshot());
+  AtomicFile file(out);
+  std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
+      cairo_pdf_surface_create_for_stream(write_chunk, &file, tpl.page_width, tpl.page_height));
+  check(cairo_surface_status(surface.get()), out);
+  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, tpl.title.c_str());
+  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_AUTHOR, tpl.author.c_str());
+  cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, tpl.creator.c_str());
+  int pages = 0;
+  {
+    std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(surface.get()));
+    check(cairo_status(cr.get()), out);
+    pages = PageBuilder(cr.get(), ts, tpl).run(std::move(flow));
+    check(cairo_status(cr.get()), out);
+  }
+  cairo_surface_finish(surface.get());
+  check(cairo_surface_status(surface.get()), out);
+  surface.reset();
+  file.commit();
+  return pages;
+}
+
+}  // namespace pdf_layout

@@ -1,0 +1,81 @@
+#pragma once
+// The document template and the page builder: flows a list of elements through one frame per page
+// and writes the PDF. The file appears under its name only when the whole document has been laid out
+// and written without error; a failure leaves an existing file of that name as it was.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf_layout/flowables.hpp"
+#include "pdf_layout/fonts.hpp"
+#include "pdf_layout/rich_text.hpp"
+
+typedef struct _cairo cairo_t;
+
+namespace pdf_layout {
+
+inline constexpr double kPointsPerMm = 72.0 / 25.4;
+// `v` millimetres in points.
+constexpr double mm(double v) { return v * kPointsPerMm; }
+inline constexpr double kA4Width = 210 * kPointsPerMm;
+inline constexpr double kA4Height = 297 * kPointsPerMm;
+
+class Typesetter;
+
+// The drawing surface handed to the page callback. Coordinates are points from the bottom-left corner
+// of the page; a text position is the start (or end) of its baseline. Text is drawn as one plain line,
+// its characters unchanged: nothing is read as mark-up, wrapped or cut.
+class PageCanvas {
+ public:
+  // Made by the page builder for each page; starts in Helvetica 12, black.
+  PageCanvas(cairo_t* cr, Typesetter& ts, double page_height);
+
+  // Saves the font and fill colour (and the rest of the drawing state).
+  void save_state();
+  // Restores what the matching save_state saved.
+  void restore_state();
+  // Sets the font by registered face or family name and its size in points (FontError when unknown).
+  void set_font(const std::string& name, double size);
+  // Sets the colour of the text drawn next.
+  void set_fill_color(Color color);
+  // Draws `text` with its baseline starting at (x, y).
+  void draw_string(double x, double y, std::string_view text);
+  // Draws `text` with its baseline ending at (x, y).
+  void draw_right_string(double x, double y, std::string_view text);
+
+ private:
+  struct State {
+    std::string key;
+    double size;
+    Color color;
+  };
+  void draw_at(double x, double y, std::string_view text, bool right);
+
+  cairo_t* cr_;
+  Typesetter& ts_;
+  double page_height_;
+  State state_;
+  std::vector<State> saved_;
+};
+
+struct DocumentTemplate {
+  double page_width = kA4Width;
+  double page_height = kA4Height;
+  double left_margin = 72, right_margin = 72, top_margin = 72, bottom_margin = 72;
+  double frame_padding = 6;  // inside the margins, on each side
+  std::string title, author, creator;
+  // Called at the start of every page, before its content is placed, so what it draws lies beneath.
+  std::function<void(PageCanvas&)> on_page;
+};
+
+// Lays out `flow` in the frame of `tpl`, page after page, and writes the PDF to `out` (replacing a file
+// there). Fonts come from `fonts` as they stand when the call starts. Throws Error (FontError for fonts)
+// with a Polish message; then nothing is left at `out` but what was there before. Gives the number of
+// pages, at least one.
+int build_document(const std::filesystem::path& out, const DocumentTemplate& tpl, std::vector<FlowablePtr> flow,
+                    FontRegistry& fonts = FontRegistry::global());
+
+}  // namespace pdf_layout

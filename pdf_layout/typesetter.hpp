@@ -1,0 +1,56 @@
+#pragma once
+// Internal: the text engine of one rendering. Each rendering owns its own pango font map and
+// context (neither is safe to share between threads) over the registry's font configuration.
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include <pango/pangocairo.h>
+
+#include "pdf_layout/flowables.hpp"
+#include "pdf_layout/fonts.hpp"
+#include "pdf_layout/rich_text.hpp"
+
+namespace pdf_layout {
+
+// Owner of one reference to a GObject.
+template <class T>
+struct GObjectDeleter {
+  void operator()(T* p) const { g_object_unref(p); }
+};
+template <class T>
+using GPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+
+struct FontMetrics {
+  double ascent = 0, descent = 0;  // points, both positive
+};
+
+class Typesetter {
+ public:
+  explicit Typesetter(FontSet fonts);
+  ~Typesetter();
+  Typesetter(const Typesetter&) = delete;
+  Typesetter& operator=(const Typesetter&) = delete;
+
+  // The configuration name of the face that `font` (a face or family name) takes in the given
+  // style; FontError when nothing is registered under that name.
+  const std::string& face_key(const std::string& font, bool bold, bool italic);
+  // Ascent and descent of a face (by configuration name) at `size` points.
+  FontMetrics metrics(const std::string& key, double size);
+
+  // A layout of `text` in `style`, wrapped at `width` points (no wrapping when negative).
+  GPtr<PangoLayout> layout(const RichText& text, const ParagraphStyle& style, double width);
+  // A layout of one plain line in a face at `size`; line breaks and tabs print as blanks.
+  GPtr<PangoLayout> line(const std::string& key, double size, std::string_view text);
+
+ private:
+  FontSet fonts_;
+  GPtr<PangoFontMap> font_map_;
+  GPtr<PangoContext> context_;
+  std::map<std::tuple<std::string, bool, bool>, std::string> face_cache_;
+  std::map<std::pair<std::string, double>, FontMetrics> metrics_cache_;
+};
+
+}  // namespace pdf_layout
