@@ -106,7 +106,7 @@ SafeXmlParser* SafeXmlParser::from_context(void* ctx) {
 void SafeXmlParser::on_error(void* ctx, xmlErrorPtr error) {
   if (!ctx || !error) return;
   auto* self = from_context(ctx);
-  XmlProblem p{error->line, trimmed_message(error->message)};
+  XmlProblem p{error->line, trimmed_message(error->message), error->level};
   if (error->domain == XML_FROM_PARSER && error->level >= XML_ERR_ERROR && !self->first_error_)
     self->first_error_ = p;
   self->problems_.push_back(std::move(p));
@@ -146,7 +146,8 @@ void SafeXmlParser::parse_file(const std::filesystem::path& path) {
       throw Error("Błąd odczytu pliku " + path.string() + ": " + std::strerror(errno));
     bool last = n < buf.size();
     feed(buf.data(), static_cast<int>(n), last);
-    if (last || abort_message_ || ctxt_->instate == XML_PARSER_EOF) break;
+    // A strict parse disables SAX at its first fatal error: the rest of the file need not be read.
+    if (last || abort_message_ || ctxt_->instate == XML_PARSER_EOF || ctxt_->disableSAX) break;
   }
   finish_checks();
 }
@@ -170,14 +171,16 @@ namespace {
 
 XmlDoc finish_root(SafeXmlParser& parser, const std::string& what) {
   XmlDoc doc = parser.take_doc();
-  if (!doc.root()) {
-    std::string why = parser.first_error() ? ": " + parser.first_error()->message : "";
-    throw Error("Plik " + what + " nie zawiera żadnego elementu XML" + why);
-  }
+  if (!doc.root()) throw no_element_error(parser, what);
   return doc;
 }
 
 }  // namespace
+
+Error no_element_error(const SafeXmlParser& parser, const std::string& what) {
+  std::string why = parser.first_error() ? ": " + parser.first_error()->message : "";
+  return Error("Plik " + what + " nie zawiera żadnego elementu XML" + why);
+}
 
 XmlDoc load_root(const std::filesystem::path& path) {
   SafeXmlParser parser(XML_PARSE_HUGE | XML_PARSE_RECOVER);

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "terravid/error.hpp"
+
 namespace terravid {
 
 using Node = const xmlNode*;
@@ -32,6 +34,7 @@ class XmlDoc {
 struct XmlProblem {
   long line = 0;
   std::string message;
+  int level = 0;  // xmlErrorLevel: XML_ERR_WARNING, XML_ERR_ERROR or XML_ERR_FATAL
 };
 
 // Drives a libxml2 push parser over a file with the project's safety settings: XML_PARSE_NONET and
@@ -47,7 +50,8 @@ class SafeXmlParser {
   SafeXmlParser(const SafeXmlParser&) = delete;
   SafeXmlParser& operator=(const SafeXmlParser&) = delete;
 
-  // Feeds the whole file in blocks. Throws Error when it cannot be read or declares entities.
+  // Feeds the whole file in blocks, stopping early once the parser has stopped. Throws Error when it
+  // cannot be read or declares entities.
   void parse_file(const std::filesystem::path& path);
   // Feeds `data` as one document (for tests and small inputs).
   void parse_memory(std::string_view data);
@@ -94,6 +98,9 @@ class LocalResourceScope {
 // Installs the process-wide entity loader that refuses every external resource outside a
 // LocalResourceScope. Called by every parser of the project; safe to call more than once.
 void install_safe_entity_loader();
+
+// The failure of reading `what` (a path or "XML") when the parse met no element at all.
+Error no_element_error(const SafeXmlParser& parser, const std::string& what);
 
 // Parses the whole file into a tree (huge documents, recovery) and returns it; fails when the file
 // cannot be read or holds no element at all.
