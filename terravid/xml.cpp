@@ -107,6 +107,9 @@ void SafeXmlParser::on_error(void* ctx, xmlErrorPtr error) {
   if (!ctx || !error) return;
   auto* self = from_context(ctx);
   XmlProblem p{error->line, trimmed_message(error->message), error->level};
+  if (self->terminating_ && error->domain == XML_FROM_PARSER && error->code == XML_ERR_DOCUMENT_END &&
+      self->ctxt_->instate != XML_PARSER_EPILOG)
+    p.message = self->end_of_input_message();
   if (error->domain == XML_FROM_PARSER && error->level >= XML_ERR_ERROR && !self->first_error_)
     self->first_error_ = p;
   self->problems_.push_back(std::move(p));
@@ -124,9 +127,20 @@ void SafeXmlParser::abort(std::string message) {
   xmlStopParser(ctxt_);
 }
 
+// A push parser reports every input that ends too early as "Extra content at the end of the
+// document"; this is what the whole-file parser says of the same input.
+std::string SafeXmlParser::end_of_input_message() const {
+  if (ctxt_->nameNr > 0 && ctxt_->name)
+    return std::string("Premature end of data in tag ") + reinterpret_cast<const char*>(ctxt_->name);
+  return fed_ == 0 ? "Document is empty" : "Start tag expected, '<' not found";
+}
+
 void SafeXmlParser::feed(const char* data, int size, bool last) {
   if (abort_message_) return;
+  fed_ += size;
+  terminating_ = last;
   xmlParseChunk(ctxt_, data, size, last ? 1 : 0);
+  terminating_ = false;
 }
 
 void SafeXmlParser::finish_checks() {

@@ -75,12 +75,15 @@ class SafeXmlParser {
                              const xmlChar* system_id, xmlChar* content);
   void feed(const char* data, int size, bool last);
   void finish_checks();
+  std::string end_of_input_message() const;
 
   xmlParserCtxtPtr ctxt_ = nullptr;
   void* user_ = nullptr;
   std::optional<XmlProblem> first_error_;
   std::vector<XmlProblem> problems_;
   std::optional<std::string> abort_message_;
+  long long fed_ = 0;        // bytes handed to the parser so far
+  bool terminating_ = false;  // the last block is being parsed
 };
 
 // While alive, XML reads on this thread may open local files (schemas and their imports), resolved

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "terravid/error.hpp"
 #include "terravid/xml.hpp"
+#include "tests/test_files.hpp"
 
 namespace terravid {
 namespace {
@@ -28,12 +28,6 @@ Census tree_census(const fs::path& path) {
     }
   });
   return out;
-}
-
-fs::path write_temp(const std::string& name, const std::string& text) {
-  fs::path p = fs::path(testing::TempDir()) / name;
-  std::ofstream(p, std::ios::binary) << text;
-  return p;
 }
 
 TEST(Census, CountsWhatTheWholeTreeHolds) {
