@@ -82,6 +82,21 @@ TEST(ValidateLite, ReferencesWithoutGuidsAreNeverExternal) {
   EXPECT_EQ(r.info, Lines{"Działek: 0; obiektów geometrycznych: 0; unikalnych identyfikatorów: 0; referencji xlink: 2."});
 }
 
+TEST(ValidateLite, TakesTheFirstAttributeOfEachLocalNameInAnyCase) {
+  // The first attribute named id decides: ID="brak" hides the GUID of gml:id, an empty gml:id the
+  // GUID of id; so both links leave the file. SRSNAME counts as srsName.
+  std::string doc = std::string(kHead) +
+                    R"(<o ID="brak" gml:id="PL_aaaaaaaa-0000-4000-8000-000000000001"/>)"
+                    R"(<p gml:id="" id="PL_bbbbbbbb-0000-4000-8000-000000000002"/>)"
+                    R"(<q xmlns:xlink="http://www.w3.org/1999/xlink" xlink:href="#aaaaaaaa-0000-4000-8000-000000000001"/>)"
+                    R"(<q HREF="BBBBBBBB-0000-4000-8000-000000000002"/><gml:Polygon SRSNAME="EPSG:2178"/>)"
+                    "</gml:FeatureCollection>";
+  StructuralReport r = validate_lite(write_temp("atrybuty.gml", doc));
+  EXPECT_EQ(r.warnings, Lines{"Referencje xlink wskazujące poza plik: 2/2 (typowe dla eksportu-podzbioru; w pełnym "
+                              "eksporcie powinno być 0)."});
+  EXPECT_EQ(r.info, Lines{"Działek: 0; obiektów geometrycznych: 1; unikalnych identyfikatorów: 0; referencji xlink: 2."});
+}
+
 TEST(ValidateLite, ASyntaxErrorIsTheOnlyFinding) {
   struct Case {
     const char* what;

@@ -84,12 +84,15 @@ TEST(ValidateXsd, AgreesWithXmllintOnRealExports) {
   if (!fs::exists(kCatalog) || !fs::exists(kShared / "realdata"))
     GTEST_SKIP() << "brak " << kShared << "/xsd lub /realdata";
   if (std::system("xmllint --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "brak programu xmllint";
+  // The sample adds errors found at end tags (missing children) to the real exports' unexpected elements.
+  std::vector<fs::path> files{fs::path(TERRAVID_TEST_DATA) / "sample/przyklad.gml"};
+  for (const auto& entry : fs::directory_iterator(kShared / "realdata"))
+    if (entry.path().extension() == ".gml") files.push_back(entry.path());
   for (const char* schema : {"EGIB/EGIB_1.9.xsd", "EGIB/EGIB_1.11.xsd"}) {
-    for (const auto& entry : fs::directory_iterator(kShared / "realdata")) {
-      if (entry.path().extension() != ".gml") continue;
-      SCOPED_TRACE(std::string(schema) + " " + entry.path().string());
-      XsdResult ours = validate_xsd(entry.path(), kShared / "xsd" / schema);
-      auto [valid, theirs] = xmllint(entry.path(), kShared / "xsd" / schema);
+    for (const fs::path& gml : files) {
+      SCOPED_TRACE(std::string(schema) + " " + gml.string());
+      XsdResult ours = validate_xsd(gml, kShared / "xsd" / schema);
+      auto [valid, theirs] = xmllint(gml, kShared / "xsd" / schema);
       ASSERT_FALSE(theirs.empty()) << "these exports break the schema";
       EXPECT_EQ(ours.valid, valid);
       EXPECT_EQ(issues(ours), theirs);
