@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -15,11 +14,6 @@
 namespace terravid {
 
 namespace {
-
-struct StringHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
 
 class Counter {
  public:
@@ -56,25 +50,19 @@ class Counter {
   }
 
   std::vector<std::pair<std::string, long>> counts_;
-  std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> by_lower_;
+  std::unordered_map<std::string, std::size_t, StringViewHash, std::equal_to<>> by_lower_;
   // Raw spellings seen, so that each is lower-cased once.
-  std::unordered_map<std::string, std::size_t, StringHash, std::equal_to<>> by_raw_;
+  std::unordered_map<std::string, std::size_t, StringViewHash, std::equal_to<>> by_raw_;
   long elements_ = 0;
   long depth_ = 0;
 };
 
 Counter& counter(void* ctx) { return *static_cast<Counter*>(SafeXmlParser::from_context(ctx)->user()); }
 
-std::string_view after_last_colon(const xmlChar* name) {
-  std::string_view s(reinterpret_cast<const char*>(name));
-  auto p = s.rfind(':');
-  return p == std::string_view::npos ? s : s.substr(p + 1);
-}
-
 void on_start(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*, int, const xmlChar**, int, int,
               const xmlChar**) {
   // A local part may still hold a colon when recovery kept a malformed name; the tree's name rule applies.
-  counter(ctx).count_element(after_last_colon(localname));
+  counter(ctx).count_element(raw_local_name(reinterpret_cast<const char*>(localname)));
 }
 void on_end(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) { counter(ctx).end_element(); }
 void on_comment(void* ctx, const xmlChar*) { counter(ctx).count_other(); }
@@ -84,8 +72,7 @@ void on_reference(void* ctx, const xmlChar*) { counter(ctx).count_other(); }
 }  // namespace
 
 Census census(const std::filesystem::path& path) {
-  xmlSAXHandler sax{};
-  sax.initialized = XML_SAX2_MAGIC;
+  xmlSAXHandler sax = streaming_sax();
   sax.startElementNs = &on_start;
   sax.endElementNs = &on_end;
   sax.comment = &on_comment;

@@ -44,13 +44,20 @@ xmlParserInputPtr safe_loader(const char* url, const char* id, xmlParserCtxtPtr 
   return nullptr;
 }
 
-std::string trimmed_message(const char* msg) {
-  std::string m = msg ? msg : "";
+}  // namespace
+
+std::string error_text(const char* message) {
+  std::string m = message ? message : "";
   while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
   return m;
 }
 
-}  // namespace
+xmlSAXHandler streaming_sax() {
+  xmlSAXHandler sax;
+  std::memset(&sax, 0, sizeof sax);
+  sax.initialized = XML_SAX2_MAGIC;
+  return sax;
+}
 
 void install_safe_entity_loader() {
   static std::once_flag once;
@@ -106,7 +113,7 @@ SafeXmlParser* SafeXmlParser::from_context(void* ctx) {
 void SafeXmlParser::on_error(void* ctx, xmlErrorPtr error) {
   if (!ctx || !error) return;
   auto* self = from_context(ctx);
-  XmlProblem p{error->line, trimmed_message(error->message), error->level};
+  XmlProblem p{error->line, error_text(error->message), error->level};
   if (self->terminating_ && error->domain == XML_FROM_PARSER && error->code == XML_ERR_DOCUMENT_END &&
       self->ctxt_->instate != XML_PARSER_EPILOG)
     p.message = self->end_of_input_message();
@@ -258,6 +265,8 @@ std::string_view raw_local_name(Node n) {
   if (!is_element(n)) return {};
   return after_last(chars(n->name), ':');
 }
+
+std::string_view raw_local_name(std::string_view name) { return after_last(name, ':'); }
 
 std::string lname(std::optional<std::string_view> tag) {
   if (!tag) return {};

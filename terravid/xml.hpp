@@ -30,6 +30,12 @@ class XmlDoc {
   std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc_{nullptr, &xmlFreeDoc};
 };
 
+// The text of a libxml2 error without the line break it ends with.
+std::string error_text(const char* message);
+
+// A zeroed SAX2 handler for streaming parses that build no tree: set the callbacks wanted.
+xmlSAXHandler streaming_sax();
+
 // A message of the XML parser with the line it refers to (0 when unknown).
 struct XmlProblem {
   long line = 0;
@@ -121,6 +127,8 @@ Node next_sibling(Node n);
 
 // The local name of an element as written (prefix removed); empty for other nodes.
 std::string_view raw_local_name(Node n);
+// The same rule for a name as libxml2 hands it to SAX callbacks: the text after the last ':'.
+std::string_view raw_local_name(std::string_view name);
 // Local name of a tag text ("{uri}local", "prefix:local" or "local") in lower case; empty for no value.
 std::string lname(std::optional<std::string_view> tag);
 // Local name of a node in lower case; empty for nodes that are not elements.

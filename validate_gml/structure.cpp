@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -51,23 +50,13 @@ Kind kind_of(std::string_view lower) {
   return it == kKinds.end() ? Kind::other : it->second;
 }
 
-struct StringHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
-std::string_view after_last_colon(std::string_view s) {
-  auto p = s.rfind(':');
-  return p == std::string_view::npos ? s : s.substr(p + 1);
-}
-
 std::string_view chars(const xmlChar* s) { return std::string_view(reinterpret_cast<const char*>(s)); }
 
 // The first attribute (in document order) whose local name is `lower`, as SAX2 hands them over.
 std::optional<std::string_view> sax_attr(int nb, const xmlChar** attrs, std::string_view lower) {
   for (int i = 0; i < nb; ++i) {
     const xmlChar** a = attrs + 5 * i;
-    if (equals_lower(after_last_colon(chars(a[0])), lower))
+    if (equals_lower(raw_local_name(chars(a[0])), lower))
       return std::string_view(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]));
   }
   return std::nullopt;
@@ -85,7 +74,7 @@ struct Scan {
   SafeXmlParser* parser = nullptr;
   SyntaxWatch watch;
   long depth = 0;
-  std::unordered_map<std::string, Kind, StringHash, std::equal_to<>> kinds;  // by raw local name
+  std::unordered_map<std::string, Kind, StringViewHash, std::equal_to<>> kinds;  // by raw local name
 
   // The element whose text (before its first child) is being collected.
   Kind pending = Kind::other;
@@ -190,7 +179,7 @@ void on_start(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar
               int nb_attributes, int, const xmlChar** attributes) {
   Scan& s = scan(ctx);
   if (s.watch.tripped(*s.parser)) return;
-  s.start(after_last_colon(chars(localname)), nb_attributes, attributes);
+  s.start(raw_local_name(chars(localname)), nb_attributes, attributes);
 }
 
 void on_end(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
@@ -214,8 +203,7 @@ std::string count_of(long part, long all) { return std::to_string(part) + "/" + 
 }  // namespace
 
 StructuralReport validate_lite(const std::filesystem::path& gml_path) {
-  xmlSAXHandler sax{};
-  sax.initialized = XML_SAX2_MAGIC;
+  xmlSAXHandler sax = streaming_sax();
   sax.startElementNs = &on_start;
   sax.endElementNs = &on_end;
   sax.characters = &on_text;

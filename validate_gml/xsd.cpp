@@ -19,12 +19,6 @@ namespace {
 
 using SchemaPtr = std::unique_ptr<xmlSchema, void (*)(xmlSchemaPtr)>;
 
-std::string trimmed(const char* msg) {
-  std::string m = msg ? msg : "";
-  while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
-  return m;
-}
-
 XsdResult failure(long line, std::string message) {
   XsdResult r;
   r.issues.push_back(XsdIssue{line, std::make_shared<const std::string>(std::move(message))});
@@ -42,7 +36,7 @@ struct CompileLog {
 void on_compile_error(void* ctx, xmlErrorPtr e) {
   auto* log = static_cast<CompileLog*>(ctx);
   if (!e || e->level < XML_ERR_ERROR || log->first_error) return;
-  std::string m = trimmed(e->message);
+  std::string m = error_text(e->message);
   if (e->line > 0)
     m += " (" + std::string(e->file ? std::string(e->file) + ", " : "") + "linia " + std::to_string(e->line) + ")";
   log->first_error = std::move(m);
@@ -114,7 +108,7 @@ struct Validation {
   std::unordered_map<std::string, std::shared_ptr<const std::string>> texts;
 
   void add(long line, const char* message) {
-    std::string m = trimmed(message);
+    std::string m = error_text(message);
     auto it = texts.find(m);
     if (it == texts.end()) {
       auto shared = std::make_shared<const std::string>(m);
@@ -191,8 +185,7 @@ XsdResult validate_xsd(const std::filesystem::path& gml_path, const std::filesys
   Validation v;
   xmlSchemaSetValidStructuredErrors(vctxt.get(), &on_validity_error, &v);
 
-  xmlSAXHandler sax{};
-  sax.initialized = XML_SAX2_MAGIC;
+  xmlSAXHandler sax = streaming_sax();
   sax.startElementNs = &on_start;
   sax.endElementNs = &on_end;
   sax.characters = &on_text;
