@@ -39,12 +39,18 @@ enum class Kind { other, lokalnyid, iddzialki, poleewidencyjne, point_list, geom
 
 Kind kind_of(std::string_view lower) {
   static const std::unordered_map<std::string_view, Kind> kKinds{
-      {"lokalnyid", Kind::lokalnyid},        {"iddzialki", Kind::iddzialki},
-      {"poleewidencyjne", Kind::poleewidencyjne}, {"pos", Kind::point_list},
-      {"poslist", Kind::point_list},         {"polygon", Kind::geometry},
-      {"linestring", Kind::geometry},        {"point", Kind::geometry},
-      {"surface", Kind::geometry},           {"curve", Kind::geometry},
-      {"multisurface", Kind::geometry},      {"egb_dzialkaewidencyjna", Kind::dzialka},
+      {"lokalnyid", Kind::lokalnyid},
+      {"iddzialki", Kind::iddzialki},
+      {"poleewidencyjne", Kind::poleewidencyjne},
+      {"pos", Kind::point_list},
+      {"poslist", Kind::point_list},
+      {"polygon", Kind::geometry},
+      {"linestring", Kind::geometry},
+      {"point", Kind::geometry},
+      {"surface", Kind::geometry},
+      {"curve", Kind::geometry},
+      {"multisurface", Kind::geometry},
+      {"egb_dzialkaewidencyjna", Kind::dzialka},
   };
   auto it = kKinds.find(lower);
   return it == kKinds.end() ? Kind::other : it->second;
@@ -121,13 +127,14 @@ struct Scan {
       ++total_ref;
       if (auto g = guid_in(*href)) refs.push_back(*g);
     }
-    switch (kind(raw)) {
+    Kind k = kind(raw);
+    switch (k) {
       case Kind::lokalnyid:
-        begin_text(Kind::lokalnyid);
+        begin_text(k);
         break;
       case Kind::iddzialki:
       case Kind::poleewidencyjne:
-        if (!parcels.empty()) begin_text(kind(raw));
+        if (!parcels.empty()) begin_text(k);
         break;
       case Kind::point_list:
         for (OpenParcel& p : parcels) p.geom = true;
@@ -164,6 +171,7 @@ struct Scan {
     --depth;
   }
 
+  // Makes `ids` distinct and counts the links to GUIDs that are not among them.
   long external_refs() {
     std::sort(ids.begin(), ids.end());
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());

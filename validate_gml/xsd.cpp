@@ -65,10 +65,6 @@ LoadedSchema load_schema(const std::filesystem::path& xsd_path) {
     return out;
   }
   out.doc = parser.take_doc();
-  if (!out.doc.root()) {
-    out.failure = "plik nie zawiera żadnego elementu XML";
-    return out;
-  }
   // Relative includes and imports are resolved against the schema's own location.
   std::error_code ec;
   std::filesystem::path absolute = std::filesystem::absolute(xsd_path, ec);
