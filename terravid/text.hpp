@@ -1,6 +1,7 @@
 #pragma once
 // UTF-8 text helpers: lossy decoding, Unicode white space, lower case, code-point length.
 #include <cstddef>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -40,6 +41,12 @@ std::string to_lower(std::string_view s);
 
 // True when `a`, lower-cased, equals `lower` (already lower case); no allocation.
 bool equals_lower(std::string_view a, std::string_view lower);
+
+// Hash for unordered containers of std::string that are searched with a string_view (no copy made).
+struct StringViewHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
 
 // Number of code points in a UTF-8 text.
 std::size_t cp_len(std::string_view s);

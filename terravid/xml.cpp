@@ -44,13 +44,20 @@ xmlParserInputPtr safe_loader(const char* url, const char* id, xmlParserCtxtPtr 
   return nullptr;
 }
 
-std::string trimmed_message(const char* msg) {
-  std::string m = msg ? msg : "";
+}  // namespace
+
+std::string error_text(const char* message) {
+  std::string m = message ? message : "";
   while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
   return m;
 }
 
-}  // namespace
+xmlSAXHandler streaming_sax() {
+  xmlSAXHandler sax;
+  std::memset(&sax, 0, sizeof sax);
+  sax.initialized = XML_SAX2_MAGIC;
+  return sax;
+}
 
 void install_safe_entity_loader() {
   static std::once_flag once;
@@ -106,7 +113,10 @@ SafeXmlParser* SafeXmlParser::from_context(void* ctx) {
 void SafeXmlParser::on_error(void* ctx, xmlErrorPtr error) {
   if (!ctx || !error) return;
   auto* self = from_context(ctx);
-  XmlProblem p{error->line, trimmed_message(error->message)};
+  XmlProblem p{error->line, error_text(error->message), error->level};
+  if (self->terminating_ && error->domain == XML_FROM_PARSER && error->code == XML_ERR_DOCUMENT_END &&
+      self->ctxt_->instate != XML_PARSER_EPILOG)
+    p.message = self->end_of_input_message();
   if (error->domain == XML_FROM_PARSER && error->level >= XML_ERR_ERROR && !self->first_error_)
     self->first_error_ = p;
   self->problems_.push_back(std::move(p));
@@ -124,9 +134,20 @@ void SafeXmlParser::abort(std::string message) {
   xmlStopParser(ctxt_);
 }
 
+// A push parser reports every input that ends too early as "Extra content at the end of the
+// document"; this is what the whole-file parser says of the same input.
+std::string SafeXmlParser::end_of_input_message() const {
+  if (ctxt_->nameNr > 0 && ctxt_->name)
+    return std::string("Premature end of data in tag ") + reinterpret_cast<const char*>(ctxt_->name);
+  return fed_ == 0 ? "Document is empty" : "Start tag expected, '<' not found";
+}
+
 void SafeXmlParser::feed(const char* data, int size, bool last) {
   if (abort_message_) return;
+  fed_ += size;
+  terminating_ = last;
   xmlParseChunk(ctxt_, data, size, last ? 1 : 0);
+  terminating_ = false;
 }
 
 void SafeXmlParser::finish_checks() {
@@ -146,7 +167,8 @@ void SafeXmlParser::parse_file(const std::filesystem::path& path) {
       throw Error("Błąd odczytu pliku " + path.string() + ": " + std::strerror(errno));
     bool last = n < buf.size();
     feed(buf.data(), static_cast<int>(n), last);
-    if (last || abort_message_ || ctxt_->instate == XML_PARSER_EOF) break;
+    // A strict parse disables SAX at its first fatal error: the rest of the file need not be read.
+    if (last || abort_message_ || ctxt_->instate == XML_PARSER_EOF || ctxt_->disableSAX) break;
   }
   finish_checks();
 }
@@ -170,14 +192,16 @@ namespace {
 
 XmlDoc finish_root(SafeXmlParser& parser, const std::string& what) {
   XmlDoc doc = parser.take_doc();
-  if (!doc.root()) {
-    std::string why = parser.first_error() ? ": " + parser.first_error()->message : "";
-    throw Error("Plik " + what + " nie zawiera żadnego elementu XML" + why);
-  }
+  if (!doc.root()) throw no_element_error(parser, what);
   return doc;
 }
 
 }  // namespace
+
+Error no_element_error(const SafeXmlParser& parser, const std::string& what) {
+  std::string why = parser.first_error() ? ": " + parser.first_error()->message : "";
+  return Error("Plik " + what + " nie zawiera żadnego elementu XML" + why);
+}
 
 XmlDoc load_root(const std::filesystem::path& path) {
   SafeXmlParser parser(XML_PARSE_HUGE | XML_PARSE_RECOVER);
@@ -241,6 +265,8 @@ std::string_view raw_local_name(Node n) {
   if (!is_element(n)) return {};
   return after_last(chars(n->name), ':');
 }
+
+std::string_view raw_local_name(std::string_view name) { return after_last(name, ':'); }
 
 std::string lname(std::optional<std::string_view> tag) {
   if (!tag) return {};

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "terravid/error.hpp"
+
 namespace terravid {
 
 using Node = const xmlNode*;
@@ -28,10 +30,17 @@ class XmlDoc {
   std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc_{nullptr, &xmlFreeDoc};
 };
 
+// The text of a libxml2 error without the line break it ends with.
+std::string error_text(const char* message);
+
+// A zeroed SAX2 handler for streaming parses that build no tree: set the callbacks wanted.
+xmlSAXHandler streaming_sax();
+
 // A message of the XML parser with the line it refers to (0 when unknown).
 struct XmlProblem {
   long line = 0;
   std::string message;
+  int level = 0;  // xmlErrorLevel: XML_ERR_WARNING, XML_ERR_ERROR or XML_ERR_FATAL
 };
 
 // Drives a libxml2 push parser over a file with the project's safety settings: XML_PARSE_NONET and
@@ -47,7 +56,8 @@ class SafeXmlParser {
   SafeXmlParser(const SafeXmlParser&) = delete;
   SafeXmlParser& operator=(const SafeXmlParser&) = delete;
 
-  // Feeds the whole file in blocks. Throws Error when it cannot be read or declares entities.
+  // Feeds the whole file in blocks, stopping early once the parser has stopped. Throws Error when it
+  // cannot be read or declares entities.
   void parse_file(const std::filesystem::path& path);
   // Feeds `data` as one document (for tests and small inputs).
   void parse_memory(std::string_view data);
@@ -71,12 +81,15 @@ class SafeXmlParser {
                              const xmlChar* system_id, xmlChar* content);
   void feed(const char* data, int size, bool last);
   void finish_checks();
+  std::string end_of_input_message() const;
 
   xmlParserCtxtPtr ctxt_ = nullptr;
   void* user_ = nullptr;
   std::optional<XmlProblem> first_error_;
   std::vector<XmlProblem> problems_;
   std::optional<std::string> abort_message_;
+  long long fed_ = 0;        // bytes handed to the parser so far
+  bool terminating_ = false;  // the last block is being parsed
 };
 
 // While alive, XML reads on this thread may open local files (schemas and their imports), resolved
@@ -95,6 +108,9 @@ class LocalResourceScope {
 // LocalResourceScope. Called by every parser of the project; safe to call more than once.
 void install_safe_entity_loader();
 
+// The failure of reading `what` (a path or "XML") when the parse met no element at all.
+Error no_element_error(const SafeXmlParser& parser, const std::string& what);
+
 // Parses the whole file into a tree (huge documents, recovery) and returns it; fails when the file
 // cannot be read or holds no element at all.
 XmlDoc load_root(const std::filesystem::path& path);
@@ -111,6 +127,8 @@ Node next_sibling(Node n);
 
 // The local name of an element as written (prefix removed); empty for other nodes.
 std::string_view raw_local_name(Node n);
+// The same rule for a name as libxml2 hands it to SAX callbacks: the text after the last ':'.
+std::string_view raw_local_name(std::string_view name);
 // Local name of a tag text ("{uri}local", "prefix:local" or "local") in lower case; empty for no value.
 std::string lname(std::optional<std::string_view> tag);
 // Local name of a node in lower case; empty for nodes that are not elements.

@@ -191,5 +191,27 @@ TEST(SafeParser, ReportsTheFirstWellFormednessErrorWithItsLine) {
   EXPECT_FALSE(p.first_error()->message.empty());
 }
 
+TEST(SafeParser, NamesWhatIsMissingWhenTheInputEndsEarly) {
+  struct Case {
+    const char* text;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"", "Document is empty"},
+      {"  \n", "Start tag expected, '<' not found"},
+      {"<?xml version=\"1.0\"?><!-- nic -->", "Start tag expected, '<' not found"},
+      {"<r>\n<a>\n", "Premature end of data in tag a"},
+      {"<r/>\n<b/>", "Extra content at the end of the document"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    SafeXmlParser p(0);
+    p.parse_memory(c.text);
+    ASSERT_TRUE(p.first_error().has_value());
+    EXPECT_EQ(p.first_error()->message, c.want);
+    EXPECT_EQ(p.first_error()->level, XML_ERR_FATAL);
+  }
+}
+
 }  // namespace
 }  // namespace terravid

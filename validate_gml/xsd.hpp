@@ -1,0 +1,33 @@
+#pragma once
+// Validation of a GML file against an XML Schema (the official EGiB XSD), read while streaming.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace terravid {
+
+// One entry of the validation's error log.
+struct XsdIssue {
+  long line = 0;
+  // Equal messages of one run share their text: an invalid county export repeats a few messages
+  // hundreds of thousands of times.
+  std::shared_ptr<const std::string> text;
+
+  const std::string& message() const { return *text; }
+  bool operator==(const XsdIssue& o) const { return line == o.line && message() == o.message(); }
+};
+
+struct XsdResult {
+  bool valid = false;
+  std::vector<XsdIssue> issues;  // in log order, nothing left out
+};
+
+// Validates `gml_path` against the schema at `xsd_path`. The schema and what it includes or imports are
+// read from local files only, resolved through the XML catalogs that XML_CATALOG_FILES names; a schema
+// that cannot be loaded gives (false, [(0, "Nie udało się wczytać XSD: …")]) without reading the GML,
+// and a GML file that is not well-formed gives (false, [(line, "Błąd składni XML: …")]). Fails only
+// when the GML file cannot be read.
+XsdResult validate_xsd(const std::filesystem::path& gml_path, const std::filesystem::path& xsd_path);
+
+}  // namespace terravid
