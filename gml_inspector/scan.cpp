@@ -177,7 +177,7 @@ std::optional<Guid> guid_in(std::string_view text) {
   return out;
 }
 
-// A link or value met in a key object, applied to the statistics of its type.
+// A link or value met in a key object, counted in the statistics of its type.
 struct Update {
   bool link = false;
   int field = 0;
@@ -220,13 +220,12 @@ struct Frame {
   std::string text;
 };
 
+// An open key object. One nested in an object of its own type needs no ordering of its own: everything
+// its walk meets, the enclosing object's walk met just before, in the same order.
 struct KeyObject {
   int type = 0;
   std::size_t depth = 0;
-  long long seq = 0;
   std::vector<int> seen;
-  bool deferred = false;  // inside an open object of the same type: applied after it
-  std::vector<Update> pending;
 };
 
 struct OpenEgb {
@@ -291,9 +290,7 @@ class Scanner {
   void text_complete(std::size_t i);
 
   std::uint32_t guid_id(const Guid& g);
-  void apply(int type, std::vector<int>& seen, Update& u);
-  void record(KeyObject& k, Update u);
-  void close_key();
+  void apply(KeyObject& k, const Update& u);
   void close_parcel();
 
   ScanOptions options_;
@@ -311,7 +308,6 @@ class Scanner {
   std::size_t unfound_egb_ = 0;
 
   std::vector<KeyObject> keys_;
-  std::unordered_map<int, std::vector<std::pair<long long, std::vector<Update>>>> deferred_;
   std::unordered_map<int, TypeAcc> types_;
 
   std::vector<ParcelState> parcels_;
@@ -383,18 +379,16 @@ void Scanner::start(const char* localname, int nb_attributes, const xmlChar** at
   if (f.link && !info.meta && !keys_.empty()) {
     std::uint32_t target = 0;
     if (auto g = guid_in(link)) target = guid_id(*g) + 1;
+    const Update u{true, id, target, {}, {}};
     for (auto& k : keys_)
-      if (k.type != id) record(k, Update{true, id, target, {}, {}});
+      if (k.type != id) apply(k, u);
   }
 
   if (info.egb && id != kIdentyfikator) {
     open_egb_.push_back({i, id, seq_, false});
     ++unfound_egb_;
   }
-  if (info.key) {
-    bool deferred = std::any_of(keys_.begin(), keys_.end(), [&](const KeyObject& k) { return k.type == id; });
-    keys_.push_back({id, i, seq_, {}, deferred, {}});
-  }
+  if (info.key) keys_.push_back({id, i, {}});
   switch (id) {
     case kDzialka: {
       ParcelState p;
@@ -430,9 +424,9 @@ void Scanner::text_complete(std::size_t i) {
   const std::string& text = f.text;
 
   if (!f.child && !f.link && !info.meta) {
-    std::string_view value = terravid::strip(text);
+    const Update u{false, id, 0, std::string(terravid::strip(text)), f.uom};
     for (auto& k : keys_)
-      if (k.depth < i && k.type != id) record(k, Update{false, id, 0, std::string(value), f.uom});
+      if (k.depth < i && k.type != id) apply(k, u);
   }
   if (text.empty()) return;
 
@@ -514,14 +508,9 @@ void Scanner::text_complete(std::size_t i) {
   }
 }
 
-void Scanner::record(KeyObject& k, Update u) {
-  if (k.deferred)
-    k.pending.push_back(std::move(u));
-  else
-    apply(k.type, k.seen, u);
-}
-
-void Scanner::apply(int type, std::vector<int>& seen, Update& u) {
+void Scanner::apply(KeyObject& k, const Update& u) {
+  const int type = k.type;
+  std::vector<int>& seen = k.seen;
   TypeAcc& acc = types_[type];
   bool first = std::find(seen.begin(), seen.end(), u.field) == seen.end();
   if (first) seen.push_back(u.field);
@@ -540,23 +529,6 @@ void Scanner::apply(int type, std::vector<int>& seen, Update& u) {
   const std::string& field = names_.info(u.field).name;
   std::string s = sample_val(u.value, options_.redact && redactable(t, field));
   if (!s.empty() && fa.sample_set.insert(s).second) fa.rec.samples.push_back(std::move(s));
-}
-
-void Scanner::close_key() {
-  KeyObject k = std::move(keys_.back());
-  keys_.pop_back();
-  auto& later = deferred_[k.type];
-  if (k.deferred) {
-    later.emplace_back(k.seq, std::move(k.pending));
-    return;
-  }
-  // Objects nested in one of the same type follow it, in document order.
-  std::stable_sort(later.begin(), later.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto& [seq, updates] : later) {
-    std::vector<int> seen;
-    for (auto& u : updates) apply(k.type, seen, u);
-  }
-  later.clear();
 }
 
 void Scanner::close_parcel() {
@@ -595,7 +567,7 @@ void Scanner::end() {
   std::size_t i = depth_ - 1;
   Frame& f = frames_[i];
   if (!f.done) text_complete(i);
-  if (!keys_.empty() && keys_.back().depth == i) close_key();
+  if (!keys_.empty() && keys_.back().depth == i) keys_.pop_back();
   if (!open_egb_.empty() && open_egb_.back().depth == i) {
     if (!open_egb_.back().found) --unfound_egb_;
     open_egb_.pop_back();
