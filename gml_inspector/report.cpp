@@ -8,6 +8,7 @@
 #include <random>
 
 #include "terravid/error.hpp"
+#include "terravid/text.hpp"
 
 namespace gml_inspector {
 
@@ -39,15 +40,6 @@ std::string row(std::initializer_list<std::string_view> cells) {
   return out;
 }
 
-std::string join(const std::vector<std::string>& items, std::string_view sep) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) out += sep;
-    out += items[i];
-  }
-  return out;
-}
-
 std::string coverage(long long n, const Inspection& in, const std::string& type) {
   const long long* total = in.stats.obj_total.find(type);
   return std::to_string(n) + "/" + std::to_string(total ? *total : 0);
@@ -56,7 +48,7 @@ std::string coverage(long long n, const Inspection& in, const std::string& type)
 std::string targets_text(const Counter& targets) {
   std::vector<std::string> parts;
   for (const auto& [type, n] : most_common(targets)) parts.push_back(type + " (" + std::to_string(n) + ")");
-  return join(parts, ", ");
+  return terravid::join(parts, ", ");
 }
 
 std::string file_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
@@ -118,7 +110,7 @@ std::string build_markdown(const Inspection& in, const std::string& gml, const s
     items.push_back("| Pole | Pokrycie | Atrybuty | Przykłady |\n|---|---:|---|---|");
     for (const auto& [field, rec] : *fields) {
       std::vector<std::string> attrs(rec.attrs.begin(), rec.attrs.end());
-      items.push_back(row({field, coverage(rec.n, in, t), join(attrs, ", "), join(rec.samples, "; ")}));
+      items.push_back(row({field, coverage(rec.n, in, t), terravid::join(attrs, ", "), terravid::join(rec.samples, "; ")}));
     }
     items.emplace_back();
   }
@@ -152,7 +144,7 @@ std::string build_markdown(const Inspection& in, const std::string& gml, const s
     items.push_back("- Adres działki pusty/nieobecny — kolumna „Adres” zwykle pusta.");
   items.emplace_back();
 
-  return join(items, "\n");
+  return terravid::join(items, "\n");
 }
 
 std::string build_json(const Inspection& in) {
