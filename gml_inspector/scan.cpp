@@ -83,7 +83,8 @@ class Names {
   int id(std::string_view raw) {
     auto it = by_raw_.find(raw);
     if (it != by_raw_.end()) return it->second;
-    int id = lower_id(terravid::to_lower(raw));
+    // A name that the parser could not split keeps a prefix; the local name follows the last ":".
+    int id = lower_id(terravid::to_lower(raw.substr(raw.rfind(':') + 1)));
     by_raw_.emplace(std::string(raw), id);
     return id;
   }
