@@ -35,6 +35,7 @@ std::string unreadable_coordinate(std::string_view text);
 // The largest distance between consecutive points of one sequence.
 class OutlineSteps {
  public:
+  // Appends the next point of the sequence.
   void add(double x, double y);
   // No value with fewer than two points.
   std::optional<double> largest() const { return largest_; }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -270,15 +271,34 @@ class Scanner {
   Statistics finish(const std::string& what);
 
  private:
-  static Scanner& self(void* ctx) { return *static_cast<Scanner*>(terravid::SafeXmlParser::from_context(ctx)->user()); }
+  // Runs one event; no exception may cross libxml2's C frames, so a failure stops the parse instead.
+  template <class F>
+  static void guarded(void* ctx, F&& f) {
+    auto* parser = terravid::SafeXmlParser::from_context(ctx);
+    try {
+      f(*static_cast<Scanner*>(parser->user()));
+    } catch (const std::bad_alloc&) {
+      parser->abort("Za mało pamięci, aby przejrzeć plik.");
+    } catch (const std::exception& e) {
+      parser->abort(e.what());
+    }
+  }
   static void on_start(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*, int, const xmlChar**,
                        int nb_attributes, int, const xmlChar** attributes) {
-    self(ctx).start(reinterpret_cast<const char*>(localname), nb_attributes, attributes);
+    guarded(ctx, [&](Scanner& s) { s.start(reinterpret_cast<const char*>(localname), nb_attributes, attributes); });
   }
-  static void on_end(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) { self(ctx).end(); }
-  static void on_chars(void* ctx, const xmlChar* ch, int len) { self(ctx).chars(reinterpret_cast<const char*>(ch), len); }
-  static void on_comment(void* ctx, const xmlChar*) { self(ctx).child_node(); }
-  static void on_pi(void* ctx, const xmlChar*, const xmlChar*) { self(ctx).child_node(); }
+  static void on_end(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+    guarded(ctx, [](Scanner& s) { s.end(); });
+  }
+  static void on_chars(void* ctx, const xmlChar* ch, int len) {
+    guarded(ctx, [&](Scanner& s) { s.chars(reinterpret_cast<const char*>(ch), len); });
+  }
+  static void on_comment(void* ctx, const xmlChar*) {
+    guarded(ctx, [](Scanner& s) { s.child_node(); });
+  }
+  static void on_pi(void* ctx, const xmlChar*, const xmlChar*) {
+    guarded(ctx, [](Scanner& s) { s.child_node(); });
+  }
 
   void start(const char* localname, int nb_attributes, const xmlChar** attributes);
   void end();
