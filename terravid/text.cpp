@@ -182,6 +182,15 @@ std::size_t cp_len(std::string_view s) {
   return n;
 }
 
+std::string join(const std::vector<std::string>& items, std::string_view sep) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) out.append(sep);
+    out.append(items[i]);
+  }
+  return out;
+}
+
 std::string join_nonempty(std::initializer_list<std::optional<std::string_view>> parts,
                           std::string_view sep) {
   std::string out;

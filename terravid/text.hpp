@@ -51,6 +51,9 @@ struct StringViewHash {
 // Number of code points in a UTF-8 text.
 std::size_t cp_len(std::string_view s);
 
+// The texts in order, joined with `sep`.
+std::string join(const std::vector<std::string>& items, std::string_view sep);
+
 // The given, non-empty texts in order, joined with `sep`; empty when none is left.
 std::string join_nonempty(std::initializer_list<std::optional<std::string_view>> parts,
                           std::string_view sep);

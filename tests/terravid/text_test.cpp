@@ -70,5 +70,11 @@ TEST(JoinNonempty, SkipsMissingAndEmptyParts) {
   EXPECT_EQ(join_nonempty({std::nullopt, ""}, " "), "");
 }
 
+TEST(Join, KeepsEveryItemAndPutsTheSeparatorBetween) {
+  EXPECT_EQ(join({}, ", "), "");
+  EXPECT_EQ(join({"a"}, ", "), "a");
+  EXPECT_EQ(join({"a", "", "b"}, "; "), "a; ; b");
+}
+
 }  // namespace
 }  // namespace terravid

@@ -1,0 +1,70 @@
+#include "gml_inspector/anomalies.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gml_inspector/helpers.hpp"
+#include "terravid/numbers.hpp"
+#include "terravid/text.hpp"
+
+namespace gml_inspector {
+
+std::string parcel_number(const std::optional<std::string>& id) {
+  if (!id) return "?";
+  std::size_t dot = id->rfind('.');
+  return dot == std::string::npos ? *id : id->substr(dot + 1);
+}
+
+std::optional<double> read_area(std::string_view text, std::string_view unit) {
+  std::string s(text);
+  std::replace(s.begin(), s.end(), ',', '.');
+  auto v = terravid::parse_float(s);
+  if (!v) return std::nullopt;
+  if (terravid::to_lower(unit).find("ha") != std::string::npos) return *v * 10000.0;
+  return v;
+}
+
+std::optional<double> read_coordinate(std::string_view text) { return terravid::parse_float(text); }
+
+std::optional<std::string> area_anomaly(double registered_m2, double sum_m2) {
+  if (registered_m2 == 0.0) return std::nullopt;
+  double tolerance = std::max(1.0, 0.005 * registered_m2);
+  if (!(std::fabs(sum_m2 - registered_m2) > tolerance)) return std::nullopt;
+  return "suma użytków " + terravid::format_fixed(sum_m2 / 10000.0, 4) + " ≠ pole " +
+         terravid::format_fixed(registered_m2 / 10000.0, 4) + " ha";
+}
+
+std::optional<std::string> step_anomaly(double largest_step) {
+  if (!(largest_step > 1000.0)) return std::nullopt;
+  return "podejrzany punkt geometrii (skok " + terravid::format_fixed(largest_step, 0) + " m)";
+}
+
+namespace {
+
+// A damaged value shown on one line and not longer than a sample.
+std::string shown(std::string_view text) {
+  std::string one_line;
+  for (auto piece : terravid::split_ws(text)) {
+    if (!one_line.empty()) one_line += ' ';
+    one_line.append(piece);
+  }
+  return "„" + sample_val(one_line, false) + "”";
+}
+
+}  // namespace
+
+std::string unreadable_area(std::string_view text) { return "nieczytelna wartość pola: " + shown(text); }
+
+std::string unreadable_coordinate(std::string_view text) { return "nieczytelna wartość współrzędnej: " + shown(text); }
+
+void OutlineSteps::add(double x, double y) {
+  if (last_) {
+    double dx = x - last_->first, dy = y - last_->second;
+    double step = std::sqrt(dx * dx + dy * dy);
+    // Like max() over the steps: the first one, then any larger one (a NaN first step stays).
+    if (!largest_ || step > *largest_) largest_ = step;
+  }
+  last_ = {x, y};
+}
+
+}  // namespace gml_inspector

@@ -1,0 +1,104 @@
+#include "gml_inspector/cli.hpp"
+
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <new>
+
+#include "gml_inspector/checklist.hpp"
+#include "gml_inspector/report.hpp"
+#include "terravid/error.hpp"
+#include "terravid/numbers.hpp"
+#include "terravid/options.hpp"
+
+namespace gml_inspector {
+
+namespace fs = std::filesystem;
+
+std::tm local_now() {
+  std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm t{};
+#ifdef _WIN32
+  localtime_s(&t, &now);
+#else
+  localtime_r(&now, &t);
+#endif
+  return t;
+}
+
+Inspection inspect_gml(const fs::path& gml, const ScanOptions& options) {
+  Inspection in;
+  in.stats = scan_file(gml, options);
+  in.meta = read_header_comment(gml);
+  std::error_code ec;
+  auto size = fs::file_size(gml, ec);
+  if (ec) throw terravid::Error("Nie można odczytać rozmiaru pliku " + gml.string());
+  in.meta.insert_or_assign("Rozmiar pliku", terravid::format_fixed(static_cast<double>(size) / 1048576.0, 2) + " MB");
+  build_checklist(in);
+  return in;
+}
+
+namespace {
+
+terravid::OptionParser parser(std::string_view argv0) {
+  using terravid::OptionKind;
+  return terravid::OptionParser(argv0, {
+                                           {.names = {}, .dest = "gml"},
+                                           {.names = {"-o", "--out"}, .default_text = "gml_wytyczne.md"},
+                                           {.names = {"--json"}},
+                                           {.names = {"--redact"},
+                                            .kind = OptionKind::Flag,
+                                            .help = "maskuj dane osobowe w przykladach"},
+                                           {.names = {"--samples"}, .kind = OptionKind::Integer, .default_int = 2},
+                                       });
+}
+
+// True when `report` names the file at `gml` itself.
+bool same_file(const fs::path& report, const fs::path& gml) {
+  std::error_code ec;
+  return !report.empty() && fs::exists(report, ec) && fs::equivalent(report, gml, ec);
+}
+
+}  // namespace
+
+int run(std::string_view argv0, const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+        const Clock& clock) {
+  terravid::ParseResult parsed = parser(argv0).parse(args);
+  if (!parsed.ok()) return terravid::write_exit(*parsed.exit, out, err);
+  const std::string gml = *parsed.values.text("gml");
+  const std::string out_path = *parsed.values.text("out");
+  const std::string json_path = parsed.values.text("json").value_or("");
+  ScanOptions options{*parsed.values.integer("samples"), parsed.values.flag("redact")};
+
+  try {
+    std::error_code ec;
+    if (!fs::exists(fs::path(gml), ec)) {
+      err << "Nie ma pliku: " << gml << "\n";
+      return 1;
+    }
+    for (const auto& report : {out_path, json_path}) {
+      if (same_file(report, gml)) {
+        err << "Plik raportu nie może być plikiem wejściowym GML: " << report << "\n";
+        return 1;
+      }
+    }
+    Inspection in = inspect_gml(gml, options);
+    std::string markdown = build_markdown(in, gml, format_stamp(clock()));
+    write_report_file(out_path, markdown);
+    if (!json_path.empty()) write_report_file(json_path, build_json(in));
+    out << markdown << "\n\n[zapisano: " << out_path;
+    if (!json_path.empty()) out << " oraz " << json_path;
+    out << "]\n";
+    out.flush();
+    return 0;
+  } catch (const terravid::Error& e) {
+    err << e.what() << "\n";
+  } catch (const std::bad_alloc&) {
+    err << "Za mało pamięci, aby przejrzeć plik " << gml << "\n";
+  } catch (const std::exception& e) {
+    err << "Błąd: " << e.what() << "\n";
+  }
+  return 1;
+}
+
+}  // namespace gml_inspector

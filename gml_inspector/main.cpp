@@ -1,0 +1,11 @@
+// The inspection tool's entry point.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "gml_inspector/cli.hpp"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return gml_inspector::run(argc > 0 ? argv[0] : "gml_inspector", args, std::cout, std::cerr);
+}

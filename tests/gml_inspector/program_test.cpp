@@ -1,0 +1,201 @@
+// The tool run as a program: exit status, standard output, error stream and the files it leaves.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kGolden = fs::path(TERRAVID_TEST_DATA) / "gml_inspector" / "golden" / "input.gml";
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// A folder of its own for each test; the program runs inside it.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("gml_inspector_program_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::copy_file(kGolden, dir_ / "dane.gml");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Outcome run(const std::vector<std::string>& args) {
+    std::string cmd = "cd " + quote(dir_.string()) + " && " + quote(GML_INSPECTOR_BIN);
+    for (const auto& a : args) cmd += " " + quote(a);
+    cmd += " >" + quote((dir_ / ".out").string()) + " 2>" + quote((dir_ / ".err").string());
+    int rc = std::system(cmd.c_str());
+    Outcome r;
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.out = slurp(dir_ / ".out");
+    r.err = slurp(dir_ / ".err");
+    fs::remove(dir_ / ".out");
+    fs::remove(dir_ / ".err");
+    return r;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ProgramTest, WritesTheReportAndPrintsIt) {
+  Outcome r = run({"dane.gml"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string md = slurp(dir_ / "gml_wytyczne.md");
+  EXPECT_TRUE(md.starts_with("# Wytyczne z pliku EGiB GML\n\n_Plik:_ `dane.gml`  •  _Wygenerowano:_ "));
+  EXPECT_EQ(r.out, md + "\n\n[zapisano: gml_wytyczne.md]\n");
+  EXPECT_TRUE(r.out.ends_with("zwykle pusta.\n\n\n[zapisano: gml_wytyczne.md]\n"));
+  EXPECT_FALSE(fs::exists(dir_ / "gml_wytyczne.json"));
+
+  r = run({"--json", "r.json", "./dane.gml", "--out", "r.md", "--samples", "0"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.ends_with("\n\n\n[zapisano: r.md oraz r.json]\n"));
+  auto json = nlohmann::ordered_json::parse(slurp(dir_ / "r.json"));
+  ASSERT_TRUE(json["pola"].contains("egb_dzialkaewidencyjna"));
+  for (const auto& [type, fields] : json["pola"].items())
+    for (const auto& [name, rec] : fields.items()) {
+      SCOPED_TRACE(type + " " + name);
+      EXPECT_TRUE(rec["przyklady"].empty());
+    }
+  EXPECT_EQ(json["pola"]["egb_dzialkaewidencyjna"]["poleewidencyjne"]["pokrycie"], "2/2");
+  EXPECT_EQ(json["pola"]["egb_dzialkaewidencyjna"]["poleewidencyjne"]["atrybuty"][0], "uom=ha");
+
+  r = run({"dane.gml", "--json", ""});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.ends_with("\n[zapisano: gml_wytyczne.md]\n"));
+}
+
+TEST_F(ProgramTest, RedactMasksPersonalSamplesOnly) {
+  Outcome r = run({"dane.gml", "--redact", "--samples", "5"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("| pierwszeimie | 3/3 |  | «[zredagowano]» |\n"), std::string::npos);
+  EXPECT_NE(r.out.find("| pierwszyczlonnazwiska | 3/3 |  | «[zredagowano]» |\n"), std::string::npos);
+  EXPECT_EQ(r.out.find("Nazwisko1"), std::string::npos);
+  EXPECT_EQ(r.out.find("Imię"), std::string::npos);
+  EXPECT_NE(r.out.find("| idjednostkirejestrowej | 1/1 |  | 146501_1.0001.G7 |\n"), std::string::npos);
+  EXPECT_NE(r.out.find("| ofu | 2/2 |  | R; Ł; B |\n"), std::string::npos);
+}
+
+TEST_F(ProgramTest, ExitStatusesAndMessages) {
+  fs::create_directories(dir_ / "folder");
+  std::ofstream(dir_ / "tekst.gml") << "to nie jest XML";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err_start, err_end;
+  };
+  const std::string usage = "usage: gml_inspector [-h] [-o OUT] [--json JSON] [--redact]\n";
+  const Case kCases[] = {
+      {{}, 2, usage, "gml_inspector: error: the following arguments are required: gml\n"},
+      {{"dane.gml", "--samples", "x"}, 2, usage, "gml_inspector: error: argument --samples: invalid int value: 'x'\n"},
+      {{"dane.gml", "--nieznana"}, 2, usage, "gml_inspector: error: unrecognized arguments: --nieznana\n"},
+      {{"brak.gml"}, 1, "Nie ma pliku: brak.gml\n", ""},
+      {{"dane.gml", "-o", "dane.gml"}, 1, "Plik raportu nie może być plikiem wejściowym GML: dane.gml\n", ""},
+      {{"dane.gml", "--json", "./dane.gml"}, 1, "Plik raportu nie może być plikiem wejściowym GML: ./dane.gml\n", ""},
+      {{"dane.gml", "-o", "brak/r.md"}, 1, "Nie można zapisać raportu brak/r.md: folder nie istnieje\n", ""},
+      {{"dane.gml", "-o", ""}, 1, "Nie można zapisać raportu: pusta ścieżka pliku\n", ""},
+      {{"tekst.gml"}, 1, "Plik tekst.gml nie zawiera żadnego elementu XML", "\n"},
+      {{"folder"}, 1, "Nie można odczytać pliku folder: to jest folder\n", ""},
+  };
+  const std::string original = slurp(dir_ / "dane.gml");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    Outcome r = run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with(c.err_start)) << r.err;
+    EXPECT_TRUE(r.err.ends_with(c.err_end)) << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "gml_wytyczne.md"));
+  }
+  EXPECT_EQ(slurp(dir_ / "dane.gml"), original);
+
+  Outcome help = run({"-h"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with(usage));
+  EXPECT_NE(help.out.find("  --redact           maskuj dane osobowe w przykladach\n"), std::string::npos);
+}
+
+TEST_F(ProgramTest, FailedJsonLeavesTheMarkdownCompleteAndPrintsNothing) {
+  std::ofstream(dir_ / "r.md") << "stary raport";
+  Outcome r = run({"dane.gml", "-o", "r.md", "--json", "brak/r.json"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Nie można zapisać raportu brak/r.json: folder nie istnieje\n");
+  EXPECT_TRUE(slurp(dir_ / "r.md").starts_with("# Wytyczne z pliku EGiB GML\n"));
+
+  // A failed Markdown file leaves an earlier one as it was and no JSON file.
+  fs::create_directories(dir_ / "ro");
+  std::ofstream(dir_ / "ro" / "r.md") << "stary raport";
+  fs::permissions(dir_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+  if (::geteuid() != 0) {
+    r = run({"dane.gml", "-o", "ro/r.md", "--json", "r.json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(slurp(dir_ / "ro" / "r.md"), "stary raport");
+    EXPECT_FALSE(fs::exists(dir_ / "r.json"));
+  }
+  fs::permissions(dir_ / "ro", fs::perms::owner_all);
+}
+
+// Start tags of elements whose local name begins with "EGB_", counted by lower-case local name.
+std::map<std::string, long long> egb_start_tags(const std::string& text) {
+  std::map<std::string, long long> counts;
+  for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
+    std::size_t end = text.find_first_of(" \t\r\n/>", at + 1);
+    if (end == std::string::npos) break;
+    std::string name = text.substr(at + 1, end - at - 1);
+    if (name.empty() || name[0] == '!' || name[0] == '?') continue;
+    name = name.substr(name.find(':') == std::string::npos ? 0 : name.find(':') + 1);
+    for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (name.rfind("egb_", 0) == 0) ++counts[name];
+  }
+  return counts;
+}
+
+TEST_F(ProgramTest, RealExportsAreReportedWithAllTheirObjectTypes) {
+  const fs::path real = fs::path(TERRAVID_SHARED_DIR) / "realdata";
+  if (!fs::is_directory(real)) GTEST_SKIP() << "brak folderu z rzeczywistymi eksportami: " << real;
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(real)) {
+    if (entry.path().extension() != ".gml") continue;
+    ++files;
+    SCOPED_TRACE(entry.path().string());
+    Outcome r = run({entry.path().string(), "-o", "r.md", "--json", "r.json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    auto json = nlohmann::ordered_json::parse(slurp(dir_ / "r.json"));
+    std::map<std::string, long long> reported;
+    for (const auto& [type, n] : json["typy"].items()) reported[type] = n.get<long long>();
+    EXPECT_EQ(reported, egb_start_tags(slurp(entry.path())));
+    EXPECT_NE(r.out.find("## 7. Wnioski dla szablonu wypisu"), std::string::npos);
+  }
+  EXPECT_GT(files, 0);
+}
+
+}  // namespace
