@@ -76,7 +76,7 @@ class CsvFile {
     stream_.close();
     if (!stream_) fail();
   }
-  void commit() { out_.commit(); }
+  AtomicOutput& output() { return out_; }
 
  private:
   void flush() {
@@ -161,8 +161,11 @@ std::vector<std::string> export_csv(const std::vector<Parcel>& dzialki, const Re
   }
   f.finish();
 
-  // Only now does any file take its final name: a failure above left the earlier set untouched.
-  for (auto& file : files) file->commit();
+  // Only now does any file take its final name, and either all five do or none: a failure leaves the
+  // files of an earlier export as they were.
+  std::vector<AtomicOutput*> outputs;
+  for (auto& file : files) outputs.push_back(&file->output());
+  AtomicOutput::commit_all(outputs);
   return paths;
 }
 
