@@ -1,5 +1,10 @@
 // Builds a synthetic register of N parcels in memory and writes one export of it, printing the times.
-// Usage: exports_bench <parcels> <xlsx|csv|docx|none> <output path>
+// Usage: exports_bench <parcels> <xlsx|csv|docx|anchor|none> <output path>
+// "anchor" writes as many rows of 23 cells (fixed short texts and numbers) with bare libxlsxwriter in
+// constant-memory mode, the floor that the workbook export is measured against; "none" builds the model
+// only, the floor of the memory figures.
+#include <xlsxwriter.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +45,8 @@ Register synthetic(long n) {
       return SubjectRef(s);
     };
     if (unit_no % 3 == 0) {
-      u.wlasc.push_back({"1/2", "współwłasność", "wspólność ustawowa", {person("KOWALSKI JAN"), person("KOWALSKA ANNA")}});
+      u.wlasc.push_back(
+          {"1/2", "współwłasność", "wspólność ustawowa", {person("KOWALSKI JAN"), person("KOWALSKA ANNA")}});
       u.wlasc.push_back({"1/2", "współwłasność", "", {person("NOWAK PIOTR")}});
     } else {
       u.wlasc.push_back({"1/1", "własność", "", {person("WIŚNIEWSKA MARIA")}});
@@ -68,6 +74,27 @@ Register synthetic(long n) {
   return reg;
 }
 
+// The same number of rows and cells as the workbook's parcel sheet, straight into libxlsxwriter.
+bool write_anchor(const std::string& out, std::size_t rows) {
+  lxw_workbook_options opt{};
+  opt.constant_memory = LXW_TRUE;
+  lxw_workbook* wb = workbook_new_opt(out.c_str(), &opt);
+  if (!wb) return false;
+  lxw_worksheet* ws = workbook_add_worksheet(wb, "Działki");
+  lxw_format* num = workbook_add_format(wb);
+  format_set_num_format(num, "0.0000");
+  for (lxw_row_t r = 0; r <= rows; ++r) {
+    for (lxw_col_t c = 0; c < 23; ++c) {
+      if (c == 0 || c == 9 || c == 13 || c >= 21) {
+        worksheet_write_number(ws, r, c, 1.2345, c == 9 || c == 13 ? num : nullptr);
+      } else {
+        worksheet_write_string(ws, r, c, "141201_1.0001.15/2", nullptr);
+      }
+    }
+  }
+  return workbook_close(wb) == LXW_NO_ERROR;
+}
+
 double seconds_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -76,7 +103,7 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <parcels> <xlsx|csv|docx|none> <output path>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <parcels> <xlsx|csv|docx|anchor|none> <output path>\n", argv[0]);
     return 2;
   }
   long n = std::atol(argv[1]);
@@ -98,6 +125,8 @@ int main(int argc, char** argv) {
       export_xlsx(reg.dzialki, reg.meta, problem, out);
     } else if (what == "csv") {
       export_csv(reg.dzialki, reg.meta, problem, out);
+    } else if (what == "anchor") {
+      if (!write_anchor(out, rows)) return 1;
     } else if (what == "docx") {
       build_docx(reg.dzialki, reg.meta, out, "Starosta Kielecki", problem);
     } else if (what != "none") {

@@ -163,8 +163,9 @@ std::string document_xml(const std::vector<Parcel>& dzialki, const RegisterMeta&
   put_paragraph(out, "Zestawienie działek z rejestru gruntów (robocze)", "Heading1");
   put_paragraph(out, "Organ: " + organ);
 
-  out += "<w:tbl><w:tblPr><w:tblStyle w:val=\"LightGrid-Accent1\"/><w:tblW w:w=\"0\" w:type=\"auto\"/>"
-         "<w:tblLook w:val=\"04A0\"/></w:tblPr><w:tblGrid>";
+  out +=
+      "<w:tbl><w:tblPr><w:tblStyle w:val=\"LightGrid-Accent1\"/><w:tblW w:w=\"0\" w:type=\"auto\"/>"
+      "<w:tblLook w:val=\"04A0\"/></w:tblPr><w:tblGrid>";
   for (int w : kColumnWidths) out += "<w:gridCol w:w=\"" + std::to_string(w) + "\"/>";
   out += "</w:tblGrid>";
   put_row(out, {"Działka", "Identyfikator", "JRG", "Użytki", "Pow. [ha]", kWarn}, true);

@@ -18,7 +18,6 @@ std::string csv_base(const std::string& path);
 // the order parcels, land uses, owners, units, metadata. All five are renamed into place only once all
 // are written, so a failure leaves the files of an earlier export as they were. Throws Error.
 std::vector<std::string> export_csv(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
-                                    const ProblemSet& problem, const std::string& path,
-                                    const RenderContext& ctx = {});
+                                    const ProblemSet& problem, const std::string& path, const RenderContext& ctx = {});
 
 }  // namespace terravid

@@ -94,8 +94,8 @@ std::vector<Row> _rows_dzialki(const std::vector<Parcel>& dzialki, const Registe
   for (const Parcel& d : dzialki) {
     const RegistrationUnit* info = unit_of(d, meta);
     rows.push_back({COLS_DZIALKI,
-                    {++lp, text_or_empty(d.nr), text_or_empty(d.arkusz), text_or_empty(d.id),
-                     text_or_empty(d.obreb), _obreb_nazwa(meta, d), info ? text_or_empty(info->nr) : std::string(),
+                    {++lp, text_or_empty(d.nr), text_or_empty(d.arkusz), text_or_empty(d.id), text_or_empty(d.obreb),
+                     _obreb_nazwa(meta, d), info ? text_or_empty(info->nr) : std::string(),
                      info ? text_or_empty(info->grupa) : std::string(), d.adres, _ha(d.pole_m2), d.kw, d.dodatkowe,
                      _wladajacy_skrot(info), warn_mark(d, problem)}});
   }
@@ -106,7 +106,8 @@ std::vector<Row> _rows_uzytki(const std::vector<Parcel>& dzialki) {
   std::vector<Row> rows;
   for (const Parcel& d : dzialki) {
     for (const LandUse& u : d.uzytki) {
-      rows.push_back({COLS_UZYTKI, {text_or_empty(d.id), text_or_empty(d.nr), u.sym, _ha(u.pole_m2), uzytek_opis(u.base)}});
+      rows.push_back(
+          {COLS_UZYTKI, {text_or_empty(d.id), text_or_empty(d.nr), u.sym, _ha(u.pole_m2), uzytek_opis(u.base)}});
     }
   }
   return rows;

@@ -23,9 +23,20 @@ using Value = std::variant<std::string, long long, double>;
 // The ordered titles of one table.
 using Columns = std::span<const std::string_view>;
 
-inline constexpr std::array<std::string_view, 14> COLS_DZIALKI = {
-    "Lp",      "Nr działki", "Arkusz",       "Identyfikator", "Obręb",                "Nazwa obrębu",      "JRG",
-    "Grupa rejestrowa", "Adres", "Pow. [ha]", "KW / dokument", "Dodatkowe informacje", "Władający (skrót)", "Ostrzeżenie"};
+inline constexpr std::array<std::string_view, 14> COLS_DZIALKI = {"Lp",
+                                                                  "Nr działki",
+                                                                  "Arkusz",
+                                                                  "Identyfikator",
+                                                                  "Obręb",
+                                                                  "Nazwa obrębu",
+                                                                  "JRG",
+                                                                  "Grupa rejestrowa",
+                                                                  "Adres",
+                                                                  "Pow. [ha]",
+                                                                  "KW / dokument",
+                                                                  "Dodatkowe informacje",
+                                                                  "Władający (skrót)",
+                                                                  "Ostrzeżenie"};
 
 inline constexpr std::array<std::string_view, 5> COLS_UZYTKI = {"Identyfikator", "Nr działki", "Symbol", "Pow. [ha]",
                                                                 "Opis użytku"};
@@ -33,16 +44,37 @@ inline constexpr std::array<std::string_view, 5> COLS_UZYTKI = {"Identyfikator",
 inline constexpr std::array<std::string_view, 6> COLS_WLADAJACY = {"JRG",       "Udział",  "Forma władania",
                                                                    "Wspólność", "Podmiot", "Adres podmiotu"};
 
-inline constexpr std::array<std::string_view, 7> COLS_JRG = {
-    "JRG",     "Obręb",        "Liczba działek (w wykazie)", "Razem [ha]",
-    "Słownie", "Liczba działek w całej JRG", "Pow. całej JRG [ha]"};
+inline constexpr std::array<std::string_view, 7> COLS_JRG = {"JRG",
+                                                             "Obręb",
+                                                             "Liczba działek (w wykazie)",
+                                                             "Razem [ha]",
+                                                             "Słownie",
+                                                             "Liczba działek w całej JRG",
+                                                             "Pow. całej JRG [ha]"};
 
-inline constexpr std::array<std::string_view, 23> COLS_CROSS = {
-    "Lp",          "Nr działki",        "Arkusz",           "Identyfikator",        "Obręb",
-    "Nazwa obrębu", "JRG",              "Grupa rejestrowa", "Adres",                "Pow. działki [ha]",
-    "KW / dokument", "Dodatkowe informacje", "Użytek",     "Pow. użytku [ha]",     "Opis użytku",
-    "Udział",      "Forma władania",    "Wspólność",        "Podmiot",              "Adres podmiotu",
-    "Ostrzeżenie", "Pierwszy wiersz działki", "Pierwszy wiersz użytku"};
+inline constexpr std::array<std::string_view, 23> COLS_CROSS = {"Lp",
+                                                                "Nr działki",
+                                                                "Arkusz",
+                                                                "Identyfikator",
+                                                                "Obręb",
+                                                                "Nazwa obrębu",
+                                                                "JRG",
+                                                                "Grupa rejestrowa",
+                                                                "Adres",
+                                                                "Pow. działki [ha]",
+                                                                "KW / dokument",
+                                                                "Dodatkowe informacje",
+                                                                "Użytek",
+                                                                "Pow. użytku [ha]",
+                                                                "Opis użytku",
+                                                                "Udział",
+                                                                "Forma władania",
+                                                                "Wspólność",
+                                                                "Podmiot",
+                                                                "Adres podmiotu",
+                                                                "Ostrzeżenie",
+                                                                "Pierwszy wiersz działki",
+                                                                "Pierwszy wiersz użytku"};
 
 // The hectare titles, whose values the writers print as numbers with four decimals.
 inline constexpr std::array<std::string_view, 5> COLS_NUM = {"Pow. [ha]", "Pow. działki [ha]", "Pow. użytku [ha]",
@@ -73,8 +105,7 @@ std::string _obreb_nazwa(const RegisterMeta& meta, const Parcel& d);
 std::string _wladajacy_skrot(const RegistrationUnit* info);
 
 // The parcel table: one row per parcel under COLS_DZIALKI.
-std::vector<Row> _rows_dzialki(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
-                               const ProblemSet& problem);
+std::vector<Row> _rows_dzialki(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, const ProblemSet& problem);
 
 // The land-use table: one row per land use of each parcel under COLS_UZYTKI.
 std::vector<Row> _rows_uzytki(const std::vector<Parcel>& dzialki);

@@ -95,7 +95,9 @@ class Workbook {
 class SheetWriter {
  public:
   SheetWriter(Workbook& wb, const char* name, Columns columns)
-      : wb_(wb), name_(name), ws_(wb.add_sheet(name)), columns_(columns) {}
+      : wb_(wb), name_(name), ws_(wb.add_sheet(name)), columns_(columns) {
+    for (std::string_view t : columns_) hectares_.push_back(is_num_column(t));
+  }
 
   // Texts go in as strings only, so no cell ever turns into a formula.
   void text(const std::string& s, lxw_format* fmt = nullptr) {
@@ -126,7 +128,11 @@ class SheetWriter {
     next_row();
   }
   void row(const Row& r) {
-    for (std::string_view t : columns_) value(r[t], is_num_column(t) ? wb_.hectares() : nullptr);
+    // Rows built under this sheet's own list hold their values in its order; others are looked up by title.
+    bool same_list = r.columns.data() == columns_.data() && r.columns.size() == columns_.size();
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      value(same_list ? r.values[i] : r[columns_[i]], hectares_[i] ? wb_.hectares() : nullptr);
+    }
     next_row();
   }
   // Header kept in view, a filter over the used range and widths from the titles.
@@ -158,6 +164,7 @@ class SheetWriter {
   const char* name_;
   lxw_worksheet* ws_;
   Columns columns_;
+  std::vector<bool> hectares_;
   lxw_row_t row_ = 0;
   lxw_col_t col_ = 0;
 };

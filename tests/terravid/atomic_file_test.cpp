@@ -80,8 +80,8 @@ TEST_F(AtomicOutputTest, CommitAllPutsEveryOldFileBackWhenOneTargetCannotBeRepla
     SCOPED_TRACE(b_first);
     AtomicOutput a(dir_ / "a.csv"), b(dir_ / "b.csv"), c(dir_ / "c.csv"), d(dir_ / "d.csv");
     for (AtomicOutput* o : {&a, &b, &c, &d}) std::ofstream(o->temp_path()) << "nowy";
-    std::vector<AtomicOutput*> all = b_first ? std::vector<AtomicOutput*>{&b, &a, &c, &d}
-                                             : std::vector<AtomicOutput*>{&a, &c, &d, &b};
+    std::vector<AtomicOutput*> all =
+        b_first ? std::vector<AtomicOutput*>{&b, &a, &c, &d} : std::vector<AtomicOutput*>{&a, &c, &d, &b};
     EXPECT_THROW(AtomicOutput::commit_all(all), Error);
     EXPECT_EQ(slurp(dir_ / "a.csv"), "stary a");
     EXPECT_EQ(slurp(dir_ / "c.csv"), "stary c");

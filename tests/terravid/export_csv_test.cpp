@@ -107,8 +107,9 @@ TEST(ExportCsv, QuotesOnlyFieldsWithTheSeparatorAQuoteOrALineBreak) {
     u.wlasc.push_back({"1/1", "własność", "", {person(c.name, "")}});
     meta.jrg.insert_or_assign("G", u);
     Strings paths = export_csv({parcel("0001", "1", 1.0, "G")}, meta, {}, dir / "q.csv");
-    EXPECT_EQ(slurp(paths[2]), std::string("\xEF\xBB\xBFJRG;Udział;Forma władania;Wspólność;Podmiot;Adres podmiotu\r\n") +
-                                   "J;1/1;własność;;" + c.field + ";\r\n");
+    EXPECT_EQ(slurp(paths[2]),
+              std::string("\xEF\xBB\xBFJRG;Udział;Forma władania;Wspólność;Podmiot;Adres podmiotu\r\n") +
+                  "J;1/1;własność;;" + c.field + ";\r\n");
   }
 }
 

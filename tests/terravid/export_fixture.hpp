@@ -2,6 +2,8 @@
 // A small register for the export tests, built by hand: four parcels of two precincts, a unit held by
 // a married couple and a cooperative, a unit whose share names no subject, a broken unit link, a missing
 // area and a precinct named only under its bare number.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -9,7 +11,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "render_official/records.hpp"
@@ -58,9 +59,11 @@ inline ExportFixture export_fixture() {
   RegistrationUnit a;
   a.nr = "141201_1.0001.12";
   a.grupa = "1.1";
-  a.wlasc.push_back({"1/2", "współwłasność", "wspólność ustawowa",
-                     {person("KOWALSKI JAN", "ul. Polna 1, 25-001 Kielce"),
-                      person("KOWALSKA ANNA", "ul. Polna 1, 25-001 Kielce")}});
+  a.wlasc.push_back(
+      {"1/2",
+       "współwłasność",
+       "wspólność ustawowa",
+       {person("KOWALSKI JAN", "ul. Polna 1, 25-001 Kielce"), person("KOWALSKA ANNA", "ul. Polna 1, 25-001 Kielce")}});
   a.wlasc.push_back({"1/2", "współwłasność", "", {person("Spółdzielnia \"Zgoda\"", "ul. Długa 5; lok. 2")}});
   a.n_all = 3;
   a.pole_all_m2 = 25000.0;

@@ -56,8 +56,8 @@ TEST(ExportColumns, ListsHaveTheirLengthsAndTheCrossJoinSharesTheParcelTitles) {
     }
   }
   int hectare_titles = 0;
-  for (Columns cols : {Columns(COLS_DZIALKI), Columns(COLS_UZYTKI), Columns(COLS_WLADAJACY), Columns(COLS_JRG),
-                       Columns(COLS_CROSS)}) {
+  for (Columns cols :
+       {Columns(COLS_DZIALKI), Columns(COLS_UZYTKI), Columns(COLS_WLADAJACY), Columns(COLS_JRG), Columns(COLS_CROSS)}) {
     for (std::string_view t : cols) hectare_titles += is_num_column(t);
   }
   EXPECT_EQ(hectare_titles, 6);  // "Pow. [ha]" stands in two lists
@@ -78,7 +78,7 @@ TEST(ExportHa, RoundsTheExactBinaryQuotientToFourDecimals) {
     double want;
   };
   const Case cases[] = {
-      {12345.0, 1.2345}, {0.4, 0.0},   {1.5, 0.0001},       {2.5, 0.0003}, {801.5, 0.0801},
+      {12345.0, 1.2345},   {0.4, 0.0}, {1.5, 0.0001},       {2.5, 0.0003}, {801.5, 0.0801},
       {std::nullopt, 0.0}, {0.0, 0.0}, {-12345.0, -1.2345}, {5.0, 0.0005}, {123456789.0, 12345.6789},
   };
   for (const auto& c : cases) {
@@ -97,10 +97,8 @@ TEST(ExportObrebNazwa, PrefersTheFullPrecinctIdentifierThenTheBareNumber) {
     std::string want;
   };
   const Case cases[] = {
-      {"141201_1", "0001", "Śródmieście"},
-      {"141201_1", "0002", "Barcza"},
-      {std::nullopt, "0001", "Inna nazwa"},
-      {"141201_1", "0003", ""},
+      {"141201_1", "0001", "Śródmieście"},  {"141201_1", "0002", "Barcza"},
+      {std::nullopt, "0001", "Inna nazwa"}, {"141201_1", "0003", ""},
       {"141201_1", std::nullopt, ""},
   };
   for (const auto& c : cases) {
@@ -186,14 +184,14 @@ TEST(ExportRowsUzytki, GivesEachLandUseOfEachParcelInOrder) {
 
 TEST(ExportRowsWladajacy, ListsEachTouchedUnitOnceInOrderOfItsFirstParcel) {
   RegisterMeta meta;
-  meta.jrg.insert_or_assign("A", unit("JA", {share("1/2", {person("JAN", "Kielce"), person("ANNA", "Kielce")},
-                                                   "wspólność ustawowa"),
-                                             share("1/2", {})}));
+  meta.jrg.insert_or_assign(
+      "A", unit("JA", {share("1/2", {person("JAN", "Kielce"), person("ANNA", "Kielce")}, "wspólność ustawowa"),
+                       share("1/2", {})}));
   meta.jrg.insert_or_assign("B", unit("JB", {share("1/1", {person("PIOTR", "")})}));
-  meta.jrg.insert_or_assign("C", unit("JC"));           // no shares
+  meta.jrg.insert_or_assign("C", unit("JC"));                                        // no shares
   meta.jrg.insert_or_assign("D", unit("JD", {share("1/1", {person("NIKT", "")})}));  // not chosen
-  std::vector<Parcel> dzialki = {parcel("1", "1", 1.0, "A"), parcel("1", "2", 1.0, "B"),
-                                 parcel("1", "3", 1.0, "A"), parcel("1", "4", 1.0, "C"),
+  std::vector<Parcel> dzialki = {parcel("1", "1", 1.0, "A"),          parcel("1", "2", 1.0, "B"),
+                                 parcel("1", "3", 1.0, "A"),          parcel("1", "4", 1.0, "C"),
                                  parcel("1", "5", 1.0, std::nullopt), parcel("1", "6", 1.0, "ZERWANY")};
   using S = std::string;
   std::vector<Values> want = {
@@ -286,7 +284,8 @@ TEST(ExportRowsMetadane, WithoutContextGivesEmptyTextsAndTheDefaults) {
 std::vector<std::pair<long long, long long>> markers(const std::vector<Row>& rows) {
   std::vector<std::pair<long long, long long>> out;
   for (const Row& r : rows) {
-    out.emplace_back(std::get<long long>(r["Pierwszy wiersz działki"]), std::get<long long>(r["Pierwszy wiersz użytku"]));
+    out.emplace_back(std::get<long long>(r["Pierwszy wiersz działki"]),
+                     std::get<long long>(r["Pierwszy wiersz użytku"]));
   }
   return out;
 }
@@ -303,18 +302,29 @@ TEST(ExportRowsCrossjoin, MultipliesLandUsesByPairsWithFirstRowMarkers) {
                                              S("KOWALSKI JAN"), S("KOWALSKA ANNA"), S("Spółdzielnia \"Zgoda\"")}));
   EXPECT_EQ(column(rows, "Wspólność"), (Values{S("wspólność ustawowa"), S("wspólność ustawowa"), S(""),
                                                S("wspólność ustawowa"), S("wspólność ustawowa"), S("")}));
-  EXPECT_EQ(rows[0].values,
-            (Values{1LL,        S("15/2"),         S("AR_3"),
-                    S("141201_1.0001.AR_3.15/2"),  S("0001"),
-                    S("Śródmieście"),              S("141201_1.0001.12"),
-                    S("1.1"),                      S("Kielce, ul. Polna"),
-                    1.2345,                        S("KI1L/00012345/6"),
-                    S("linia 1\nlinia 2"),         S("RIVa"),
-                    1.0,                           S("Grunty orne"),
-                    S("1/2"),                      S("współwłasność"),
-                    S("wspólność ustawowa"),       S("KOWALSKI JAN"),
-                    S("ul. Polna 1, 25-001 Kielce"), S(""),
-                    1LL,                           1LL}));
+  EXPECT_EQ(rows[0].values, (Values{1LL,
+                                    S("15/2"),
+                                    S("AR_3"),
+                                    S("141201_1.0001.AR_3.15/2"),
+                                    S("0001"),
+                                    S("Śródmieście"),
+                                    S("141201_1.0001.12"),
+                                    S("1.1"),
+                                    S("Kielce, ul. Polna"),
+                                    1.2345,
+                                    S("KI1L/00012345/6"),
+                                    S("linia 1\nlinia 2"),
+                                    S("RIVa"),
+                                    1.0,
+                                    S("Grunty orne"),
+                                    S("1/2"),
+                                    S("współwłasność"),
+                                    S("wspólność ustawowa"),
+                                    S("KOWALSKI JAN"),
+                                    S("ul. Polna 1, 25-001 Kielce"),
+                                    S(""),
+                                    1LL,
+                                    1LL}));
 }
 
 TEST(ExportRowsCrossjoin, FillsTheEmptyLandUseAndTheEmptyPair) {
@@ -323,9 +333,12 @@ TEST(ExportRowsCrossjoin, FillsTheEmptyLandUseAndTheEmptyPair) {
   auto rows = _rows_crossjoin({f.dzialki[3]}, f.meta, f.problem);
   ASSERT_EQ(rows.size(), 1u);
   using S = std::string;
-  EXPECT_EQ(rows[0].values, (Values{1LL, S("8"), S(""), S("141201_1.0002.8"), S("0002"), S("Barcza"), S(""), S(""),
-                                    S(""), 0.0003, S(""), S(""), S(""), 0.0, S(""), S(""), S(""), S(""), S(""), S(""),
-                                    S(""), 1LL, 1LL}));
+  EXPECT_EQ(rows[0].values, (Values{1LL,       S("8"),      S(""), S("141201_1.0002.8"),
+                                    S("0002"), S("Barcza"), S(""), S(""),
+                                    S(""),     0.0003,      S(""), S(""),
+                                    S(""),     0.0,         S(""), S(""),
+                                    S(""),     S(""),       S(""), S(""),
+                                    S(""),     1LL,         1LL}));
 
   // A unit without shares: one row per land use, each first of its land use.
   RegisterMeta meta;
