@@ -23,62 +23,32 @@ using Value = std::variant<std::string, long long, double>;
 // The ordered titles of one table.
 using Columns = std::span<const std::string_view>;
 
-inline constexpr std::array<std::string_view, 14> COLS_DZIALKI = {"Lp",
-                                                                  "Nr działki",
-                                                                  "Arkusz",
-                                                                  "Identyfikator",
-                                                                  "Obręb",
-                                                                  "Nazwa obrębu",
-                                                                  "JRG",
-                                                                  "Grupa rejestrowa",
-                                                                  "Adres",
-                                                                  "Pow. [ha]",
-                                                                  "KW / dokument",
-                                                                  "Dodatkowe informacje",
-                                                                  "Władający (skrót)",
-                                                                  "Ostrzeżenie"};
+// clang-format off
+inline constexpr std::array<std::string_view, 14> COLS_DZIALKI = {
+    "Lp", "Nr działki", "Arkusz", "Identyfikator", "Obręb", "Nazwa obrębu", "JRG", "Grupa rejestrowa", "Adres",
+    "Pow. [ha]", "KW / dokument", "Dodatkowe informacje", "Władający (skrót)", "Ostrzeżenie"};
 
-inline constexpr std::array<std::string_view, 5> COLS_UZYTKI = {"Identyfikator", "Nr działki", "Symbol", "Pow. [ha]",
-                                                                "Opis użytku"};
+inline constexpr std::array<std::string_view, 5> COLS_UZYTKI = {
+    "Identyfikator", "Nr działki", "Symbol", "Pow. [ha]", "Opis użytku"};
 
-inline constexpr std::array<std::string_view, 6> COLS_WLADAJACY = {"JRG",       "Udział",  "Forma władania",
-                                                                   "Wspólność", "Podmiot", "Adres podmiotu"};
+inline constexpr std::array<std::string_view, 6> COLS_WLADAJACY = {
+    "JRG", "Udział", "Forma władania", "Wspólność", "Podmiot", "Adres podmiotu"};
 
-inline constexpr std::array<std::string_view, 7> COLS_JRG = {"JRG",
-                                                             "Obręb",
-                                                             "Liczba działek (w wykazie)",
-                                                             "Razem [ha]",
-                                                             "Słownie",
-                                                             "Liczba działek w całej JRG",
-                                                             "Pow. całej JRG [ha]"};
+inline constexpr std::array<std::string_view, 7> COLS_JRG = {
+    "JRG", "Obręb", "Liczba działek (w wykazie)", "Razem [ha]", "Słownie", "Liczba działek w całej JRG",
+    "Pow. całej JRG [ha]"};
 
-inline constexpr std::array<std::string_view, 23> COLS_CROSS = {"Lp",
-                                                                "Nr działki",
-                                                                "Arkusz",
-                                                                "Identyfikator",
-                                                                "Obręb",
-                                                                "Nazwa obrębu",
-                                                                "JRG",
-                                                                "Grupa rejestrowa",
-                                                                "Adres",
-                                                                "Pow. działki [ha]",
-                                                                "KW / dokument",
-                                                                "Dodatkowe informacje",
-                                                                "Użytek",
-                                                                "Pow. użytku [ha]",
-                                                                "Opis użytku",
-                                                                "Udział",
-                                                                "Forma władania",
-                                                                "Wspólność",
-                                                                "Podmiot",
-                                                                "Adres podmiotu",
-                                                                "Ostrzeżenie",
-                                                                "Pierwszy wiersz działki",
-                                                                "Pierwszy wiersz użytku"};
+// The parcel titles without the owner summary, then land use, share, subject, mark and the two markers.
+inline constexpr std::array<std::string_view, 23> COLS_CROSS = {
+    "Lp", "Nr działki", "Arkusz", "Identyfikator", "Obręb", "Nazwa obrębu", "JRG", "Grupa rejestrowa", "Adres",
+    "Pow. działki [ha]", "KW / dokument", "Dodatkowe informacje", "Użytek", "Pow. użytku [ha]", "Opis użytku",
+    "Udział", "Forma władania", "Wspólność", "Podmiot", "Adres podmiotu", "Ostrzeżenie", "Pierwszy wiersz działki",
+    "Pierwszy wiersz użytku"};
 
 // The hectare titles, whose values the writers print as numbers with four decimals.
-inline constexpr std::array<std::string_view, 5> COLS_NUM = {"Pow. [ha]", "Pow. działki [ha]", "Pow. użytku [ha]",
-                                                             "Razem [ha]", "Pow. całej JRG [ha]"};
+inline constexpr std::array<std::string_view, 5> COLS_NUM = {
+    "Pow. [ha]", "Pow. działki [ha]", "Pow. użytku [ha]", "Razem [ha]", "Pow. całej JRG [ha]"};
+// clang-format on
 
 // True when `title` is one of the hectare titles.
 bool is_num_column(std::string_view title);

@@ -19,13 +19,8 @@ using testing::parcel;
 using testing::slurp;
 using testing::TempDir;
 
-// The document as python-docx reads it (see read_docx.py).
-json read_document(const std::string& path) {
-  auto r = testing::run_command(std::string("'") + TERRAVID_PYTHON3 + "' '" + TERRAVID_TEST_SCRIPTS +
-                                "/read_docx.py' '" + path + "'");
-  EXPECT_EQ(r.status, 0) << "python-docx could not read " << path;
-  return r.status == 0 ? json::parse(r.out) : json::object();
-}
+// The document as python-docx reads it.
+json read_document(const std::string& path) { return testing::read_back("read_docx.py", path); }
 
 const json kHeader = {"Działka", "Identyfikator", "JRG", "Użytki", "Pow. [ha]", "⚠"};
 

@@ -13,6 +13,12 @@
 #include <string>
 #include <vector>
 
+#ifdef TERRAVID_PYTHON3
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#endif
+
 #include "render_official/records.hpp"
 #include "terravid/model.hpp"
 #include "terravid/problems.hpp"
@@ -143,5 +149,16 @@ inline CommandResult run_command(const std::string& command) {
   r.status = ::pclose(pipe);
   return r;
 }
+
+#ifdef TERRAVID_PYTHON3
+// What the reader script `script` (beside the tests, run by Debian's Python) prints as JSON for the file
+// at `path`; an empty object, and a test failure, when it cannot read the file.
+inline nlohmann::json read_back(const std::string& script, const std::string& path) {
+  auto r = run_command(std::string("'") + TERRAVID_PYTHON3 + "' '" + TERRAVID_TEST_SCRIPTS + "/" + script + "' '" +
+                       path + "'");
+  EXPECT_EQ(r.status, 0) << script << " could not read " << path;
+  return r.status == 0 ? nlohmann::json::parse(r.out) : nlohmann::json::object();
+}
+#endif
 
 }  // namespace terravid::testing

@@ -25,13 +25,8 @@ using testing::person;
 using testing::slurp;
 using testing::TempDir;
 
-// The workbook as openpyxl reads it (see read_xlsx.py).
-json read_workbook(const std::string& path) {
-  auto r = testing::run_command(std::string("'") + TERRAVID_PYTHON3 + "' '" + TERRAVID_TEST_SCRIPTS +
-                                "/read_xlsx.py' '" + path + "'");
-  EXPECT_EQ(r.status, 0) << "openpyxl could not read " << path;
-  return r.status == 0 ? json::parse(r.out) : json::object();
-}
+// The workbook as openpyxl reads it.
+json read_workbook(const std::string& path) { return testing::read_back("read_xlsx.py", path); }
 
 // The cell at a reference such as "J2" of a sheet dump.
 const json& cell(const json& sheet, const std::string& ref) {
