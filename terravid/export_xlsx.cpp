@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "terravid/atomic_file.hpp"
 #include "terravid/error.hpp"
@@ -182,23 +184,23 @@ std::string export_xlsx(const std::vector<Parcel>& dzialki, const RegisterMeta& 
   AtomicOutput out(path);
   Workbook wb(out.temp_path().string(), path);
 
-  SheetWriter parcels(wb, "Działki", COLS_CROSS);
-  parcels.header();
+  SheetWriter parcel_sheet(wb, "Działki", COLS_CROSS);
+  parcel_sheet.header();
   // The cross join multiplies the parcels out; building it one parcel at a time keeps memory flat.
   std::vector<Row> rows;
   long long lp = 0;
   for (const Parcel& d : dzialki) {
     rows.clear();
     append_crossjoin_rows(d, ++lp, meta, problem, rows);
-    for (const Row& r : rows) parcels.row(r);
+    for (const Row& r : rows) parcel_sheet.row(r);
   }
-  parcels.finish_table();
+  parcel_sheet.finish_table();
 
   // One row per unit, made as it is written.
-  SheetWriter units(wb, "Podsumowanie JRG", COLS_JRG);
-  units.header();
-  for (const auto& [key, parcels] : group_by_unit(dzialki)) units.row(jrg_row(key, parcels, meta));
-  units.finish_table();
+  SheetWriter unit_sheet(wb, "Podsumowanie JRG", COLS_JRG);
+  unit_sheet.header();
+  for (const auto& [key, parcels] : group_by_unit(dzialki)) unit_sheet.row(jrg_row(key, parcels, meta));
+  unit_sheet.finish_table();
 
   SheetWriter metadata(wb, "Metadane", {});
   metadata.text("Pole", wb.bold());
