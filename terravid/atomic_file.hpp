@@ -1,6 +1,7 @@
 #pragma once
 // Writing outputs so that a failure never leaves a half-written file under the final name.
 #include <filesystem>
+#include <vector>
 
 namespace terravid {
 
@@ -18,6 +19,11 @@ class AtomicOutput {
   const std::filesystem::path& target() const { return target_; }
   // Moves the finished content to the target. Throws Error when the rename fails.
   void commit();
+
+  // Moves the finished contents of several outputs to their targets, all or none: existing targets are
+  // first moved aside and are put back when any rename fails. Throws Error naming the file that could
+  // not be replaced.
+  static void commit_all(const std::vector<AtomicOutput*>& outputs);
 
  private:
   std::filesystem::path target_;
