@@ -37,14 +37,14 @@ FlowablePtr Paragraphs::P(const RichText& txt, const Para& p) const {
 namespace {
 
 // What every section of one rendering shares.
-struct Section {
+struct Rendering {
   const RenderContext& ctx;
   const Paragraphs& para;
   const pl::TableCommand& grid_thin;
   const std::string& today;
 };
 
-FlowablePtr header_table(const JrgGroup& g, const Section& s) {
+FlowablePtr header_table(const JrgGroup& g, const Rendering& s) {
   const Paragraphs& para = s.para;
   Cell org;
   for (const std::string& line : s.ctx.authority_lines()) {
@@ -57,7 +57,8 @@ FlowablePtr header_table(const JrgGroup& g, const Section& s) {
   Cell obreb;
   obreb.push_back(para.P("Województwo: " + pl::bold(g.woj), right));
   obreb.push_back(para.P("Powiat: " + pl::bold(g.powiat), right));
-  obreb.push_back(para.P("Jednostka ewidencyjna: " + pl::bold(g.je + ", " + g.je_nazwa), {.size = 10.5, .align = Align::right}));
+  obreb.push_back(
+      para.P("Jednostka ewidencyjna: " + pl::bold(g.je + ", " + g.je_nazwa), {.size = 10.5, .align = Align::right}));
   obreb.push_back(para.P("Obręb ewidencyjny: " + pl::bold(g.obreb + ", " + g.obreb_nazwa), right));
 
   return pl::table({mm(88), mm(90)}, {{std::move(org), std::move(obreb)}},
@@ -80,7 +81,7 @@ FlowablePtr eidas_box(const Paragraphs& para) {
                     pl::left_padding({}, 6), pl::right_padding({}, 6)});
 }
 
-FlowablePtr signature_table(const Section& s) {
+FlowablePtr signature_table(const Rendering& s) {
   const Paragraphs& para = s.para;
   const RenderContext& ctx = s.ctx;
   Cell left{para.P(ctx.sporzadzil.empty() ? RichText() : RichText("Sporządził(a): " + ctx.sporzadzil), {.size = 11})};
@@ -94,13 +95,14 @@ FlowablePtr signature_table(const Section& s) {
   const std::string day = words.empty() ? std::string() : std::string(words.front());
   right.push_back(pl::table({mm(80)}, {{{para.P(day, {.size = 10, .align = Align::center, .bold = true})}}},
                             {pl::line_below({}, THIN, BLACK), pl::bottom_padding({}, 2)}));
-  right.push_back(para.P("(data i podpis osoby sporządzającej)", {.size = 8.5, .align = Align::center, .ital = true}));
+  right.push_back(
+      para.P("(data i podpis osoby sporządzającej)", {.size = 8.5, .align = Align::center, .ital = true}));
 
   return pl::table({mm(88), mm(90)}, {{std::move(left), std::move(right)}},
                    {pl::valign({}, pl::VAlign::bottom), pl::left_padding({}, 0), pl::right_padding({}, 0)});
 }
 
-void append_section(std::vector<FlowablePtr>& flow, const JrgGroup& g, const Section& s) {
+void append_section(std::vector<FlowablePtr>& flow, const JrgGroup& g, const Rendering& s) {
   const Paragraphs& para = s.para;
   flow.push_back(header_table(g, s));
   flow.push_back(pl::spacer(10));
@@ -124,11 +126,11 @@ void render_official(const std::vector<JrgGroup>& jrg_groups, const RenderContex
   auto on_page = make_on_page(para.font(), PageTexts{znak, ctx.licencja, ctx.stopka});
 
   const pl::TableCommand grid_thin = pl::grid({}, THIN, BLACK);
-  const Section section{ctx, para, grid_thin, today};
+  const Rendering rendering{ctx, para, grid_thin, today};
   std::vector<FlowablePtr> flow;
   for (std::size_t i = 0; i < jrg_groups.size(); ++i) {
     if (i) flow.push_back(pl::page_break());
-    append_section(flow, jrg_groups[i], section);
+    append_section(flow, jrg_groups[i], rendering);
   }
   write_pdf(out, extract_template(ctx.title_text() + " (roboczy)", std::move(on_page)), std::move(flow));
 }

@@ -170,8 +170,8 @@ TEST_F(Split, NamesFilesByUnitOrParcelAndMakesThemUniqueIgnoringCase) {
 
 TEST_F(Split, EachFileIsTheExtractOfItsOwnParcels) {
   if (!pdf_tools::available()) GTEST_SKIP() << "poppler-utils not installed";
-  const auto paths =
-      run({parcel("0001", "7001", kG1), parcel("0001", "7002", kG2), parcel("0002", "7003", kG1)}, (dir_ / "x").string());
+  const auto paths = run({parcel("0001", "7001", kG1), parcel("0001", "7002", kG2), parcel("0002", "7003", kG1)},
+                         (dir_ / "x").string());
   ASSERT_EQ(paths.size(), 2u);
   const auto first = pdf_tools::pages(paths[0]);
   ASSERT_EQ(first.size(), 2u);  // one section per precinct of the unit
