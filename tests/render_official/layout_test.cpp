@@ -262,7 +262,9 @@ TEST_F(Layout, TablesStandAtTheirWidthsAndColumns) {
   EXPECT_NEAR(centre(word("KI1L/00012345/6")), mm(172), tol);
   // Parcel address left in column 1 after 2 points of padding.
   for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-    if (words[i].text == "ul." && words[i + 1].text == "Polna") EXPECT_NEAR(words[i].x0, mm(47) + 2, tol);
+    if (words[i].text == "ul." && words[i + 1].text == "Polna") {
+      EXPECT_NEAR(words[i].x0, mm(47) + 2, tol);
+    }
   }
   // Totals: caption right-aligned in its 70 mm column, the figure centred in the 22 mm one.
   EXPECT_NEAR(word("[ha]:").x1, mm(86) - 6, tol);
