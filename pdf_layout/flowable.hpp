@@ -11,7 +11,7 @@ namespace pdf_layout {
 class Typesetter;
 
 // Elements are laid out for one rendering at a time; an element is not shared between renderings that
-// run at once.
+// run at once. A laid-out element holds text of its thread's font map: it is dropped on that thread.
 class Flowable {
  public:
   virtual ~Flowable() = default;

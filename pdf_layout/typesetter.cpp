@@ -57,13 +57,45 @@ void append_data(std::string& out, std::string_view text) {
   }
 }
 
+// The font map of this thread, kept from one rendering to the next: a fresh one costs more than a
+// small document (fontconfig set-up, loading and shaping caches, pango's helper threads), which would
+// dominate a run of many one-page files. A map never serves two threads; a new configuration of the
+// registry (a font registered since) gets a new map.
+struct ThreadFontMap {
+  std::shared_ptr<FcConfig> config;
+  GPtr<PangoFontMap> map;
+  std::map<std::pair<std::string, double>, FontMetrics> metrics;
+  bool in_use = false;
+};
+thread_local ThreadFontMap thread_font_map;
+
+GPtr<PangoFontMap> new_font_map(FcConfig* config) {
+  GPtr<PangoFontMap> map(pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT));
+  if (!map) throw FontError("Nie można przygotować czcionek dokumentu.");
+  pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map.get()), config);
+  pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map.get()), 72.0);
+  return map;
+}
+
 }  // namespace
 
 Typesetter::Typesetter(FontSet fonts) : fonts_(std::move(fonts)) {
-  font_map_.reset(pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT));
-  if (!font_map_) throw FontError("Nie można przygotować czcionek dokumentu.");
-  pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(font_map_.get()), fonts_.config.get());
-  pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(font_map_.get()), 72.0);
+  ThreadFontMap& cached = thread_font_map;
+  if (!cached.in_use) {
+    if (!cached.map || cached.config != fonts_.config) {
+      cached.map = new_font_map(fonts_.config.get());
+      cached.config = fonts_.config;
+      cached.metrics.clear();
+    }
+    cached.in_use = true;
+    uses_thread_map_ = true;
+    font_map_.reset(PANGO_FONT_MAP(g_object_ref(cached.map.get())));
+    metrics_cache_ = &cached.metrics;
+  } else {
+    // A rendering inside a rendering on this thread: a map of its own.
+    font_map_ = new_font_map(fonts_.config.get());
+    metrics_cache_ = &own_metrics_;
+  }
   context_.reset(pango_font_map_create_context(font_map_.get()));
   // Widths must not depend on a screen: no hinting of outlines or metrics, no rounding of positions.
   cairo_font_options_t* opts = cairo_font_options_create();
@@ -77,7 +109,9 @@ Typesetter::Typesetter(FontSet fonts) : fonts_(std::move(fonts)) {
   pango_context_set_base_dir(context_.get(), PANGO_DIRECTION_LTR);
 }
 
-Typesetter::~Typesetter() = default;
+Typesetter::~Typesetter() {
+  if (uses_thread_map_) thread_font_map.in_use = false;
+}
 
 const std::string& Typesetter::face_key(const std::string& font, bool bold, bool italic) {
   auto ck = std::make_tuple(font, bold, italic);
@@ -99,13 +133,13 @@ const std::string& Typesetter::face_key(const std::string& font, bool bold, bool
 
 FontMetrics Typesetter::metrics(const std::string& key, double size) {
   auto ck = std::make_pair(key, size);
-  if (auto it = metrics_cache_.find(ck); it != metrics_cache_.end()) return it->second;
+  if (auto it = metrics_cache_->find(ck); it != metrics_cache_->end()) return it->second;
   DescPtr d = description(key, size);
   PangoFontMetrics* m = pango_context_get_metrics(context_.get(), d.get(), nullptr);
   FontMetrics fm{pango_font_metrics_get_ascent(m) / double(PANGO_SCALE),
                  pango_font_metrics_get_descent(m) / double(PANGO_SCALE)};
   pango_font_metrics_unref(m);
-  metrics_cache_.emplace(ck, fm);
+  metrics_cache_->emplace(ck, fm);
   return fm;
 }
 

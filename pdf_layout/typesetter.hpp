@@ -1,6 +1,7 @@
 #pragma once
-// Internal: the text engine of one rendering. Each rendering owns its own pango font map and
-// context (neither is safe to share between threads) over the registry's font configuration.
+// Internal: the text engine of one rendering: a pango context over a font map of the registry's font
+// configuration. Neither is safe to share between threads: the font map is the rendering thread's
+// own, kept for its next rendering (see typesetter.cpp).
 #include <map>
 #include <memory>
 #include <string>
@@ -50,7 +51,9 @@ class Typesetter {
   GPtr<PangoFontMap> font_map_;
   GPtr<PangoContext> context_;
   std::map<std::tuple<std::string, bool, bool>, std::string> face_cache_;
-  std::map<std::pair<std::string, double>, FontMetrics> metrics_cache_;
+  std::map<std::pair<std::string, double>, FontMetrics>* metrics_cache_;  // the thread map's, or own_metrics_
+  std::map<std::pair<std::string, double>, FontMetrics> own_metrics_;
+  bool uses_thread_map_ = false;
 };
 
 }  // namespace pdf_layout

@@ -12,6 +12,8 @@ namespace terravid {
 inline constexpr pdf_layout::Color RED = pdf_layout::Color::rgb(226, 0, 26);
 // Default text colour and colour of every table rule.
 inline constexpr pdf_layout::Color BLACK = pdf_layout::kBlack;
+// Grey #808080: the dotted line under the authority, the provenance sentence, the footer.
+inline constexpr pdf_layout::Color GREY = pdf_layout::Color::rgb(128, 128, 128);
 // Line widths in points: grids, boxes and the signature line; the rule under heading rows.
 inline constexpr double THIN = 0.5;
 inline constexpr double HEAVY = 1.3;

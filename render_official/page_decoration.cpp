@@ -15,7 +15,7 @@ std::function<void(pdf_layout::PageCanvas&)> make_on_page(std::string font, Page
     if (!texts.licencja.empty())
       canvas.draw_right_string(mm(192), mm(285), "Nr licencji danych: " + texts.licencja);
     canvas.set_font(font, 6.5);
-    canvas.set_fill_color(pdf_layout::Color::rgb(128, 128, 128));
+    canvas.set_fill_color(GREY);
     const std::string stopka = texts.stopka.value_or(std::string(ROBOCZY));
     if (!stopka.empty()) canvas.draw_string(mm(18), mm(8), stopka);
     canvas.draw_right_string(mm(192), mm(8), "terravid v" + std::string(APP_VERSION));

@@ -7,13 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "render_official/constants.hpp"
 #include "terravid/model.hpp"
 #include "terravid/text.hpp"
 
 namespace terravid {
 
-// Footer text of every page when the context names none.
-inline constexpr std::string_view ROBOCZY = "Dane EGiB na licencji (nr licencji w nagłówku).";
 inline constexpr std::string_view DEFAULT_TYTUL = "WYKAZ Z REJESTRU GRUNTÓW";
 inline constexpr std::string_view DEFAULT_ZRODLO = "[organ udostępniający dane — PODGiK / Starosta]";
 

@@ -1,5 +1,5 @@
 #pragma once
-// Lays out the extract of `jrg_groups` (in print order) and writes the PDF to `out`.
+// The PDF layout of the official extract "WYKAZ Z REJESTRU GRUNTÓW".
 #include <string>
 #include <vector>
 
@@ -7,6 +7,9 @@
 
 namespace terravid {
 
+// Writes the extract of `jrg_groups` (precinct sections in print order, each from a new page) to `out`,
+// replacing a file there only once the whole document is written; no sections give one page with only
+// the running header and footer. Throws terravid::Error for a font or a path that fails.
 void render_official(const std::vector<JrgGroup>& jrg_groups, const RenderContext& ctx, const std::string& out);
 
 }  // namespace terravid

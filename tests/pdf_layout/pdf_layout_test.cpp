@@ -436,6 +436,42 @@ TEST_F(Doc, FailedRenderingLeavesAnExistingFileAsItWas) {
   EXPECT_EQ(std::distance(fs::directory_iterator(ro), fs::directory_iterator()), 1);
 }
 
+TEST_F(Doc, RenderingsOnOneThreadSeeTheFontsOfTheirOwnRegistry) {
+  // One thread keeps its font map between renderings; each must still set the faces its registry
+  // holds at that moment, also when another registry or a new face came in between.
+  FontRegistry serif;
+  serif.register_font("Sans", kDejaVu / "DejaVuSerif.ttf");
+  FontRegistry later;
+  auto render = [&](FontRegistry& reg, const std::string& name) {
+    const fs::path out = dir_ / name;
+    build_document(out, tpl(), {paragraph("Zażółć gęślą jaźń", style())}, reg);
+    std::string faces;
+    for (const auto& f : pdf_tools::fonts(out)) faces += f.name.substr(f.name.find('+') + 1) + " ";
+    return faces;
+  };
+  struct Step {
+    FontRegistry* reg;
+    const char* file;  // registered as "Sans" before the rendering, when given
+    std::string want;
+  };
+  const Step steps[] = {
+      {&fonts_, nullptr, "DejaVuSans"}, {&serif, nullptr, "DejaVuSerif"}, {&fonts_, nullptr, "DejaVuSans"},
+      {&later, "DejaVuSansMono.ttf", "DejaVuSansMono"}, {&serif, nullptr, "DejaVuSerif"},
+  };
+  int i = 0;
+  for (const Step& st : steps) {
+    SCOPED_TRACE(i);
+    if (st.file) st.reg->register_font("Sans", kDejaVu / st.file);
+    const std::string faces = render(*st.reg, std::to_string(i++) + ".pdf");
+    EXPECT_NE(faces.find(st.want + " "), std::string::npos) << faces;
+    for (const char* other : {"DejaVuSans ", "DejaVuSerif ", "DejaVuSansMono "}) {
+      if (st.want + " " != other) {
+        EXPECT_EQ(faces.find(other), std::string::npos) << faces;
+      }
+    }
+  }
+}
+
 TEST_F(Doc, RendersOnTwoThreadsAtOnce) {
   FontRegistry shared;
   auto render = [&](const fs::path& out) {

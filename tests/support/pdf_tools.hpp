@@ -1,5 +1,7 @@
 #pragma once
 // Test helpers that read a written PDF back through the poppler command-line tools.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -106,6 +108,47 @@ inline std::vector<Word> words(const std::filesystem::path& pdf) {
   }
   return out;
 }
+
+// A line of text as it stands on the page: the words whose middles lie level, left to right.
+struct Line {
+  int page;
+  double x0, y0, x1, y1;
+  std::string text;
+};
+
+// The lines of every page, top to bottom (pdftotext's own order follows its guess of columns and
+// blocks, which scatters the cells of a table).
+inline std::vector<Line> lines(const std::vector<Word>& words) {
+  std::vector<Word> sorted = words;
+  auto mid = [](const auto& w) { return (w.y0 + w.y1) / 2; };
+  std::stable_sort(sorted.begin(), sorted.end(), [&](const Word& a, const Word& b) {
+    return a.page != b.page ? a.page < b.page : mid(a) < mid(b);
+  });
+  std::vector<Line> out;
+  std::vector<Word> row;
+  auto flush = [&] {
+    if (row.empty()) return;
+    std::stable_sort(row.begin(), row.end(), [](const Word& a, const Word& b) { return a.x0 < b.x0; });
+    Line l{row[0].page, row[0].x0, row[0].y0, row[0].x1, row[0].y1, ""};
+    for (const Word& w : row) {
+      l.text += (l.text.empty() ? "" : " ") + w.text;
+      l.x0 = std::min(l.x0, w.x0);
+      l.x1 = std::max(l.x1, w.x1);
+      l.y0 = std::min(l.y0, w.y0);
+      l.y1 = std::max(l.y1, w.y1);
+    }
+    out.push_back(l);
+    row.clear();
+  };
+  for (const Word& w : sorted) {
+    if (!row.empty() && (w.page != row[0].page || std::abs(mid(w) - mid(row[0])) > 1.5)) flush();
+    row.push_back(w);
+  }
+  flush();
+  return out;
+}
+
+inline std::vector<Line> lines(const std::filesystem::path& pdf) { return lines(words(pdf)); }
 
 // pdffonts' rows: name, type, encoding, embedded, subset.
 struct FontRow {
