@@ -70,28 +70,31 @@ Area to_m2(const std::optional<std::string_view>& val, const std::optional<std::
   return *v;
 }
 
+void add_points(Node n, Outline& pts) {
+  if (!is_element(n)) return;
+  bool is_pos = has_lname(n, "pos");
+  if (!is_pos && !has_lname(n, "poslist")) return;
+  std::string buf;
+  auto text = text_view(n, buf);
+  if (!text || text->empty()) return;
+  auto v = split_ws(*text);
+  if (is_pos) {
+    if (v.size() >= 2) pts.emplace_back(coordinate(v[0], n), coordinate(v[1], n));
+    return;
+  }
+  std::size_t dim = 2;
+  if (auto d = attr(n, "srsDimension"); d && !d->empty()) {
+    auto k = parse_int(*d);
+    if (k && *k > 2) dim = static_cast<std::size_t>(*k);
+  }
+  pts.reserve(pts.size() + v.size() / dim);
+  for (std::size_t i = 0; i + dim <= v.size(); i += dim)
+    pts.emplace_back(coordinate(v[i], n), coordinate(v[i + 1], n));
+}
+
 Outline poslist(Node el) {
   Outline pts;
-  for_each_in_subtree(el, [&](Node n) {
-    if (!is_element(n)) return;
-    bool is_pos = has_lname(n, "pos");
-    if (!is_pos && !has_lname(n, "poslist")) return;
-    auto text = node_text(n);
-    if (!text || text->empty()) return;
-    auto v = split_ws(*text);
-    if (is_pos) {
-      if (v.size() >= 2) pts.emplace_back(coordinate(v[0], n), coordinate(v[1], n));
-      return;
-    }
-    std::size_t dim = 2;
-    if (auto d = attr(n, "srsDimension"); d && !d->empty()) {
-      auto k = parse_int(*d);
-      if (k && *k > 2) dim = static_cast<std::size_t>(*k);
-    }
-    pts.reserve(pts.size() + v.size() / dim);
-    for (std::size_t i = 0; i + dim <= v.size(); i += dim)
-      pts.emplace_back(coordinate(v[i], n), coordinate(v[i + 1], n));
-  });
+  for_each_in_subtree(el, [&](Node n) { add_points(n, pts); });
   return pts;
 }
 
