@@ -275,7 +275,7 @@ class Generator {
       p.id = id;
       p.name = std::string(kPrecincts[k % std::size(kPrecincts)]);
       if (k >= static_cast<long>(std::size(kPrecincts))) p.name += " " + std::to_string(1 + k / std::size(kPrecincts));
-      p.sheets = rng_.chance(0.1);
+      p.sheets = k % 4 == 1;  // some precincts are mapped on sheets
       precincts_.push_back(std::move(p));
     }
     long parcel = 0;
