@@ -156,7 +156,7 @@ std::optional<XmlProblem> run(ObjectSink& sink, const std::string& what, Feed fe
   SafeXmlParser* parser_ptr = nullptr;
   Streamer streamer(sink, parser_ptr);
   xmlSAXHandler h = Streamer::handler();
-  SafeXmlParser parser(XML_PARSE_HUGE | XML_PARSE_RECOVER, &h, &streamer);
+  SafeXmlParser parser(XML_PARSE_HUGE | XML_PARSE_RECOVER | XML_PARSE_COMPACT, &h, &streamer);
   parser_ptr = &parser;
   feed(parser);
   if (!streamer.saw_element()) throw_no_element(parser, what);

@@ -1,5 +1,6 @@
 #include "terravid/reader.hpp"
 
+#include <deque>
 #include <exception>
 #include <memory>
 #include <unordered_set>
@@ -78,6 +79,11 @@ struct RawGroup {
   std::vector<Text> members;
   std::string nazwa;
 };
+
+template <class T>
+void release(T& collection) {
+  collection = T();
+}
 
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
@@ -352,11 +358,11 @@ class Reader final : public ObjectSink {
   OrderedMap<std::string, std::string> adres_;
   UnitMap jrg_;
   std::unordered_set<std::string> jr_inne_;
-  std::vector<RawShare> shares_;
+  std::deque<RawShare> shares_;  // a deque grows without copying what it holds
   OrderedMap<std::string, std::string> obreb_name_;
   OrderedMap<std::string, std::string> je_name_;
   std::vector<Parcel> dzialki_;
-  std::vector<Text> adres_refs_;  // per parcel: its property-address link
+  std::deque<Text> adres_refs_;  // per parcel: its property-address link
   std::vector<Outline> budynki_;
   FieldAudit audit_;
   std::exception_ptr building_error_;
@@ -410,6 +416,10 @@ Register Reader::finish(const std::optional<XmlProblem>& damage) {
   };
   SubjectMap osoby = share_out(osoby_);
   SubjectMap inst = share_out(inst_);
+  // Each raw collection is released once read for the last time, so that the model can reuse its memory.
+  release(osoby_);
+  release(inst_);
+  release(adres_pod_);
 
   long n_ud = 0, n_ud_link = 0, n_ud_inne = 0;
   for (const RawShare& s : shares_) {
@@ -431,6 +441,10 @@ Register Reader::finish(const std::optional<XmlProblem>& damage) {
     share.osoby = std::move(holders);
     unit->wlasc.push_back(std::move(share));
   }
+  release(shares_);
+  release(malz_);
+  release(grupowy_);
+  release(jr_inne_);
 
   for (std::size_t i = 0; i < dzialki_.size(); ++i) {
     Parcel& p = dzialki_[i];
@@ -441,6 +455,8 @@ Register Reader::finish(const std::optional<XmlProblem>& damage) {
       unit->pole_all_m2 += p.pole_m2.value_or(0.0);
     }
   }
+  release(adres_);
+  release(adres_refs_);
 
   Register out;
   // Both TERYT digits are ASCII, so two bytes are two characters whenever the table knows them.

@@ -317,24 +317,35 @@ bool has_lname(Node n, std::string_view lower) {
 
 LowerName::LowerName(Node n) {
   if (!is_element(n) || !n->name) return;
-  // One pass over the tag: lower-case ASCII into the buffer, starting afresh after every ":".
-  std::size_t len = 0;
-  bool ascii = true;
-  for (const xmlChar* p = n->name; *p; ++p) {
-    if (*p == ':') {
-      len = 0;
-      ascii = true;
-      continue;
-    }
-    if (*p >= 0x80) ascii = false;
-    if (len < sizeof buf_) buf_[len] = ascii_lower(static_cast<char>(*p));
-    ++len;
-  }
-  if (ascii && len <= sizeof buf_) {
-    view_ = std::string_view(buf_, len);
-  } else {
-    heap_ = to_lower(raw_local_name(n));
+  std::string_view raw = raw_local_name(n);
+  if (raw.size() > sizeof buf_) {
+    heap_ = to_lower(raw);
     view_ = heap_;
+    return;
+  }
+  std::memcpy(buf_, raw.data(), raw.size());
+  // Eight bytes at a time: a byte from 'A' to 'Z' gets 0x20 added; any byte beyond ASCII sends the name to
+  // the full lower-casing below.
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  std::uint64_t seen = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= raw.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, buf_ + i, 8);
+    seen |= w;
+    std::uint64_t upper = (w + 0x3F3F3F3F3F3F3F3Full) & ~(w + 0x2525252525252525ull) & kHigh;
+    w |= upper >> 2;
+    std::memcpy(buf_ + i, &w, 8);
+  }
+  for (; i < raw.size(); ++i) {
+    seen |= static_cast<unsigned char>(buf_[i]);
+    buf_[i] = ascii_lower(buf_[i]);
+  }
+  if (seen & kHigh) {
+    heap_ = to_lower(raw);
+    view_ = heap_;
+  } else {
+    view_ = std::string_view(buf_, raw.size());
   }
 }
 
