@@ -175,50 +175,47 @@ std::vector<std::string_view> split_ws(std::string_view s) {
   return out;
 }
 
-std::string to_lower(std::string_view s) {
+namespace {
+
+// `s` with every decoded letter passed through `map` (which appends it to the output); bytes that are not
+// UTF-8 are kept as they are.
+template <class Map>
+std::string map_letters(std::string_view s, Map map) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
-      out.push_back(static_cast<char>(lower_cp(c)));
+      map(out, c);
       ++i;
       continue;
     }
     char32_t cp;
     std::size_t n = decode_one(s, i, cp);
     if (cp == 0xFFFD && n < 3) {
-      out.append(s.substr(i, n));  // keep bytes that are not UTF-8 as they are
+      out.append(s.substr(i, n));
     } else {
-      append_utf8(out, lower_cp(cp));
+      map(out, cp);
     }
     i += n;
   }
   return out;
 }
 
+}  // namespace
+
+std::string to_lower(std::string_view s) {
+  return map_letters(s, [](std::string& out, char32_t c) { append_utf8(out, lower_cp(c)); });
+}
+
 std::string to_upper(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(upper_cp(c)));
-      ++i;
-      continue;
-    }
-    char32_t cp;
-    std::size_t n = decode_one(s, i, cp);
-    if (cp == 0xFFFD && n < 3) {
-      out.append(s.substr(i, n));  // keep bytes that are not UTF-8 as they are
-    } else if (cp == 0xDF) {
+  return map_letters(s, [](std::string& out, char32_t c) {
+    if (c == 0xDF) {
       out.append("SS");
     } else {
-      append_utf8(out, upper_cp(cp));
+      append_utf8(out, upper_cp(c));
     }
-    i += n;
-  }
-  return out;
+  });
 }
 
 bool equals_lower(std::string_view a, std::string_view lower) {
