@@ -13,9 +13,11 @@ namespace terravid {
 namespace {
 
 // The parse state shared by the SAX callbacks. Every element is built by libxml2's own SAX2 builder, so
-// the tree of an object is exactly the one the whole-document parse makes. Outside objects no text,
-// comment or processing instruction is built (nothing reads them there), and every finished element is
-// freed at once: so no text node ever stands before a new one, which libxml2 would append to.
+// the tree of an object is the one the whole-document parse makes, as far as any reader sees it: only
+// the text before an element's first child node is ever read, so text after a child is not built.
+// Outside objects no text, comment or processing instruction is built (nothing reads them there), and
+// every finished element is freed at once: so no text node ever stands before a new one, which libxml2
+// would append to.
 class Streamer {
  public:
   Streamer(ObjectSink& sink, SafeXmlParser*& parser) : sink_(sink), parser_(parser) {}
@@ -118,8 +120,8 @@ class Streamer {
   // indentation between siblings, mostly) is not built.
   static bool wanted_text(void* ctx) {
     if (!of(ctx).inside_object()) return false;
-    const xmlNode* last = static_cast<xmlParserCtxtPtr>(ctx)->node ? static_cast<xmlParserCtxtPtr>(ctx)->node->last
-                                                                  : nullptr;
+    const xmlNode* current = static_cast<xmlParserCtxtPtr>(ctx)->node;
+    const xmlNode* last = current ? current->last : nullptr;
     return !last || last->type == XML_TEXT_NODE || last->type == XML_CDATA_SECTION_NODE;
   }
 
@@ -156,6 +158,8 @@ std::optional<XmlProblem> run(ObjectSink& sink, const std::string& what, Feed fe
   SafeXmlParser* parser_ptr = nullptr;
   Streamer streamer(sink, parser_ptr);
   xmlSAXHandler h = Streamer::handler();
+  // Compact text nodes keep short texts inside their node: no allocation, and a parser dictionary that
+  // holds names only, so that every name lookup stays quick. The tree is never edited, only freed.
   SafeXmlParser parser(XML_PARSE_HUGE | XML_PARSE_RECOVER | XML_PARSE_COMPACT, &h, &streamer);
   parser_ptr = &parser;
   feed(parser);
