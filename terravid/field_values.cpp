@@ -1,6 +1,8 @@
 #include "terravid/field_values.hpp"
 
+#include <charconv>
 #include <cmath>
+#include <system_error>
 #include <vector>
 
 #include "terravid/code_tables.hpp"
@@ -25,8 +27,20 @@ std::string join(const std::vector<std::string_view>& parts, std::size_t from) {
   return out;
 }
 
+// A plain decimal token (the usual coordinate) that from_chars reads whole has the value parse_float gives
+// it: both take the same digits, point and exponent. Anything else goes the full way.
+std::optional<double> plain_decimal(std::string_view v) {
+  for (char c : v)
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+')) return std::nullopt;
+  double x = 0.0;
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), x, std::chars_format::general);
+  if (ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
+  return x;
+}
+
 double coordinate(std::string_view v, Node n) {
-  auto x = parse_float(v);
+  auto x = plain_decimal(v);
+  if (!x) x = parse_float(v);
   if (!x) throw CoordinateError("Nieprawidłowa współrzędna w linii " + std::to_string(line_of(n)) + ": „" +
                                 std::string(v) + "”");
   return *x;
