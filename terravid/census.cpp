@@ -81,7 +81,7 @@ Census census(const std::filesystem::path& path) {
   Counter c;
   SafeXmlParser parser(XML_PARSE_HUGE | XML_PARSE_RECOVER, &sax, &c);
   parser.parse_file(path);
-  if (c.elements() == 0) throw no_element_error(parser, path.string());
+  if (c.elements() == 0) throw_no_element(parser, path.string());
   return c.result();
 }
 

@@ -1,6 +1,8 @@
 #include "terravid/field_values.hpp"
 
+#include <charconv>
 #include <cmath>
+#include <system_error>
 #include <vector>
 
 #include "terravid/code_tables.hpp"
@@ -25,8 +27,20 @@ std::string join(const std::vector<std::string_view>& parts, std::size_t from) {
   return out;
 }
 
+// A plain decimal token (the usual coordinate) that from_chars reads whole has the value parse_float gives
+// it: both take the same digits, point and exponent. Anything else goes the full way.
+std::optional<double> plain_decimal(std::string_view v) {
+  for (char c : v)
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+')) return std::nullopt;
+  double x = 0.0;
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), x, std::chars_format::general);
+  if (ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
+  return x;
+}
+
 double coordinate(std::string_view v, Node n) {
-  auto x = parse_float(v);
+  auto x = plain_decimal(v);
+  if (!x) x = parse_float(v);
   if (!x) throw CoordinateError("Nieprawidłowa współrzędna w linii " + std::to_string(line_of(n)) + ": „" +
                                 std::string(v) + "”");
   return *x;
@@ -70,28 +84,31 @@ Area to_m2(const std::optional<std::string_view>& val, const std::optional<std::
   return *v;
 }
 
+void add_points(Node n, Outline& pts) {
+  if (!is_element(n)) return;
+  bool is_pos = has_lname(n, "pos");
+  if (!is_pos && !has_lname(n, "poslist")) return;
+  std::string buf;
+  auto text = text_view(n, buf);
+  if (!text || text->empty()) return;
+  auto v = split_ws(*text);
+  if (is_pos) {
+    if (v.size() >= 2) pts.emplace_back(coordinate(v[0], n), coordinate(v[1], n));
+    return;
+  }
+  std::size_t dim = 2;
+  if (auto d = attr(n, "srsDimension"); d && !d->empty()) {
+    auto k = parse_int(*d);
+    if (k && *k > 2) dim = static_cast<std::size_t>(*k);
+  }
+  pts.reserve(pts.size() + v.size() / dim);
+  for (std::size_t i = 0; i + dim <= v.size(); i += dim)
+    pts.emplace_back(coordinate(v[i], n), coordinate(v[i + 1], n));
+}
+
 Outline poslist(Node el) {
   Outline pts;
-  for_each_in_subtree(el, [&](Node n) {
-    if (!is_element(n)) return;
-    bool is_pos = has_lname(n, "pos");
-    if (!is_pos && !has_lname(n, "poslist")) return;
-    auto text = node_text(n);
-    if (!text || text->empty()) return;
-    auto v = split_ws(*text);
-    if (is_pos) {
-      if (v.size() >= 2) pts.emplace_back(coordinate(v[0], n), coordinate(v[1], n));
-      return;
-    }
-    std::size_t dim = 2;
-    if (auto d = attr(n, "srsDimension"); d && !d->empty()) {
-      auto k = parse_int(*d);
-      if (k && *k > 2) dim = static_cast<std::size_t>(*k);
-    }
-    pts.reserve(pts.size() + v.size() / dim);
-    for (std::size_t i = 0; i + dim <= v.size(); i += dim)
-      pts.emplace_back(coordinate(v[i], n), coordinate(v[i + 1], n));
-  });
+  for_each_in_subtree(el, [&](Node n) { add_points(n, pts); });
   return pts;
 }
 

@@ -28,6 +28,8 @@ Area to_m2(const std::optional<std::string_view>& val, const std::optional<std::
 // The points of every pos and posList element of the subtree, in document order. Throws
 // CoordinateError when a coordinate is not a number.
 Outline poslist(Node el);
+// Appends the points of `n` when it is a pos or posList element (poslist for one node).
+void add_points(Node n, Outline& pts);
 
 // Hectares with four decimals ("1.2345"), or "—" for no value.
 std::string ha(Area m2);

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "terravid/error.hpp"
-#include "terravid/xml.hpp"
+#include "terravid/reader.hpp"
+#include "terravid/slownik.hpp"
 #include "version/version.hpp"
 
 int main(int argc, char** argv) {
@@ -18,17 +18,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    terravid::load_slownik();
     std::filesystem::path path(argv[1]);
     if (!std::filesystem::is_regular_file(path)) {
       std::fprintf(stderr, "Nie ma pliku: %s\n", argv[1]);
       return 1;
     }
-    terravid::XmlDoc doc = terravid::load_root(path);
-    long n = 0;
-    terravid::for_each_in_subtree(doc.root(), [&](terravid::Node node) {
-      if (terravid::has_lname(node, "egb_dzialkaewidencyjna")) ++n;
-    });
-    std::printf("Działki: %ld\n", n);
+    terravid::Register reg = terravid::parse(path);
+    for (const std::string& w : reg.meta.warnings) std::fprintf(stderr, "UWAGA: %s\n", w.c_str());
+    std::printf("Działki: %zu\n", reg.dzialki.size());
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

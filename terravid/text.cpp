@@ -61,6 +61,24 @@ char32_t lower_cp(char32_t c) {
   return c;
 }
 
+char32_t upper_cp(char32_t c) {
+  if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 0x20 : c;
+  if (c == 0xB5) return 0x39C;
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
+  if (c == 0xFF) return 0x178;
+  if (c == 0x131) return 'I';
+  if (c == 0x17F) return 'S';
+  if (c >= 0x100 && c <= 0x137) return c & ~char32_t{1};
+  if (c >= 0x139 && c <= 0x148) return (c & 1) ? c : c - 1;
+  if (c >= 0x14A && c <= 0x177) return c & ~char32_t{1};
+  if (c >= 0x179 && c <= 0x17E) return (c & 1) ? c : c - 1;
+  if (c == 0x3C2) return 0x3A3;
+  if (c >= 0x3B1 && c <= 0x3C9) return c - 0x20;
+  if (c >= 0x430 && c <= 0x44F) return c - 0x20;
+  if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+  return c;
+}
+
 }  // namespace
 
 std::u32string decode_utf8_lossy(std::string_view bytes) {
@@ -99,7 +117,9 @@ std::string encode_utf8(std::u32string_view text) {
   return out;
 }
 
-std::string_view strip(std::string_view s) {
+namespace {
+
+std::string_view strip_decoding(std::string_view s) {
   std::size_t begin = s.size(), end = 0;
   for (std::size_t i = 0; i < s.size();) {
     char32_t cp;
@@ -113,13 +133,26 @@ std::string_view strip(std::string_view s) {
   return begin == s.size() ? std::string_view{} : s.substr(begin, end - begin);
 }
 
+bool ascii_at(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]) < 0x80; }
+
+}  // namespace
+
+std::string_view strip(std::string_view s) {
+  // ASCII at both ends is settled byte by byte; only a letter beyond ASCII there needs decoding.
+  std::size_t b = 0, e = s.size();
+  while (b < e && ascii_at(s, b) && is_space(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && ascii_at(s, e - 1) && is_space(static_cast<unsigned char>(s[e - 1]))) --e;
+  if (b < e && (!ascii_at(s, b) || !ascii_at(s, e - 1))) return strip_decoding(s);
+  return s.substr(b, e - b);
+}
+
 std::vector<std::string_view> split_ws(std::string_view s) {
   std::vector<std::string_view> out;
   std::size_t start = std::string_view::npos;
   for (std::size_t i = 0; i < s.size();) {
     char32_t cp;
     std::size_t n = static_cast<unsigned char>(s[i]) < 0x80 ? (cp = s[i], 1) : decode_one(s, i, cp);
-    if (is_space(cp)) {
+    if (cp < 0x80 ? (cp == 0x20 || (cp >= 0x09 && cp <= 0x0D) || (cp >= 0x1C && cp <= 0x1F)) : is_space(cp)) {
       if (start != std::string_view::npos) out.push_back(s.substr(start, i - start));
       start = std::string_view::npos;
     } else if (start == std::string_view::npos) {
@@ -131,30 +164,54 @@ std::vector<std::string_view> split_ws(std::string_view s) {
   return out;
 }
 
-std::string to_lower(std::string_view s) {
+namespace {
+
+// `s` with every decoded letter passed through `map` (which appends it to the output); bytes that are not
+// UTF-8 are kept as they are.
+template <class Map>
+std::string map_letters(std::string_view s, Map map) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
-      out.push_back(static_cast<char>(lower_cp(c)));
+      map(out, c);
       ++i;
       continue;
     }
     char32_t cp;
     std::size_t n = decode_one(s, i, cp);
     if (cp == 0xFFFD && n < 3) {
-      out.append(s.substr(i, n));  // keep bytes that are not UTF-8 as they are
+      out.append(s.substr(i, n));
     } else {
-      append_utf8(out, lower_cp(cp));
+      map(out, cp);
     }
     i += n;
   }
   return out;
 }
 
+}  // namespace
+
+std::string to_lower(std::string_view s) {
+  return map_letters(s, [](std::string& out, char32_t c) { append_utf8(out, lower_cp(c)); });
+}
+
+std::string to_upper(std::string_view s) {
+  return map_letters(s, [](std::string& out, char32_t c) {
+    if (c == 0xDF) {
+      out.append("SS");
+    } else {
+      append_utf8(out, upper_cp(c));
+    }
+  });
+}
+
 bool equals_lower(std::string_view a, std::string_view lower) {
-  if (a.size() == lower.size()) {
+  // to_lower keeps the byte length of every text (each mapped letter keeps its UTF-8 length and bytes
+  // that are not UTF-8 stay as they are), so texts of different lengths never match.
+  if (a.size() != lower.size()) return false;
+  {
     bool ascii_match = true;
     for (std::size_t i = 0; i < a.size(); ++i) {
       unsigned char c = static_cast<unsigned char>(a[i]);

@@ -39,6 +39,9 @@ std::vector<std::string_view> split_ws(std::string_view s);
 // Lower case of `s` for ASCII and the Latin, Greek and Cyrillic letters.
 std::string to_lower(std::string_view s);
 
+// Upper case of `s` for ASCII and the Latin, Greek and Cyrillic letters that to_lower covers.
+std::string to_upper(std::string_view s);
+
 // True when `a`, lower-cased, equals `lower` (already lower case); no allocation.
 bool equals_lower(std::string_view a, std::string_view lower);
 

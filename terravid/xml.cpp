@@ -1,10 +1,12 @@
 #include "terravid/xml.hpp"
 
+#include <libxml/SAX2.h>
 #include <libxml/catalog.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -42,6 +44,17 @@ xmlParserInputPtr safe_loader(const char* url, const char* id, xmlParserCtxtPtr 
   }
   t_refused.push_back(wanted);
   return nullptr;
+}
+
+// libxml2 keeps at most 65535 on an element; the real line goes into the otherwise unused psvi.
+constexpr unsigned short kLineCap = 65535;
+
+void start_element_with_line(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                             int nb_namespaces, const xmlChar** namespaces, int nb_attributes,
+                             int nb_defaulted, const xmlChar** attributes) {
+  xmlSAX2StartElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
+                        attributes);
+  record_element_line(static_cast<xmlParserCtxtPtr>(ctx));
 }
 
 }  // namespace
@@ -84,6 +97,7 @@ SafeXmlParser::SafeXmlParser(int options, const xmlSAXHandler* sax, void* user) 
   } else {
     std::memset(&handler, 0, sizeof handler);
     xmlSAXVersion(&handler, 2);
+    handler.startElementNs = &start_element_with_line;
   }
   handler.initialized = XML_SAX2_MAGIC;
   handler.serror = &SafeXmlParser::on_error;
@@ -130,7 +144,12 @@ void SafeXmlParser::on_entity_decl(void* ctx, const xmlChar* name, int, const xm
 }
 
 void SafeXmlParser::abort(std::string message) {
-  if (!abort_message_) abort_message_ = std::move(message);
+  if (!abort_message_ && !abort_error_) abort_message_ = std::move(message);
+  xmlStopParser(ctxt_);
+}
+
+void SafeXmlParser::abort(std::exception_ptr error) {
+  if (!abort_message_ && !abort_error_) abort_error_ = std::move(error);
   xmlStopParser(ctxt_);
 }
 
@@ -143,7 +162,7 @@ std::string SafeXmlParser::end_of_input_message() const {
 }
 
 void SafeXmlParser::feed(const char* data, int size, bool last) {
-  if (abort_message_) return;
+  if (abort_message_ || abort_error_) return;
   fed_ += size;
   terminating_ = last;
   xmlParseChunk(ctxt_, data, size, last ? 1 : 0);
@@ -151,6 +170,7 @@ void SafeXmlParser::feed(const char* data, int size, bool last) {
 }
 
 void SafeXmlParser::finish_checks() {
+  if (abort_error_) std::rethrow_exception(abort_error_);
   if (abort_message_) throw Error(*abort_message_);
 }
 
@@ -168,13 +188,13 @@ void SafeXmlParser::parse_file(const std::filesystem::path& path) {
     bool last = n < buf.size();
     feed(buf.data(), static_cast<int>(n), last);
     // A strict parse disables SAX at its first fatal error: the rest of the file need not be read.
-    if (last || abort_message_ || ctxt_->instate == XML_PARSER_EOF || ctxt_->disableSAX) break;
+    if (last || abort_message_ || abort_error_ || ctxt_->instate == XML_PARSER_EOF || ctxt_->disableSAX) break;
   }
   finish_checks();
 }
 
 void SafeXmlParser::parse_memory(std::string_view data) {
-  while (data.size() > kBlock && !abort_message_) {
+  while (data.size() > kBlock && !abort_message_ && !abort_error_) {
     feed(data.data(), static_cast<int>(kBlock), false);
     data.remove_prefix(kBlock);
   }
@@ -188,20 +208,26 @@ XmlDoc SafeXmlParser::take_doc() {
   return XmlDoc(doc);
 }
 
+void record_element_line(xmlParserCtxtPtr ctxt) {
+  xmlNodePtr n = ctxt->node;
+  if (n && n->type == XML_ELEMENT_NODE && n->line == kLineCap && ctxt->input && ctxt->input->line >= kLineCap)
+    n->psvi = reinterpret_cast<void*>(static_cast<std::intptr_t>(ctxt->input->line));
+}
+
+void throw_no_element(const SafeXmlParser& parser, const std::string& what) {
+  std::string why = parser.first_error() ? ": " + parser.first_error()->message : "";
+  throw Error("Plik " + what + " nie zawiera żadnego elementu XML" + why);
+}
+
 namespace {
 
 XmlDoc finish_root(SafeXmlParser& parser, const std::string& what) {
   XmlDoc doc = parser.take_doc();
-  if (!doc.root()) throw no_element_error(parser, what);
+  if (!doc.root()) throw_no_element(parser, what);
   return doc;
 }
 
 }  // namespace
-
-Error no_element_error(const SafeXmlParser& parser, const std::string& what) {
-  std::string why = parser.first_error() ? ": " + parser.first_error()->message : "";
-  return Error("Plik " + what + " nie zawiera żadnego elementu XML" + why);
-}
 
 XmlDoc load_root(const std::filesystem::path& path) {
   SafeXmlParser parser(XML_PARSE_HUGE | XML_PARSE_RECOVER);
@@ -235,13 +261,47 @@ std::string_view chars(const xmlChar* s) {
   return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view{};
 }
 
-std::string attr_value(const xmlAttr* a) {
+// The attribute's value: a view of its text node in the usual case, else joined into `buf`.
+std::string_view attr_value(const xmlAttr* a, std::string& buf) {
   const xmlNode* c = a->children;
-  if (c && !c->next && c->type == XML_TEXT_NODE) return std::string(chars(c->content));
+  if (!c) return {};
+  if (!c->next && c->type == XML_TEXT_NODE) return chars(c->content);
   xmlChar* v = xmlNodeListGetString(a->doc, a->children, 1);
-  std::string out(chars(v));
+  buf.assign(chars(v));
   xmlFree(v);
-  return out;
+  return buf;
+}
+
+bool is_ascii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// True when `a` and `b` are equal once both are lower-cased. For an ASCII `b` (every name the readers
+// ask for) bytes of `a` beyond ASCII can never match, so no allocation is needed.
+bool iequals(std::string_view a, std::string_view b) {
+  if (!is_ascii(b)) return to_lower(a) == to_lower(b);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+bool name_in(std::string_view local, std::initializer_list<std::string_view> names) {
+  for (auto n : names)
+    if (iequals(local, n)) return true;
+  return false;
+}
+
+// First attribute whose local name equals `name` in any case.
+const xmlAttr* find_attr(Node el, std::string_view name) {
+  if (!is_element(el)) return nullptr;
+  for (const xmlAttr* a = el->properties; a; a = a->next)
+    if (iequals(after_last(chars(a->name), ':'), name)) return a;
+  return nullptr;
 }
 
 }  // namespace
@@ -279,6 +339,40 @@ bool has_lname(Node n, std::string_view lower) {
   return is_element(n) && equals_lower(raw_local_name(n), lower);
 }
 
+LowerName::LowerName(Node n) {
+  if (!is_element(n) || !n->name) return;
+  std::string_view raw = raw_local_name(n);
+  if (raw.size() > sizeof buf_) {
+    heap_ = to_lower(raw);
+    view_ = heap_;
+    return;
+  }
+  std::memcpy(buf_, raw.data(), raw.size());
+  // Eight bytes at a time: a byte from 'A' to 'Z' gets 0x20 added; any byte beyond ASCII sends the name to
+  // the full lower-casing below.
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  std::uint64_t seen = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= raw.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, buf_ + i, 8);
+    seen |= w;
+    std::uint64_t upper = (w + 0x3F3F3F3F3F3F3F3Full) & ~(w + 0x2525252525252525ull) & kHigh;
+    w |= upper >> 2;
+    std::memcpy(buf_ + i, &w, 8);
+  }
+  for (; i < raw.size(); ++i) {
+    seen |= static_cast<unsigned char>(buf_[i]);
+    buf_[i] = ascii_lower(buf_[i]);
+  }
+  if (seen & kHigh) {
+    heap_ = to_lower(raw);
+    view_ = heap_;
+  } else {
+    view_ = std::string_view(buf_, raw.size());
+  }
+}
+
 std::optional<std::string> node_text(Node n) {
   if (!n) return std::nullopt;
   if (n->type == XML_COMMENT_NODE || n->type == XML_PI_NODE) {
@@ -294,34 +388,61 @@ std::optional<std::string> node_text(Node n) {
 }
 
 std::optional<std::string> attr(Node el, std::string_view name) {
-  if (!is_element(el)) return std::nullopt;
-  std::string lower = to_lower(name);
-  for (const xmlAttr* a = el->properties; a; a = a->next)
-    if (equals_lower(after_last(chars(a->name), ':'), lower)) return attr_value(a);
-  return std::nullopt;
+  const xmlAttr* a = find_attr(el, name);
+  if (!a) return std::nullopt;
+  std::string buf;
+  std::string_view v = attr_value(a, buf);
+  return std::string(v);
+}
+
+std::optional<std::string_view> text_view(Node n, std::string& buf) {
+  if (n && n->type == XML_ELEMENT_NODE) {
+    const xmlNode* c = n->children;
+    if (!c || !is_text(c)) return std::nullopt;
+    if (!c->next || !is_text(c->next)) return chars(c->content);
+  }
+  auto t = node_text(n);
+  if (!t) return std::nullopt;
+  buf = std::move(*t);
+  return std::string_view(buf);
+}
+
+std::optional<std::string> stripped_text(Node n) {
+  std::string buf;
+  auto t = text_view(n, buf);
+  if (!t) return std::nullopt;
+  std::string_view s = strip(*t);
+  if (s.empty()) return std::nullopt;
+  return std::string(s);
 }
 
 std::optional<std::string> ctext(Node el, std::initializer_list<std::string_view> names) {
   if (names.size() == 0) return std::nullopt;
-  std::vector<std::string> lower;
-  lower.reserve(names.size());
-  for (auto n : names) lower.push_back(to_lower(n));
   std::optional<std::string> found;
   find_in_subtree(el, [&](Node n) {
-    if (!is_element(n)) return false;
-    std::string_view local = raw_local_name(n);
-    bool wanted = false;
-    for (const auto& l : lower)
-      if (equals_lower(local, l)) wanted = true;
-    if (!wanted) return false;
-    auto text = node_text(n);
-    if (!text) return false;
-    std::string_view t = strip(*text);
-    if (t.empty()) return false;
-    found = std::string(t);
-    return true;
+    if (!is_element(n) || !name_in(raw_local_name(n), names)) return false;
+    found = stripped_text(n);
+    return found.has_value();
   });
   return found;
+}
+
+void ctexts(Node el, std::initializer_list<NameSet> fields, std::optional<std::string>* out) {
+  std::size_t left = fields.size();
+  if (left == 0) return;
+  find_in_subtree(el, [&](Node n) {
+    if (!is_element(n)) return false;
+    LowerName name(n);
+    std::optional<std::string>* slot = out;
+    for (const NameSet& f : fields) {
+      if (!*slot && f.has(name.view())) {
+        *slot = stripped_text(n);
+        if (*slot) --left;
+      }
+      ++slot;
+    }
+    return left == 0;
+  });
 }
 
 namespace {
@@ -343,7 +464,8 @@ bool guid_at(std::string_view s, std::size_t i) {
 std::optional<std::string> find_guid(std::string_view text) {
   constexpr std::size_t kLen = 36;
   for (std::size_t i = 0; i + kLen <= text.size(); ++i) {
-    if (!is_hex(text[i])) continue;
+    // The first hyphen rules out most starting points at once.
+    if (text[i + 8] != '-' || !is_hex(text[i])) continue;
     if (guid_at(text, i)) {
       std::string g(text.substr(i, kLen));
       for (char& c : g)
@@ -355,9 +477,17 @@ std::optional<std::string> find_guid(std::string_view text) {
 }
 
 std::optional<std::string> href_guid(Node el) {
-  auto h = attr(el, "href");
-  if (!h || h->empty()) return std::nullopt;
-  return find_guid(*h);
+  const xmlAttr* a = find_attr(el, "href");
+  if (!a) return std::nullopt;
+  std::string buf;
+  return find_guid(attr_value(a, buf));
+}
+
+bool has_href(Node el) {
+  const xmlAttr* a = find_attr(el, "href");
+  if (!a) return false;
+  std::string buf;
+  return !attr_value(a, buf).empty();
 }
 
 std::optional<std::string> deep_href(Node el) {
@@ -372,14 +502,18 @@ std::optional<std::string> deep_href(Node el) {
 std::optional<std::string> _href_child(Node el, std::initializer_list<std::string_view> names) {
   for (auto name : names) {
     for (Node c = first_child(el); c; c = next_sibling(c)) {
-      if (!is_element(c) || lname(c) != name) continue;
-      auto h = attr(c, "href");
-      if (h && !h->empty()) return find_guid(*h);
+      if (!is_element(c) || !equals_lower(raw_local_name(c), name)) continue;
+      if (has_href(c)) return href_guid(c);
     }
   }
   return std::nullopt;
 }
 
-long line_of(Node n) { return n ? xmlGetLineNo(n) : 0; }
+long line_of(Node n) {
+  if (!n) return 0;
+  if (n->type == XML_ELEMENT_NODE && n->line == kLineCap && n->psvi)
+    return static_cast<long>(reinterpret_cast<std::intptr_t>(n->psvi));
+  return xmlGetLineNo(n);
+}
 
 }  // namespace terravid

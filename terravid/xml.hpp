@@ -4,6 +4,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <exception>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -11,8 +12,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "terravid/error.hpp"
 
 namespace terravid {
 
@@ -72,6 +71,9 @@ class SafeXmlParser {
   XmlDoc take_doc();
   // Stops the parse from inside a callback; parse_file then throws Error(message).
   void abort(std::string message);
+  // Stops the parse from inside a callback; parse_file then rethrows `error` (callbacks must not let
+  // exceptions cross libxml2's C frames).
+  void abort(std::exception_ptr error);
 
   static SafeXmlParser* from_context(void* ctx);
 
@@ -88,9 +90,18 @@ class SafeXmlParser {
   std::optional<XmlProblem> first_error_;
   std::vector<XmlProblem> problems_;
   std::optional<std::string> abort_message_;
-  long long fed_ = 0;        // bytes handed to the parser so far
+  std::exception_ptr abort_error_;
+  long long fed_ = 0;         // bytes handed to the parser so far
   bool terminating_ = false;  // the last block is being parsed
 };
+
+// Keeps the start line of the element the SAX2 builder has just opened (ctxt->node) when it is beyond
+// what libxml2 stores on elements (65535), so that line_of() gives it. Custom handlers that call
+// xmlSAX2StartElementNs call this right after it; the default handler does so itself.
+void record_element_line(xmlParserCtxtPtr ctxt);
+
+// The failure of a document in which recovery found no element (`what` names the file).
+[[noreturn]] void throw_no_element(const SafeXmlParser& parser, const std::string& what);
 
 // While alive, XML reads on this thread may open local files (schemas and their imports), resolved
 // through the XML catalogs when XML_CATALOG_FILES names any; http, https and ftp stay refused.
@@ -107,9 +118,6 @@ class LocalResourceScope {
 // Installs the process-wide entity loader that refuses every external resource outside a
 // LocalResourceScope. Called by every parser of the project; safe to call more than once.
 void install_safe_entity_loader();
-
-// The failure of reading `what` (a path or "XML") when the parse met no element at all.
-Error no_element_error(const SafeXmlParser& parser, const std::string& what);
 
 // Parses the whole file into a tree (huge documents, recovery) and returns it; fails when the file
 // cannot be read or holds no element at all.
@@ -136,6 +144,28 @@ std::string lname(Node n);
 // True when the node's lower-case local name equals `lower`.
 bool has_lname(Node n, std::string_view lower);
 
+// The lower-case local name of an element (empty for other nodes), kept on the stack for names of
+// usual length so that hot loops need no allocation.
+class LowerName {
+ public:
+  explicit LowerName(Node n);
+  LowerName(const LowerName&) = delete;
+  LowerName& operator=(const LowerName&) = delete;
+  std::string_view view() const { return view_; }
+
+ private:
+  char buf_[64];
+  std::string heap_;
+  std::string_view view_;
+};
+
+// Up to three lower-case element names that stand for one field.
+struct NameSet {
+  std::string_view a, b = {}, c = {};
+  // True when `lower` (a lower-case local name) is one of the names.
+  bool has(std::string_view lower) const { return lower == a || (!b.empty() && lower == b) || (!c.empty() && lower == c); }
+};
+
 // An element's text before its first child node (text and CDATA joined); a comment's or processing
 // instruction's content; no value when there is none.
 std::optional<std::string> node_text(Node n);
@@ -143,21 +173,32 @@ std::optional<std::string> node_text(Node n);
 // Value of the first attribute whose local name equals `name` in any case, unchanged; no value when none.
 std::optional<std::string> attr(Node el, std::string_view name);
 
+// The node's text as node_text gives it, as a view into the tree when it is one text node (else joined
+// into `buf`); no value when there is none.
+std::optional<std::string_view> text_view(Node n, std::string& buf);
+// The node's text stripped, or no value when it is missing or blank.
+std::optional<std::string> stripped_text(Node n);
+
 // The first non-blank text, trimmed, of the subtree (the node first) among elements of the given names
 // (any case); no value when none.
 std::optional<std::string> ctext(Node el, std::initializer_list<std::string_view> names);
+
+// ctext of several fields in one walk: out[i] is what ctext gives for the names of fields[i].
+void ctexts(Node el, std::initializer_list<NameSet> fields, std::optional<std::string>* out);
 
 // The first GUID (8-4-4-4-12 hex digits) in `text`, upper-cased; no value when none.
 std::optional<std::string> find_guid(std::string_view text);
 // The first GUID of the node's href attribute, upper-cased.
 std::optional<std::string> href_guid(Node el);
+// True when the node has an href attribute with a non-empty value.
+bool has_href(Node el);
 // The first GUID that href_guid finds in the subtree, the node first.
 std::optional<std::string> deep_href(Node el);
 // href_guid of the first direct child with a non-empty href, looked for name by name in the given
 // priority (lower-case names); no value when the first such child's href holds no GUID.
 std::optional<std::string> _href_child(Node el, std::initializer_list<std::string_view> names);
 
-// The line of a node in its file.
+// The line of a node in its file (for an element, the line where its start tag ends).
 long line_of(Node n);
 
 // Calls f(node) for the node and every descendant that is not text, in document order; stops when f

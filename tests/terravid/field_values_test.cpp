@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "terravid/code_tables.hpp"
 #include "terravid/error.hpp"
 
@@ -78,6 +81,34 @@ TEST(Poslist, StepsBySrsDimensionOfThePosListItself) {
     SCOPED_TRACE(c.xml);
     XmlDoc d = load_root_memory("<r>" + c.xml + "</r>");
     EXPECT_EQ(poslist(d.root()), c.want);
+  }
+}
+
+TEST(Poslist, ReadsCoordinatesInEveryNumberForm) {
+  struct Case {
+    std::string_view pos;
+    Point want;
+  };
+  const Case cases[] = {
+      {"5800022.48 7500001.02", {5800022.48, 7500001.02}},
+      {"+1 -.5", {1.0, -0.5}},
+      {"1e3 1E+2", {1000.0, 100.0}},
+      {"1. 1e-400", {1.0, 0.0}},
+      {"-0 1e400", {-0.0, std::numeric_limits<double>::infinity()}},
+      {"INF -Infinity", {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pos);
+    XmlDoc d = load_root_memory("<pos>" + std::string(c.pos) + "</pos>");
+    Outline got = poslist(d.root());
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], c.want);
+    EXPECT_EQ(std::signbit(got[0].first), std::signbit(c.want.first));
+  }
+  for (std::string_view bad : {"1e 2", "1-2 3", "nan(1) 2", "0x10 2", "1_0 2", "-- 2"}) {
+    SCOPED_TRACE(bad);
+    XmlDoc d = load_root_memory("<pos>" + std::string(bad) + "</pos>");
+    EXPECT_THROW(poslist(d.root()), CoordinateError);
   }
 }
 

@@ -16,6 +16,10 @@ TEST(Strip, RemovesUnicodeWhiteSpaceAtBothEnds) {
       {"   ", ""},
       {"", ""},
       {"\u200bx", "\u200bx"},  // zero-width space is not white space
+      {"\u00a0", ""},
+      {" ł ", "ł"},              // a letter beyond ASCII at both ends
+      {"\u2003ł\u00a0", "ł"},
+      {"\xc5 a", "\xc5 a"},       // a broken byte is no white space
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.in));
@@ -55,6 +59,23 @@ TEST(ToLower, FoldsAsciiAndPolishLetters) {
   EXPECT_TRUE(equals_lower("PosList", "poslist"));
   EXPECT_FALSE(equals_lower("PosLists", "poslist"));
   EXPECT_TRUE(equals_lower("ŁĄKA", "łąka"));
+}
+
+TEST(ToUpper, FoldsTheLettersThatToLowerCovers) {
+  struct Case {
+    std::string_view in, want;
+  };
+  const Case cases[] = {
+      {"abcdef00-0000-4000-8000-00000000000a", "ABCDEF00-0000-4000-8000-00000000000A"},
+      {"łąka żółć ęśń", "ŁĄKA ŻÓŁĆ ĘŚŃ"},
+      {"straße", "STRASSE"},
+      {"αβγ жук", "ΑΒΓ ЖУК"},
+      {"ÿ\xc5", "Ÿ\xc5"},  // a broken byte stays as it is
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.in));
+    EXPECT_EQ(to_upper(c.in), c.want);
+  }
 }
 
 TEST(SplitWs, SplitsAtRunsOfWhiteSpace) {

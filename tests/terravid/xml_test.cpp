@@ -131,6 +131,43 @@ TEST(HrefChild, NamePriorityBeatsDocumentOrder) {
   }
 }
 
+TEST(Ctexts, GivesWhatCtextGivesForEachFieldInOneWalk) {
+  XmlDoc d = load_root_memory(doc(R"(<egb:dzialka>
+      <egb:numerKsiegiWieczystej>  </egb:numerKsiegiWieczystej>
+      <egb:Klasa><egb:OZK> IV </egb:OZK></egb:Klasa>
+      <egb:numerKW>KW3</egb:numerKW><egb:lokalnyId>abc</egb:lokalnyId><egb:numerKsiegiWieczystej>KW4</egb:numerKsiegiWieczystej>
+    </egb:dzialka>)"));
+  Node p = find(d.root(), "dzialka");
+  std::optional<std::string> out[4];
+  ctexts(p, {{"numerkw", "numerksiegiwieczystej"}, {"lokalnyid"}, {"brak"}, {"klasa", "ozk"}}, out);
+  EXPECT_EQ(out[0], ctext(p, {"numerKW", "numerKsiegiWieczystej"}));
+  EXPECT_EQ(out[0], "KW3");
+  EXPECT_EQ(out[1], "abc");
+  EXPECT_EQ(out[2], std::nullopt);
+  EXPECT_EQ(out[3], "IV");  // Klasa has no text of its own, so its child decides
+}
+
+TEST(LowerName, GivesTheLowerCaseLocalNameOfAnyLength) {
+  std::string long_name(70, 'Q');
+  XmlDoc d = load_root_memory("<r xmlns:egb=\"urn:e\"><egb:EGB_DzialkaEwidencyjna/><zzz:PosList/><ŁĄKA/><" + long_name +
+                              "/><A/><!--k--></r>");
+  std::vector<std::string> names;
+  for (Node c = first_child(d.root()); c; c = next_sibling(c)) names.emplace_back(LowerName(c).view());
+  EXPECT_EQ(names, (std::vector<std::string>{"egb_dzialkaewidencyjna", "poslist", "łąka", std::string(70, 'q'), "a", ""}));
+}
+
+TEST(LineOf, GivesTheStartLineOfElementsBeyond65535) {
+  std::string text = "<r>\n";
+  for (int i = 0; i < 70000; ++i) text += "<x/>\n";
+  text += "<a>\n<b>\n1\n2</b><c/></a>\n</r>";  // <a> on line 70002, <b> on 70003
+  XmlDoc d = load_root_memory(text);
+  Node a = find(d.root(), "a");
+  EXPECT_EQ(line_of(a), 70002);
+  EXPECT_EQ(line_of(find(a, "b")), 70003);
+  EXPECT_EQ(line_of(find(a, "c")), 70005);
+  EXPECT_EQ(line_of(find(d.root(), "x")), 2);
+}
+
 TEST(LoadRoot, RecoversFromAnUnclosedTag) {
   XmlDoc d = load_root_memory("<r><a>1</a><b>2</c><d>3</d></r>");
   std::vector<std::string> names;
