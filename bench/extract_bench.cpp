@@ -5,7 +5,8 @@
 //
 // Usage: extract_bench extract PARCELS [MODEL]     extract of the first PARCELS of a MODEL-parcel file
 //        extract_bench split PARCELS [MODEL] [jrg|dzialka]
-// (MODEL defaults to 10000; PARCELS 0 means all).
+// (MODEL defaults to 10000; a MODEL ending in ".gml" is a GML file read with parse instead; PARCELS 0
+// means all).
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "terravid/extract.hpp"
+#include "terravid/reader.hpp"
 #include "terravid/split.hpp"
 
 namespace {
@@ -162,10 +164,19 @@ int main(int argc, char** argv) {
   }
   const std::string what = argv[1];
   const long chosen = std::atol(argv[2]);
-  const long model_size = argc > 3 ? std::atol(argv[3]) : 10000;
+  const std::string model_arg = argc > 3 ? argv[3] : "10000";
   const std::string mode = argc > 4 ? argv[4] : "dzialka";
 
-  const Model m = make_model(model_size);
+  const bool from_gml = model_arg.size() > 4 && model_arg.substr(model_arg.size() - 4) == ".gml";
+  Model m;
+  if (from_gml) {
+    Register r = parse(model_arg);
+    m.dzialki = std::move(r.dzialki);
+    m.meta = std::move(r.meta);
+  } else {
+    m = make_model(std::atol(model_arg.c_str()));
+  }
+  const long model_size = static_cast<long>(m.dzialki.size());
   const std::vector<Parcel> parcels(m.dzialki.begin(),
                                     m.dzialki.begin() + (chosen > 0 ? std::min<long>(chosen, model_size) : model_size));
   const long model_kb = peak_kb();
