@@ -1,12 +1,12 @@
 #include "terravid/cli.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <new>
 #include <optional>
-#include <span>
 #include <system_error>
 #include <unordered_set>
 #include <utility>
@@ -55,9 +55,7 @@ std::vector<std::string> list_items(std::string_view list) {
 }
 
 bool contains(const std::vector<std::string>& items, std::string_view s) {
-  for (const std::string& i : items)
-    if (i == s) return true;
-  return false;
+  return std::ranges::find(items, s) != items.end();
 }
 
 // The one output of a run, the first whose option is given: workbook, CSV set, DOCX summary (by the
@@ -238,7 +236,7 @@ int run(const OptionValues& o, std::ostream& out, std::ostream& err) {
     return 1;
   }
 
-  const IssueList issues = check(std::span<const Parcel>(dzialki));
+  const IssueList issues = check(dzialki);
   const ProblemSet problem(issues);
   out << "Działek: " << dzialki.size() << " | JRG: " << reg.meta.jrg.size() << " | ostrzeżeń: " << issues.size()
       << '\n';
