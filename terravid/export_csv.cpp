@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "terravid/atomic_file.hpp"
@@ -124,31 +125,38 @@ std::string csv_base(const std::string& path) {
   return path;
 }
 
+namespace {
+constexpr const char* kTableNames[] = {"dzialki", "uzytki", "wladajacy", "jrg", "metadane"};
+}  // namespace
+
+std::vector<std::string> csv_paths(const std::string& path) {
+  const std::string base = csv_base(path);
+  std::vector<std::string> paths;
+  for (const char* name : kTableNames) paths.push_back(base + "_" + name + ".csv");
+  return paths;
+}
+
 std::vector<std::string> export_csv(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
                                     const ProblemSet& problem, const std::string& path, const RenderContext& ctx) {
   struct Table {
-    const char* name;
     Columns columns;
     std::vector<Row> rows;
   };
   Table tables[] = {
-      {"dzialki", COLS_DZIALKI, _rows_dzialki(dzialki, meta, problem)},
-      {"uzytki", COLS_UZYTKI, _rows_uzytki(dzialki)},
-      {"wladajacy", COLS_WLADAJACY, _rows_wladajacy(dzialki, meta)},
-      {"jrg", COLS_JRG, _rows_jrg(dzialki, meta)},
+      {COLS_DZIALKI, _rows_dzialki(dzialki, meta, problem)},
+      {COLS_UZYTKI, _rows_uzytki(dzialki)},
+      {COLS_WLADAJACY, _rows_wladajacy(dzialki, meta)},
+      {COLS_JRG, _rows_jrg(dzialki, meta)},
   };
 
-  const std::string base = csv_base(path);
-  std::vector<std::string> paths;
+  const std::vector<std::string> paths = csv_paths(path);
   std::vector<std::unique_ptr<CsvFile>> files;
-  for (Table& t : tables) {
-    paths.push_back(base + "_" + t.name + ".csv");
-    files.push_back(std::make_unique<CsvFile>(paths.back()));
-    _csv_write(*files.back(), t.columns, t.rows);
-    t.rows = {};
+  for (std::size_t i = 0; i < std::size(tables); ++i) {
+    files.push_back(std::make_unique<CsvFile>(paths[i]));
+    _csv_write(*files.back(), tables[i].columns, tables[i].rows);
+    tables[i].rows = {};
   }
 
-  paths.push_back(base + "_metadane.csv");
   files.push_back(std::make_unique<CsvFile>(paths.back()));
   CsvFile& f = *files.back();
   static constexpr std::string_view kMetaTitles[] = {"Pole", "Wartość"};

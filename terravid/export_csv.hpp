@@ -14,6 +14,9 @@ namespace terravid {
 // component), when something other than "." stands before that dot in the component.
 std::string csv_base(const std::string& path);
 
+// The paths of the five files that export_csv writes for `path`, in its order.
+std::vector<std::string> csv_paths(const std::string& path);
+
 // Writes the five CSV files of `dzialki` beside `path` (its extension dropped) and returns their paths in
 // the order parcels, land uses, owners, units, metadata. All five are renamed into place only once all
 // are written, so a failure leaves the files of an earlier export as they were. Throws Error.

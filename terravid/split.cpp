@@ -73,6 +73,24 @@ std::string unique_name(const std::string& label, std::unordered_set<std::string
   return name;
 }
 
+// The files of a split: the parcels of each file with the path it gets.
+struct PlannedFile {
+  std::string path;
+  std::vector<const Parcel*> parcels;
+};
+
+std::vector<PlannedFile> plan(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, const std::string& outdir,
+                              const std::string& mode) {
+  std::vector<OutputUnit> units = mode == "jrg" ? units_by_jrg(dzialki, meta) : units_by_parcel(dzialki);
+  std::unordered_set<std::string> used;
+  std::vector<PlannedFile> files;
+  files.reserve(units.size());
+  for (OutputUnit& u : units) {
+    files.push_back({(fs::path(outdir) / (unique_name(u.label, used) + ".pdf")).string(), std::move(u.parcels)});
+  }
+  return files;
+}
+
 void make_folder(const std::string& outdir) {
   if (outdir.empty()) throw Error("Nie podano folderu wyjściowego.");
   std::error_code ec;
@@ -150,6 +168,13 @@ std::string _safe_name(const std::optional<std::string_view>& s) {
   return out.substr(a, out.find_last_not_of('-') - a + 1);
 }
 
+std::vector<std::string> split_paths(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
+                                     const std::string& outdir, const std::string& mode) {
+  std::vector<std::string> paths;
+  for (PlannedFile& f : plan(dzialki, meta, outdir, mode)) paths.push_back(std::move(f.path));
+  return paths;
+}
+
 std::string split_zip_path(const std::string& outdir) {
   std::string bare = outdir;
   while (!bare.empty() && (bare.back() == '/' || bare.back() == '\\')) bare.pop_back();
@@ -172,16 +197,15 @@ std::vector<std::string> build_split(const std::vector<Parcel>& dzialki, const R
   // Refused before any file is written: a run that cannot end with its archive does not start.
   const std::string zip_path = make_zip ? split_zip_path(outdir) : std::string();
 
-  const std::vector<OutputUnit> units = mode == "jrg" ? units_by_jrg(dzialki, meta) : units_by_parcel(dzialki);
-  const int n = static_cast<int>(units.size());
-  std::unordered_set<std::string> used;
+  const std::vector<PlannedFile> files = plan(dzialki, meta, outdir, mode);
+  const int n = static_cast<int>(files.size());
   std::vector<std::string> paths;
-  paths.reserve(units.size());
+  paths.reserve(files.size());
   for (int i = 0; i < n; ++i) {
-    const std::string path = (fs::path(outdir) / (unique_name(units[i].label, used) + ".pdf")).string();
+    const std::string& path = files[i].path;
     std::vector<Parcel> parcels;
-    parcels.reserve(units[i].parcels.size());
-    for (const Parcel* p : units[i].parcels) parcels.push_back(*p);
+    parcels.reserve(files[i].parcels.size());
+    for (const Parcel* p : files[i].parcels) parcels.push_back(*p);
     build_official(parcels, meta, path, ctx, problem);
     paths.push_back(path);
     log << "  -> " << path << '\n';

@@ -32,6 +32,10 @@ std::vector<std::string> build_split(const std::vector<Parcel>& dzialki, const R
                                      bool make_zip = false, const SplitProgress& progress_cb = {},
                                      std::ostream& log = std::cout);
 
+// The paths of the PDF files that build_split writes for the same parcels, folder and mode, in order.
+std::vector<std::string> split_paths(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
+                                     const std::string& outdir, const std::string& mode = "jrg");
+
 // The archive path of a split into `outdir`: the folder without trailing separators, normalised, plus
 // ".zip". Throws Error for a folder that has no name to give (a file-system root).
 std::string split_zip_path(const std::string& outdir);

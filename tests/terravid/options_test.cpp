@@ -5,6 +5,8 @@
 #include <climits>
 #include <sstream>
 
+#include "terravid/cli.hpp"
+
 namespace terravid {
 namespace {
 
@@ -21,57 +23,7 @@ OptionParser small_parser() {
 }
 
 // The core's table: many long options sharing prefixes, two names for one flag, choices, PLIK values.
-OptionParser large_parser() {
-  using K = OptionKind;
-  return OptionParser(
-      "terravid",
-      {
-          {.names = {"--version"}, .kind = K::Version, .version = "%(prog)s 1.7.0"},
-          {.names = {}, .dest = "gml"},
-          {.names = {"-o", "--output"}, .default_text = "wypis.pdf"},
-          {.names = {"--organ"}, .default_text = "—"},
-          {.names = {"--adres"}, .default_text = ""},
-          {.names = {"--woj"}, .default_text = ""},
-          {.names = {"--powiat"}, .default_text = ""},
-          {.names = {"--znak"}, .default_text = ""},
-          {.names = {"--data"}, .default_text = ""},
-          {.names = {"--sporzadzil"}, .default_text = ""},
-          {.names = {"--stanowisko"}, .default_text = ""},
-          {.names = {"--licencja"}, .help = "nr licencji GML (domyślnie z nagłówka pliku)", .default_text = ""},
-          {.names = {"--licencja-data"},
-           .help = "data licencji (dd-mm-rrrr) do adnotacji o pochodzeniu",
-           .default_text = ""},
-          {.names = {"--zrodlo"},
-           .help = "organ udostępniający dane do adnotacji o pochodzeniu; forma w bierniku, np. „Starostę "
-                   "Wierzbińskiego\"",
-           .default_text = ""},
-          {.names = {"--tytul"}, .help = "tytuł dokumentu (domyślnie: WYKAZ Z REJESTRU GRUNTÓW)", .default_text = ""},
-          {.names = {"--eidas"}, .kind = K::Flag, .help = "dodaj klauzulę o podpisie (tylko gdy realnie podpisujesz)"},
-          {.names = {"--inspect"}, .kind = K::Flag},
-          {.names = {"--check"}, .kind = K::Flag},
-          {.names = {"--slownik-wladania", "--slownik"},
-           .kind = K::Flag,
-           .help = "wypisz kody rodzajWladania/rodzajPrawa z pliku + etykiety + przykładowy podmiot"},
-          {.names = {"--validate"}, .kind = K::Flag, .help = "waliduj GML (z --xsd: wg oficjalnego XSD; bez: schema-lite)"},
-          {.names = {"--xsd"}, .help = "ścieżka do oficjalnego XSD EGiB (Repozytorium Interoperacyjności)"},
-          {.names = {"--dzialki"}},
-          {.names = {"--obreb"}},
-          {.names = {"--jrg"}},
-          {.names = {"--split"},
-           .kind = K::Choice,
-           .help = "generuj 1 PDF na JRG lub na działkę do katalogu (-o = katalog)",
-           .choices = {"jrg", "dzialka"}},
-          {.names = {"--zip"}, .kind = K::Flag, .dest = "make_zip", .help = "spakuj wyniki --split do <katalog>.zip"},
-          {.names = {"--outdir"},
-           .help = "katalog docelowy dla --split (domyślnie: wyprowadzony z -o)",
-           .default_text = ""},
-          {.names = {"--export-xlsx"}, .help = "eksport listy działek do XLSX", .metavar = "PLIK"},
-          {.names = {"--export-csv"}, .help = "eksport listy działek do CSV (UTF-8 BOM, separator ;)", .metavar = "PLIK"},
-          {.names = {"--feedback-report"},
-           .help = "zapisz RODO-czysty raport o nieobsłużonych polach (do wysłania autorowi); - = stdout",
-           .metavar = "PLIK"},
-      });
-}
+OptionParser large_parser() { return cli_parser("terravid"); }
 
 constexpr std::string_view kSmallUsage =
     "usage: gml_inspector [-h] [-o OUT] [--json JSON] [--redact]\n"
