@@ -217,7 +217,7 @@ std::optional<long long> OptionValues::integer(std::string_view dest) const {
 // --- parser ------------------------------------------------------------------------------------
 
 struct OptionParser::Match {
-  std::size_t spec = 0;
+  std::size_t index = 0;
   std::string name;
   std::optional<std::string> explicit_value;
 };
@@ -392,7 +392,7 @@ ParseResult OptionParser::parse(const std::vector<std::string>& args) const {
     }
     std::vector<Match> matches = classify(arg);
     bool one_option = !matches.empty();
-    for (const auto& m : matches) one_option = one_option && m.spec == matches[0].spec;
+    for (const auto& m : matches) one_option = one_option && m.index == matches[0].index;
     if (one_option) {
       tokens.push_back({Kind::Option, arg, matches[0]});
     } else if (!matches.empty()) {
@@ -447,8 +447,8 @@ ParseResult OptionParser::parse(const std::vector<std::string>& args) const {
     Match m = tok.match;
     // Short flags may be joined: "-hx" is -h followed by -x.
     std::vector<std::size_t> flags;
-    while (!takes_value(specs_[m.spec].kind) && m.explicit_value) {
-      const std::string argument = "argument " + join(specs_[m.spec].names, "/");
+    while (!takes_value(specs_[m.index].kind) && m.explicit_value) {
+      const std::string argument = "argument " + join(specs_[m.index].names, "/");
       std::string next = is_single_dash(m.name) && !m.explicit_value->empty()
                              ? std::string(1, m.name[0]) + (*m.explicit_value)[0]
                              : std::string();
@@ -457,11 +457,11 @@ ParseResult OptionParser::parse(const std::vector<std::string>& args) const {
         for (const auto& n : specs_[i].names)
           if (n == next) joined = i;
       if (!joined) return fail(argument + ": ignored explicit argument " + py_repr(*m.explicit_value));
-      flags.push_back(m.spec);
+      flags.push_back(m.index);
       std::string rest = m.explicit_value->substr(1);
       m = {*joined, next, rest.empty() ? std::nullopt : std::optional<std::string>(rest)};
     }
-    flags.push_back(m.spec);
+    flags.push_back(m.index);
     for (std::size_t index : flags) {
       const OptionSpec& s = specs_[index];
       const std::string argument = "argument " + join(s.names, "/");
