@@ -383,8 +383,8 @@ void Scanner::start(const char* localname, int nb_attributes, const xmlChar** at
   for (int a = 0; a < nb_attributes; ++a) {
     const xmlChar** at = attributes + 5 * a;
     std::string_view local(reinterpret_cast<const char*>(at[0]));
-    bool is_href = terravid::equals_lower(local, "href");
-    bool is_uom = !f.uom && terravid::equals_lower(local, "uom");
+    bool is_href = terravid::iequals(local, "href");
+    bool is_uom = !f.uom && terravid::iequals(local, "uom");
     if (!is_href && !is_uom) continue;
     std::string value = attribute_text(at[3], at[4]);
     if (is_uom) f.uom = value;

@@ -77,11 +77,11 @@ OutputChoice choose_output(const OptionValues& o) {
   // csv_base cuts exactly the extension: the part of the last component from its last "." on, dots at
   // the start of the component not counting.
   const std::string extension = output.substr(csv_base(output).size());
-  if (equals_lower(extension, ".docx")) return {OutputKind::Docx, output, {output}};
+  if (iequals(extension, ".docx")) return {OutputKind::Docx, output, {output}};
   if (o.text("split")) {
     std::string folder = value(o, "outdir");
     if (folder.empty()) {
-      const bool pdf = output.size() >= 4 && equals_lower(std::string_view(output).substr(output.size() - 4), ".pdf");
+      const bool pdf = output.size() >= 4 && iequals(std::string_view(output).substr(output.size() - 4), ".pdf");
       folder = pdf ? output.substr(0, output.size() - 4) : output;
     }
     // The folder itself: a folder path that names the input would fail anyway, here it fails clearly.

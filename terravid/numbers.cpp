@@ -1,6 +1,7 @@
 #include "terravid/numbers.hpp"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -71,15 +72,27 @@ std::optional<double> parse_float(std::string_view text) {
 
 std::optional<long long> parse_int(std::string_view text) {
   std::string_view s = strip(text);
-  if (!s.empty() && s[0] == '+') {
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
     s.remove_prefix(1);
-    if (!s.empty() && s[0] == '-') return std::nullopt;
   }
   if (s.empty()) return std::nullopt;
-  long long v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return v;
+  unsigned long long v = 0;
+  bool big = false, prev_digit = false;
+  for (char c : s) {
+    if (c == '_' && prev_digit) {
+      prev_digit = false;
+      continue;
+    }
+    if (c < '0' || c > '9') return std::nullopt;
+    prev_digit = true;
+    if (v > (ULLONG_MAX - 9) / 10) big = true;
+    if (!big) v = v * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (!prev_digit) return std::nullopt;
+  if (negative) return big || v > static_cast<unsigned long long>(LLONG_MAX) + 1 ? LLONG_MIN : -static_cast<long long>(v - 1) - 1;
+  return big || v > static_cast<unsigned long long>(LLONG_MAX) ? LLONG_MAX : static_cast<long long>(v);
 }
 
 std::string format_fixed(double value, int decimals) {

@@ -1,9 +1,9 @@
 #include "terravid/options.hpp"
 
-#include <climits>
 #include <filesystem>
 #include <stdexcept>
 
+#include "terravid/numbers.hpp"
 #include "terravid/text.hpp"
 
 namespace terravid {
@@ -17,12 +17,6 @@ constexpr std::size_t kIndent = 2;
 
 bool is_single_dash(std::string_view name) { return name.size() >= 2 && name[0] == '-' && name[1] != '-'; }
 
-std::string upper_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return out;
-}
 
 // A text as Python's repr() writes it, for the error lines.
 std::string py_repr(std::string_view s) {
@@ -54,32 +48,6 @@ std::string py_repr(std::string_view s) {
   return out;
 }
 
-// Python's int(): white space around, an optional sign, digits with single underscores between them.
-// Values beyond the range of long long are held at its ends.
-std::optional<long long> read_int(std::string_view text) {
-  std::string_view s = strip(text);
-  bool negative = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    negative = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty()) return std::nullopt;
-  unsigned long long v = 0;
-  bool big = false, prev_digit = false;
-  for (char c : s) {
-    if (c == '_' && prev_digit) {
-      prev_digit = false;
-      continue;
-    }
-    if (c < '0' || c > '9') return std::nullopt;
-    prev_digit = true;
-    if (v > (ULLONG_MAX - 9) / 10) big = true;
-    if (!big) v = v * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (!prev_digit) return std::nullopt;
-  if (negative) return big || v > static_cast<unsigned long long>(LLONG_MAX) + 1 ? LLONG_MIN : -static_cast<long long>(v - 1) - 1;
-  return big || v > static_cast<unsigned long long>(LLONG_MAX) ? LLONG_MAX : static_cast<long long>(v);
-}
 
 bool is_negative_number(std::string_view s) {
   if (s.size() < 2 || s[0] != '-') return false;
@@ -249,7 +217,7 @@ OptionParser::OptionParser(std::string_view argv0, std::vector<OptionSpec> specs
 std::string OptionParser::value_name(const OptionSpec& s) const {
   if (!s.metavar.empty()) return s.metavar;
   if (s.kind == OptionKind::Choice) return "{" + join(s.choices, ",") + "}";
-  return s.names.empty() ? s.dest : upper_ascii(s.dest);
+  return s.names.empty() ? s.dest : to_upper(s.dest);
 }
 
 std::string OptionParser::invocation(const OptionSpec& s) const {
@@ -486,7 +454,7 @@ ParseResult OptionParser::parse(const std::vector<std::string>& args) const {
         return fail(argument + ": expected one argument");
       }
       if (s.kind == OptionKind::Integer) {
-        auto n = read_int(value);
+        auto n = parse_int(value);
         if (!n) return fail(argument + ": invalid int value: " + py_repr(value));
         result.values.set(s.dest, *n);
       } else if (s.kind == OptionKind::Choice) {

@@ -85,8 +85,6 @@ void release(T& collection) {
   collection = T();
 }
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
-
 std::string key_of(const Text& lokalny_id) { return lokalny_id ? to_upper(*lokalny_id) : std::string(); }
 
 // "street number/flat" with the number and flat joined when both are given.
@@ -147,9 +145,9 @@ LandUse read_land_use(Node el) {
 class Reader final : public ObjectSink {
  public:
   int kind(std::string_view local) const override {
-    if (local.size() < 11 || local.size() > 31 || !equals_lower(local.substr(0, 4), "egb_")) return 0;
+    if (local.size() < 11 || local.size() > 31 || !iequals(local.substr(0, 4), "egb_")) return 0;
     for (const KindName& k : kKinds)
-      if (equals_lower(local, k.name)) return k.kind;
+      if (iequals(local, k.name)) return k.kind;
     return 0;
   }
 
@@ -261,9 +259,9 @@ class Reader final : public ObjectSink {
     for (Node c = first_child(el); c; c = next_sibling(c)) {
       if (!is_element(c)) continue;
       LowerName name(c);
-      if (starts_with(name.view(), "podmiotudzialu")) {
+      if (name.view().starts_with("podmiotudzialu")) {
         s.podmiot = deep_href(c);
-      } else if (starts_with(name.view(), "przedmiotudzialu")) {
+      } else if (name.view().starts_with("przedmiotudzialu")) {
         s.przedmiot = deep_href(c);
       }
     }

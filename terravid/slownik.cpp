@@ -140,11 +140,11 @@ std::string pad_right(std::string_view s, std::size_t width) {
 class CodeReport final : public ObjectSink {
  public:
   int kind(std::string_view local) const override {
-    if (equals_lower(local, "egb_osobafizyczna")) return kPerson;
-    if (equals_lower(local, "egb_instytucja")) return kInstitution;
-    if (equals_lower(local, "egb_malzenstwo")) return kMarriage;
-    if (equals_lower(local, "egb_udzialwewladaniu")) return kPossession;
-    if (equals_lower(local, "egb_udzialwewlasnosci")) return kOwnership;
+    if (iequals(local, "egb_osobafizyczna")) return kPerson;
+    if (iequals(local, "egb_instytucja")) return kInstitution;
+    if (iequals(local, "egb_malzenstwo")) return kMarriage;
+    if (iequals(local, "egb_udzialwewladaniu")) return kPossession;
+    if (iequals(local, "egb_udzialwewlasnosci")) return kOwnership;
     return 0;
   }
 

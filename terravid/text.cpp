@@ -207,26 +207,16 @@ std::string to_upper(std::string_view s) {
   });
 }
 
-bool equals_lower(std::string_view a, std::string_view lower) {
+bool iequals(std::string_view a, std::string_view b) {
   // to_lower keeps the byte length of every text (each mapped letter keeps its UTF-8 length and bytes
   // that are not UTF-8 stay as they are), so texts of different lengths never match.
-  if (a.size() != lower.size()) return false;
-  {
-    bool ascii_match = true;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      unsigned char c = static_cast<unsigned char>(a[i]);
-      if (c >= 0x80) {
-        ascii_match = false;
-        break;
-      }
-      if (static_cast<char>(lower_cp(c)) != lower[i]) return false;
-    }
-    if (ascii_match) return true;
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
+    if (ca >= 0x80 || cb >= 0x80) return to_lower(a) == to_lower(b);
+    if (lower_cp(ca) != lower_cp(cb)) return false;
   }
-  for (unsigned char c : a) {
-    if (c >= 0x80) return to_lower(a) == lower;
-  }
-  return false;
+  return true;
 }
 
 std::size_t cp_len(std::string_view s) {

@@ -42,8 +42,8 @@ std::string to_lower(std::string_view s);
 // Upper case of `s` for ASCII and the Latin, Greek and Cyrillic letters that to_lower covers.
 std::string to_upper(std::string_view s);
 
-// True when `a`, lower-cased, equals `lower` (already lower case); no allocation.
-bool equals_lower(std::string_view a, std::string_view lower);
+// True when `a` and `b` are equal once both are lower-cased; no allocation for ASCII texts.
+bool iequals(std::string_view a, std::string_view b);
 
 // Hash for unordered containers of std::string that are searched with a string_view (no copy made).
 struct StringViewHash {

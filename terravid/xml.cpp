@@ -272,23 +272,8 @@ std::string_view attr_value(const xmlAttr* a, std::string& buf) {
   return buf;
 }
 
-bool is_ascii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
-}
-
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-// True when `a` and `b` are equal once both are lower-cased. For an ASCII `b` (every name the readers
-// ask for) bytes of `a` beyond ASCII can never match, so no allocation is needed.
-bool iequals(std::string_view a, std::string_view b) {
-  if (!is_ascii(b)) return to_lower(a) == to_lower(b);
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
 
 bool name_in(std::string_view local, std::initializer_list<std::string_view> names) {
   for (auto n : names)
@@ -336,7 +321,7 @@ std::string lname(std::optional<std::string_view> tag) {
 std::string lname(Node n) { return to_lower(raw_local_name(n)); }
 
 bool has_lname(Node n, std::string_view lower) {
-  return is_element(n) && equals_lower(raw_local_name(n), lower);
+  return is_element(n) && iequals(raw_local_name(n), lower);
 }
 
 LowerName::LowerName(Node n) {
@@ -502,7 +487,7 @@ std::optional<std::string> deep_href(Node el) {
 std::optional<std::string> _href_child(Node el, std::initializer_list<std::string_view> names) {
   for (auto name : names) {
     for (Node c = first_child(el); c; c = next_sibling(c)) {
-      if (!is_element(c) || !equals_lower(raw_local_name(c), name)) continue;
+      if (!is_element(c) || !iequals(raw_local_name(c), name)) continue;
       if (has_href(c)) return href_guid(c);
     }
   }

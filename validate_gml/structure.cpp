@@ -62,7 +62,7 @@ std::string_view chars(const xmlChar* s) { return std::string_view(reinterpret_c
 std::optional<std::string_view> sax_attr(int nb, const xmlChar** attrs, std::string_view lower) {
   for (int i = 0; i < nb; ++i) {
     const xmlChar** a = attrs + 5 * i;
-    if (equals_lower(raw_local_name(chars(a[0])), lower))
+    if (iequals(raw_local_name(chars(a[0])), lower))
       return std::string_view(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]));
   }
   return std::nullopt;

@@ -70,6 +70,8 @@ TEST(Poslist, StepsBySrsDimensionOfThePosListItself) {
       {"<posList srsDimension=\"2.5\">1 2 3 4</posList>", {{1, 2}, {3, 4}}},
       {"<posList srsDimension=\"trzy\">1 2 3 4</posList>", {{1, 2}, {3, 4}}},
       {"<posList srsDimension=\"0\">1 2 3 4</posList>", {{1, 2}, {3, 4}}},
+      {"<posList srsDimension=\"1_0\">1 2 3 4 5 6 7 8 9 10</posList>", {{1, 2}}},
+      {"<posList srsDimension=\"99999999999999999999\">1 2 3 4</posList>", {}},
       {"<g srsDimension=\"3\"><posList>1 2 3 4</posList></g>", {{1, 2}, {3, 4}}},
       // Outer ring then hole, one list.
       {"<Polygon><exterior><posList>0 0 9 0 9 9 0 0</posList></exterior>"

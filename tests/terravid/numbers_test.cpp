@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -36,6 +37,13 @@ TEST(ParseInt, AcceptsWholeDecimalIntegers) {
   EXPECT_EQ(parse_int("2.5"), std::nullopt);
   EXPECT_EQ(parse_int("trzy"), std::nullopt);
   EXPECT_EQ(parse_int(""), std::nullopt);
+  EXPECT_EQ(parse_int("1_000"), 1000);
+  EXPECT_EQ(parse_int("1__0"), std::nullopt);
+  EXPECT_EQ(parse_int("_1"), std::nullopt);
+  EXPECT_EQ(parse_int("10_"), std::nullopt);
+  EXPECT_EQ(parse_int("+-3"), std::nullopt);
+  EXPECT_EQ(parse_int("99999999999999999999"), LLONG_MAX);  // held at the end of the range
+  EXPECT_EQ(parse_int("-99999999999999999999"), LLONG_MIN);
 }
 
 TEST(FormatFixed, RoundsTheExactBinaryValueHalfToEven) {

@@ -56,9 +56,9 @@ TEST(CpLen, CountsCodePointsNotBytes) {
 TEST(ToLower, FoldsAsciiAndPolishLetters) {
   EXPECT_EQ(to_lower("EGB_DzialkaEwidencyjna"), "egb_dzialkaewidencyjna");
   EXPECT_EQ(to_lower("ŁĄKA Żółć"), "łąka żółć");
-  EXPECT_TRUE(equals_lower("PosList", "poslist"));
-  EXPECT_FALSE(equals_lower("PosLists", "poslist"));
-  EXPECT_TRUE(equals_lower("ŁĄKA", "łąka"));
+  EXPECT_TRUE(iequals("PosList", "poslist"));
+  EXPECT_FALSE(iequals("PosLists", "poslist"));
+  EXPECT_TRUE(iequals("ŁĄKA", "łąka"));
 }
 
 TEST(ToUpper, FoldsTheLettersThatToLowerCovers) {
