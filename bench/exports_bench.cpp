@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "terravid/docx.hpp"
-#include "terravid/export_csv.hpp"
-#include "terravid/export_rows.hpp"
-#include "terravid/export_xlsx.hpp"
+#include "terravid/exports/docx.hpp"
+#include "terravid/exports/export_csv.hpp"
+#include "terravid/exports/export_rows.hpp"
+#include "terravid/exports/export_xlsx.hpp"
 
 namespace {
 

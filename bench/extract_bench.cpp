@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "terravid/extract.hpp"
-#include "terravid/reader.hpp"
-#include "terravid/split.hpp"
+#include "terravid/extract/extract.hpp"
+#include "terravid/register/reader.hpp"
+#include "terravid/extract/split.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <exception>
 #include <string_view>
 
-#include "terravid/census.hpp"
+#include "terravid/checks/census.hpp"
 #include "validate_gml/structure.hpp"
 #include "validate_gml/xsd.hpp"
 

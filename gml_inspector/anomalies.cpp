@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "gml_inspector/helpers.hpp"
-#include "terravid/numbers.hpp"
-#include "terravid/text.hpp"
+#include "terravid/base/numbers.hpp"
+#include "terravid/base/text.hpp"
 
 namespace gml_inspector {
 

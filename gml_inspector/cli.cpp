@@ -7,9 +7,9 @@
 
 #include "gml_inspector/checklist.hpp"
 #include "gml_inspector/report.hpp"
-#include "terravid/error.hpp"
-#include "terravid/numbers.hpp"
-#include "terravid/options.hpp"
+#include "terravid/base/error.hpp"
+#include "terravid/base/numbers.hpp"
+#include "terravid/base/options.hpp"
 
 namespace gml_inspector {
 

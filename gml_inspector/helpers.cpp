@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "terravid/license.hpp"
-#include "terravid/text.hpp"
+#include "terravid/base/file_head.hpp"
+#include "terravid/base/text.hpp"
 
 namespace gml_inspector {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "terravid/ordered_map.hpp"
+#include "terravid/base/ordered_map.hpp"
 
 namespace gml_inspector {
 

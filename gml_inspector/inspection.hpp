@@ -7,7 +7,7 @@
 
 #include "gml_inspector/anomalies.hpp"
 #include "gml_inspector/helpers.hpp"
-#include "terravid/ordered_map.hpp"
+#include "terravid/base/ordered_map.hpp"
 
 namespace gml_inspector {
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <random>
 
-#include "terravid/error.hpp"
-#include "terravid/text.hpp"
+#include "terravid/base/error.hpp"
+#include "terravid/base/text.hpp"
 
 namespace gml_inspector {
 

@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "terravid/error.hpp"
-#include "terravid/text.hpp"
-#include "terravid/xml.hpp"
+#include "terravid/base/error.hpp"
+#include "terravid/base/text.hpp"
+#include "terravid/base/xml.hpp"
 
 namespace gml_inspector {
 

@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "terravid/text.hpp"
+#include "terravid/base/text.hpp"
 
 namespace terravid {
 

@@ -20,8 +20,6 @@ inline constexpr double HEAVY = 1.3;
 
 // The qualified-signature clause, printed in a box when the context asks for it.
 extern const std::string_view EIDAS;
-// Footer text when the context has no `stopka`.
-inline constexpr std::string_view ROBOCZY = "Dane EGiB na licencji (nr licencji w nagłówku).";
 // Text of the marker for a value the GML file did not supply.
 inline constexpr std::string_view BRAK_DANYCH = "brak danych GML";
 // Colour of that marker, #888888.

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "pdf_layout/error.hpp"
-#include "terravid/error.hpp"
+#include "terravid/base/error.hpp"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -6,7 +6,7 @@
 #include "render_official/page_decoration.hpp"
 #include "render_official/pdf_output.hpp"
 #include "render_official/render_official.hpp"
-#include "terravid/text.hpp"
+#include "terravid/base/text.hpp"
 
 namespace terravid {
 

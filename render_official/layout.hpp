@@ -7,7 +7,8 @@
 #include "pdf_layout/rich_text.hpp"
 #include "pdf_layout/table.hpp"
 #include "render_official/constants.hpp"
-#include "render_official/records.hpp"
+#include "terravid/records/extract_records.hpp"
+#include "terravid/records/render_context.hpp"
 
 namespace terravid {
 

@@ -1,7 +1,7 @@
 #include "render_official/pdf_output.hpp"
 
 #include "pdf_layout/error.hpp"
-#include "terravid/error.hpp"
+#include "terravid/base/error.hpp"
 #include "version/version.hpp"
 
 namespace terravid {

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "render_official/records.hpp"
+#include "terravid/records/extract_records.hpp"
+#include "terravid/records/render_context.hpp"
 
 namespace terravid {
 

@@ -4,7 +4,7 @@
 
 #include "pdf_layout/document.hpp"
 #include "render_official/layout.hpp"
-#include "terravid/field_values.hpp"
+#include "terravid/register/field_values.hpp"
 
 namespace terravid {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "terravid/error.hpp"
+#include "terravid/base/error.hpp"
 
 namespace terravid {
 

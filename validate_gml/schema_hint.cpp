@@ -1,7 +1,7 @@
 #include "validate_gml/schema_hint.hpp"
 
-#include "terravid/license.hpp"
-#include "terravid/text.hpp"
+#include "terravid/base/file_head.hpp"
+#include "terravid/base/text.hpp"
 #include "validate_gml/regex.hpp"
 
 namespace terravid {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "terravid/xml.hpp"
+#include "terravid/base/xml.hpp"
 
 namespace terravid {
 

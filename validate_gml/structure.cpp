@@ -7,8 +7,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "terravid/text.hpp"
-#include "terravid/xml.hpp"
+#include "terravid/base/text.hpp"
+#include "terravid/base/xml.hpp"
 #include "validate_gml/regex.hpp"
 #include "validate_gml/strict_parse.hpp"
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "terravid/error.hpp"
-#include "terravid/xml.hpp"
+#include "terravid/base/error.hpp"
+#include "terravid/base/xml.hpp"
 #include "validate_gml/strict_parse.hpp"
 
 namespace terravid {

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "terravid/text.hpp"
+#include "terravid/base/text.hpp"
 
 namespace gml_inspector {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "gml_inspector/checklist.hpp"
 #include "gml_inspector/cli.hpp"
-#include "terravid/error.hpp"
+#include "terravid/base/error.hpp"
 
 namespace gml_inspector {
 namespace {

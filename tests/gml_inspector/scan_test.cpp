@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gml_inspector/checklist.hpp"
-#include "terravid/error.hpp"
+#include "terravid/base/error.hpp"
 
 namespace gml_inspector {
 namespace {

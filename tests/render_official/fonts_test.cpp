@@ -10,7 +10,7 @@
 #include "render_official/constants.hpp"
 #include "render_official/page_decoration.hpp"
 #include "render_official/pdf_output.hpp"
-#include "terravid/error.hpp"
+#include "terravid/base/error.hpp"
 
 namespace terravid {
 namespace {

@@ -12,7 +12,7 @@
 #include "pdf_layout/document.hpp"
 #include "pdf_tools.hpp"
 #include "render_official/render_official.hpp"
-#include "terravid/error.hpp"
+#include "terravid/base/error.hpp"
 
 namespace terravid {
 namespace {

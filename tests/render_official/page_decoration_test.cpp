@@ -8,6 +8,7 @@
 #include "render_official/constants.hpp"
 #include "render_official/fonts.hpp"
 #include "render_official/pdf_output.hpp"
+#include "terravid/records/render_context.hpp"
 
 namespace terravid {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "terravid/error.hpp"
+#include "terravid/base/error.hpp"
 #include "tests/test_files.hpp"
 
 namespace terravid {

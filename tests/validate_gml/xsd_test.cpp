@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "terravid/error.hpp"
+#include "terravid/base/error.hpp"
 #include "tests/test_files.hpp"
 
 namespace terravid {

@@ -1,0 +1,254 @@
+#include "terravid/base/text.hpp"
+
+namespace terravid {
+
+namespace {
+
+// Decodes one code point at `i`; on a valid sequence returns its length and sets `cp`, on an invalid one
+// returns the length of the maximal invalid subpart (at least 1) and sets `cp` to U+FFFD.
+std::size_t decode_one(std::string_view s, std::size_t i, char32_t& cp) {
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c0 = b(i);
+  if (c0 < 0x80) {
+    cp = c0;
+    return 1;
+  }
+  int len;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c0 >= 0xC2 && c0 <= 0xDF) {
+    len = 2;
+  } else if (c0 >= 0xE0 && c0 <= 0xEF) {
+    len = 3;
+    if (c0 == 0xE0) lo = 0xA0;
+    if (c0 == 0xED) hi = 0x9F;
+  } else if (c0 >= 0xF0 && c0 <= 0xF4) {
+    len = 4;
+    if (c0 == 0xF0) lo = 0x90;
+    if (c0 == 0xF4) hi = 0x8F;
+  } else {
+    cp = 0xFFFD;
+    return 1;
+  }
+  char32_t v = c0 & (0xFF >> (len + 1));
+  for (int k = 1; k < len; ++k) {
+    if (i + k >= s.size()) {
+      cp = 0xFFFD;
+      return k;
+    }
+    unsigned char ck = b(i + k);
+    unsigned char l = (k == 1) ? lo : 0x80, h = (k == 1) ? hi : 0xBF;
+    if (ck < l || ck > h) {
+      cp = 0xFFFD;
+      return k;
+    }
+    v = (v << 6) | (ck & 0x3F);
+  }
+  cp = v;
+  return len;
+}
+
+char32_t lower_cp(char32_t c) {
+  if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 0x20 : c;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+  if (c >= 0x100 && c <= 0x137) return c | 1;
+  if (c >= 0x139 && c <= 0x148) return (c & 1) ? c + 1 : c;
+  if (c >= 0x14A && c <= 0x177) return c | 1;
+  if (c == 0x178) return 0xFF;
+  if (c >= 0x179 && c <= 0x17E) return (c & 1) ? c + 1 : c;
+  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 0x20;
+  if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+  return c;
+}
+
+char32_t upper_cp(char32_t c) {
+  if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 0x20 : c;
+  if (c == 0xB5) return 0x39C;
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
+  if (c == 0xFF) return 0x178;
+  if (c == 0x131) return 'I';
+  if (c == 0x17F) return 'S';
+  if (c >= 0x100 && c <= 0x137) return c & ~char32_t{1};
+  if (c >= 0x139 && c <= 0x148) return (c & 1) ? c : c - 1;
+  if (c >= 0x14A && c <= 0x177) return c & ~char32_t{1};
+  if (c >= 0x179 && c <= 0x17E) return (c & 1) ? c : c - 1;
+  if (c == 0x3C2) return 0x3A3;
+  if (c >= 0x3B1 && c <= 0x3C9) return c - 0x20;
+  if (c >= 0x430 && c <= 0x44F) return c - 0x20;
+  if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+  return c;
+}
+
+}  // namespace
+
+std::u32string decode_utf8_lossy(std::string_view bytes) {
+  std::u32string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    char32_t cp;
+    i += decode_one(bytes, i, cp);
+    out.push_back(cp);
+  }
+  return out;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string encode_utf8(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) append_utf8(out, c);
+  return out;
+}
+
+namespace {
+
+std::string_view strip_decoding(std::string_view s) {
+  std::size_t begin = s.size(), end = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t cp;
+    std::size_t n = decode_one(s, i, cp);
+    if (!is_space(cp)) {
+      if (begin == s.size()) begin = i;
+      end = i + n;
+    }
+    i += n;
+  }
+  return begin == s.size() ? std::string_view{} : s.substr(begin, end - begin);
+}
+
+bool ascii_at(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]) < 0x80; }
+
+}  // namespace
+
+std::string_view strip(std::string_view s) {
+  // ASCII at both ends is settled byte by byte; only a letter beyond ASCII there needs decoding.
+  std::size_t b = 0, e = s.size();
+  while (b < e && ascii_at(s, b) && is_space(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && ascii_at(s, e - 1) && is_space(static_cast<unsigned char>(s[e - 1]))) --e;
+  if (b < e && (!ascii_at(s, b) || !ascii_at(s, e - 1))) return strip_decoding(s);
+  return s.substr(b, e - b);
+}
+
+std::vector<std::string_view> split_ws(std::string_view s) {
+  std::vector<std::string_view> out;
+  std::size_t start = std::string_view::npos;
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t cp;
+    std::size_t n = static_cast<unsigned char>(s[i]) < 0x80 ? (cp = s[i], 1) : decode_one(s, i, cp);
+    if (cp < 0x80 ? (cp == 0x20 || (cp >= 0x09 && cp <= 0x0D) || (cp >= 0x1C && cp <= 0x1F)) : is_space(cp)) {
+      if (start != std::string_view::npos) out.push_back(s.substr(start, i - start));
+      start = std::string_view::npos;
+    } else if (start == std::string_view::npos) {
+      start = i;
+    }
+    i += n;
+  }
+  if (start != std::string_view::npos) out.push_back(s.substr(start));
+  return out;
+}
+
+namespace {
+
+// `s` with every decoded letter passed through `map` (which appends it to the output); bytes that are not
+// UTF-8 are kept as they are.
+template <class Map>
+std::string map_letters(std::string_view s, Map map) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      map(out, c);
+      ++i;
+      continue;
+    }
+    char32_t cp;
+    std::size_t n = decode_one(s, i, cp);
+    if (cp == 0xFFFD && n < 3) {
+      out.append(s.substr(i, n));
+    } else {
+      map(out, cp);
+    }
+    i += n;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string to_lower(std::string_view s) {
+  return map_letters(s, [](std::string& out, char32_t c) { append_utf8(out, lower_cp(c)); });
+}
+
+std::string to_upper(std::string_view s) {
+  return map_letters(s, [](std::string& out, char32_t c) {
+    if (c == 0xDF) {
+      out.append("SS");
+    } else {
+      append_utf8(out, upper_cp(c));
+    }
+  });
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+  // to_lower keeps the byte length of every text (each mapped letter keeps its UTF-8 length and bytes
+  // that are not UTF-8 stay as they are), so texts of different lengths never match.
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[i]);
+    if (ca >= 0x80 || cb >= 0x80) return to_lower(a) == to_lower(b);
+    if (lower_cp(ca) != lower_cp(cb)) return false;
+  }
+  return true;
+}
+
+std::size_t cp_len(std::string_view s) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t cp;
+    i += decode_one(s, i, cp);
+    ++n;
+  }
+  return n;
+}
+
+std::string join(const std::vector<std::string>& items, std::string_view sep) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) out.append(sep);
+    out.append(items[i]);
+  }
+  return out;
+}
+
+std::string join_nonempty(std::initializer_list<std::optional<std::string_view>> parts,
+                          std::string_view sep) {
+  std::string out;
+  bool first = true;
+  for (const auto& p : parts) {
+    if (!p || p->empty()) continue;
+    if (!first) out.append(sep);
+    out.append(*p);
+    first = false;
+  }
+  return out;
+}
+
+}  // namespace terravid

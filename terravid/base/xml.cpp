@@ -1,0 +1,504 @@
+#include "terravid/base/xml.hpp"
+
+#include <libxml/SAX2.h>
+#include <libxml/catalog.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xmlerror.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "terravid/base/error.hpp"
+#include "terravid/base/text.hpp"
+
+namespace terravid {
+
+namespace {
+
+constexpr int kAlwaysOn = XML_PARSE_NONET | XML_PARSE_BIG_LINES;
+constexpr std::size_t kBlock = 1 << 18;
+
+thread_local int t_local_scopes = 0;
+thread_local std::vector<std::string> t_refused;
+
+bool is_network(std::string_view url) {
+  std::string lower = to_lower(url.substr(0, 8));
+  return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 || lower.rfind("ftp://", 0) == 0;
+}
+
+xmlParserInputPtr safe_loader(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
+  std::string wanted = url ? url : (id ? id : "");
+  if (t_local_scopes > 0 && url) {
+    std::string target = url;
+    xmlChar* resolved = xmlCatalogResolve(reinterpret_cast<const xmlChar*>(id),
+                                          reinterpret_cast<const xmlChar*>(url));
+    if (!resolved) resolved = xmlCatalogResolveURI(reinterpret_cast<const xmlChar*>(url));
+    if (resolved) {
+      target = reinterpret_cast<const char*>(resolved);
+      xmlFree(resolved);
+    }
+    if (!is_network(target)) return xmlNewInputFromFile(ctxt, target.c_str());
+  }
+  t_refused.push_back(wanted);
+  return nullptr;
+}
+
+// libxml2 keeps at most 65535 on an element; the real line goes into the otherwise unused psvi.
+constexpr unsigned short kLineCap = 65535;
+
+void start_element_with_line(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                             int nb_namespaces, const xmlChar** namespaces, int nb_attributes,
+                             int nb_defaulted, const xmlChar** attributes) {
+  xmlSAX2StartElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
+                        attributes);
+  record_element_line(static_cast<xmlParserCtxtPtr>(ctx));
+}
+
+}  // namespace
+
+std::string error_text(const char* message) {
+  std::string m = message ? message : "";
+  while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+  return m;
+}
+
+xmlSAXHandler streaming_sax() {
+  xmlSAXHandler sax;
+  std::memset(&sax, 0, sizeof sax);
+  sax.initialized = XML_SAX2_MAGIC;
+  return sax;
+}
+
+void install_safe_entity_loader() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    xmlInitParser();
+    xmlSetExternalEntityLoader(&safe_loader);
+  });
+}
+
+LocalResourceScope::LocalResourceScope() {
+  install_safe_entity_loader();
+  if (t_local_scopes++ == 0) t_refused.clear();
+}
+LocalResourceScope::~LocalResourceScope() { --t_local_scopes; }
+const std::vector<std::string>& LocalResourceScope::refused() const { return t_refused; }
+
+// --- parser ------------------------------------------------------------------------------------
+
+SafeXmlParser::SafeXmlParser(int options, const xmlSAXHandler* sax, void* user) : user_(user) {
+  install_safe_entity_loader();
+  xmlSAXHandler handler;
+  if (sax) {
+    handler = *sax;
+  } else {
+    std::memset(&handler, 0, sizeof handler);
+    xmlSAXVersion(&handler, 2);
+    handler.startElementNs = &start_element_with_line;
+  }
+  handler.initialized = XML_SAX2_MAGIC;
+  handler.serror = &SafeXmlParser::on_error;
+  handler.error = nullptr;
+  handler.warning = nullptr;
+  handler.fatalError = nullptr;
+  handler.entityDecl = &SafeXmlParser::on_entity_decl;
+  handler.externalSubset = nullptr;
+  ctxt_ = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr);
+  if (!ctxt_) throw Error("Nie udało się utworzyć parsera XML (brak pamięci).");
+  xmlCtxtUseOptions(ctxt_, options | kAlwaysOn);
+  ctxt_->_private = this;
+}
+
+SafeXmlParser::~SafeXmlParser() {
+  if (ctxt_) {
+    if (ctxt_->myDoc) xmlFreeDoc(ctxt_->myDoc);
+    ctxt_->myDoc = nullptr;
+    xmlFreeParserCtxt(ctxt_);
+  }
+}
+
+SafeXmlParser* SafeXmlParser::from_context(void* ctx) {
+  return static_cast<SafeXmlParser*>(static_cast<xmlParserCtxtPtr>(ctx)->_private);
+}
+
+void SafeXmlParser::on_error(void* ctx, xmlErrorPtr error) {
+  if (!ctx || !error) return;
+  auto* self = from_context(ctx);
+  XmlProblem p{error->line, error_text(error->message), error->level};
+  if (self->terminating_ && error->domain == XML_FROM_PARSER && error->code == XML_ERR_DOCUMENT_END &&
+      self->ctxt_->instate != XML_PARSER_EPILOG)
+    p.message = self->end_of_input_message();
+  if (error->domain == XML_FROM_PARSER && error->level >= XML_ERR_ERROR && !self->first_error_)
+    self->first_error_ = p;
+  self->problems_.push_back(std::move(p));
+}
+
+void SafeXmlParser::on_entity_decl(void* ctx, const xmlChar* name, int, const xmlChar*, const xmlChar*,
+                                   xmlChar*) {
+  from_context(ctx)->abort(std::string("Plik zawiera deklarację encji XML „") +
+                           reinterpret_cast<const char*>(name) +
+                           "”; takich plików program ze względów bezpieczeństwa nie wczytuje.");
+}
+
+void SafeXmlParser::abort(std::string message) {
+  if (!abort_message_ && !abort_error_) abort_message_ = std::move(message);
+  xmlStopParser(ctxt_);
+}
+
+void SafeXmlParser::abort(std::exception_ptr error) {
+  if (!abort_message_ && !abort_error_) abort_error_ = std::move(error);
+  xmlStopParser(ctxt_);
+}
+
+// A push parser reports every input that ends too early as "Extra content at the end of the
+// document"; this is what the whole-file parser says of the same input.
+std::string SafeXmlParser::end_of_input_message() const {
+  if (ctxt_->nameNr > 0 && ctxt_->name)
+    return std::string("Premature end of data in tag ") + reinterpret_cast<const char*>(ctxt_->name);
+  return fed_ == 0 ? "Document is empty" : "Start tag expected, '<' not found";
+}
+
+void SafeXmlParser::feed(const char* data, int size, bool last) {
+  if (abort_message_ || abort_error_) return;
+  fed_ += size;
+  terminating_ = last;
+  xmlParseChunk(ctxt_, data, size, last ? 1 : 0);
+  terminating_ = false;
+}
+
+void SafeXmlParser::finish_checks() {
+  if (abort_error_) std::rethrow_exception(abort_error_);
+  if (abort_message_) throw Error(*abort_message_);
+}
+
+void SafeXmlParser::parse_file(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec))
+    throw Error("Nie można odczytać pliku " + path.string() + ": to jest folder");
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!f) throw Error("Nie można otworzyć pliku " + path.string() + ": " + std::strerror(errno));
+  std::vector<char> buf(kBlock);
+  for (;;) {
+    std::size_t n = std::fread(buf.data(), 1, buf.size(), f.get());
+    if (n < buf.size() && std::ferror(f.get()))
+      throw Error("Błąd odczytu pliku " + path.string() + ": " + std::strerror(errno));
+    bool last = n < buf.size();
+    feed(buf.data(), static_cast<int>(n), last);
+    // A strict parse disables SAX at its first fatal error: the rest of the file need not be read.
+    if (last || abort_message_ || abort_error_ || ctxt_->instate == XML_PARSER_EOF || ctxt_->disableSAX) break;
+  }
+  finish_checks();
+}
+
+void SafeXmlParser::parse_memory(std::string_view data) {
+  while (data.size() > kBlock && !abort_message_ && !abort_error_) {
+    feed(data.data(), static_cast<int>(kBlock), false);
+    data.remove_prefix(kBlock);
+  }
+  feed(data.data(), static_cast<int>(data.size()), true);
+  finish_checks();
+}
+
+XmlDoc SafeXmlParser::take_doc() {
+  xmlDocPtr doc = ctxt_->myDoc;
+  ctxt_->myDoc = nullptr;
+  return XmlDoc(doc);
+}
+
+void record_element_line(xmlParserCtxtPtr ctxt) {
+  xmlNodePtr n = ctxt->node;
+  if (n && n->type == XML_ELEMENT_NODE && n->line == kLineCap && ctxt->input && ctxt->input->line >= kLineCap)
+    n->psvi = reinterpret_cast<void*>(static_cast<std::intptr_t>(ctxt->input->line));
+}
+
+void throw_no_element(const SafeXmlParser& parser, const std::string& what) {
+  std::string why = parser.first_error() ? ": " + parser.first_error()->message : "";
+  throw Error("Plik " + what + " nie zawiera żadnego elementu XML" + why);
+}
+
+namespace {
+
+XmlDoc finish_root(SafeXmlParser& parser, const std::string& what) {
+  XmlDoc doc = parser.take_doc();
+  if (!doc.root()) throw_no_element(parser, what);
+  return doc;
+}
+
+}  // namespace
+
+XmlDoc load_root(const std::filesystem::path& path) {
+  SafeXmlParser parser(XML_PARSE_HUGE | XML_PARSE_RECOVER);
+  parser.parse_file(path);
+  return finish_root(parser, path.string());
+}
+
+XmlDoc load_root_memory(std::string_view data) {
+  SafeXmlParser parser(XML_PARSE_HUGE | XML_PARSE_RECOVER);
+  parser.parse_memory(data);
+  return finish_root(parser, "XML");
+}
+
+// --- node access -----------------------------------------------------------------------------
+
+namespace {
+
+bool is_text(Node n) { return n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE; }
+
+bool is_walked(Node n) {
+  return n->type == XML_ELEMENT_NODE || n->type == XML_COMMENT_NODE || n->type == XML_PI_NODE ||
+         n->type == XML_ENTITY_REF_NODE;
+}
+
+std::string_view after_last(std::string_view s, char c) {
+  auto p = s.rfind(c);
+  return p == std::string_view::npos ? s : s.substr(p + 1);
+}
+
+std::string_view chars(const xmlChar* s) {
+  return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view{};
+}
+
+// The attribute's value: a view of its text node in the usual case, else joined into `buf`.
+std::string_view attr_value(const xmlAttr* a, std::string& buf) {
+  const xmlNode* c = a->children;
+  if (!c) return {};
+  if (!c->next && c->type == XML_TEXT_NODE) return chars(c->content);
+  xmlChar* v = xmlNodeListGetString(a->doc, a->children, 1);
+  buf.assign(chars(v));
+  xmlFree(v);
+  return buf;
+}
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+
+bool name_in(std::string_view local, std::initializer_list<std::string_view> names) {
+  for (auto n : names)
+    if (iequals(local, n)) return true;
+  return false;
+}
+
+// First attribute whose local name equals `name` in any case.
+const xmlAttr* find_attr(Node el, std::string_view name) {
+  if (!is_element(el)) return nullptr;
+  for (const xmlAttr* a = el->properties; a; a = a->next)
+    if (iequals(after_last(chars(a->name), ':'), name)) return a;
+  return nullptr;
+}
+
+}  // namespace
+
+bool is_element(Node n) { return n && n->type == XML_ELEMENT_NODE; }
+
+Node first_child(Node n) {
+  if (!n || (n->type != XML_ELEMENT_NODE && n->type != XML_DOCUMENT_NODE)) return nullptr;
+  for (Node c = n->children; c; c = c->next)
+    if (is_walked(c)) return c;
+  return nullptr;
+}
+
+Node next_sibling(Node n) {
+  for (Node c = n->next; c; c = c->next)
+    if (is_walked(c)) return c;
+  return nullptr;
+}
+
+std::string_view raw_local_name(Node n) {
+  if (!is_element(n)) return {};
+  return after_last(chars(n->name), ':');
+}
+
+std::string_view raw_local_name(std::string_view name) { return after_last(name, ':'); }
+
+std::string lname(std::optional<std::string_view> tag) {
+  if (!tag) return {};
+  return to_lower(after_last(after_last(*tag, '}'), ':'));
+}
+
+std::string lname(Node n) { return to_lower(raw_local_name(n)); }
+
+bool has_lname(Node n, std::string_view lower) {
+  return is_element(n) && iequals(raw_local_name(n), lower);
+}
+
+LowerName::LowerName(Node n) {
+  if (!is_element(n) || !n->name) return;
+  std::string_view raw = raw_local_name(n);
+  if (raw.size() > sizeof buf_) {
+    heap_ = to_lower(raw);
+    view_ = heap_;
+    return;
+  }
+  std::memcpy(buf_, raw.data(), raw.size());
+  // Eight bytes at a time: a byte from 'A' to 'Z' gets 0x20 added; any byte beyond ASCII sends the name to
+  // the full lower-casing below.
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  std::uint64_t seen = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= raw.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, buf_ + i, 8);
+    seen |= w;
+    std::uint64_t upper = (w + 0x3F3F3F3F3F3F3F3Full) & ~(w + 0x2525252525252525ull) & kHigh;
+    w |= upper >> 2;
+    std::memcpy(buf_ + i, &w, 8);
+  }
+  for (; i < raw.size(); ++i) {
+    seen |= static_cast<unsigned char>(buf_[i]);
+    buf_[i] = ascii_lower(buf_[i]);
+  }
+  if (seen & kHigh) {
+    heap_ = to_lower(raw);
+    view_ = heap_;
+  } else {
+    view_ = std::string_view(buf_, raw.size());
+  }
+}
+
+std::optional<std::string> node_text(Node n) {
+  if (!n) return std::nullopt;
+  if (n->type == XML_COMMENT_NODE || n->type == XML_PI_NODE) {
+    if (!n->content) return std::nullopt;
+    return std::string(chars(n->content));
+  }
+  if (n->type != XML_ELEMENT_NODE) return std::nullopt;
+  const xmlNode* c = n->children;
+  if (!c || !is_text(c)) return std::nullopt;
+  std::string out(chars(c->content));
+  for (c = c->next; c && is_text(c); c = c->next) out.append(chars(c->content));
+  return out;
+}
+
+std::optional<std::string> attr(Node el, std::string_view name) {
+  const xmlAttr* a = find_attr(el, name);
+  if (!a) return std::nullopt;
+  std::string buf;
+  std::string_view v = attr_value(a, buf);
+  return std::string(v);
+}
+
+std::optional<std::string_view> text_view(Node n, std::string& buf) {
+  if (n && n->type == XML_ELEMENT_NODE) {
+    const xmlNode* c = n->children;
+    if (!c || !is_text(c)) return std::nullopt;
+    if (!c->next || !is_text(c->next)) return chars(c->content);
+  }
+  auto t = node_text(n);
+  if (!t) return std::nullopt;
+  buf = std::move(*t);
+  return std::string_view(buf);
+}
+
+std::optional<std::string> stripped_text(Node n) {
+  std::string buf;
+  auto t = text_view(n, buf);
+  if (!t) return std::nullopt;
+  std::string_view s = strip(*t);
+  if (s.empty()) return std::nullopt;
+  return std::string(s);
+}
+
+std::optional<std::string> ctext(Node el, std::initializer_list<std::string_view> names) {
+  if (names.size() == 0) return std::nullopt;
+  std::optional<std::string> found;
+  find_in_subtree(el, [&](Node n) {
+    if (!is_element(n) || !name_in(raw_local_name(n), names)) return false;
+    found = stripped_text(n);
+    return found.has_value();
+  });
+  return found;
+}
+
+void ctexts(Node el, std::initializer_list<NameSet> fields, std::optional<std::string>* out) {
+  std::size_t left = fields.size();
+  if (left == 0) return;
+  find_in_subtree(el, [&](Node n) {
+    if (!is_element(n)) return false;
+    LowerName name(n);
+    std::optional<std::string>* slot = out;
+    for (const NameSet& f : fields) {
+      if (!*slot && f.has(name.view())) {
+        *slot = stripped_text(n);
+        if (*slot) --left;
+      }
+      ++slot;
+    }
+    return left == 0;
+  });
+}
+
+namespace {
+
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool guid_at(std::string_view s, std::size_t i) {
+  static constexpr int kGroups[] = {8, 4, 4, 4, 12};
+  for (int g = 0; g < 5; ++g) {
+    for (int k = 0; k < kGroups[g]; ++k, ++i)
+      if (!is_hex(s[i])) return false;
+    if (g < 4 && s[i++] != '-') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> find_guid(std::string_view text) {
+  constexpr std::size_t kLen = 36;
+  for (std::size_t i = 0; i + kLen <= text.size(); ++i) {
+    // The first hyphen rules out most starting points at once.
+    if (text[i + 8] != '-' || !is_hex(text[i])) continue;
+    if (guid_at(text, i)) {
+      std::string g(text.substr(i, kLen));
+      for (char& c : g)
+        if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 32);
+      return g;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> href_guid(Node el) {
+  const xmlAttr* a = find_attr(el, "href");
+  if (!a) return std::nullopt;
+  std::string buf;
+  return find_guid(attr_value(a, buf));
+}
+
+bool has_href(Node el) {
+  const xmlAttr* a = find_attr(el, "href");
+  if (!a) return false;
+  std::string buf;
+  return !attr_value(a, buf).empty();
+}
+
+std::optional<std::string> deep_href(Node el) {
+  std::optional<std::string> found;
+  find_in_subtree(el, [&](Node n) {
+    found = href_guid(n);
+    return found.has_value();
+  });
+  return found;
+}
+
+std::optional<std::string> _href_child(Node el, std::initializer_list<std::string_view> names) {
+  for (auto name : names) {
+    for (Node c = first_child(el); c; c = next_sibling(c)) {
+      if (!is_element(c) || !iequals(raw_local_name(c), name)) continue;
+      if (has_href(c)) return href_guid(c);
+    }
+  }
+  return std::nullopt;
+}
+
+long line_of(Node n) {
+  if (!n) return 0;
+  if (n->type == XML_ELEMENT_NODE && n->line == kLineCap && n->psvi)
+    return static_cast<long>(reinterpret_cast<std::intptr_t>(n->psvi));
+  return xmlGetLineNo(n);
+}
+
+}  // namespace terravid

@@ -1,0 +1,21 @@
+#pragma once
+// The DOCX summary of the chosen parcels: a heading, the authority line and one table row per parcel.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "terravid/register/model.hpp"
+#include "terravid/checks/problems.hpp"
+
+namespace terravid {
+
+// `text` escaped for XML character data, without the control characters that XML 1.0 forbids (invalid
+// UTF-8 becomes U+FFFD).
+std::string xml_text(std::string_view text);
+
+// Writes the summary of `dzialki` to `out`, replacing a file there once the document is complete.
+// Throws Error when the file cannot be written.
+void build_docx(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, const std::string& out,
+                const std::string& organ, const ProblemSet& problem);
+
+}  // namespace terravid

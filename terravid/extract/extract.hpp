@@ -1,0 +1,25 @@
+#pragma once
+// The official extract "WYKAZ Z REJESTRU GRUNTÓW": the chosen parcels grouped into precinct sections
+// and registration units, ready for the layout.
+#include <string>
+#include <vector>
+
+#include "terravid/records/extract_records.hpp"
+#include "terravid/records/render_context.hpp"
+#include "terravid/register/model.hpp"
+#include "terravid/checks/problems.hpp"
+
+namespace terravid {
+
+// The precinct sections of the extract of `dzialki`, in print order: sections by precinct, then by
+// registration area; units and rows in input order. Throws NumberWordsRangeError for a unit area that
+// has no words.
+std::vector<JrgGroup> assemble_official(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
+                                        const RenderContext& ctx, const ProblemSet& problem);
+
+// Writes the PDF extract of `dzialki` to `out`, replacing a file of that name. An empty list gives a
+// document without sections.
+void build_official(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, const std::string& out,
+                    const RenderContext& ctx, const ProblemSet& problem);
+
+}  // namespace terravid

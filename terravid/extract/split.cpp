@@ -1,0 +1,230 @@
+#include "terravid/extract/split.hpp"
+
+#include <zip.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <system_error>
+#include <unordered_set>
+#include <utility>
+
+#include "terravid/base/atomic_file.hpp"
+#include "terravid/base/error.hpp"
+#include "terravid/extract/extract.hpp"
+#include "terravid/base/ordered_map.hpp"
+#include "terravid/base/text.hpp"
+
+namespace terravid {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_name_char(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.' ||
+         c == '-';
+}
+
+std::string quoted(const std::string& s) { return "„" + s + "”"; }
+
+struct OutputUnit {
+  std::string label;
+  std::vector<const Parcel*> parcels;  // copied out one file at a time
+};
+
+std::vector<OutputUnit> units_by_jrg(const std::vector<Parcel>& dzialki, const RegisterMeta& meta) {
+  OrderedMap<Text, std::vector<const Parcel*>> groups;
+  for (const Parcel& p : dzialki) {
+    std::vector<const Parcel*>* list = groups.find(p.jrg_g);
+    if (!list) list = &groups.insert_or_assign(p.jrg_g, {});
+    list->push_back(&p);
+  }
+  std::vector<OutputUnit> units;
+  units.reserve(groups.size());
+  for (auto& [guid, parcels] : groups) {
+    const RegistrationUnit* info = guid ? meta.jrg.find(*guid) : nullptr;
+    std::string nr = info && info->nr && !info->nr->empty() ? *info->nr : guid ? *guid : "JRG";
+    const std::size_t dot = nr.rfind('.');
+    std::string part = dot == std::string::npos ? nr : nr.substr(dot + 1);
+    if (part.empty()) part = nr;
+    std::string label = "jrg_" + _safe_name(parcels.front()->obreb) + "_" + _safe_name(part);
+    units.push_back({std::move(label), std::move(parcels)});
+  }
+  return units;
+}
+
+std::vector<OutputUnit> units_by_parcel(const std::vector<Parcel>& dzialki) {
+  std::vector<OutputUnit> units;
+  units.reserve(dzialki.size());
+  for (const Parcel& p : dzialki) {
+    const Text& name = p.nr && !p.nr->empty() ? p.nr : p.id && !p.id->empty() ? p.id : Text("brak");
+    units.push_back({"dz_" + _safe_name(p.obreb) + "_" + _safe_name(name), {&p}});
+  }
+  return units;
+}
+
+// `label`, or the label with "-2", "-3", ... when the run already used it. Letter case is ignored: on
+// Windows and in a ZIP reader "Jrg_G1.pdf" and "jrg_g1.pdf" are one file.
+std::string unique_name(const std::string& label, std::unordered_set<std::string>& used) {
+  std::string name = label;
+  for (int k = 2; used.count(to_lower(name)); ++k) name = label + "-" + std::to_string(k);
+  used.insert(to_lower(name));
+  return name;
+}
+
+// The files of a split: the parcels of each file with the path it gets.
+struct PlannedFile {
+  std::string path;
+  std::vector<const Parcel*> parcels;
+};
+
+std::vector<PlannedFile> plan(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, const std::string& outdir,
+                              const std::string& mode) {
+  std::vector<OutputUnit> units = mode == "jrg" ? units_by_jrg(dzialki, meta) : units_by_parcel(dzialki);
+  std::unordered_set<std::string> used;
+  std::vector<PlannedFile> files;
+  files.reserve(units.size());
+  for (OutputUnit& u : units) {
+    files.push_back({(fs::path(outdir) / (unique_name(u.label, used) + ".pdf")).string(), std::move(u.parcels)});
+  }
+  return files;
+}
+
+void make_folder(const std::string& outdir) {
+  if (outdir.empty()) throw Error("Nie podano folderu wyjściowego.");
+  std::error_code ec;
+  fs::create_directories(outdir, ec);
+  if (fs::is_directory(outdir)) return;
+  if (!ec && fs::exists(outdir)) throw Error("Nie można utworzyć folderu " + quoted(outdir) + ": to jest plik.");
+  throw Error("Nie można utworzyć folderu " + quoted(outdir) + ": " + ec.message());
+}
+
+// A path as normalising without a trailing separator leaves it: "a/b/." and "a/b/" give "a/b".
+fs::path normalised(const fs::path& p) {
+  fs::path n = p.lexically_normal();
+  if (n.filename().empty() && n.has_relative_path()) n = n.parent_path();
+  return n;
+}
+
+struct ZipDeleter {
+  void operator()(zip_t* z) const { zip_discard(z); }
+};
+
+// Writes an archive of `paths` (each entry named by its base name, deflated) to `file`.
+void write_zip(const fs::path& file, const std::vector<std::string>& paths, const std::string& shown) {
+  auto fail = [&](const std::string& why) {
+    throw Error("Nie można zapisać archiwum ZIP " + quoted(shown) + ": " + why);
+  };
+  if (paths.empty()) {
+    // libzip removes an archive that it closes empty; the empty archive is its end record alone.
+    static const char kEmpty[22] = {'P', 'K', 5, 6};
+    std::ofstream f(file, std::ios::binary | std::ios::trunc);
+    f.write(kEmpty, sizeof kEmpty);
+    f.close();
+    if (!f) fail("zapis przerwany.");
+    return;
+  }
+  int err = 0;
+  std::unique_ptr<zip_t, ZipDeleter> za(zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err));
+  if (!za) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, err);
+    std::string why = zip_error_strerror(&e);
+    zip_error_fini(&e);
+    fail(why);
+  }
+  for (const std::string& p : paths) {
+    zip_source_t* src = zip_source_file(za.get(), p.c_str(), 0, -1);
+    if (!src) fail(zip_strerror(za.get()));
+    const std::string entry = fs::path(p).filename().string();
+    const zip_int64_t idx = zip_file_add(za.get(), entry.c_str(), src, ZIP_FL_ENC_UTF_8);
+    if (idx < 0) {
+      zip_source_free(src);
+      fail(zip_strerror(za.get()));
+    }
+    if (zip_set_file_compression(za.get(), static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 0) != 0)
+      fail(zip_strerror(za.get()));
+  }
+  if (zip_close(za.get()) != 0) fail(zip_strerror(za.get()));
+  za.release();
+}
+
+}  // namespace
+
+std::string _safe_name(const std::optional<std::string_view>& s) {
+  const std::string_view in = strip(s && !s->empty() ? *s : std::string_view("brak"));
+  std::string out;
+  for (std::size_t i = 0; i < in.size();) {
+    if (is_name_char(in[i])) {
+      out += in[i++];
+      continue;
+    }
+    while (i < in.size() && !is_name_char(in[i])) ++i;
+    out += '-';
+  }
+  const std::size_t a = out.find_first_not_of('-');
+  if (a == std::string::npos) return "brak";
+  return out.substr(a, out.find_last_not_of('-') - a + 1);
+}
+
+std::vector<std::string> split_paths(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
+                                     const std::string& outdir, const std::string& mode) {
+  std::vector<std::string> paths;
+  for (PlannedFile& f : plan(dzialki, meta, outdir, mode)) paths.push_back(std::move(f.path));
+  return paths;
+}
+
+std::string split_zip_path(const std::string& outdir) {
+  std::string bare = outdir;
+  while (!bare.empty() && (bare.back() == '/' || bare.back() == '\\')) bare.pop_back();
+  fs::path dir = bare.empty() ? fs::path(outdir).root_path() : normalised(fs::path(bare));
+  // "." or ".." has no name of its own: the archive is named after the folder they stand for.
+  if (dir.filename() == "." || dir.filename() == "..") dir = normalised(fs::absolute(dir));
+  if (dir.filename().empty()) {
+    throw Error("Folder " + quoted(outdir) +
+                " jest folderem głównym dysku: obok niego nie można utworzyć archiwum ZIP. Wybierz podfolder.");
+  }
+  dir.make_preferred();
+  return dir.string() + ".zip";
+}
+
+std::vector<std::string> build_split(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
+                                     const std::string& outdir, const RenderContext& ctx,
+                                     const ProblemSet& problem, const std::string& mode, bool make_zip,
+                                     const SplitProgress& progress_cb, std::ostream& log) {
+  make_folder(outdir);
+  // Refused before any file is written: a run that cannot end with its archive does not start.
+  const std::string zip_path = make_zip ? split_zip_path(outdir) : std::string();
+
+  const std::vector<PlannedFile> files = plan(dzialki, meta, outdir, mode);
+  const int n = static_cast<int>(files.size());
+  std::vector<std::string> paths;
+  paths.reserve(files.size());
+  for (int i = 0; i < n; ++i) {
+    const std::string& path = files[i].path;
+    std::vector<Parcel> parcels;
+    parcels.reserve(files[i].parcels.size());
+    for (const Parcel* p : files[i].parcels) parcels.push_back(*p);
+    build_official(parcels, meta, path, ctx, problem);
+    paths.push_back(path);
+    log << "  -> " << path << '\n';
+    if (progress_cb) {
+      try {
+        progress_cb(i + 1, n);
+      } catch (...) {
+        // The caller's display failed; the files are what the run is for.
+      }
+    }
+  }
+
+  if (make_zip) {
+    AtomicOutput file(zip_path);
+    write_zip(file.temp_path(), paths, zip_path);
+    file.commit();
+    log << "  ZIP -> " << zip_path << " (" << paths.size() << " plików)\n";
+  }
+  return paths;
+}
+
+}  // namespace terravid

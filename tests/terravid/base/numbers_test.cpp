@@ -1,0 +1,77 @@
+#include "terravid/base/numbers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace terravid {
+namespace {
+
+TEST(ParseFloat, AcceptsThePythonDecimalSyntaxOnly) {
+  struct Case {
+    std::string_view in;
+    std::optional<double> want;
+  };
+  const Case cases[] = {
+      {"523", 523.0},   {" 1.5 ", 1.5},    {"-2", -2.0},   {"+.5", 0.5},        {"1.", 1.0},
+      {"1e3", 1000.0},  {"2.5E-1", 0.25},  {"1e-400", 0.0}, {"", std::nullopt}, {"1,5", std::nullopt},
+      {"1 234", std::nullopt}, {"0x10", std::nullopt}, {"e5", std::nullopt}, {"1e", std::nullopt},
+      {"+-1", std::nullopt},   {".", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.in));
+    EXPECT_EQ(parse_float(c.in), c.want);
+  }
+  EXPECT_TRUE(std::isinf(*parse_float("-Infinity")));
+  EXPECT_TRUE(std::isinf(*parse_float("1e400")));
+  EXPECT_TRUE(std::isnan(*parse_float("NaN")));
+}
+
+TEST(ParseInt, AcceptsWholeDecimalIntegers) {
+  EXPECT_EQ(parse_int(" 3 "), 3);
+  EXPECT_EQ(parse_int("+3"), 3);
+  EXPECT_EQ(parse_int("-1"), -1);
+  EXPECT_EQ(parse_int("2.5"), std::nullopt);
+  EXPECT_EQ(parse_int("trzy"), std::nullopt);
+  EXPECT_EQ(parse_int(""), std::nullopt);
+  EXPECT_EQ(parse_int("1_000"), 1000);
+  EXPECT_EQ(parse_int("1__0"), std::nullopt);
+  EXPECT_EQ(parse_int("_1"), std::nullopt);
+  EXPECT_EQ(parse_int("10_"), std::nullopt);
+  EXPECT_EQ(parse_int("+-3"), std::nullopt);
+  EXPECT_EQ(parse_int("99999999999999999999"), LLONG_MAX);  // held at the end of the range
+  EXPECT_EQ(parse_int("-99999999999999999999"), LLONG_MIN);
+}
+
+TEST(FormatFixed, RoundsTheExactBinaryValueHalfToEven) {
+  EXPECT_EQ(format_fixed(1.03125, 4), "1.0312");  // exact tie goes to even
+  EXPECT_EQ(format_fixed(1.03135, 4), "1.0313");  // 1.03135 is stored slightly below the tie
+  EXPECT_EQ(format_fixed(0.0, 4), "0.0000");
+  EXPECT_EQ(format_fixed(-1.5, 1), "-1.5");
+}
+
+TEST(NeumaierSum, KeepsSmallTermsThatPlainAdditionLoses) {
+  NeumaierSum s;
+  for (double x : {1.0, 1e100, 1.0, -1e100}) s.add(x);
+  EXPECT_EQ(s.value(), 2.0);
+  NeumaierSum tenths;
+  double plain = 0.0;
+  for (int i = 0; i < 10; ++i) {
+    tenths.add(0.1);
+    plain += 0.1;
+  }
+  EXPECT_EQ(tenths.value(), 1.0);
+  EXPECT_NE(plain, 1.0);
+}
+
+TEST(NeumaierSum, OverflowGivesInfinityNotNan) {
+  NeumaierSum s;
+  for (double x : {1e308, 1e308, 5.0}) s.add(x);
+  EXPECT_EQ(s.value(), std::numeric_limits<double>::infinity());
+}
+
+}  // namespace
+}  // namespace terravid

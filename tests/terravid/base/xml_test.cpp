@@ -1,0 +1,254 @@
+#include "terravid/base/xml.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "terravid/base/error.hpp"
+
+namespace terravid {
+namespace {
+
+constexpr std::string_view kNs =
+    R"(xmlns:egb="ewidencjaGruntowIBudynkow:1.0" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+    R"(xmlns:gml="http://www.opengis.net/gml/3.2")";
+
+std::string doc(std::string_view body) { return "<egb:root " + std::string(kNs) + ">" + std::string(body) + "</egb:root>"; }
+
+// The first element of the subtree with the given lower-case local name.
+Node find(Node root, std::string_view lower) {
+  return find_in_subtree(root, [&](Node n) { return has_lname(n, lower); });
+}
+
+TEST(Lname, GivesTheLowerCaseLocalNameOfEveryTagForm) {
+  EXPECT_EQ(lname(std::optional<std::string_view>("{urn:x}EGB_Podmiot")), "egb_podmiot");
+  EXPECT_EQ(lname(std::optional<std::string_view>("egb:EGB_Podmiot")), "egb_podmiot");
+  EXPECT_EQ(lname(std::optional<std::string_view>("EGB_Podmiot")), "egb_podmiot");
+  EXPECT_EQ(lname(std::optional<std::string_view>("gml:posList")), "poslist");
+  EXPECT_EQ(lname(std::optional<std::string_view>()), "");
+
+  // An undeclared prefix kept by recovery, a declared one and none give one name.
+  XmlDoc d = load_root_memory(R"(<r xmlns:egb="urn:e"><egb:EGB_Podmiot/><zzz:EGB_Podmiot/><EGB_Podmiot/><!--c--></r>)");
+  std::vector<std::string> names;
+  for (Node c = first_child(d.root()); c; c = next_sibling(c)) names.push_back(lname(c));
+  EXPECT_EQ(names, (std::vector<std::string>{"egb_podmiot", "egb_podmiot", "egb_podmiot", ""}));
+}
+
+TEST(Attr, FindsByLocalNameInAnyCaseAndKeepsTheValue) {
+  XmlDoc d = load_root_memory(R"(<r xmlns:a="urn:a" xmlns:b="urn:b" a:Uom=" ha " b:uom="m2" srsDimension="3"/>)");
+  EXPECT_EQ(attr(d.root(), "uom"), " ha ");  // the first of two same-named attributes, untrimmed
+  EXPECT_EQ(attr(d.root(), "SRSDIMENSION"), "3");
+  EXPECT_EQ(attr(d.root(), "href"), std::nullopt);
+}
+
+TEST(Ctext, FollowsDocumentOrderNotNameOrder) {
+  XmlDoc d = load_root_memory(doc(R"(<egb:dzialka>
+      <egb:numerKsiegiWieczystej>  </egb:numerKsiegiWieczystej>
+      <egb:numerKsiegiWieczystej> KW2 </egb:numerKsiegiWieczystej>
+      <egb:numerKW>KW3</egb:numerKW>
+      <egb:LOKALNYID>abc</egb:LOKALNYID>
+    </egb:dzialka>)"));
+  Node p = find(d.root(), "dzialka");
+  EXPECT_EQ(ctext(p, {"numerKW", "numerKsiegiWieczystej"}), "KW2");
+  EXPECT_EQ(ctext(p, {"lokalnyId"}), "abc");
+  EXPECT_EQ(ctext(p, {"brak"}), std::nullopt);
+  EXPECT_EQ(ctext(p, {}), std::nullopt);
+}
+
+TEST(Ctext, TheElementItselfWinsOverItsDescendants) {
+  XmlDoc d = load_root_memory("<nazwa>Pierwsza<nazwa>Druga</nazwa></nazwa>");
+  EXPECT_EQ(ctext(d.root(), {"nazwa"}), "Pierwsza");
+}
+
+TEST(Ctext, ReadsTextBeforeTheFirstChildOnly) {
+  XmlDoc d = load_root_memory("<r><a><b/>po dziecku</a><a>x<![CDATA[&y]]>&amp;z<!--k-->reszta</a></r>");
+  EXPECT_EQ(ctext(d.root(), {"a"}), "x&y&z");
+}
+
+TEST(Walks, VisitCommentsButNeverMatchThem) {
+  XmlDoc d = load_root_memory(doc(R"(<egb:dzialka><!-- <egb:numerKW>K</egb:numerKW> xlink:href="11111111-2222-3333-4444-555555555555" -->
+      <?pi numerKW?><egb:jrg/></egb:dzialka>)"));
+  Node p = find(d.root(), "dzialka");
+  int comments = 0;
+  for_each_in_subtree(p, [&](Node n) { comments += n->type == XML_COMMENT_NODE || n->type == XML_PI_NODE; });
+  EXPECT_EQ(comments, 2);
+  EXPECT_EQ(ctext(p, {"numerKW"}), std::nullopt);
+  EXPECT_EQ(deep_href(p), std::nullopt);
+  EXPECT_EQ(lname(first_child(p)), "");
+}
+
+TEST(HrefGuid, TakesTheFirstGuidUpperCased) {
+  struct Case {
+    std::string_view href;
+    std::optional<std::string> want;
+  };
+  const Case cases[] = {
+      {"PL.PZGiK.1234.EGiB_0a1b2c3d-4e5f-6a7b-8c9d-0e1f2a3b4c5d_2020-01-01T00-00-00",
+       "0A1B2C3D-4E5F-6A7B-8C9D-0E1F2A3B4C5D"},
+      {"urn:pzgik:id:x:aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee:bbbbbbbb-bbbb-bbbb-bbbb-bbbbbbbbbbbb",
+       "AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE"},
+      // No boundary: the match may start inside a longer run of hex digits.
+      {"#1aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee0", "AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE"},
+      {"", std::nullopt},
+      {"brak", std::nullopt},
+      {"aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeee", std::nullopt},  // last group one digit short
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.href));
+    XmlDoc d = load_root_memory(std::string(R"(<r xmlns:xlink="http://www.w3.org/1999/xlink" xlink:href=")") +
+                                std::string(c.href) + R"("/>)");
+    EXPECT_EQ(href_guid(d.root()), c.want);
+  }
+}
+
+TEST(DeepHref, FindsTheGuidOfAGrandchild) {
+  XmlDoc d = load_root_memory(doc(R"(<egb:podmiotUdzialuWlasnosci xlink:href="bez-guid">
+      <egb:EGB_Podmiot><egb:osobaFizyczna xlink:href="urn:x:abcdefab-1234-5678-9abc-def012345678"/></egb:EGB_Podmiot>
+    </egb:podmiotUdzialuWlasnosci>)"));
+  EXPECT_EQ(deep_href(find(d.root(), "podmiotudzialuwlasnosci")), "ABCDEFAB-1234-5678-9ABC-DEF012345678");
+}
+
+TEST(HrefChild, NamePriorityBeatsDocumentOrder) {
+  constexpr const char* kA = "aaaaaaaa-0000-0000-0000-000000000000";
+  constexpr const char* kB = "bbbbbbbb-0000-0000-0000-000000000000";
+  struct Case {
+    std::string body;
+    std::optional<std::string> want;
+  };
+  const Case cases[] = {
+      {std::string("<b xlink:href=\"") + kB + "\"/><a xlink:href=\"" + kA + "\"/>", "AAAAAAAA-0000-0000-0000-000000000000"},
+      {std::string("<b xlink:href=\"") + kB + "\"/><a/>", "BBBBBBBB-0000-0000-0000-000000000000"},
+      // The first a with an href decides, even when it holds no GUID.
+      {std::string("<a xlink:href=\"x\"/><a xlink:href=\"") + kA + "\"/><b xlink:href=\"" + kB + "\"/>", std::nullopt},
+      // Grandchildren are never looked at.
+      {std::string("<c><a xlink:href=\"") + kA + "\"/></c>", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    XmlDoc d = load_root_memory(doc(c.body));
+    EXPECT_EQ(_href_child(d.root(), {"a", "b"}), c.want);
+  }
+}
+
+TEST(Ctexts, GivesWhatCtextGivesForEachFieldInOneWalk) {
+  XmlDoc d = load_root_memory(doc(R"(<egb:dzialka>
+      <egb:numerKsiegiWieczystej>  </egb:numerKsiegiWieczystej>
+      <egb:Klasa><egb:OZK> IV </egb:OZK></egb:Klasa>
+      <egb:numerKW>KW3</egb:numerKW><egb:lokalnyId>abc</egb:lokalnyId><egb:numerKsiegiWieczystej>KW4</egb:numerKsiegiWieczystej>
+    </egb:dzialka>)"));
+  Node p = find(d.root(), "dzialka");
+  std::optional<std::string> out[4];
+  ctexts(p, {{"numerkw", "numerksiegiwieczystej"}, {"lokalnyid"}, {"brak"}, {"klasa", "ozk"}}, out);
+  EXPECT_EQ(out[0], ctext(p, {"numerKW", "numerKsiegiWieczystej"}));
+  EXPECT_EQ(out[0], "KW3");
+  EXPECT_EQ(out[1], "abc");
+  EXPECT_EQ(out[2], std::nullopt);
+  EXPECT_EQ(out[3], "IV");  // Klasa has no text of its own, so its child decides
+}
+
+TEST(LowerName, GivesTheLowerCaseLocalNameOfAnyLength) {
+  std::string long_name(70, 'Q');
+  XmlDoc d = load_root_memory("<r xmlns:egb=\"urn:e\"><egb:EGB_DzialkaEwidencyjna/><zzz:PosList/><ŁĄKA/><" + long_name +
+                              "/><A/><!--k--></r>");
+  std::vector<std::string> names;
+  for (Node c = first_child(d.root()); c; c = next_sibling(c)) names.emplace_back(LowerName(c).view());
+  EXPECT_EQ(names, (std::vector<std::string>{"egb_dzialkaewidencyjna", "poslist", "łąka", std::string(70, 'q'), "a", ""}));
+}
+
+TEST(LineOf, GivesTheStartLineOfElementsBeyond65535) {
+  std::string text = "<r>\n";
+  for (int i = 0; i < 70000; ++i) text += "<x/>\n";
+  text += "<a>\n<b>\n1\n2</b><c/></a>\n</r>";  // <a> on line 70002, <b> on 70003
+  XmlDoc d = load_root_memory(text);
+  Node a = find(d.root(), "a");
+  EXPECT_EQ(line_of(a), 70002);
+  EXPECT_EQ(line_of(find(a, "b")), 70003);
+  EXPECT_EQ(line_of(find(a, "c")), 70005);
+  EXPECT_EQ(line_of(find(d.root(), "x")), 2);
+}
+
+TEST(LoadRoot, RecoversFromAnUnclosedTag) {
+  XmlDoc d = load_root_memory("<r><a>1</a><b>2</c><d>3</d></r>");
+  std::vector<std::string> names;
+  for_each_in_subtree(d.root(), [&](Node n) { names.push_back(lname(n)); });
+  EXPECT_EQ(names, (std::vector<std::string>{"r", "a", "b", "d"}));
+  XmlDoc t = load_root_memory("<r><a>1</a><b>2");
+  EXPECT_NE(find(t.root(), "b"), nullptr);
+}
+
+TEST(LoadRoot, FailsOnMissingFileFolderAndDocumentWithoutElements) {
+  EXPECT_THROW(load_root("/nonexistent/plik.gml"), Error);
+  EXPECT_THROW(load_root(TERRAVID_TEST_DATA), Error);
+  EXPECT_THROW(load_root_memory("<?xml version=\"1.0\"?><!-- nic -->"), Error);
+  EXPECT_THROW(load_root_memory(""), Error);
+}
+
+TEST(SafeParsing, RefusesEntityExpansionQuickly) {
+  std::string bomb = "<?xml version=\"1.0\"?><!DOCTYPE l [<!ENTITY l0 \"lollollollol\">";
+  for (int i = 1; i < 12; ++i) {
+    bomb += "<!ENTITY l" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) bomb += "&l" + std::to_string(i - 1) + ";";
+    bomb += "\">";
+  }
+  bomb += "]><r>&l11;</r>";
+  auto start = std::chrono::steady_clock::now();
+  try {
+    load_root_memory(bomb);
+    FAIL() << "an entity bomb was accepted";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("encji"), std::string::npos) << e.what();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(SafeParsing, NeverReadsExternalEntitiesOrDtds) {
+  const std::string secret = std::string(TERRAVID_TEST_DATA) + "/../CMakeLists.txt";
+  for (const std::string& text : std::vector<std::string>{
+           "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + secret + "\">]><r>&x;</r>",
+           "<!DOCTYPE r [<!ENTITY x SYSTEM \"http://127.0.0.1:9/x\">]><r>&x;</r>",
+           "<!DOCTYPE r SYSTEM \"file://" + secret + "\"><r>tekst</r>",
+       }) {
+    SCOPED_TRACE(text);
+    try {
+      XmlDoc d = load_root_memory(text);
+      auto t = node_text(d.root());
+      EXPECT_TRUE(!t || t->find("terravid_test") == std::string::npos);
+    } catch (const Error&) {
+      // refused outright: also fine
+    }
+  }
+}
+
+TEST(SafeParser, ReportsTheFirstWellFormednessErrorWithItsLine) {
+  SafeXmlParser p(XML_PARSE_RECOVER);
+  p.parse_memory("<r>\n<a>\n</b>\n</r>");
+  ASSERT_TRUE(p.first_error().has_value());
+  EXPECT_EQ(p.first_error()->line, 3);
+  EXPECT_FALSE(p.first_error()->message.empty());
+}
+
+TEST(SafeParser, NamesWhatIsMissingWhenTheInputEndsEarly) {
+  struct Case {
+    const char* text;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"", "Document is empty"},
+      {"  \n", "Start tag expected, '<' not found"},
+      {"<?xml version=\"1.0\"?><!-- nic -->", "Start tag expected, '<' not found"},
+      {"<r>\n<a>\n", "Premature end of data in tag a"},
+      {"<r/>\n<b/>", "Extra content at the end of the document"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    SafeXmlParser p(0);
+    p.parse_memory(c.text);
+    ASSERT_TRUE(p.first_error().has_value());
+    EXPECT_EQ(p.first_error()->message, c.want);
+    EXPECT_EQ(p.first_error()->level, XML_ERR_FATAL);
+  }
+}
+
+}  // namespace
+}  // namespace terravid

@@ -1,0 +1,313 @@
+#include "terravid/extract/split.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pdf_tools.hpp"
+#include "terravid/base/error.hpp"
+#include "terravid/records/number_words.hpp"
+
+namespace terravid {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+const std::string kG1 = "AAAAAAAA-0000-0000-0000-000000000001";
+const std::string kG2 = "AAAAAAAA-0000-0000-0000-000000000002";
+const std::string kG3 = "AAAAAAAA-0000-0000-0000-000000000003";  // in no unit of the model
+const std::string kG4 = "AAAAAAAA-0000-0000-0000-000000000004";  // a unit without number
+const std::string kG5 = "AAAAAAAA-0000-0000-0000-000000000005";  // a number ending in "."
+
+Parcel parcel(Text obreb, Text nr, Text jrg_g = std::nullopt, Text id = std::nullopt) {
+  Parcel p;
+  p.je = "141201_1";
+  p.obreb = obreb;
+  p.nr = nr;
+  p.id = id ? id : (obreb && nr ? Text("141201_1." + *obreb + "." + *nr) : std::nullopt);
+  p.jrg_g = jrg_g;
+  p.pole_m2 = 1000;
+  p.uzytki = {{"RIVa", "R", 1000.0}};
+  return p;
+}
+
+RegisterMeta meta() {
+  RegisterMeta m;
+  auto unit = [&](const std::string& guid, Text nr) {
+    RegistrationUnit u;
+    u.nr = nr;
+    m.jrg.insert_or_assign(guid, u);
+  };
+  unit(kG1, "141201_1.0001.G850");
+  unit(kG2, "141201_1.0002.g850");
+  unit(kG4, std::nullopt);
+  unit(kG5, "141201_1.0001.");
+  return m;
+}
+
+class Split : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("split_test_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::vector<std::string> run(const std::vector<Parcel>& dzialki, const std::string& outdir,
+                               const std::string& mode = "jrg", bool make_zip = false,
+                               const SplitProgress& cb = {}) {
+    log_.str("");
+    RenderContext ctx;
+    ctx.data = "01-01-2024";
+    return build_split(dzialki, meta_, outdir, ctx, ProblemSet{}, mode, make_zip, cb, log_);
+  }
+
+  static Strings names(const std::vector<std::string>& paths) {
+    Strings out;
+    for (const std::string& p : paths) out.push_back(fs::path(p).filename().string());
+    return out;
+  }
+
+  // The entries of an archive as `unzip -Z1` lists them.
+  static Strings zip_entries(const fs::path& zip) {
+    std::istringstream in(pdf_tools::run("unzip -Z1 " + pdf_tools::quoted(zip) + " 2>/dev/null"));
+    Strings out;
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+
+  static std::string read(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+  }
+
+  RegisterMeta meta_ = meta();
+  std::ostringstream log_;
+  fs::path dir_;
+};
+
+TEST(SafeName, KeepsAsciiNameCharactersAndJoinsTheRestIntoOneHyphen) {
+  struct Case {
+    std::optional<std::string_view> in;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {"580/199", "580-199"}, {"12 / 3", "12-3"},     {"a -b", "a--b"},       {"/12/", "12"},
+      {"1.2.", "1.2."},       {"---", "brak"},        {"żółć", "brak"},       {std::nullopt, "brak"},
+      {"", "brak"},           {"  G850\t", "G850"},   {"Łódź 5", "d-5"},      {"a_b.C-1", "a_b.C-1"},
+      {" ", "brak"},          {"x:y*z?\"<>|", "x-y-z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in ? std::string(*c.in) : "(no value)");
+    EXPECT_EQ(_safe_name(c.in), c.want);
+  }
+}
+
+TEST_F(Split, NamesFilesByUnitOrParcelAndMakesThemUniqueIgnoringCase) {
+  const std::vector<Parcel> by_unit = {
+      parcel("0001", "1", kG1),         parcel("0001", "2", kG2),  parcel("0002", "3", kG1),
+      parcel("0007", "4", kG3),         parcel("0007", "5", kG4),  parcel(std::nullopt, "6"),
+      parcel("0001", "7"),              parcel("0003", "8", kG5),
+  };
+  const std::vector<Parcel> by_parcel = {
+      parcel("0001", "12"),
+      parcel("0002", "12"),
+      parcel("0001", "12", std::nullopt, "141201_1.0001.AR_1.12"),
+      parcel("0001", "12", std::nullopt, "141201_1.0001.AR_2.12"),
+      parcel("0001", "580/199"),
+      parcel(std::nullopt, std::nullopt, std::nullopt, "141201_1.X.9"),
+      parcel("0001", std::nullopt, std::nullopt, std::nullopt),
+      parcel("0001", "a"),
+      parcel("0001", "a-2"),
+      parcel("0001", "A"),
+  };
+  const Strings per_parcel = {"dz_0001_12.pdf",   "dz_0002_12.pdf",    "dz_0001_12-2.pdf",
+                              "dz_0001_12-3.pdf", "dz_0001_580-199.pdf", "dz_brak_141201_1.X.9.pdf",
+                              "dz_0001_brak.pdf", "dz_0001_a.pdf",     "dz_0001_a-2.pdf",
+                              "dz_0001_A-3.pdf"};
+  struct Case {
+    const char* what;
+    const std::vector<Parcel>& in;
+    std::string mode;
+    Strings want;
+  };
+  const Case cases[] = {
+      {"per unit",
+       by_unit,
+       "jrg",
+       // G850 twice, in letter cases that one Windows folder cannot tell apart; the unit of 0001 and
+       // 0002 is named after its first parcel; a GUID without unit; no link at all; a number ending "."
+       {"jrg_0001_G850.pdf", "jrg_0001_g850-2.pdf", "jrg_0007_" + kG3 + ".pdf", "jrg_0007_" + kG4 + ".pdf",
+        "jrg_brak_JRG.pdf", "jrg_0003_141201_1.0001..pdf"}},
+      {"per parcel", by_parcel, "dzialka", per_parcel},
+      {"any other mode is per parcel", by_parcel, "JRG", per_parcel},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = dir_ / c.mode;
+    const auto paths = run(c.in, out.string(), c.mode);
+    EXPECT_EQ(names(paths), c.want);
+    std::string want_log;
+    for (const std::string& p : paths) {
+      EXPECT_EQ(fs::path(p).parent_path(), out);
+      EXPECT_TRUE(fs::is_regular_file(p)) << p;
+      want_log += "  -> " + p + "\n";
+    }
+    EXPECT_EQ(log_.str(), want_log);
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()),
+              static_cast<std::ptrdiff_t>(c.want.size()));
+  }
+}
+
+TEST_F(Split, EachFileIsTheExtractOfItsOwnParcels) {
+  if (!pdf_tools::available()) GTEST_SKIP() << "poppler-utils not installed";
+  const auto paths = run({parcel("0001", "7001", kG1), parcel("0001", "7002", kG2), parcel("0002", "7003", kG1)},
+                         (dir_ / "x").string());
+  ASSERT_EQ(paths.size(), 2u);
+  const auto first = pdf_tools::pages(paths[0]);
+  ASSERT_EQ(first.size(), 2u);  // one section per precinct of the unit
+  EXPECT_NE(first[0].find("G850"), std::string::npos);
+  EXPECT_NE(first[0].find("7001"), std::string::npos);
+  EXPECT_NE(first[1].find("7003"), std::string::npos);
+  EXPECT_EQ(first[0].find("7002"), std::string::npos);
+  EXPECT_NE(pdf_tools::pages(paths[1])[0].find("7002"), std::string::npos);
+}
+
+TEST_F(Split, ZipHoldsExactlyTheFilesOfTheRunDeflatedBesideTheFolder) {
+  const fs::path out = dir_ / "wypis";
+  fs::create_directories(out);
+  std::ofstream(out / "stary.pdf") << "z innego przebiegu";
+  const auto paths = run({parcel("0001", "1"), parcel("0001", "2"), parcel("0002", "1")}, out.string() + "/",
+                         "dzialka", true);
+  const fs::path zip = dir_ / "wypis.zip";
+  EXPECT_EQ(zip_entries(zip), (Strings{"dz_0001_1.pdf", "dz_0001_2.pdf", "dz_0002_1.pdf"}));
+  EXPECT_NE(pdf_tools::run("unzip -v " + pdf_tools::quoted(zip)).find("Defl"), std::string::npos);
+  EXPECT_EQ(pdf_tools::run("unzip -p " + pdf_tools::quoted(zip) + " dz_0002_1.pdf"), read(paths[2]));
+  const std::string log = log_.str();
+  EXPECT_EQ(log.substr(log.rfind("  ZIP")), "  ZIP -> " + zip.string() + " (3 plików)\n");
+  // Nothing but the archive beside the folder (no temporary file left).
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+}
+
+TEST_F(Split, EmptyListCreatesTheFolderAndAnEmptyArchive) {
+  const fs::path out = dir_ / "a" / "b" / "pusty";
+  int calls = 0;
+  const auto paths = run({}, out.string(), "jrg", true, [&](int, int) { ++calls; });
+  EXPECT_TRUE(paths.empty());
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(fs::is_directory(out));
+  const fs::path zip = dir_ / "a" / "b" / "pusty.zip";
+  EXPECT_EQ(read(zip), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+  EXPECT_NE(pdf_tools::run("unzip -l " + pdf_tools::quoted(zip) + " 2>&1").find("zipfile is empty"),
+            std::string::npos);
+  EXPECT_EQ(log_.str(), "  ZIP -> " + zip.string() + " (0 plików)\n");
+}
+
+TEST_F(Split, ProgressCallbackSeesEveryFileOnDiskAndMayThrow) {
+  const std::vector<Parcel> in = {parcel("0001", "1"), parcel("0001", "2"), parcel("0001", "3"),
+                                  parcel("0002", "1")};
+  struct Case {
+    const char* what;
+    bool throws;
+  };
+  for (const Case c : {Case{"quiet", false}, Case{"throwing at every call", true}}) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = dir_ / (c.throws ? "t" : "q");
+    std::vector<std::pair<int, int>> seen;
+    std::vector<bool> on_disk;
+    const auto paths = run(in, out.string(), "dzialka", false, [&](int i, int n) {
+      seen.emplace_back(i, n);
+      on_disk.push_back(std::distance(fs::directory_iterator(out), fs::directory_iterator()) == i);
+      if (c.throws) throw std::runtime_error("okno zamknięte");
+    });
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    EXPECT_EQ(on_disk, std::vector<bool>(4, true));
+    EXPECT_EQ(paths.size(), 4u);
+  }
+}
+
+TEST_F(Split, FailureAtOneFileKeepsTheFilesBeforeItAndMakesNoArchive) {
+  std::vector<Parcel> in = {parcel("0001", "1"), parcel("0001", "2"), parcel("0001", "3"), parcel("0001", "4")};
+  in[2].pole_m2 = 1e13;  // beyond the area words: the third file cannot be made
+  const fs::path out = dir_ / "wypis";
+  const fs::path zip = dir_ / "wypis.zip";
+  std::ofstream(zip) << "archiwum z poprzedniego przebiegu";
+  int calls = 0;
+  EXPECT_THROW(run(in, out.string(), "dzialka", true, [&](int, int) { ++calls; }), NumberWordsRangeError);
+  EXPECT_EQ(calls, 2);
+  EXPECT_TRUE(fs::exists(out / "dz_0001_1.pdf"));
+  EXPECT_TRUE(fs::exists(out / "dz_0001_2.pdf"));
+  EXPECT_FALSE(fs::exists(out / "dz_0001_3.pdf"));
+  EXPECT_FALSE(fs::exists(out / "dz_0001_4.pdf"));
+  EXPECT_EQ(read(zip), "archiwum z poprzedniego przebiegu");
+  EXPECT_EQ(log_.str().find("ZIP"), std::string::npos);
+}
+
+TEST_F(Split, ArchiveThatCannotBeWrittenKeepsThePdfs) {
+  const fs::path out = dir_ / "wypis";
+  fs::create_directories(dir_ / "wypis.zip" / "zajęte");  // a folder holds the archive's name
+  EXPECT_THROW(run({parcel("0001", "1"), parcel("0001", "2")}, out.string(), "dzialka", true), Error);
+  EXPECT_TRUE(fs::exists(out / "dz_0001_1.pdf"));
+  EXPECT_TRUE(fs::exists(out / "dz_0001_2.pdf"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "wypis.zip" / "zajęte"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+}
+
+TEST_F(Split, FolderThatCannotBeMadeFailsBeforeAnyFile) {
+  std::ofstream(dir_ / "plik") << "x";
+  for (const std::string& outdir : {(dir_ / "plik").string(), (dir_ / "plik" / "pod").string(), std::string()}) {
+    SCOPED_TRACE(outdir);
+    int calls = 0;
+    EXPECT_THROW(run({parcel("0001", "1")}, outdir, "jrg", false, [&](int, int) { ++calls; }), Error);
+    EXPECT_EQ(calls, 0);
+  }
+  EXPECT_EQ(read(dir_ / "plik"), "x");
+}
+
+TEST(SplitZipPath, IsTheFolderWithoutTrailingSeparatorsNormalisedPlusZip) {
+  struct Case {
+    std::string in, want;
+  };
+  const Case cases[] = {
+      {"wypis", "wypis.zip"},
+      {"wyniki/split/", "wyniki/split.zip"},
+      {"/tmp/wyniki//split\\", "/tmp/wyniki/split.zip"},
+      {"a/./b/../c", "a/c.zip"},
+      {"wyniki/.", "wyniki.zip"},
+      {".", fs::current_path().string() + ".zip"},
+      {"podfolder/..", fs::current_path().string() + ".zip"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(split_zip_path(c.in), c.want);
+  }
+}
+
+TEST_F(Split, RootFolderTakesNoArchiveAndIsRefusedBeforeAnyFile) {
+  for (const std::string root : {"/", "//", "/./"}) {
+    SCOPED_TRACE(root);
+    try {
+      split_zip_path(root);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("folderem głównym"), std::string::npos) << e.what();
+    }
+  }
+  int calls = 0;
+  EXPECT_THROW(run({parcel("0001", "1")}, "/", "jrg", true, [&](int, int) { ++calls; }), Error);
+  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(fs::exists("/jrg_0001_JRG.pdf"));
+  EXPECT_EQ(log_.str(), "");
+}
+
+}  // namespace
+}  // namespace terravid
