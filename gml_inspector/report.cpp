@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 
+#include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
 #include "terravid/base/text.hpp"
 
@@ -52,19 +53,6 @@ std::string targets_text(const Counter& targets) {
 }
 
 std::string file_name(const std::string& path) { return std::filesystem::path(path).filename().string(); }
-
-// The reason of a failed write in Polish where it is a common one.
-std::string reason(int err) {
-  switch (err) {
-    case ENOENT: return "folder nie istnieje";
-    case EACCES:
-    case EPERM: return "brak uprawnień";
-    case ENOSPC: return "brak miejsca na dysku";
-    case EROFS: return "nośnik tylko do odczytu";
-    case EISDIR: return "to jest folder";
-    default: return std::strerror(err);
-  }
-}
 
 }  // namespace
 
@@ -202,32 +190,9 @@ std::string build_json(const Inspection& in) {
 }
 
 void write_report_file(const std::filesystem::path& path, std::string_view text) {
-  namespace fs = std::filesystem;
-  const std::string shown = path.string();
-  if (path.empty()) throw terravid::Error("Nie można zapisać raportu: pusta ścieżka pliku");
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) throw terravid::Error("Nie można zapisać raportu " + shown + ": to jest folder");
-
-  std::random_device rd;
-  fs::path tmp = path;
-  tmp += ".tmp" + std::to_string(rd() % 1000000);
-  {
-    // Text mode: line breaks become the platform's line separator.
-    std::ofstream outf(tmp);
-    if (!outf) throw terravid::Error("Nie można zapisać raportu " + shown + ": " + reason(errno));
-    outf.write(text.data(), static_cast<std::streamsize>(text.size()));
-    outf.close();
-    if (!outf) {
-      fs::remove(tmp, ec);
-      throw terravid::Error("Nie można zapisać raportu " + shown + ": błąd zapisu");
-    }
-  }
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    int err = ec.value();
-    fs::remove(tmp, ec);
-    throw terravid::Error("Nie można zapisać raportu " + shown + ": " + reason(err));
-  }
+  terravid::AtomicOutput file(path);
+  file.write(text);
+  file.commit();
 }
 
 }  // namespace gml_inspector

@@ -4,10 +4,10 @@
 
 #include <deque>
 
-#include "pdf_layout/atomic_file.hpp"
 #include "pdf_layout/error.hpp"
 #include "pdf_layout/flowable.hpp"
 #include "pdf_layout/typesetter.hpp"
+#include "terravid/base/atomic_file.hpp"
 
 namespace pdf_layout {
 
@@ -52,7 +52,7 @@ void PageCanvas::draw_at(double x, double y, std::string_view text, bool right) 
 namespace {
 
 cairo_status_t write_chunk(void* closure, const unsigned char* data, unsigned int length) {
-  return static_cast<AtomicFile*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+  return static_cast<terravid::AtomicOutput*>(closure)->try_write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 struct SurfaceDeleter {
@@ -156,10 +156,9 @@ class PageBuilder {
   int pages_ = 0;
 };
 
-void check(cairo_status_t status, const std::filesystem::path& out) {
+void check(cairo_status_t status, const terravid::AtomicOutput& file) {
   if (status == CAIRO_STATUS_SUCCESS) return;
-  if (status == CAIRO_STATUS_WRITE_ERROR)
-    throw Error("Nie można zapisać pliku „" + out.string() + "”: zapis przerwany.");
+  file.check_writes();
   throw Error(std::string("Nie można utworzyć dokumentu PDF: ") + cairo_status_to_string(status) + ".");
 }
 
@@ -168,22 +167,22 @@ void check(cairo_status_t status, const std::filesystem::path& out) {
 int build_document(const std::filesystem::path& out, const DocumentTemplate& tpl, std::vector<FlowablePtr> flow,
                     FontRegistry& fonts) {
   Typesetter ts(fonts.snapshot());
-  AtomicFile file(out);
+  terravid::AtomicOutput file(out);
   std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
       cairo_pdf_surface_create_for_stream(write_chunk, &file, tpl.page_width, tpl.page_height));
-  check(cairo_surface_status(surface.get()), out);
+  check(cairo_surface_status(surface.get()), file);
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, tpl.title.c_str());
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_AUTHOR, tpl.author.c_str());
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, tpl.creator.c_str());
   int pages = 0;
   {
     std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(surface.get()));
-    check(cairo_status(cr.get()), out);
+    check(cairo_status(cr.get()), file);
     pages = PageBuilder(cr.get(), ts, tpl).run(std::move(flow));
-    check(cairo_status(cr.get()), out);
+    check(cairo_status(cr.get()), file);
   }
   cairo_surface_finish(surface.get());
-  check(cairo_surface_status(surface.get()), out);
+  check(cairo_surface_status(surface.get()), file);
   surface.reset();
   file.commit();
   return pages;

@@ -1,105 +1,245 @@
 #include "terravid/base/atomic_file.hpp"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "terravid/base/error.hpp"
+#include "terravid/base/io_error.hpp"
 
 namespace terravid {
 
 namespace fs = std::filesystem;
 
-AtomicOutput::~AtomicOutput() {
-  if (!committed_) {
-    std::error_code ec;
-    fs::remove(temp_, ec);
+namespace {
+
+// Temporary files being written, for the signal handler: a slot is taken by a CAS from free to busy,
+// filled, then made ready; the handler only reads ready slots and never allocates.
+constexpr int kSlots = 64;
+enum : int { kFree = 0, kBusy = 1, kReady = 2 };
+struct Slot {
+  std::atomic<int> state{kFree};
+  char path[PATH_MAX];
+};
+Slot g_slots[kSlots];
+
+int register_temp(const fs::path& p) {
+  const std::string& s = p.native();
+  if (s.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kSlots; ++i) {
+    int expected = kFree;
+    if (g_slots[i].state.compare_exchange_strong(expected, kBusy)) {
+      std::memcpy(g_slots[i].path, s.c_str(), s.size() + 1);
+      g_slots[i].state.store(kReady);
+      return i;
+    }
+  }
+  return -1;  // more outputs at once than slots: these are left to the next run's clean-up
+}
+
+void unregister_temp(int slot) {
+  if (slot >= 0) g_slots[slot].state.store(kFree);
+}
+
+extern "C" void remove_temps_and_reraise(int sig) {
+  for (Slot& s : g_slots) {
+    if (s.state.load() == kReady) ::unlink(s.path);
+  }
+  std::raise(sig);  // the handler was reset: the signal now does what it would have done
+}
+
+fs::path temp_name(const fs::path& target, unsigned k, const char* kind) {
+  fs::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  return dir / ("." + target.filename().string() + "." + std::to_string(k) + kind);
+}
+
+// Removes ".<name>.<k>.tmp" files of `target` that no living writer holds locked. They are numbered
+// from 0 up, so the first missing number ends the search.
+void remove_stale_temps(const fs::path& target) {
+  for (unsigned k = 0;; ++k) {
+    const fs::path p = temp_name(target, k, ".tmp");
+    struct stat st{};
+    if (::lstat(p.c_str(), &st) != 0) return;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      ::unlink(p.c_str());
+    }
+    ::close(fd);
   }
 }
 
-namespace {
-
-// A fresh empty file beside `target` named after it; throws Error when none can be made.
-fs::path make_temp_beside(const fs::path& target, const char* kind) {
-  fs::path dir = target.parent_path();
-  if (dir.empty()) dir = ".";
-  std::string pattern = (dir / ("." + target.filename().string() + kind + "XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) throw Error("Nie można zapisać pliku " + target.string() + ": " + std::strerror(errno));
-  ::close(fd);
-  return name.data();
+// The file to replace: `target` itself, or the file a link at that name leads to. Throws for names
+// that no file can take.
+fs::path checked_target(const fs::path& target) {
+  if (target.empty()) throw Error(write_error(target, IoCause::empty_path));
+  struct stat st{};
+  if (::lstat(target.c_str(), &st) != 0) return target;  // a new file; the folder is checked on create
+  if (S_ISLNK(st.st_mode)) {
+    if (::stat(target.c_str(), &st) != 0) return target;  // a dangling link is replaced by the file
+    if (S_ISREG(st.st_mode)) {
+      std::error_code ec;
+      fs::path real = fs::canonical(target, ec);
+      return ec ? target : real;
+    }
+  }
+  if (S_ISDIR(st.st_mode)) throw Error(write_error(target, IoCause::folder_at_name));
+  if (!S_ISREG(st.st_mode)) throw Error(write_error(target, IoCause::not_regular));
+  return target;
 }
 
-[[noreturn]] void replace_failed(const fs::path& target, const std::error_code& ec) {
-  throw Error("Nie można zapisać pliku " + target.string() + ": " + ec.message());
+// A moved-aside copy's name for commit_all: ".<name>.<k>.old", created empty so that nothing else
+// takes it.
+fs::path make_aside(const fs::path& target) {
+  for (unsigned k = 0; k < 10000; ++k) {
+    const fs::path p = temp_name(target, k, ".old");
+    const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return p;
+    }
+    if (errno != EEXIST) throw Error(write_error(target, errno));
+  }
+  throw Error(write_error(target, EEXIST));
 }
 
 }  // namespace
 
-AtomicOutput::AtomicOutput(fs::path target) : target_(std::move(target)), temp_(make_temp_beside(target_, ".tmp-")) {}
+AtomicOutput::AtomicOutput(fs::path target) : target_(checked_target(target)) {
+  remove_stale_temps(target_);
+  for (unsigned k = 0; fd_ < 0; ++k) {
+    temp_ = temp_name(target_, k, ".tmp");
+    // 0666 less the umask, as an ordinary new file gets; O_EXCL never takes over another file.
+    fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0 && (errno != EEXIST || k >= 10000)) throw Error(write_error(target_, errno));
+  }
+  ::flock(fd_, LOCK_EX | LOCK_NB);
+  slot_ = register_temp(temp_);
+}
+
+AtomicOutput::~AtomicOutput() {
+  if (committed_) return;
+  ::unlink(temp_.c_str());
+  unregister_temp(slot_);
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool AtomicOutput::try_write(const void* data, std::size_t size) noexcept {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0 && write_errno_ == 0) {
+    const ssize_t n = ::write(fd_, p, size);
+    if (n < 0) {
+      if (errno != EINTR) write_errno_ = errno;
+      continue;
+    }
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return write_errno_ == 0;
+}
+
+void AtomicOutput::write(std::string_view bytes) {
+  try_write(bytes.data(), bytes.size());
+  check_writes();
+}
+
+void AtomicOutput::check_writes() const {
+  if (write_errno_ != 0) throw Error(write_error(target_, write_errno_));
+}
+
+void AtomicOutput::sync_temp() {
+  check_writes();
+  // A library may have replaced the file under the temporary name, so the name is synced, not fd_.
+  const int fd = ::open(temp_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) throw Error(write_error(target_, errno));
+  const int synced = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  if (synced != 0 && err != EINVAL) throw Error(write_error(target_, err));
+}
 
 void AtomicOutput::commit() {
-  std::error_code ec;
-  // mkstemp creates the file readable by the owner only; give it the usual permissions.
-  fs::permissions(temp_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                             fs::perms::others_read, ec);
-  fs::rename(temp_, target_, ec);
-  if (ec) replace_failed(target_, ec);
+  sync_temp();
+  move_into_place();
+}
+
+void AtomicOutput::move_into_place() {
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) throw Error(write_error(target_, errno));
   committed_ = true;
+  unregister_temp(slot_);
+  ::close(fd_);
+  fd_ = -1;
 }
 
 void AtomicOutput::commit_all(const std::vector<AtomicOutput*>& outputs) {
+  for (AtomicOutput* o : outputs) o->sync_temp();
   // backups[i]: where the old target i went, empty when there was none.
   std::vector<fs::path> backups(outputs.size());
   std::size_t done = 0;  // outputs whose new content is in place
   auto roll_back = [&] {
-    std::error_code ignored;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
       if (!backups[i].empty()) {
-        fs::rename(backups[i], outputs[i]->target_, ignored);
+        ::rename(backups[i].c_str(), outputs[i]->target_.c_str());
       } else if (i < done) {
-        fs::remove(outputs[i]->target_, ignored);
+        ::unlink(outputs[i]->target_.c_str());
       }
     }
   };
 
-  std::error_code ec;
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const fs::path& target = outputs[i]->target_;
-    if (!fs::exists(target, ec)) continue;
+    struct stat st{};
+    if (::lstat(target.c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      roll_back();
+      throw Error(write_error(target, IoCause::folder_at_name));
+    }
     fs::path aside;
     try {
-      aside = make_temp_beside(target, ".old-");
+      aside = make_aside(target);
     } catch (const Error&) {
       roll_back();
       throw;
     }
-    // Renaming onto the fresh file also fails for a folder, which is never moved aside.
-    fs::rename(target, aside, ec);
-    if (ec) {
-      std::error_code ignored;
-      fs::remove(aside, ignored);
+    if (::rename(target.c_str(), aside.c_str()) != 0) {
+      const int err = errno;
+      ::unlink(aside.c_str());
       roll_back();
-      replace_failed(target, ec);
+      throw Error(write_error(target, err));
     }
     backups[i] = aside;
   }
   for (; done < outputs.size(); ++done) {
     try {
-      outputs[done]->commit();
+      outputs[done]->move_into_place();
     } catch (const Error&) {
       roll_back();
       throw;
     }
   }
   for (const fs::path& b : backups) {
-    if (!b.empty()) fs::remove(b, ec);
+    if (!b.empty()) ::unlink(b.c_str());
+  }
+}
+
+void remove_outputs_on_signals() {
+  for (int sig : {SIGINT, SIGTERM}) {
+    struct sigaction sa{};
+    sa.sa_handler = remove_temps_and_reraise;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    ::sigaction(sig, &sa, nullptr);
   }
 }
 

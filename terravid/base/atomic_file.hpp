@@ -1,23 +1,43 @@
 #pragma once
-// Writing outputs so that a failure never leaves a half-written file under the final name.
+// The one way outputs are written: into a temporary file beside the target, renamed over it when
+// complete, so that a failure never leaves a half-written file under the final name.
+#include <cstddef>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 namespace terravid {
 
 // A temporary file beside `target`; `commit` renames it over the target. Dropped without a commit, it
 // removes the temporary file and leaves an existing target as it was.
+//
+// The temporary file is ".<name>.<k>.tmp" in the target's folder, created as a new file (permissions as
+// the umask gives them) and locked while it lives; one that is left unlocked belongs to a process that
+// died and is removed by the next output to the same target.
 class AtomicOutput {
  public:
+  // Refuses, before anything is written, an empty path, a folder or a device, pipe or socket at the
+  // target's name, and a folder that cannot take the temporary file. A link to a file is followed: the
+  // file it names is replaced. Throws Error with a Polish message naming the target.
   explicit AtomicOutput(std::filesystem::path target);
   ~AtomicOutput();
   AtomicOutput(const AtomicOutput&) = delete;
   AtomicOutput& operator=(const AtomicOutput&) = delete;
 
-  // Where the writer puts the content (an empty file exists there already).
+  // Where the content goes, for libraries that write a file by name (it exists, empty, at first).
   const std::filesystem::path& temp_path() const { return temp_; }
+  // The file that commit replaces.
   const std::filesystem::path& target() const { return target_; }
-  // Moves the finished content to the target. Throws Error when the rename fails.
+
+  // Appends bytes to the temporary file. Throws Error on failure.
+  void write(std::string_view bytes);
+  // The same for C callbacks: false once a write has failed, and commit then throws.
+  bool try_write(const void* data, std::size_t size) noexcept;
+  // Throws the Polish error of the first failed write, if one failed.
+  void check_writes() const;
+
+  // Flushes the content to the disk and renames it over the target. Throws Error on failure, leaving
+  // the target as it was.
   void commit();
 
   // Moves the finished contents of several outputs to their targets, all or none: existing targets are
@@ -26,10 +46,20 @@ class AtomicOutput {
   static void commit_all(const std::vector<AtomicOutput*>& outputs);
 
  private:
+  void sync_temp();
+  void move_into_place();
+
   std::filesystem::path target_;
   std::filesystem::path temp_;
+  int fd_ = -1;
+  int write_errno_ = 0;  // first failed write, 0 when none
+  int slot_ = -1;        // place in the list that the signal handler removes
   bool committed_ = false;
 };
+
+// Makes SIGINT and SIGTERM remove the temporary files of outputs being written before the process
+// ends as the signal asks. Programs call it once at start.
+void remove_outputs_on_signals();
 
 // True when both paths name one existing file (so writing `out` would destroy `in`).
 bool same_file(const std::filesystem::path& in, const std::filesystem::path& out);

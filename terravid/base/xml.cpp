@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "terravid/base/error.hpp"
+#include "terravid/base/io_error.hpp"
 #include "terravid/base/text.hpp"
 
 namespace terravid {
@@ -177,14 +178,14 @@ void SafeXmlParser::finish_checks() {
 void SafeXmlParser::parse_file(const std::filesystem::path& path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec))
-    throw Error("Nie można odczytać pliku " + path.string() + ": to jest folder");
+    throw Error(read_error(path, IoCause::folder_at_name));
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) throw Error("Nie można otworzyć pliku " + path.string() + ": " + std::strerror(errno));
+  if (!f) throw Error(read_error(path, errno));
   std::vector<char> buf(kBlock);
   for (;;) {
     std::size_t n = std::fread(buf.data(), 1, buf.size(), f.get());
     if (n < buf.size() && std::ferror(f.get()))
-      throw Error("Błąd odczytu pliku " + path.string() + ": " + std::strerror(errno));
+      throw Error(read_error(path, errno));
     bool last = n < buf.size();
     feed(buf.data(), static_cast<int>(n), last);
     // A strict parse disables SAX at its first fatal error: the rest of the file need not be read.

@@ -16,6 +16,7 @@
 #include "terravid/checks/checks.hpp"
 #include "terravid/exports/docx.hpp"
 #include "terravid/base/error.hpp"
+#include "terravid/base/io_error.hpp"
 #include "terravid/exports/export_csv.hpp"
 #include "terravid/exports/export_xlsx.hpp"
 #include "terravid/extract/extract.hpp"
@@ -102,10 +103,7 @@ void refuse_input(const fs::path& gml, const std::vector<std::string>& files) {
 // Writes `text` to `path` as it is, replacing a file there only once it is complete.
 void write_text_file(const std::string& path, const std::string& text) {
   AtomicOutput file(path);
-  std::ofstream f(file.temp_path(), std::ios::binary | std::ios::trunc);
-  f << text;
-  f.close();
-  if (!f) throw Error("Nie można zapisać pliku „" + path + "”: " + std::strerror(errno));
+  file.write(text);
   file.commit();
 }
 
@@ -355,8 +353,8 @@ int run_cli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
     err << "Za mało pamięci, aby dokończyć operację.\n";
   } catch (const Error& e) {
     err << e.what() << '\n';
-  } catch (const std::exception& e) {
-    err << "Błąd: " << e.what() << '\n';
+  } catch (const fs::filesystem_error& e) {
+    err << file_error(e.path1(), e.code().value()) << '\n';
   } catch (...) {
     err << "Nieoczekiwany błąd programu.\n";
   }

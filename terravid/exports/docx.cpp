@@ -7,6 +7,7 @@
 
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
+#include "terravid/base/zip_reason.hpp"
 #include "terravid/register/field_values.hpp"
 #include "terravid/base/text.hpp"
 
@@ -192,14 +193,10 @@ std::string styles_xml() {
   return out;
 }
 
-[[noreturn]] void zip_fail(const std::string& out, const std::string& reason) {
-  throw Error("Nie można zapisać pliku " + out + " (błąd biblioteki libzip: " + reason + ")");
-}
-
 [[noreturn]] void zip_abandon(const std::string& out, zip_t* za) {
-  std::string reason = zip_strerror(za);
+  std::string msg = zip_write_error(out, zip_get_error(za));
   zip_discard(za);
-  zip_fail(out, reason);
+  throw Error(msg);
 }
 
 }  // namespace
@@ -239,13 +236,7 @@ void build_docx(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, co
   AtomicOutput file(out);
   int code = 0;
   zip_t* za = zip_open(file.temp_path().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-  if (!za) {
-    zip_error_t err;
-    zip_error_init_with_code(&err, code);
-    std::string reason = zip_error_strerror(&err);
-    zip_error_fini(&err);
-    zip_fail(out, reason);
-  }
+  if (!za) throw Error(zip_write_error(out, code));
   for (const auto& [name, content] : parts) {
     // The buffers outlive zip_close, which is when libzip reads them.
     zip_source_t* src = zip_source_buffer(za, content.data(), content.size(), 0);

@@ -1,9 +1,6 @@
 #include "terravid/exports/export_csv.hpp"
 
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
 
@@ -53,13 +50,10 @@ void put_value(std::string& out, const Value& v, bool hectares) {
   out.append(buf, ec == std::errc() ? end : buf);
 }
 
-// One table file being written under a temporary name; `finish` checks that every byte reached the disk.
+// One table file being written under a temporary name; `finish` writes what is still buffered.
 class CsvFile {
  public:
-  explicit CsvFile(const std::string& path) : out_(path), stream_(out_.temp_path(), std::ios::binary) {
-    if (!stream_) fail();
-    buf_ = kBom;
-  }
+  explicit CsvFile(const std::string& path) : out_(path) { buf_ = kBom; }
 
   void record_begin() { first_ = true; }
   void field(std::string_view title, const Value& v) {
@@ -72,26 +66,16 @@ class CsvFile {
     if (buf_.size() >= (1 << 16)) flush();
   }
 
-  void finish() {
-    flush();
-    stream_.close();
-    if (!stream_) fail();
-  }
+  void finish() { flush(); }
   AtomicOutput& output() { return out_; }
 
  private:
   void flush() {
-    stream_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
-    if (!stream_) fail();
+    out_.write(buf_);
     buf_.clear();
-  }
-  [[noreturn]] void fail() {
-    std::string reason = errno != 0 ? std::strerror(errno) : "błąd zapisu";
-    throw Error("Nie można zapisać pliku " + out_.target().string() + ": " + reason);
   }
 
   AtomicOutput out_;
-  std::ofstream stream_;
   std::string buf_;
   bool first_ = true;
 };

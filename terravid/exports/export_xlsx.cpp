@@ -3,6 +3,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -10,6 +11,7 @@
 
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
+#include "terravid/base/io_error.hpp"
 #include "terravid/exports/export_rows.hpp"
 #include "terravid/base/text.hpp"
 
@@ -57,28 +59,25 @@ class Workbook {
   }
 
   void close() {
+    errno = 0;
     lxw_error e = workbook_close(wb_);
     wb_ = nullptr;
     if (e != LXW_NO_ERROR) fail(e);
   }
 
   [[noreturn]] void fail(lxw_error e) const {
-    std::string reason;
+    const int err = errno;
     switch (e) {
-      case LXW_ERROR_MEMORY_MALLOC_FAILED:
-        reason = "brak pamięci";
-        break;
+      case LXW_ERROR_MEMORY_MALLOC_FAILED: throw Error(write_error(target_, IoCause::no_memory));
       case LXW_ERROR_CREATING_XLSX_FILE:
-        reason = "nie można utworzyć pliku";
-        break;
       case LXW_ERROR_CREATING_TMPFILE:
       case LXW_ERROR_READING_TMPFILE:
-        reason = "nie można zapisać ani odczytać pliku tymczasowego";
+        if (err != 0) throw Error(write_error(target_, err));
         break;
-      default:
-        reason = std::string("błąd biblioteki libxlsxwriter (") + lxw_strerror(e) + ")";
+      default: break;
     }
-    throw Error("Nie można zapisać skoroszytu " + target_ + ": " + reason);
+    throw Error("Nie można zapisać pliku " + quote_path(target_) + ": błąd biblioteki libxlsxwriter (kod " +
+                std::to_string(static_cast<int>(e)) + ").");
   }
 
   lxw_format* bold() const { return bold_; }

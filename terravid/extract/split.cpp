@@ -11,6 +11,8 @@
 
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
+#include "terravid/base/io_error.hpp"
+#include "terravid/base/zip_reason.hpp"
 #include "terravid/extract/extract.hpp"
 #include "terravid/base/ordered_map.hpp"
 #include "terravid/base/text.hpp"
@@ -26,7 +28,6 @@ bool is_name_char(char c) {
          c == '-';
 }
 
-std::string quoted(const std::string& s) { return "„" + s + "”"; }
 
 struct OutputUnit {
   std::string label;
@@ -96,8 +97,8 @@ void make_folder(const std::string& outdir) {
   std::error_code ec;
   fs::create_directories(outdir, ec);
   if (fs::is_directory(outdir)) return;
-  if (!ec && fs::exists(outdir)) throw Error("Nie można utworzyć folderu " + quoted(outdir) + ": to jest plik.");
-  throw Error("Nie można utworzyć folderu " + quoted(outdir) + ": " + ec.message());
+  if (!ec && fs::exists(outdir)) throw Error("Nie można utworzyć folderu " + quote_path(outdir) + ": to jest plik.");
+  throw Error("Nie można utworzyć folderu " + quote_path(outdir) + ": " + io_reason(io_cause(ec.value(), true), true, ec.value()) + ".");
 }
 
 // A path as normalising without a trailing separator leaves it: "a/b/." and "a/b/" give "a/b".
@@ -112,41 +113,29 @@ struct ZipDeleter {
 };
 
 // Writes an archive of `paths` (each entry named by its base name, deflated) to `file`.
-void write_zip(const fs::path& file, const std::vector<std::string>& paths, const std::string& shown) {
-  auto fail = [&](const std::string& why) {
-    throw Error("Nie można zapisać archiwum ZIP " + quoted(shown) + ": " + why);
-  };
+void write_zip(AtomicOutput& file, const std::vector<std::string>& paths) {
   if (paths.empty()) {
     // libzip removes an archive that it closes empty; the empty archive is its end record alone.
     static const char kEmpty[22] = {'P', 'K', 5, 6};
-    std::ofstream f(file, std::ios::binary | std::ios::trunc);
-    f.write(kEmpty, sizeof kEmpty);
-    f.close();
-    if (!f) fail("zapis przerwany.");
+    file.write(std::string_view(kEmpty, sizeof kEmpty));
     return;
   }
   int err = 0;
-  std::unique_ptr<zip_t, ZipDeleter> za(zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err));
-  if (!za) {
-    zip_error_t e;
-    zip_error_init_with_code(&e, err);
-    std::string why = zip_error_strerror(&e);
-    zip_error_fini(&e);
-    fail(why);
-  }
+  std::unique_ptr<zip_t, ZipDeleter> za(zip_open(file.temp_path().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err));
+  if (!za) throw Error(zip_write_error(file.target(), err));
+  auto fail = [&] { throw Error(zip_write_error(file.target(), zip_get_error(za.get()))); };
   for (const std::string& p : paths) {
     zip_source_t* src = zip_source_file(za.get(), p.c_str(), 0, -1);
-    if (!src) fail(zip_strerror(za.get()));
+    if (!src) fail();
     const std::string entry = fs::path(p).filename().string();
     const zip_int64_t idx = zip_file_add(za.get(), entry.c_str(), src, ZIP_FL_ENC_UTF_8);
     if (idx < 0) {
       zip_source_free(src);
-      fail(zip_strerror(za.get()));
+      fail();
     }
-    if (zip_set_file_compression(za.get(), static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 0) != 0)
-      fail(zip_strerror(za.get()));
+    if (zip_set_file_compression(za.get(), static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 0) != 0) fail();
   }
-  if (zip_close(za.get()) != 0) fail(zip_strerror(za.get()));
+  if (zip_close(za.get()) != 0) fail();
   za.release();
 }
 
@@ -182,7 +171,7 @@ std::string split_zip_path(const std::string& outdir) {
   // "." or ".." has no name of its own: the archive is named after the folder they stand for.
   if (dir.filename() == "." || dir.filename() == "..") dir = normalised(fs::absolute(dir));
   if (dir.filename().empty()) {
-    throw Error("Folder " + quoted(outdir) +
+    throw Error("Folder " + quote_path(outdir) +
                 " jest folderem głównym dysku: obok niego nie można utworzyć archiwum ZIP. Wybierz podfolder.");
   }
   dir.make_preferred();
@@ -220,7 +209,7 @@ std::vector<std::string> build_split(const std::vector<Parcel>& dzialki, const R
 
   if (make_zip) {
     AtomicOutput file(zip_path);
-    write_zip(file.temp_path(), paths, zip_path);
+    write_zip(file, paths);
     file.commit();
     log << "  ZIP -> " << zip_path << " (" << paths.size() << " plików)\n";
   }

@@ -17,6 +17,7 @@
 
 #include "terravid/register/code_tables.hpp"
 #include "terravid/base/error.hpp"
+#include "terravid/base/io_error.hpp"
 #include "terravid/base/object_stream.hpp"
 #include "terravid/base/text.hpp"
 #include "terravid/base/xml.hpp"
@@ -33,11 +34,11 @@ constexpr std::string_view kFileName = "slownik.json";
 
 std::string read_whole(const std::filesystem::path& path) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw Error(std::strerror(EISDIR));
+  if (std::filesystem::is_directory(path, ec)) throw Error(io_reason(IoCause::folder_at_name, false));
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error(std::strerror(errno));
+  if (!in) throw Error(io_reason(io_cause(errno, false), false, errno));
   std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw Error(std::strerror(errno));
+  if (in.bad()) throw Error(io_reason(io_cause(errno, false), false, errno));
   return data;
 }
 
@@ -49,8 +50,8 @@ std::vector<std::pair<std::string, std::string>> read_labels(const std::filesyst
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(data);
-  } catch (const nlohmann::json::exception& e) {
-    throw Error(e.what());
+  } catch (const nlohmann::json::parse_error& e) {
+    throw Error("niepoprawny JSON (bajt " + std::to_string(e.byte) + ")");
   }
   if (!doc.is_object()) throw Error("plik nie zawiera obiektu JSON");
   std::vector<std::pair<std::string, std::string>> out;

@@ -406,7 +406,7 @@ TEST_F(Doc, FailedRenderingLeavesAnExistingFileAsItWas) {
   try {
     build({paragraph("x", style())}, tpl(), "plik/wykaz.pdf");
     ADD_FAILURE() << "no error";
-  } catch (const Error& e) {
+  } catch (const terravid::Error& e) {
     EXPECT_NE(std::string(e.what()).find("Nie można zapisać pliku"), std::string::npos) << e.what();
   }
 
@@ -422,7 +422,7 @@ TEST_F(Doc, FailedRenderingLeavesAnExistingFileAsItWas) {
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
     try {
       build_document(ro / "wykaz.pdf", tpl(), {paragraph("x", style())}, fonts_);
-    } catch (const Error& e) {
+    } catch (const terravid::Error& e) {
       ::_exit(std::string(e.what()).find("brak uprawnień") != std::string::npos ? 0 : 2);
     }
     ::_exit(1);

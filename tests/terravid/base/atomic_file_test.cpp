@@ -74,12 +74,12 @@ TEST_F(AtomicOutputTest, CommitAllReplacesEveryTargetAndLeavesNoOtherFile) {
 TEST_F(AtomicOutputTest, CommitAllPutsEveryOldFileBackWhenOneTargetCannotBeReplaced) {
   std::ofstream(dir_ / "a.csv") << "stary a";
   std::ofstream(dir_ / "c.csv") << "stary c";
-  // A folder in the place of the second file: it cannot be replaced by a file.
-  fs::create_directories(dir_ / "b.csv" / "w środku");
   for (bool b_first : {false, true}) {
     SCOPED_TRACE(b_first);
     AtomicOutput a(dir_ / "a.csv"), b(dir_ / "b.csv"), c(dir_ / "c.csv"), d(dir_ / "d.csv");
     for (AtomicOutput* o : {&a, &b, &c, &d}) std::ofstream(o->temp_path()) << "nowy";
+    // A folder takes the second file's place while the files are written: no file can replace it.
+    fs::create_directories(dir_ / "b.csv" / "w środku");
     std::vector<AtomicOutput*> all =
         b_first ? std::vector<AtomicOutput*>{&b, &a, &c, &d} : std::vector<AtomicOutput*>{&a, &c, &d, &b};
     EXPECT_THROW(AtomicOutput::commit_all(all), Error);
@@ -87,8 +87,9 @@ TEST_F(AtomicOutputTest, CommitAllPutsEveryOldFileBackWhenOneTargetCannotBeRepla
     EXPECT_EQ(slurp(dir_ / "c.csv"), "stary c");
     EXPECT_FALSE(fs::exists(dir_ / "d.csv"));
     EXPECT_TRUE(fs::is_directory(dir_ / "b.csv" / "w środku"));
+    fs::remove_all(dir_ / "b.csv");
   }
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 }
 
 TEST_F(AtomicOutputTest, CommitAllUndoesTheRenamesDoneBeforeOneFails) {

@@ -1,0 +1,47 @@
+#pragma once
+// Polish reasons for failed file operations: the one table behind every message that names a path.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace terravid {
+
+// Why a file operation failed, as far as a user can act on it.
+enum class IoCause {
+  folder_missing,   // a folder on the way does not exist
+  folder_at_name,   // a folder stands where the file should be
+  not_a_folder,     // a part of the path is a file, not a folder
+  not_regular,      // the name belongs to a device, pipe or socket, not a file
+  no_permission,
+  disk_full,
+  read_only,        // read-only file system
+  name_too_long,
+  empty_path,
+  file_missing,     // reading: no such file
+  no_memory,
+  other,
+};
+
+// The cause of a failed system call from its errno value; `writing` tells ENOENT apart (a missing
+// folder when writing, a missing file when reading).
+IoCause io_cause(int err, bool writing);
+
+// The Polish reason of a cause, e.g. "folder nie istnieje"; `err` is named for IoCause::other.
+std::string io_reason(IoCause cause, bool writing, int err = 0);
+
+// A path in Polish quotes: „path”.
+std::string quote_path(const std::filesystem::path& path);
+
+// "Nie można zapisać pliku „path”: reason."
+std::string write_error(const std::filesystem::path& path, IoCause cause, int err = 0);
+std::string write_error(const std::filesystem::path& path, int err);
+
+// "Nie można odczytać pliku „path”: reason."
+std::string read_error(const std::filesystem::path& path, IoCause cause, int err = 0);
+std::string read_error(const std::filesystem::path& path, int err);
+
+// The message of a file-system failure that the library reports with its path and code: "Operacja na
+// pliku „path” nie powiodła się: reason."
+std::string file_error(const std::filesystem::path& path, int err);
+
+}  // namespace terravid
