@@ -119,7 +119,8 @@ void append_section(std::vector<FlowablePtr>& flow, const JrgGroup& g, const Ren
 
 }  // namespace
 
-void render_official(const std::vector<JrgGroup>& jrg_groups, const RenderContext& ctx, const std::string& out) {
+void render_official(const std::vector<JrgGroup>& jrg_groups, const RenderContext& ctx,
+                     const std::filesystem::path& out) {
   const Paragraphs para(_register_fonts());
   const std::string znak = ctx.znak;
   const std::string today = ctx.date_text();

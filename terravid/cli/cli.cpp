@@ -66,7 +66,7 @@ enum class OutputKind { Xlsx, Csv, Docx, Split, Pdf };
 struct OutputChoice {
   OutputKind kind;
   std::string path;                // as given: the workbook, the CSV base, -o, or the split folder
-  std::vector<std::string> files;  // what it writes, as far as the options alone tell
+  std::vector<fs::path> files;     // what it writes, as far as the options alone tell
 };
 
 OutputChoice choose_output(const OptionValues& o) {
@@ -92,10 +92,11 @@ OutputChoice choose_output(const OptionValues& o) {
 }
 
 // Refuses, before anything is written, a run whose output would replace the GML file it reads.
-void refuse_input(const fs::path& gml, const std::vector<std::string>& files) {
-  for (const std::string& f : files) {
+void refuse_input(const fs::path& gml, const std::vector<fs::path>& files) {
+  for (const fs::path& f : files) {
     if (same_file(gml, f)) {
-      throw Error("Ścieżka wyjściowa „" + f + "” wskazuje plik wejściowy GML: nic nie zapisano, wybierz inną ścieżkę.");
+      throw Error("Ścieżka wyjściowa " + quote_path(f) +
+                  " wskazuje plik wejściowy GML: nic nie zapisano, wybierz inną ścieżkę.");
     }
   }
 }
@@ -156,9 +157,9 @@ void write_output(const OutputChoice& choice, const OptionValues& o, const std::
       out << "OK -> " << choice.path << " (" << dzialki.size() << " działek)\n";
       return;
     case OutputKind::Csv: {
-      const std::vector<std::string> paths = export_csv(dzialki, meta, problem, choice.path, ctx);
+      const std::vector<fs::path> paths = export_csv(dzialki, meta, problem, choice.path, ctx);
       out << "OK -> " << paths.size() << " plików CSV (" << dzialki.size() << " działek):\n";
-      for (const std::string& p : paths) out << "   " << p << '\n';
+      for (const fs::path& p : paths) out << "   " << p.string() << '\n';
       return;
     }
     case OutputKind::Docx:
@@ -166,12 +167,13 @@ void write_output(const OutputChoice& choice, const OptionValues& o, const std::
       out << "OK -> " << choice.path << '\n';
       return;
     case OutputKind::Split: {
-      const std::string mode = value(o, "split");
+      const SplitMode mode = value(o, "split") == "jrg" ? SplitMode::jrg : SplitMode::dzialka;
       const bool make_zip = o.flag("make_zip");
-      std::vector<std::string> planned = split_paths(dzialki, meta, choice.path, mode);
+      std::vector<fs::path> planned = split_paths(dzialki, meta, choice.path, mode);
       if (make_zip) planned.push_back(split_zip_path(choice.path));
       refuse_input(gml, planned);
-      const std::vector<std::string> paths = build_split(dzialki, meta, choice.path, ctx, problem, mode, make_zip, {}, out);
+      const std::vector<fs::path> paths = build_split(dzialki, meta, choice.path, ctx, problem, mode, make_zip, {},
+                                                      [&out](const std::string& line) { out << line << '\n'; });
       out << "OK -> " << paths.size() << " PDF w " << choice.path << '\n';
       return;
     }

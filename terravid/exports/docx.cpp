@@ -193,7 +193,7 @@ std::string styles_xml() {
   return out;
 }
 
-[[noreturn]] void zip_abandon(const std::string& out, zip_t* za) {
+[[noreturn]] void zip_abandon(const std::filesystem::path& out, zip_t* za) {
   std::string msg = zip_write_error(out, zip_get_error(za));
   zip_discard(za);
   throw Error(msg);
@@ -223,7 +223,7 @@ std::string xml_text(std::string_view text) {
   return out;
 }
 
-void build_docx(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, const std::string& out,
+void build_docx(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, const std::filesystem::path& out,
                 const std::string& organ, const ProblemSet& problem) {
   const std::string parts[][2] = {
       {"[Content_Types].xml", std::string(kXmlDecl) + std::string(kContentTypes)},

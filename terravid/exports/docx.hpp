@@ -1,5 +1,6 @@
 #pragma once
 // The DOCX summary of the chosen parcels: a heading, the authority line and one table row per parcel.
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,7 @@ std::string xml_text(std::string_view text);
 
 // Writes the summary of `dzialki` to `out`, replacing a file there once the document is complete.
 // Throws Error when the file cannot be written.
-void build_docx(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, const std::string& out,
-                const std::string& organ, const ProblemSet& problem);
+void build_docx(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
+                const std::filesystem::path& out, const std::string& organ, const ProblemSet& problem);
 
 }  // namespace terravid

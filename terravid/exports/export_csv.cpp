@@ -6,6 +6,7 @@
 
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
+#include "terravid/base/io_error.hpp"
 #include "terravid/exports/export_rows.hpp"
 #include "terravid/base/numbers.hpp"
 
@@ -53,7 +54,7 @@ void put_value(std::string& out, const Value& v, bool hectares) {
 // One table file being written under a temporary name; `finish` writes what is still buffered.
 class CsvFile {
  public:
-  explicit CsvFile(const std::string& path) : out_(path) { buf_ = kBom; }
+  explicit CsvFile(const std::filesystem::path& path) : out_(path) { buf_ = kBom; }
 
   void record_begin() { first_ = true; }
   void field(std::string_view title, const Value& v) {
@@ -113,15 +114,17 @@ namespace {
 constexpr const char* kTableNames[] = {"dzialki", "uzytki", "wladajacy", "jrg", "metadane"};
 }  // namespace
 
-std::vector<std::string> csv_paths(const std::string& path) {
-  const std::string base = csv_base(path);
-  std::vector<std::string> paths;
+std::vector<std::filesystem::path> csv_paths(const std::filesystem::path& path) {
+  const std::string base = csv_base(path.string());
+  std::vector<std::filesystem::path> paths;
   for (const char* name : kTableNames) paths.push_back(base + "_" + name + ".csv");
   return paths;
 }
 
-std::vector<std::string> export_csv(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
-                                    const ProblemSet& problem, const std::string& path, const RenderContext& ctx) {
+std::vector<std::filesystem::path> export_csv(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
+                                              const ProblemSet& problem, const std::filesystem::path& path,
+                                              const RenderContext& ctx) {
+  if (path.empty()) throw Error(write_error(path, IoCause::empty_path));
   struct Table {
     Columns columns;
     std::vector<Row> rows;
@@ -133,7 +136,7 @@ std::vector<std::string> export_csv(const std::vector<Parcel>& dzialki, const Re
       {COLS_JRG, _rows_jrg(dzialki, meta)},
   };
 
-  const std::vector<std::string> paths = csv_paths(path);
+  const std::vector<std::filesystem::path> paths = csv_paths(path);
   std::vector<std::unique_ptr<CsvFile>> files;
   for (std::size_t i = 0; i < std::size(tables); ++i) {
     files.push_back(std::make_unique<CsvFile>(paths[i]));

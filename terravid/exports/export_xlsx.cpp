@@ -31,7 +31,7 @@ std::string too_many_rows(std::string_view sheet, std::size_t rows) {
 // The workbook under construction; dropped without `close`, it frees everything and writes nothing.
 class Workbook {
  public:
-  Workbook(const std::string& file, const std::string& target) : target_(target) {
+  Workbook(const std::string& file, const std::filesystem::path& target) : target_(target) {
     std::error_code ec;
     tmpdir_ = std::filesystem::temp_directory_path(ec).string();
     lxw_workbook_options opt{};
@@ -66,16 +66,10 @@ class Workbook {
   }
 
   [[noreturn]] void fail(lxw_error e) const {
+    // The library keeps the system's reason in errno where a file operation failed.
     const int err = errno;
-    switch (e) {
-      case LXW_ERROR_MEMORY_MALLOC_FAILED: throw Error(write_error(target_, IoCause::no_memory));
-      case LXW_ERROR_CREATING_XLSX_FILE:
-      case LXW_ERROR_CREATING_TMPFILE:
-      case LXW_ERROR_READING_TMPFILE:
-        if (err != 0) throw Error(write_error(target_, err));
-        break;
-      default: break;
-    }
+    if (e == LXW_ERROR_MEMORY_MALLOC_FAILED) throw Error(write_error(target_, IoCause::no_memory));
+    if (err != 0 && io_cause(err, true) != IoCause::other) throw Error(write_error(target_, err));
     throw Error("Nie można zapisać pliku " + quote_path(target_) + ": błąd biblioteki libxlsxwriter (kod " +
                 std::to_string(static_cast<int>(e)) + ").");
   }
@@ -84,7 +78,7 @@ class Workbook {
   lxw_format* hectares() const { return hectares_; }
 
  private:
-  std::string target_;
+  std::filesystem::path target_;
   std::string tmpdir_;
   lxw_workbook* wb_ = nullptr;
   lxw_format* bold_ = nullptr;
@@ -172,8 +166,9 @@ class SheetWriter {
 
 }  // namespace
 
-std::string export_xlsx(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, const ProblemSet& problem,
-                        const std::string& path, const RenderContext& ctx) {
+std::filesystem::path export_xlsx(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
+                                  const ProblemSet& problem, const std::filesystem::path& path,
+                                  const RenderContext& ctx) {
   // A workbook that cannot hold all rows is refused before anything is written.
   std::size_t cross_rows = 1;
   for (const Parcel& d : dzialki) cross_rows += crossjoin_row_count(d, meta);

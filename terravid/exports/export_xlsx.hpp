@@ -1,6 +1,7 @@
 #pragma once
 // The XLSX workbook of the chosen parcels: the parcel × land use × owner sheet "Działki", the unit
 // summary "Podsumowanie JRG" and the run's "Metadane".
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ namespace terravid {
 // rows are streamed, so memory does not grow with them; nothing takes the name `path` before the workbook
 // is complete. Throws Error when a sheet would hold more rows, or a cell a longer text, than XLSX allows,
 // and when the file cannot be written.
-std::string export_xlsx(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, const ProblemSet& problem,
-                        const std::string& path, const RenderContext& ctx = {});
+std::filesystem::path export_xlsx(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
+                                  const ProblemSet& problem, const std::filesystem::path& path,
+                                  const RenderContext& ctx = {});
 
 }  // namespace terravid

@@ -3,8 +3,8 @@
 
 namespace terravid {
 
-void build_official(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, const std::string& out,
-                    const RenderContext& ctx, const ProblemSet& problem) {
+void build_official(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
+                    const std::filesystem::path& out, const RenderContext& ctx, const ProblemSet& problem) {
   // The records are complete (all words made) before the layout runs, so a refused area writes no file.
   render_official(assemble_official(dzialki, meta, ctx, problem), ctx, out);
 }

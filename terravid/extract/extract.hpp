@@ -1,6 +1,7 @@
 #pragma once
 // The official extract "WYKAZ Z REJESTRU GRUNTÓW": the chosen parcels grouped into precinct sections
 // and registration units, ready for the layout.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ std::vector<JrgGroup> assemble_official(const std::vector<Parcel>& dzialki, cons
 
 // Writes the PDF extract of `dzialki` to `out`, replacing a file of that name. An empty list gives a
 // document without sections.
-void build_official(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, const std::string& out,
-                    const RenderContext& ctx, const ProblemSet& problem);
+void build_official(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
+                    const std::filesystem::path& out, const RenderContext& ctx, const ProblemSet& problem);
 
 }  // namespace terravid

@@ -76,29 +76,30 @@ std::string unique_name(const std::string& label, std::unordered_set<std::string
 
 // The files of a split: the parcels of each file with the path it gets.
 struct PlannedFile {
-  std::string path;
+  fs::path path;
   std::vector<const Parcel*> parcels;
 };
 
-std::vector<PlannedFile> plan(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, const std::string& outdir,
-                              const std::string& mode) {
-  std::vector<OutputUnit> units = mode == "jrg" ? units_by_jrg(dzialki, meta) : units_by_parcel(dzialki);
+std::vector<PlannedFile> plan(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, const fs::path& outdir,
+                              SplitMode mode) {
+  std::vector<OutputUnit> units = mode == SplitMode::jrg ? units_by_jrg(dzialki, meta) : units_by_parcel(dzialki);
   std::unordered_set<std::string> used;
   std::vector<PlannedFile> files;
   files.reserve(units.size());
   for (OutputUnit& u : units) {
-    files.push_back({(fs::path(outdir) / (unique_name(u.label, used) + ".pdf")).string(), std::move(u.parcels)});
+    files.push_back({outdir / (unique_name(u.label, used) + ".pdf"), std::move(u.parcels)});
   }
   return files;
 }
 
-void make_folder(const std::string& outdir) {
+void make_folder(const fs::path& outdir) {
   if (outdir.empty()) throw Error("Nie podano folderu wyjściowego.");
-  std::error_code ec;
+  std::error_code ec, probe;
   fs::create_directories(outdir, ec);
-  if (fs::is_directory(outdir)) return;
-  if (!ec && fs::exists(outdir)) throw Error("Nie można utworzyć folderu " + quote_path(outdir) + ": to jest plik.");
-  throw Error("Nie można utworzyć folderu " + quote_path(outdir) + ": " + io_reason(io_cause(ec.value(), true), true, ec.value()) + ".");
+  if (fs::is_directory(outdir, probe)) return;
+  if (fs::exists(outdir, probe)) throw Error("Nie można utworzyć folderu " + quote_path(outdir) + ": to jest plik.");
+  throw Error("Nie można utworzyć folderu " + quote_path(outdir) + ": " +
+              io_reason(io_cause(ec.value(), true), true, ec.value()) + ".");
 }
 
 // A path as normalising without a trailing separator leaves it: "a/b/." and "a/b/" give "a/b".
@@ -113,7 +114,7 @@ struct ZipDeleter {
 };
 
 // Writes an archive of `paths` (each entry named by its base name, deflated) to `file`.
-void write_zip(AtomicOutput& file, const std::vector<std::string>& paths) {
+void write_zip(AtomicOutput& file, const std::vector<fs::path>& paths) {
   if (paths.empty()) {
     // libzip removes an archive that it closes empty; the empty archive is its end record alone.
     static const char kEmpty[22] = {'P', 'K', 5, 6};
@@ -124,10 +125,10 @@ void write_zip(AtomicOutput& file, const std::vector<std::string>& paths) {
   std::unique_ptr<zip_t, ZipDeleter> za(zip_open(file.temp_path().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err));
   if (!za) throw Error(zip_write_error(file.target(), err));
   auto fail = [&] { throw Error(zip_write_error(file.target(), zip_get_error(za.get()))); };
-  for (const std::string& p : paths) {
+  for (const fs::path& p : paths) {
     zip_source_t* src = zip_source_file(za.get(), p.c_str(), 0, -1);
     if (!src) fail();
-    const std::string entry = fs::path(p).filename().string();
+    const std::string entry = p.filename().string();
     const zip_int64_t idx = zip_file_add(za.get(), entry.c_str(), src, ZIP_FL_ENC_UTF_8);
     if (idx < 0) {
       zip_source_free(src);
@@ -157,15 +158,15 @@ std::string _safe_name(const std::optional<std::string_view>& s) {
   return out.substr(a, out.find_last_not_of('-') - a + 1);
 }
 
-std::vector<std::string> split_paths(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
-                                     const std::string& outdir, const std::string& mode) {
-  std::vector<std::string> paths;
+std::vector<fs::path> split_paths(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
+                                  const fs::path& outdir, SplitMode mode) {
+  std::vector<fs::path> paths;
   for (PlannedFile& f : plan(dzialki, meta, outdir, mode)) paths.push_back(std::move(f.path));
   return paths;
 }
 
-std::string split_zip_path(const std::string& outdir) {
-  std::string bare = outdir;
+fs::path split_zip_path(const fs::path& outdir) {
+  std::string bare = outdir.string();
   while (!bare.empty() && (bare.back() == '/' || bare.back() == '\\')) bare.pop_back();
   fs::path dir = bare.empty() ? fs::path(outdir).root_path() : normalised(fs::path(bare));
   // "." or ".." has no name of its own: the archive is named after the folder they stand for.
@@ -178,26 +179,26 @@ std::string split_zip_path(const std::string& outdir) {
   return dir.string() + ".zip";
 }
 
-std::vector<std::string> build_split(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
-                                     const std::string& outdir, const RenderContext& ctx,
-                                     const ProblemSet& problem, const std::string& mode, bool make_zip,
-                                     const SplitProgress& progress_cb, std::ostream& log) {
+std::vector<fs::path> build_split(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
+                                  const fs::path& outdir, const RenderContext& ctx, const ProblemSet& problem,
+                                  SplitMode mode, bool make_zip, const SplitProgress& progress_cb,
+                                  const SplitLog& log) {
   make_folder(outdir);
   // Refused before any file is written: a run that cannot end with its archive does not start.
-  const std::string zip_path = make_zip ? split_zip_path(outdir) : std::string();
+  const fs::path zip_path = make_zip ? split_zip_path(outdir) : fs::path();
 
   const std::vector<PlannedFile> files = plan(dzialki, meta, outdir, mode);
   const int n = static_cast<int>(files.size());
-  std::vector<std::string> paths;
+  std::vector<fs::path> paths;
   paths.reserve(files.size());
   for (int i = 0; i < n; ++i) {
-    const std::string& path = files[i].path;
+    const fs::path& path = files[i].path;
     std::vector<Parcel> parcels;
     parcels.reserve(files[i].parcels.size());
     for (const Parcel* p : files[i].parcels) parcels.push_back(*p);
     build_official(parcels, meta, path, ctx, problem);
     paths.push_back(path);
-    log << "  -> " << path << '\n';
+    if (log) log("  -> " + path.string());
     if (progress_cb) {
       try {
         progress_cb(i + 1, n);
@@ -211,7 +212,7 @@ std::vector<std::string> build_split(const std::vector<Parcel>& dzialki, const R
     AtomicOutput file(zip_path);
     write_zip(file, paths);
     file.commit();
-    log << "  ZIP -> " << zip_path << " (" << paths.size() << " plików)\n";
+    if (log) log("  ZIP -> " + zip_path.string() + " (" + std::to_string(paths.size()) + " plików)");
   }
   return paths;
 }

@@ -21,13 +21,14 @@ using testing::person;
 using testing::slurp;
 using testing::TempDir;
 using Strings = std::vector<std::string>;
+using Paths = std::vector<fs::path>;
 
 const Strings kTables = {"dzialki", "uzytki", "wladajacy", "jrg", "metadane"};
 
 TEST(ExportCsv, WritesTheFiveFilesByteForByte) {
   auto f = export_fixture();
   TempDir dir("terravid-csv-golden");
-  Strings paths = export_csv(f.dzialki, f.meta, f.problem, dir / "lista.csv", f.ctx);
+  Paths paths = export_csv(f.dzialki, f.meta, f.problem, dir / "lista.csv", f.ctx);
   ASSERT_EQ(paths.size(), 5u);
   const fs::path golden = fs::path(TERRAVID_TEST_DATA) / "exports" / "csv";
   for (std::size_t i = 0; i < kTables.size(); ++i) {
@@ -62,7 +63,7 @@ TEST(ExportCsv, DropsAnyExtensionOfTheLastPathComponent) {
 
   auto f = export_fixture();
   TempDir dir("terravid-csv-names");
-  Strings paths = export_csv({}, f.meta, f.problem, dir / "wykaz");
+  Paths paths = export_csv({}, f.meta, f.problem, dir / "wykaz");
   EXPECT_EQ(paths.back(), dir / "wykaz_metadane.csv");
   paths = export_csv({}, f.meta, f.problem, dir / ".csv");
   EXPECT_EQ(paths.front(), dir / ".csv_dzialki.csv");
@@ -71,7 +72,7 @@ TEST(ExportCsv, DropsAnyExtensionOfTheLastPathComponent) {
 TEST(ExportCsv, AnEmptyListGivesTitleRecordsAndAllMetadataPairs) {
   auto f = export_fixture();
   TempDir dir("terravid-csv-empty");
-  Strings paths = export_csv({}, f.meta, f.problem, dir / "pusty.csv");
+  Paths paths = export_csv({}, f.meta, f.problem, dir / "pusty.csv");
   ASSERT_EQ(paths.size(), 5u);
   EXPECT_EQ(slurp(paths[1]), "\xEF\xBB\xBFIdentyfikator;Nr działki;Symbol;Pow. [ha];Opis użytku\r\n");
   EXPECT_EQ(slurp(paths[2]), "\xEF\xBB\xBFJRG;Udział;Forma władania;Wspólność;Podmiot;Adres podmiotu\r\n");
@@ -106,7 +107,7 @@ TEST(ExportCsv, QuotesOnlyFieldsWithTheSeparatorAQuoteOrALineBreak) {
     u.nr = "J";
     u.wlasc.push_back({"1/1", "własność", "", {person(c.name, "")}});
     meta.jrg.insert_or_assign("G", u);
-    Strings paths = export_csv({parcel("0001", "1", 1.0, "G")}, meta, {}, dir / "q.csv");
+    Paths paths = export_csv({parcel("0001", "1", 1.0, "G")}, meta, {}, dir / "q.csv");
     EXPECT_EQ(slurp(paths[2]),
               std::string("\xEF\xBB\xBFJRG;Udział;Forma władania;Wspólność;Podmiot;Adres podmiotu\r\n") +
                   "J;1/1;własność;;" + c.field + ";\r\n");
@@ -121,7 +122,7 @@ TEST(ExportCsv, WritesHectaresWithADecimalCommaAndCountsAsPlainIntegers) {
   u.pole_all_m2 = -125000.0;
   meta.jrg.insert_or_assign("G", u);
   TempDir dir("terravid-csv-numbers");
-  Strings paths = export_csv({parcel("0001", "1", 125000.0, "G")}, meta, {}, dir / "n.csv");
+  Paths paths = export_csv({parcel("0001", "1", 125000.0, "G")}, meta, {}, dir / "n.csv");
   std::string jrg = slurp(paths[3]);
   EXPECT_NE(jrg.find("\r\nJ;0001;1;12,5000;sto dwadzieścia pięć tysięcy metrów kwadratowych;1234567;-12,5000\r\n"),
             std::string::npos)
@@ -132,7 +133,7 @@ TEST(ExportCsv, ExportingTwiceReplacesAllFiveFiles) {
   auto f = export_fixture();
   TempDir dir("terravid-csv-twice");
   export_csv(f.dzialki, f.meta, f.problem, dir / "lista.csv", f.ctx);
-  Strings paths = export_csv({f.dzialki[0]}, f.meta, f.problem, dir / "lista.csv");
+  Paths paths = export_csv({f.dzialki[0]}, f.meta, f.problem, dir / "lista.csv");
   EXPECT_EQ(dir.names(), (Strings{"lista_dzialki.csv", "lista_jrg.csv", "lista_metadane.csv", "lista_uzytki.csv",
                                   "lista_wladajacy.csv"}));
   EXPECT_NE(slurp(paths[4]).find("Liczba działek;1\r\n"), std::string::npos);
@@ -142,7 +143,7 @@ TEST(ExportCsv, ExportingTwiceReplacesAllFiveFiles) {
 TEST(ExportCsv, AFailureLeavesTheEarlierSetAsItWas) {
   auto f = export_fixture();
   TempDir dir("terravid-csv-fail");
-  Strings paths = export_csv(f.dzialki, f.meta, f.problem, dir / "lista.csv", f.ctx);
+  Paths paths = export_csv(f.dzialki, f.meta, f.problem, dir / "lista.csv", f.ctx);
   Strings before;
   for (const std::string& p : paths) before.push_back(slurp(p));
 

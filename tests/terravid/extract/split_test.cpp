@@ -62,18 +62,18 @@ class Split : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  std::vector<std::string> run(const std::vector<Parcel>& dzialki, const std::string& outdir,
-                               const std::string& mode = "jrg", bool make_zip = false,
-                               const SplitProgress& cb = {}) {
+  std::vector<fs::path> run(const std::vector<Parcel>& dzialki, const fs::path& outdir,
+                            SplitMode mode = SplitMode::jrg, bool make_zip = false, const SplitProgress& cb = {}) {
     log_.str("");
     RenderContext ctx;
     ctx.data = "01-01-2024";
-    return build_split(dzialki, meta_, outdir, ctx, ProblemSet{}, mode, make_zip, cb, log_);
+    return build_split(dzialki, meta_, outdir, ctx, ProblemSet{}, mode, make_zip, cb,
+                       [this](const std::string& line) { log_ << line << '\n'; });
   }
 
-  static Strings names(const std::vector<std::string>& paths) {
+  static Strings names(const std::vector<fs::path>& paths) {
     Strings out;
-    for (const std::string& p : paths) out.push_back(fs::path(p).filename().string());
+    for (const fs::path& p : paths) out.push_back(p.filename().string());
     return out;
   }
 
@@ -137,30 +137,31 @@ TEST_F(Split, NamesFilesByUnitOrParcelAndMakesThemUniqueIgnoringCase) {
   struct Case {
     const char* what;
     const std::vector<Parcel>& in;
-    std::string mode;
+    SplitMode mode;
+    std::string folder;
     Strings want;
   };
   const Case cases[] = {
       {"per unit",
        by_unit,
+       SplitMode::jrg,
        "jrg",
        // G850 twice, in letter cases that one Windows folder cannot tell apart; the unit of 0001 and
        // 0002 is named after its first parcel; a GUID without unit; no link at all; a number ending "."
        {"jrg_0001_G850.pdf", "jrg_0001_g850-2.pdf", "jrg_0007_" + kG3 + ".pdf", "jrg_0007_" + kG4 + ".pdf",
         "jrg_brak_JRG.pdf", "jrg_0003_141201_1.0001..pdf"}},
-      {"per parcel", by_parcel, "dzialka", per_parcel},
-      {"any other mode is per parcel", by_parcel, "JRG", per_parcel},
+      {"per parcel", by_parcel, SplitMode::dzialka, "dzialka", per_parcel},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const fs::path out = dir_ / c.mode;
-    const auto paths = run(c.in, out.string(), c.mode);
+    const fs::path out = dir_ / c.folder;
+    const auto paths = run(c.in, out, c.mode);
     EXPECT_EQ(names(paths), c.want);
     std::string want_log;
-    for (const std::string& p : paths) {
-      EXPECT_EQ(fs::path(p).parent_path(), out);
+    for (const fs::path& p : paths) {
+      EXPECT_EQ(p.parent_path(), out);
       EXPECT_TRUE(fs::is_regular_file(p)) << p;
-      want_log += "  -> " + p + "\n";
+      want_log += "  -> " + p.string() + "\n";
     }
     EXPECT_EQ(log_.str(), want_log);
     EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()),
@@ -187,7 +188,7 @@ TEST_F(Split, ZipHoldsExactlyTheFilesOfTheRunDeflatedBesideTheFolder) {
   fs::create_directories(out);
   std::ofstream(out / "stary.pdf") << "z innego przebiegu";
   const auto paths = run({parcel("0001", "1"), parcel("0001", "2"), parcel("0002", "1")}, out.string() + "/",
-                         "dzialka", true);
+                         SplitMode::dzialka, true);
   const fs::path zip = dir_ / "wypis.zip";
   EXPECT_EQ(zip_entries(zip), (Strings{"dz_0001_1.pdf", "dz_0001_2.pdf", "dz_0002_1.pdf"}));
   EXPECT_NE(pdf_tools::run("unzip -v " + pdf_tools::quoted(zip)).find("Defl"), std::string::npos);
@@ -201,7 +202,7 @@ TEST_F(Split, ZipHoldsExactlyTheFilesOfTheRunDeflatedBesideTheFolder) {
 TEST_F(Split, EmptyListCreatesTheFolderAndAnEmptyArchive) {
   const fs::path out = dir_ / "a" / "b" / "pusty";
   int calls = 0;
-  const auto paths = run({}, out.string(), "jrg", true, [&](int, int) { ++calls; });
+  const auto paths = run({}, out.string(), SplitMode::jrg, true, [&](int, int) { ++calls; });
   EXPECT_TRUE(paths.empty());
   EXPECT_EQ(calls, 0);
   EXPECT_TRUE(fs::is_directory(out));
@@ -224,7 +225,7 @@ TEST_F(Split, ProgressCallbackSeesEveryFileOnDiskAndMayThrow) {
     const fs::path out = dir_ / (c.throws ? "t" : "q");
     std::vector<std::pair<int, int>> seen;
     std::vector<bool> on_disk;
-    const auto paths = run(in, out.string(), "dzialka", false, [&](int i, int n) {
+    const auto paths = run(in, out.string(), SplitMode::dzialka, false, [&](int i, int n) {
       seen.emplace_back(i, n);
       on_disk.push_back(std::distance(fs::directory_iterator(out), fs::directory_iterator()) == i);
       if (c.throws) throw std::runtime_error("okno zamknięte");
@@ -242,7 +243,7 @@ TEST_F(Split, FailureAtOneFileKeepsTheFilesBeforeItAndMakesNoArchive) {
   const fs::path zip = dir_ / "wypis.zip";
   std::ofstream(zip) << "archiwum z poprzedniego przebiegu";
   int calls = 0;
-  EXPECT_THROW(run(in, out.string(), "dzialka", true, [&](int, int) { ++calls; }), NumberWordsRangeError);
+  EXPECT_THROW(run(in, out.string(), SplitMode::dzialka, true, [&](int, int) { ++calls; }), NumberWordsRangeError);
   EXPECT_EQ(calls, 2);
   EXPECT_TRUE(fs::exists(out / "dz_0001_1.pdf"));
   EXPECT_TRUE(fs::exists(out / "dz_0001_2.pdf"));
@@ -255,7 +256,7 @@ TEST_F(Split, FailureAtOneFileKeepsTheFilesBeforeItAndMakesNoArchive) {
 TEST_F(Split, ArchiveThatCannotBeWrittenKeepsThePdfs) {
   const fs::path out = dir_ / "wypis";
   fs::create_directories(dir_ / "wypis.zip" / "zajęte");  // a folder holds the archive's name
-  EXPECT_THROW(run({parcel("0001", "1"), parcel("0001", "2")}, out.string(), "dzialka", true), Error);
+  EXPECT_THROW(run({parcel("0001", "1"), parcel("0001", "2")}, out.string(), SplitMode::dzialka, true), Error);
   EXPECT_TRUE(fs::exists(out / "dz_0001_1.pdf"));
   EXPECT_TRUE(fs::exists(out / "dz_0001_2.pdf"));
   EXPECT_TRUE(fs::is_directory(dir_ / "wypis.zip" / "zajęte"));
@@ -267,7 +268,7 @@ TEST_F(Split, FolderThatCannotBeMadeFailsBeforeAnyFile) {
   for (const std::string& outdir : {(dir_ / "plik").string(), (dir_ / "plik" / "pod").string(), std::string()}) {
     SCOPED_TRACE(outdir);
     int calls = 0;
-    EXPECT_THROW(run({parcel("0001", "1")}, outdir, "jrg", false, [&](int, int) { ++calls; }), Error);
+    EXPECT_THROW(run({parcel("0001", "1")}, outdir, SplitMode::jrg, false, [&](int, int) { ++calls; }), Error);
     EXPECT_EQ(calls, 0);
   }
   EXPECT_EQ(read(dir_ / "plik"), "x");
@@ -303,7 +304,7 @@ TEST_F(Split, RootFolderTakesNoArchiveAndIsRefusedBeforeAnyFile) {
     }
   }
   int calls = 0;
-  EXPECT_THROW(run({parcel("0001", "1")}, "/", "jrg", true, [&](int, int) { ++calls; }), Error);
+  EXPECT_THROW(run({parcel("0001", "1")}, "/", SplitMode::jrg, true, [&](int, int) { ++calls; }), Error);
   EXPECT_EQ(calls, 0);
   EXPECT_FALSE(fs::exists("/jrg_0001_JRG.pdf"));
   EXPECT_EQ(log_.str(), "");
