@@ -1,0 +1,230 @@
+#include "updater/manifest.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "updater/https.hpp"
+#include "updater_fixture.hpp"
+#include "version/version.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using terravid::updater::check_status;
+using terravid::updater::CheckResult;
+using terravid::updater::UpdateInfo;
+using test_https::HttpsTestServer;
+using test_https::Reply;
+using updater_test::ScopedEnv;
+using updater_test::trust;
+
+constexpr const char* kManifest = "/Terravid/latest.json";
+
+// "{base}" and "{http}" in a header value stand for the server's https and http addresses.
+Reply with_addresses(Reply reply, const HttpsTestServer& server) {
+  const std::string http = "http://127.0.0.1:" + std::to_string(server.port());
+  for (auto& [key, value] : reply.headers) {
+    for (auto [mark, address] : {std::pair<std::string, std::string>{"{base}", server.base_url()}, {"{http}", http}})
+      if (auto at = value.find(mark); at != std::string::npos) value.replace(at, mark.size(), address);
+  }
+  return reply;
+}
+
+Reply json(std::string body) { return Reply(std::move(body)); }
+
+enum class Cert { trusted, other_ca, other_host };
+
+struct ServerCase {
+  std::string name;
+  std::vector<std::pair<std::string, Reply>> replies;
+  std::string want;
+  std::optional<UpdateInfo> info = std::nullopt;  // for "update"
+  Cert cert = Cert::trusted;
+  std::optional<int> connections = std::nullopt;
+  bool http = false;  // the manifest asked for at http://
+  std::chrono::seconds timeout = terravid::updater::DEFAULT_TIMEOUT;
+};
+
+void expect_info(const std::optional<UpdateInfo>& got, const std::optional<UpdateInfo>& want) {
+  ASSERT_EQ(got.has_value(), want.has_value());
+  if (!want) return;
+  EXPECT_EQ(got->version, want->version);
+  EXPECT_EQ(got->url, want->url);
+  EXPECT_EQ(got->notes, want->notes);
+  EXPECT_EQ(got->sha256, want->sha256);
+}
+
+TEST(CheckStatus, EachServerBehaviourGivesItsStatus) {
+  const std::string big_notes(1 << 20, 'x');
+  Reply no_length = json(R"({"version":"1.8.0","notes":")" + big_notes + R"("})");
+  no_length.content_length = "";
+  Reply drip = json(R"({"version":"9.9.9"})");
+  drip.drip = 1500ms;
+
+  const std::vector<ServerCase> cases = {
+      {"newer version",
+       {{kManifest, json(R"({"version":"1.8.0","url":"https://example.invalid/Terravid-Setup-v1.8.0.exe",)"
+                         R"("notes":"Poprawki wydruku.","sha256":"  ABCDEF0123  ","extra":[1,2]})")}},
+       "update",
+       UpdateInfo{"1.8.0", "https://example.invalid/Terravid-Setup-v1.8.0.exe", "Poprawki wydruku.", "abcdef0123"}},
+      {"newer version alone", {{kManifest, json(R"({"version":"1.10"})")}}, "update", UpdateInfo{"1.10", "", "", ""}},
+      {"newer version with nulls", {{kManifest, json(R"({"version":" 2.0 ","url":null,"notes":null,"sha256":null})")}},
+       "update", UpdateInfo{" 2.0 ", "", "", ""}},
+      {"same version", {{kManifest, json(R"({"version":"1.7.0"})")}}, "current"},
+      {"older version", {{kManifest, json(R"({"version":"1.6.9"})")}}, "current"},
+      {"older version, other keys unusable", {{kManifest, json(R"({"version":"1.6.9","sha256":5})")}}, "current"},
+      {"\"v1.8\"", {{kManifest, json(R"({"version":"v1.8"})")}}, "current"},
+      {"byte-order mark", {{kManifest, json("\xEF\xBB\xBF{\"version\":\"1.8.0\"}")}}, "error"},
+      {"JSON list", {{kManifest, json(R"([{"version":"1.8.0"}])")}}, "error"},
+      {"JSON text", {{kManifest, json(R"("1.8.0")")}}, "error"},
+      {"not JSON", {{kManifest, json("<html>1.8.0</html>")}}, "error"},
+      {"empty body", {{kManifest, json("")}}, "error"},
+      {"no version", {{kManifest, json("{}")}}, "error"},
+      {"empty version", {{kManifest, json(R"({"version":""})")}}, "error"},
+      {"null version", {{kManifest, json(R"({"version":null})")}}, "error"},
+      {"version a number", {{kManifest, json(R"({"version":1.8})")}}, "error"},
+      {"sha256 a number", {{kManifest, json(R"({"version":"1.8.0","sha256":123})")}}, "error"},
+      {"url a list", {{kManifest, json(R"({"version":"1.8.0","url":["https://x"]})")}}, "error"},
+      {"not UTF-8", {{kManifest, json("{\"version\":\"1.8.0\",\"notes\":\"\xC5\"}")}}, "error"},
+      {"over 1 MiB", {{kManifest, json(R"({"version":"1.8.0","notes":")" + big_notes + R"("})")}}, "error"},
+      {"over 1 MiB without Content-Length", {{kManifest, no_length}}, "error"},
+      {"404", {{kManifest, Reply(R"({"version":"1.8.0"})", 404)}}, "error"},
+      {"redirect to https",
+       {{kManifest, Reply::redirect("{base}/Terravid/v2/latest.json")},
+        {"/Terravid/v2/latest.json", json(R"({"version":"1.8.0"})")}},
+       "update", UpdateInfo{"1.8.0", "", "", ""}, Cert::trusted, 2},
+      {"redirect to http refused",
+       {{kManifest, Reply::redirect("{http}/Terravid/v2/latest.json")},
+        {"/Terravid/v2/latest.json", json(R"({"version":"1.8.0"})")}},
+       "error", std::nullopt, Cert::trusted, 1},
+      {"redirect without a target", {{kManifest, Reply("", 302)}}, "error"},
+      {"certificate of another CA", {{kManifest, json(R"({"version":"1.8.0"})")}}, "error", std::nullopt,
+       Cert::other_ca, 1},
+      {"certificate of another host", {{kManifest, json(R"({"version":"1.8.0"})")}}, "error", std::nullopt,
+       Cert::other_host, 1},
+      {"manifest address http://", {{kManifest, json(R"({"version":"1.8.0"})")}}, "error", std::nullopt,
+       Cert::trusted, 0, true},
+      {"slow drip", {{kManifest, drip}}, "error", std::nullopt, Cert::trusted, 1, false, 1s},
+  };
+  trust();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_https::Identity identity = c.cert == Cert::other_ca     ? trust().other.issue("127.0.0.1")
+                                    : c.cert == Cert::other_host ? trust().ca.issue("example.invalid")
+                                                                 : trust().ca.issue("127.0.0.1");
+    HttpsTestServer server(identity);
+    for (const auto& [target, reply] : c.replies) server.serve(target, with_addresses(reply, server));
+    std::string url = server.url(kManifest);
+    if (c.http) url.replace(0, 5, "http");
+
+    auto start = std::chrono::steady_clock::now();
+    CheckResult r = check_status("1.7.0", url, {}, c.timeout);
+    EXPECT_EQ(r.status, c.want);
+    expect_info(r.info, c.info);
+    if (c.connections) {
+      EXPECT_EQ(server.connections(), *c.connections);
+    }
+    // Each wait is bounded by the time-out, the whole transfer is not: the drip stops well before its end.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+  }
+}
+
+TEST(CheckStatus, SendsOneGetWithTheUserAgentAlone) {
+  trust();
+  HttpsTestServer server(trust().ca.issue("127.0.0.1"));
+  server.serve(kManifest, json(R"({"version":"1.8.0"})"));
+  ASSERT_EQ(check_status(terravid::APP_VERSION, server.url(kManifest)).status, "update");
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].target, kManifest);
+  EXPECT_EQ(requests[0].header("User-Agent"), "Terravid-updater");
+  EXPECT_EQ(requests[0].header("Cookie"), std::nullopt);
+  EXPECT_EQ(requests[0].header("Content-Length"), std::nullopt);
+  EXPECT_EQ(requests[0].header("Authorization"), std::nullopt);
+  EXPECT_EQ(server.connections(), 1);
+}
+
+TEST(CheckStatus, TheRunningVersionIsCurrent) {
+  trust();
+  HttpsTestServer server(trust().ca.issue("127.0.0.1"));
+  server.serve(kManifest, json(R"({"version":")" + std::string(terravid::APP_VERSION) + R"("})"));
+  EXPECT_EQ(check_status(terravid::APP_VERSION, server.url(kManifest)).status, "current");
+}
+
+TEST(CheckStatus, AddressesFollowTheBaseAddressOfTheEnvironment) {
+  trust();
+  {
+    ScopedEnv none("TERRAVID_UPDATE_BASE_URL", std::nullopt);
+    EXPECT_TRUE(terravid::updater::MANIFEST_URL().starts_with("https://"));
+    EXPECT_TRUE(terravid::updater::MANIFEST_URL().ends_with("/Terravid/latest.json"));
+    EXPECT_EQ(terravid::updater::MANIFEST_URL(), terravid::updater::update_base_url() + "/Terravid/latest.json");
+  }
+  HttpsTestServer server(trust().ca.issue("127.0.0.1"));
+  server.serve(kManifest, json(R"({"version":"1.8.0"})"));
+  ScopedEnv base("TERRAVID_UPDATE_BASE_URL", server.base_url() + "/");
+  EXPECT_EQ(terravid::updater::MANIFEST_URL(), server.url(kManifest));
+  EXPECT_EQ(terravid::updater::DOWNLOAD_PAGE_URL(), server.url("/Terravid/"));
+  EXPECT_EQ(check_status("1.7.0").status, "update");
+  EXPECT_EQ(server.connections(), 1);
+}
+
+TEST(CheckStatus, TrustsTheBundleThatLoadsElseTheSystemStore) {
+  trust();
+  const auto broken = trust().dir.path() / "broken.pem";
+  {
+    std::ofstream(broken) << "-----BEGIN CERTIFICATE-----\nnie certyfikat\n-----END CERTIFICATE-----\n";
+  }
+  struct Case {
+    const char* name;
+    std::optional<std::string> bundle;
+    std::optional<std::string> ssl_cert_file;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"bundle of the server's CA", trust().ca_file.string(), std::nullopt, "update"},
+      {"bundle of another CA, trusted alone", trust().other_file.string(), trust().ca_file.string(), "error"},
+      {"missing bundle: system store with SSL_CERT_FILE", "/nonexistent/cacert.pem", trust().ca_file.string(),
+       "update"},
+      {"damaged bundle: system store with SSL_CERT_FILE", broken.string(), trust().ca_file.string(), "update"},
+      {"missing bundle: system store without the CA", "/nonexistent/cacert.pem", std::nullopt, "error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv bundle("TERRAVID_UPDATE_CA_FILE", c.bundle);
+    ScopedEnv cert_file("SSL_CERT_FILE", c.ssl_cert_file);
+    HttpsTestServer server(trust().ca.issue("127.0.0.1"));
+    server.serve(kManifest, json(R"({"version":"1.8.0"})"));
+    EXPECT_EQ(check_status("1.7.0", server.url(kManifest)).status, c.want);
+  }
+}
+
+TEST(CheckStatus, NeverThrowsWhateverTheFetchDoes) {
+  using terravid::updater::Fetch;
+  const Fetch throwing = [](const std::string&, std::chrono::seconds) -> std::string {
+    throw std::runtime_error("offline");
+  };
+  EXPECT_EQ(check_status("1.7.0", "https://example.invalid/latest.json", throwing).status, "error");
+  const Fetch throwing_int = [](const std::string&, std::chrono::seconds) -> std::string { throw 5; };
+  EXPECT_EQ(check_status("1.7.0", "https://example.invalid/latest.json", throwing_int).status, "error");
+
+  std::string seen_url;
+  std::chrono::seconds seen_timeout{};
+  const Fetch fake = [&](const std::string& url, std::chrono::seconds timeout) {
+    seen_url = url;
+    seen_timeout = timeout;
+    return std::string(R"({"version":"1.7.1"})");
+  };
+  EXPECT_EQ(check_status("1.7.0", "https://example.invalid/latest.json", fake).status, "update");
+  EXPECT_EQ(seen_url, "https://example.invalid/latest.json");
+  EXPECT_EQ(seen_timeout, terravid::updater::DEFAULT_TIMEOUT);
+}
+
+}  // namespace

@@ -1,0 +1,377 @@
+#include "updater/download.hpp"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <span>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "updater_fixture.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using terravid::updater::download;
+using terravid::updater::DownloadError;
+using terravid::updater::DownloadResult;
+using test_https::HttpsTestServer;
+using test_https::Reply;
+using updater_test::trust;
+using Kind = DownloadError::Kind;
+
+constexpr const char* kTarget = "/Terravid/Terravid-Setup-v1.8.0.exe";
+const std::string kMismatch =
+    "Pobrany plik nie zgadza się z sumą kontrolną z serwera — mógł zostać uszkodzony podczas pobierania lub "
+    "podmieniony. Instalacja przerwana; pobierz instalator ręcznie ze strony.";
+
+// 600 KiB of varied bytes: two whole blocks and part of a third.
+std::string installer_bytes() {
+  std::string s(600 * 1024, '\0');
+  std::uint32_t x = 2463534242u;
+  for (char& c : s) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return s;
+}
+
+std::string sha256_hex(const std::string& data) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr);
+  std::ostringstream out;
+  for (unsigned int i = 0; i < len; ++i) out << "0123456789abcdef"[md[i] >> 4] << "0123456789abcdef"[md[i] & 15];
+  return out.str();
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_file(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+
+bool exists_at_all(const fs::path& p) { return fs::symlink_status(p).type() != fs::file_type::not_found; }
+
+// A download folder with an older installer already at the destination.
+struct Folder {
+  fs::path dir = terravid::updater::make_download_dir();
+  fs::path dest = dir / terravid::updater::installer_file_name("1.8.0");
+  fs::path part = dest.string() + ".part";
+  Folder() { write_file(dest, "stary instalator"); }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+struct Step {
+  std::uint64_t got;
+  std::optional<std::uint64_t> total;
+  bool operator==(const Step&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Step& s) {
+  return out << s.got << "/" << (s.total ? std::to_string(*s.total) : "?");
+}
+
+TEST(Download, EachServerBehaviourEndsInVerifiedFileOrError) {
+  const std::string body = installer_bytes();
+  const std::string sum = sha256_hex(body);
+  const std::uint64_t size = body.size();
+  const std::vector<Step> all_steps = {{262144, size}, {524288, size}, {size, size}};
+  auto unannounced = [](std::vector<Step> steps) {
+    for (auto& s : steps) s.total = std::nullopt;
+    return steps;
+  };
+  auto reply = [&](std::optional<std::string> length = std::nullopt) {
+    Reply r(body);
+    r.content_length = std::move(length);
+    return r;
+  };
+  Reply drip(body.substr(0, 10));
+  drip.drip = 1500ms;
+  Reply short_body(body.substr(0, 1000));
+  short_body.content_length = std::to_string(size);
+
+  struct Case {
+    std::string name;
+    Reply reply;
+    std::string sha256;
+    std::optional<Kind> error = std::nullopt;  // none: success
+    std::string message = "";
+    std::vector<Step> steps = {};
+    int cancel_after = -1;  // progress steps after which the cancel test answers true
+    bool verified = true;
+    std::chrono::seconds timeout = terravid::updater::DOWNLOAD_TIMEOUT;
+  };
+  const std::vector<Case> cases = {
+      {"right checksum", reply(), sum, std::nullopt, "", all_steps},
+      {"checksum in capitals with blanks", reply(), "  " + upper(sum) + "\n", std::nullopt, "", all_steps},
+      {"no checksum", reply(), "", std::nullopt, "", all_steps, -1, false},
+      {"checksum mismatch", reply(), sha256_hex("inny plik"), Kind::checksum, kMismatch, all_steps},
+      {"empty body", Reply{}, sum, Kind::empty, "Serwer zwrócił pusty plik."},
+      {"no Content-Length", reply(""), sum, std::nullopt, "", unannounced(all_steps)},
+      {"Content-Length with a sign", reply("+" + std::to_string(size)), sum, std::nullopt, "",
+       unannounced(all_steps)},
+      {"Content-Length not a number", reply("abc"), sum, Kind::transfer,
+       "Nie udało się pobrać pliku: nieprawidłowa odpowiedź serwera"},
+      {"404", Reply(body, 404), sum, Kind::transfer,
+       "Nie udało się pobrać pliku: serwer odpowiedział kodem HTTP 404"},
+      {"body shorter than Content-Length", short_body, sum, Kind::transfer,
+       "Nie udało się pobrać pliku: połączenie zerwane przed końcem pliku"},
+      {"cancel before the first block", reply(), sum, Kind::cancelled, "Pobieranie przerwane przez użytkownika.",
+       {}, 0},
+      {"cancel after the first block", reply(), sum, Kind::cancelled, "Pobieranie przerwane przez użytkownika.",
+       {all_steps[0]}, 1},
+      {"redirect to http", Reply::redirect("http://127.0.0.1:1/x.exe"), sum, Kind::transfer,
+       "Nie udało się pobrać pliku: dozwolone są tylko adresy https://"},
+      {"slow drip", drip, sum, Kind::transfer,
+       "Nie udało się pobrać pliku: serwer nie odpowiedział w wyznaczonym czasie", {}, -1, true, 1s},
+  };
+  trust();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpsTestServer server(trust().ca.issue("127.0.0.1"));
+    server.serve(kTarget, c.reply);
+    Folder folder;
+    std::vector<Step> steps;
+    auto progress = [&](std::uint64_t got, std::optional<std::uint64_t> total) { steps.push_back({got, total}); };
+    auto cancel = [&] { return c.cancel_after >= 0 && steps.size() >= static_cast<std::size_t>(c.cancel_after); };
+    try {
+      DownloadResult r = download(server.url(kTarget), folder.dest, c.sha256, progress, cancel, {}, c.timeout);
+      EXPECT_FALSE(c.error) << "succeeded";
+      EXPECT_EQ(r.path, folder.dest);
+      EXPECT_EQ(r.sha256, sum);
+      EXPECT_EQ(r.size, size);
+      EXPECT_EQ(r.verified, c.verified);
+      EXPECT_EQ(read_file(folder.dest), body);
+      EXPECT_EQ(fs::status(folder.dest).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write);
+    } catch (const DownloadError& e) {
+      ASSERT_TRUE(c.error) << e.what();
+      EXPECT_EQ(e.kind(), *c.error);
+      EXPECT_EQ(e.what(), c.message);
+      EXPECT_EQ(read_file(folder.dest), "stary instalator");
+    }
+    EXPECT_EQ(steps, c.steps);
+    EXPECT_FALSE(exists_at_all(folder.part));
+  }
+}
+
+TEST(Download, RefusesAnAddressOtherThanHttpsBeforeAnythingExists) {
+  trust();
+  HttpsTestServer server(trust().ca.issue("127.0.0.1"));
+  server.serve(kTarget, Reply("MZ"));
+  const std::string http = "http://127.0.0.1:" + std::to_string(server.port()) + kTarget;
+  for (const std::string& url : {http, std::string("ftp://127.0.0.1/x.exe"), std::string(""),
+                                 std::string(" https://127.0.0.1/x.exe"), std::string("https:/127.0.0.1/x.exe")}) {
+    SCOPED_TRACE(url);
+    Folder folder;
+    fs::remove(folder.dest);
+    try {
+      download(url, folder.dest);
+      ADD_FAILURE() << "no error";
+    } catch (const DownloadError& e) {
+      EXPECT_EQ(e.kind(), Kind::address);
+      EXPECT_STREQ(e.what(), "Adres pobierania musi zaczynać się od https:// — pobranie przerwane.");
+    }
+    EXPECT_TRUE(fs::is_empty(folder.dir));
+  }
+  EXPECT_EQ(server.connections(), 0);
+
+  // The scheme in capitals passes.
+  Folder folder;
+  std::string upper_url = server.url(kTarget);
+  upper_url.replace(0, 8, "HTTPS://");
+  EXPECT_EQ(download(upper_url, folder.dest).size, 2u);
+}
+
+TEST(Download, LeftoverPartialFileIsOverwritten) {
+  trust();
+  HttpsTestServer server(trust().ca.issue("127.0.0.1"));
+  server.serve(kTarget, Reply("nowy"));
+  Folder folder;
+  write_file(folder.part, std::string(100000, 'z'));
+  DownloadResult r = download(server.url(kTarget), folder.dest, sha256_hex("nowy"));
+  EXPECT_TRUE(r.verified);
+  EXPECT_EQ(read_file(folder.dest), "nowy");
+  EXPECT_FALSE(exists_at_all(folder.part));
+}
+
+TEST(Download, LinkAtThePartialNameIsNotWrittenThrough) {
+  trust();
+  HttpsTestServer server(trust().ca.issue("127.0.0.1"));
+  server.serve(kTarget, Reply("MZ"));
+  Folder folder;
+  const fs::path victim = folder.dir / "cudzy.txt";
+  write_file(victim, "nie ruszać");
+  fs::create_symlink(victim, folder.part);
+  try {
+    download(server.url(kTarget), folder.dest);
+    ADD_FAILURE() << "no error";
+  } catch (const DownloadError& e) {
+    EXPECT_EQ(e.kind(), Kind::transfer);
+    EXPECT_EQ(e.what(), "Nie udało się pobrać pliku: nie można zapisać pliku „" + folder.part.string() + "”");
+  }
+  EXPECT_EQ(read_file(victim), "nie ruszać");
+  EXPECT_EQ(read_file(folder.dest), "stary instalator");
+  EXPECT_FALSE(exists_at_all(folder.part));
+}
+
+TEST(Download, FailureOfTheCallbacksRemovesThePartialFile) {
+  trust();
+  HttpsTestServer server(trust().ca.issue("127.0.0.1"));
+  server.serve(kTarget, Reply(installer_bytes()));
+  struct Case {
+    const char* name;
+    terravid::updater::Progress progress;
+    terravid::updater::CancelTest cancel;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"progress throws", [](std::uint64_t, std::optional<std::uint64_t>) { throw std::runtime_error("boom"); }, {},
+       "Nie udało się pobrać pliku: nieoczekiwany błąd"},
+      {"cancel test throws", {}, []() -> bool { throw std::logic_error("boom"); },
+       "Nie udało się pobrać pliku: nieoczekiwany błąd"},
+      {"progress throws DownloadError", [](std::uint64_t, std::optional<std::uint64_t>) {
+         throw DownloadError(Kind::transfer, "własny komunikat");
+       },
+       {}, "własny komunikat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder folder;
+    try {
+      download(server.url(kTarget), folder.dest, "", c.progress, c.cancel);
+      ADD_FAILURE() << "no error";
+    } catch (const DownloadError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+    EXPECT_FALSE(exists_at_all(folder.part));
+    EXPECT_EQ(read_file(folder.dest), "stary instalator");
+  }
+}
+
+TEST(Download, MissingFolderIsReportedWithThePartialFile) {
+  trust();
+  HttpsTestServer server(trust().ca.issue("127.0.0.1"));
+  server.serve(kTarget, Reply("MZ"));
+  Folder folder;
+  const fs::path dest = folder.dir / "brak" / "x.exe";
+  try {
+    download(server.url(kTarget), dest);
+    ADD_FAILURE() << "no error";
+  } catch (const DownloadError& e) {
+    EXPECT_EQ(e.what(), "Nie udało się pobrać pliku: nie można zapisać pliku „" + dest.string() + ".part”");
+  }
+}
+
+// A reply from memory whose reads can run code when the body ends.
+class ScriptedResponse : public terravid::updater::Response {
+ public:
+  ScriptedResponse(std::string body, std::function<void()> at_end) : body_(std::move(body)), at_end_(std::move(at_end)) {}
+  std::optional<std::string> header(std::string_view) override { return std::nullopt; }
+  std::size_t read(std::span<char> out) override {
+    std::size_t n = std::min(out.size(), body_.size() - pos_);
+    std::copy_n(body_.data() + pos_, n, out.data());
+    pos_ += n;
+    if (n == 0 && at_end_) at_end_();
+    return n;
+  }
+
+ private:
+  std::string body_;
+  std::size_t pos_ = 0;
+  std::function<void()> at_end_;
+};
+
+TEST(Download, CancelAfterTheLastReadDoesNotHideTheOutcome) {
+  struct Case {
+    const char* name;
+    std::string sha256;
+    std::optional<Kind> error;
+  };
+  const Case cases[] = {
+      {"right checksum", sha256_hex("MZ instalator"), std::nullopt},
+      {"checksum mismatch", sha256_hex("inny"), Kind::checksum},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder folder;
+    bool cancel_pressed = false;
+    auto opener = [&](const std::string& url, std::chrono::seconds timeout) {
+      EXPECT_EQ(url, "https://example.invalid/x.exe");
+      EXPECT_EQ(timeout, terravid::updater::DOWNLOAD_TIMEOUT);
+      return std::make_unique<ScriptedResponse>("MZ instalator", [&] { cancel_pressed = true; });
+    };
+    try {
+      DownloadResult r = download("https://example.invalid/x.exe", folder.dest, c.sha256, {},
+                                  [&] { return cancel_pressed; }, opener, terravid::updater::DOWNLOAD_TIMEOUT, 4);
+      EXPECT_FALSE(c.error);
+      EXPECT_EQ(read_file(r.path), "MZ instalator");
+    } catch (const DownloadError& e) {
+      ASSERT_TRUE(c.error) << e.what();
+      EXPECT_EQ(e.kind(), *c.error);
+    }
+    EXPECT_TRUE(cancel_pressed);
+    EXPECT_FALSE(exists_at_all(folder.part));
+  }
+}
+
+TEST(MakeDownloadDir, GivesANewFolderOpenToItsOwnerAlone) {
+  const fs::path a = terravid::updater::make_download_dir();
+  const fs::path b = terravid::updater::make_download_dir();
+  EXPECT_NE(a, b);
+  for (const auto& dir : {a, b}) {
+    SCOPED_TRACE(dir.string());
+    EXPECT_EQ(fs::symlink_status(dir).type(), fs::file_type::directory);
+    EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_TRUE(fs::equivalent(dir.parent_path(), fs::temp_directory_path()));
+    EXPECT_TRUE(fs::is_empty(dir));
+    fs::remove(dir);
+  }
+}
+
+TEST(InstallerFileName, NeverLeavesItsFolder) {
+  struct Case {
+    std::string_view version;
+    std::string_view name;
+  };
+  constexpr Case cases[] = {
+      {"1.8.0", "Terravid-Setup-v1.8.0.exe"},
+      {"", "Terravid-Setup-v.exe"},
+      {"../../etc/x", "Terravid-Setup-v.._.._etc_x.exe"},
+      {"1\\2:3", "Terravid-Setup-v1_2_3.exe"},
+      {"<>\"|?*", "Terravid-Setup-v______.exe"},
+      {"1.8\n\t", "Terravid-Setup-v1.8__.exe"},
+      {"2.0 beta", "Terravid-Setup-v2.0 beta.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    EXPECT_EQ(terravid::updater::installer_file_name(c.version), c.name);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+#include "updater/download.hpp"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace terravid::updater {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFailed = "Nie udało się pobrać pliku: ";
+
+// A failure of this side of the download (file, checksum); the message follows kFailed.
+class LocalError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string quoted(const fs::path& p) { return "„" + p.string() + "”"; }
+
+std::string_view trim(std::string_view s) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// The announced total: a Content-Length of plain decimal digits other than 0; nothing otherwise.
+std::optional<std::uint64_t> announced_total(const std::optional<std::string>& value) {
+  if (!value || value->empty()) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : *value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    auto d = static_cast<std::uint64_t>(c - '0');
+    if (n > (UINT64_MAX - d) / 10) return std::nullopt;
+    n = n * 10 + d;
+  }
+  if (n == 0) return std::nullopt;
+  return n;
+}
+
+void rm(const fs::path& path) noexcept { ::unlink(path.c_str()); }
+
+class Sha256 {
+ public:
+  Sha256() : ctx_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
+    if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1)
+      throw LocalError("nie można obliczyć sumy kontrolnej");
+  }
+  void update(const char* data, std::size_t n) {
+    if (EVP_DigestUpdate(ctx_.get(), data, n) != 1) throw LocalError("nie można obliczyć sumy kontrolnej");
+  }
+  std::string hex() {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_DigestFinal_ex(ctx_.get(), md, &len) != 1) throw LocalError("nie można obliczyć sumy kontrolnej");
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < len; ++i) {
+      out += kDigits[md[i] >> 4];
+      out += kDigits[md[i] & 0xF];
+    }
+    return out;
+  }
+
+ private:
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx_;
+};
+
+// The partial file, open for writing; closed when destroyed.
+class PartFile {
+ public:
+  explicit PartFile(const fs::path& path) : path_(path) {
+    // O_NOFOLLOW: a link planted under this name is refused, never written through.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0) throw LocalError("nie można zapisać pliku " + quoted(path_));
+  }
+  PartFile(const PartFile&) = delete;
+  PartFile& operator=(const PartFile&) = delete;
+  ~PartFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  void write(const char* data, std::size_t n) {
+    while (n > 0) {
+      ssize_t w = ::write(fd_, data, n);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) throw LocalError("nie można zapisać pliku " + quoted(path_));
+      data += w;
+      n -= static_cast<std::size_t>(w);
+    }
+  }
+
+  void close() {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throw LocalError("nie można zapisać pliku " + quoted(path_));
+  }
+
+ private:
+  fs::path path_;
+  int fd_ = -1;
+};
+
+}  // namespace
+
+DownloadResult download(std::string_view url, const fs::path& dest, std::string_view sha256,
+                        const Progress& progress, const CancelTest& cancel, const Opener& opener,
+                        std::chrono::seconds timeout, std::size_t chunk) {
+  if (!ascii_lower(url).starts_with("https://"))
+    throw DownloadError(DownloadError::Kind::address,
+                        "Adres pobierania musi zaczynać się od https:// — pobranie przerwane.");
+  const fs::path part = dest.native() + ".part";
+  try {
+    Sha256 digest;
+    std::uint64_t got = 0;
+    const std::string address(url);
+    std::unique_ptr<Response> response = opener ? opener(address, timeout) : default_opener(address, timeout);
+    if (!response) throw LocalError("brak odpowiedzi serwera");
+    const std::optional<std::uint64_t> total = announced_total(response->header("Content-Length"));
+    PartFile out(part);
+    std::vector<char> block(chunk > 0 ? chunk : DOWNLOAD_CHUNK);
+    while (true) {
+      if (cancel && cancel())
+        throw DownloadError(DownloadError::Kind::cancelled, "Pobieranie przerwane przez użytkownika.");
+      const std::size_t n = response->read(block);
+      if (n == 0) break;
+      out.write(block.data(), n);
+      digest.update(block.data(), n);
+      got += n;
+      if (progress) progress(got, total);
+    }
+    out.close();
+    response.reset();
+    if (got == 0) throw DownloadError(DownloadError::Kind::empty, "Serwer zwrócił pusty plik.");
+    const std::string hex = digest.hex();
+    const bool verified = !sha256.empty();
+    if (verified && hex != ascii_lower(trim(sha256)))
+      throw DownloadError(DownloadError::Kind::checksum,
+                          "Pobrany plik nie zgadza się z sumą kontrolną z serwera — mógł zostać uszkodzony "
+                          "podczas pobierania lub podmieniony. Instalacja przerwana; pobierz instalator ręcznie "
+                          "ze strony.");
+    // rename replaces an existing dest in one step.
+    if (::rename(part.c_str(), dest.c_str()) != 0) throw LocalError("nie można zapisać pliku " + quoted(dest));
+    return DownloadResult{dest, hex, got, verified};
+  } catch (const DownloadError&) {
+    rm(part);
+    throw;
+  } catch (const HttpsError& e) {
+    rm(part);
+    throw DownloadError(DownloadError::Kind::transfer, kFailed + e.what());
+  } catch (const LocalError& e) {
+    rm(part);
+    throw DownloadError(DownloadError::Kind::transfer, kFailed + e.what());
+  } catch (const std::bad_alloc&) {
+    rm(part);
+    throw DownloadError(DownloadError::Kind::transfer, kFailed + "brak pamięci");
+  } catch (...) {
+    // The text of an unknown failure may be in any language; it is not shown.
+    rm(part);
+    throw DownloadError(DownloadError::Kind::transfer, kFailed + "nieoczekiwany błąd");
+  }
+}
+
+fs::path make_download_dir() {
+  std::error_code ec;
+  fs::path tmp = fs::temp_directory_path(ec);
+  if (ec) tmp = "/tmp";
+  std::string pattern = (tmp / "terravid-update-XXXXXX").string();
+  // mkdtemp makes the folder with mode 0700 under a name nobody could have prepared.
+  if (!::mkdtemp(pattern.data()))
+    throw DownloadError(DownloadError::Kind::transfer, kFailed + "nie można utworzyć folderu w " + quoted(tmp));
+  return pattern;
+}
+
+std::string installer_file_name(std::string_view version) {
+  std::string name = "Terravid-Setup-v";
+  for (char c : version) {
+    bool forbidden = static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos;
+    name += forbidden ? '_' : c;
+  }
+  return name + ".exe";
+}
+
+}  // namespace terravid::updater

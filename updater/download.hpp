@@ -1,0 +1,60 @@
+#pragma once
+// The verified installer download: blocks go into a partial file beside the target and into SHA-256 as
+// they arrive; the file takes its final name only after every check, and every failure removes it.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "updater/https.hpp"
+
+namespace terravid::updater {
+
+inline constexpr std::chrono::seconds DOWNLOAD_TIMEOUT{30};
+inline constexpr std::size_t DOWNLOAD_CHUNK = 262144;
+
+// The one failure of download; the message is Polish and ready to show. The kind tells the caller what
+// happened without reading the message.
+class DownloadError : public std::runtime_error {
+ public:
+  enum class Kind { address, cancelled, empty, checksum, transfer };
+  DownloadError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
+};
+
+struct DownloadResult {
+  std::filesystem::path path;  // the final file, dest
+  std::string sha256;          // of the bytes received: 64 lower-case hexadecimal digits
+  std::uint64_t size = 0;      // bytes received and written
+  bool verified = false;       // an expected checksum was given (and matched)
+};
+
+// Called after each written block with the bytes received so far and the announced total, if any.
+using Progress = std::function<void(std::uint64_t got, std::optional<std::uint64_t> total)>;
+// Asked before each read; true stops the download.
+using CancelTest = std::function<bool()>;
+
+// Downloads the https address `url` to `dest` through dest + ".part" (created with mode 0600, never
+// through a symbolic link), checking the bytes against `sha256` when it is not empty. Throws only
+// DownloadError; an existing `dest` changes only on success.
+DownloadResult download(std::string_view url, const std::filesystem::path& dest, std::string_view sha256 = {},
+                        const Progress& progress = {}, const CancelTest& cancel = {}, const Opener& opener = {},
+                        std::chrono::seconds timeout = DOWNLOAD_TIMEOUT, std::size_t chunk = DOWNLOAD_CHUNK);
+
+// A new folder for one download in the system's temporary folder, open to its owner alone.
+// Throws DownloadError.
+std::filesystem::path make_download_dir();
+
+// The installer's file name: "Terravid-Setup-v", the version and ".exe", with every character that a
+// Windows file name may not hold turned into "_", so the name never leaves its folder.
+std::string installer_file_name(std::string_view version);
+
+}  // namespace terravid::updater

@@ -1,0 +1,59 @@
+#pragma once
+// The HTTPS client of the updates: GET only, https only (for every redirect too), the server's certificate
+// and host name always verified, the User-Agent "Terravid-updater" the only header of its own.
+//
+// Trust: the CA bundle file CA_BUNDLE_NAME beside the running program, or the file that
+// TERRAVID_UPDATE_CA_FILE in the environment names; when that file cannot be loaded, the system's trust
+// store (OpenSSL's default locations, SSL_CERT_FILE and SSL_CERT_DIR honoured).
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace terravid::updater {
+
+inline constexpr std::string_view USER_AGENT = "Terravid-updater";
+inline constexpr std::string_view CA_BUNDLE_NAME = "cacert.pem";
+// The largest body that default_fetch reads.
+inline constexpr std::size_t MANIFEST_MAX_BYTES = std::size_t{1} << 20;
+
+// A failure of the connection or of the reply. The message is a short Polish text without a capital and
+// without a full stop, to follow a sentence such as "Nie udało się pobrać pliku: ".
+class HttpsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Sets up the HTTPS library; the program calls it once at start, before any thread of its own. Later
+// calls do nothing. False when the library could not be set up (every request then fails).
+bool global_init();
+
+// An open reply with a success status: its headers and its body, read in blocks. Closed when destroyed.
+class Response {
+ public:
+  virtual ~Response() = default;
+  // The value of a header of the final reply, without blanks at either end; nothing when it is absent.
+  virtual std::optional<std::string> header(std::string_view name) = 0;
+  // Reads up to out.size() bytes of the body into out, fewer only at its end; 0 once the body has ended.
+  // Throws HttpsError.
+  virtual std::size_t read(std::span<char> out) = 0;
+};
+
+// Opens a reply for (address, time-out).
+using Opener = std::function<std::unique_ptr<Response>(const std::string& url, std::chrono::seconds timeout)>;
+
+// Sends the GET and returns the reply once its headers are in. `timeout` bounds the connection and each
+// wait for data, not the whole transfer. Throws HttpsError, also for a final status other than 2xx.
+std::unique_ptr<Response> default_opener(const std::string& url, std::chrono::seconds timeout);
+
+// The whole body of the reply to a GET of `url`, checked to be UTF-8; at most `max_bytes` long.
+// Throws HttpsError.
+std::string default_fetch(const std::string& url, std::chrono::seconds timeout,
+                          std::size_t max_bytes = MANIFEST_MAX_BYTES);
+
+}  // namespace terravid::updater
