@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <unordered_set>
 #include <utility>
@@ -186,6 +187,8 @@ std::vector<fs::path> build_split(const std::vector<Parcel>& dzialki, const Regi
   make_folder(outdir);
   // Refused before any file is written: a run that cannot end with its archive does not start.
   const fs::path zip_path = make_zip ? split_zip_path(outdir) : fs::path();
+  std::optional<AtomicOutput> zip_file;
+  if (make_zip) zip_file.emplace(zip_path);
 
   const std::vector<PlannedFile> files = plan(dzialki, meta, outdir, mode);
   const int n = static_cast<int>(files.size());
@@ -208,10 +211,9 @@ std::vector<fs::path> build_split(const std::vector<Parcel>& dzialki, const Regi
     }
   }
 
-  if (make_zip) {
-    AtomicOutput file(zip_path);
-    write_zip(file, paths);
-    file.commit();
+  if (zip_file) {
+    write_zip(*zip_file, paths);
+    zip_file->commit();
     if (log) log("  ZIP -> " + zip_path.string() + " (" + std::to_string(paths.size()) + " plików)");
   }
   return paths;
