@@ -184,9 +184,9 @@ std::vector<fs::path> build_split(const std::vector<Parcel>& dzialki, const Regi
                                   const fs::path& outdir, const RenderContext& ctx, const ProblemSet& problem,
                                   SplitMode mode, bool make_zip, const SplitProgress& progress_cb,
                                   const SplitLog& log) {
-  make_folder(outdir);
   // Refused before any file is written: a run that cannot end with its archive does not start.
   const fs::path zip_path = make_zip ? split_zip_path(outdir) : fs::path();
+  make_folder(outdir);
   std::optional<AtomicOutput> zip_file;
   if (make_zip) zip_file.emplace(zip_path);
 

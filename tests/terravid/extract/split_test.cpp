@@ -253,14 +253,25 @@ TEST_F(Split, FailureAtOneFileKeepsTheFilesBeforeItAndMakesNoArchive) {
   EXPECT_EQ(log_.str().find("ZIP"), std::string::npos);
 }
 
-TEST_F(Split, ArchiveThatCannotBeWrittenKeepsThePdfs) {
+TEST_F(Split, ArchiveWhoseNameIsTakenIsRefusedBeforeAnyPdf) {
   const fs::path out = dir_ / "wypis";
   fs::create_directories(dir_ / "wypis.zip" / "zajęte");  // a folder holds the archive's name
-  EXPECT_THROW(run({parcel("0001", "1"), parcel("0001", "2")}, out.string(), SplitMode::dzialka, true), Error);
-  EXPECT_TRUE(fs::exists(out / "dz_0001_1.pdf"));
-  EXPECT_TRUE(fs::exists(out / "dz_0001_2.pdf"));
+  EXPECT_THROW(run({parcel("0001", "1"), parcel("0001", "2")}, out, SplitMode::dzialka, true), Error);
+  EXPECT_TRUE(fs::is_empty(out));
   EXPECT_TRUE(fs::is_directory(dir_ / "wypis.zip" / "zajęte"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+}
+
+TEST_F(Split, ArchiveThatFailsAfterTheFilesKeepsThePdfs) {
+  const fs::path out = dir_ / "wypis";
+  // The first file is gone when the archive is to be made of it.
+  auto remove_first = [&](int i, int) {
+    if (i == 2) fs::remove(out / "dz_0001_1.pdf");
+  };
+  EXPECT_THROW(run({parcel("0001", "1"), parcel("0001", "2")}, out, SplitMode::dzialka, true, remove_first), Error);
+  EXPECT_TRUE(fs::exists(out / "dz_0001_2.pdf"));
+  EXPECT_FALSE(fs::exists(dir_ / "wypis.zip"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 TEST_F(Split, FolderThatCannotBeMadeFailsBeforeAnyFile) {
