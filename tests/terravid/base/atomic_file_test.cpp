@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <fstream>
 #include <iterator>
 
@@ -106,6 +112,109 @@ TEST_F(AtomicOutputTest, CommitAllUndoesTheRenamesDoneBeforeOneFails) {
   EXPECT_EQ(slurp(dir_ / "c.csv"), "stary c");
   EXPECT_FALSE(fs::exists(dir_ / "b.csv"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+}
+
+TEST_F(AtomicOutputTest, AnOutputThatIsNotARegularFileIsRefusedBeforeAnythingIsWritten) {
+  ASSERT_EQ(::mkfifo((dir_ / "potok").c_str(), 0644), 0);
+  fs::create_directories(dir_ / "folder");
+  fs::create_symlink(dir_ / "potok", dir_ / "do-potoku");
+  struct Case {
+    fs::path target;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {dir_ / "potok", "to nie jest zwykły plik (urządzenie, potok lub gniazdo)"},
+      {dir_ / "do-potoku", "to nie jest zwykły plik (urządzenie, potok lub gniazdo)"},
+      {"/dev/null", "to nie jest zwykły plik (urządzenie, potok lub gniazdo)"},
+      {dir_ / "folder", "pod tą nazwą jest folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    try {
+      AtomicOutput o(c.target);
+      ADD_FAILURE() << "accepted";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), "Nie można zapisać pliku „" + c.target.string() + "”: " + c.reason + ".");
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(dir_ / "potok"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);
+}
+
+TEST_F(AtomicOutputTest, ALinkToAFileReplacesTheFileItNames) {
+  std::ofstream(dir_ / "wykaz.pdf") << "stary";
+  fs::create_symlink("wykaz.pdf", dir_ / "link.pdf");
+  {
+    AtomicOutput o(dir_ / "link.pdf");
+    o.write("nowy");
+    o.commit();
+  }
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.pdf"));
+  EXPECT_EQ(slurp(dir_ / "wykaz.pdf"), "nowy");
+}
+
+TEST_F(AtomicOutputTest, ANewFileGetsThePermissionsOfTheUmask) {
+  const mode_t old = ::umask(027);
+  {
+    AtomicOutput o(dir_ / "wykaz.pdf");
+    o.write("x");
+    o.commit();
+  }
+  ::umask(old);
+  EXPECT_EQ(fs::status(dir_ / "wykaz.pdf").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A child that starts writing `target` and waits to be killed by `sig`.
+pid_t writer_waiting_for(const fs::path& target, int sig) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    remove_outputs_on_signals();
+    AtomicOutput o(target);
+    o.write(std::string(1 << 20, 'x'));
+    (void)!::write(ready[1], "1", 1);
+    for (;;) ::pause();
+  }
+  char c;
+  (void)!::read(ready[0], &c, 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  ::kill(pid, sig);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+  return pid;
+}
+
+TEST_F(AtomicOutputTest, AnInterruptedWriteLeavesNoTemporaryFile) {
+  std::ofstream(dir_ / "wykaz.pdf") << "stary";
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    writer_waiting_for(dir_ / "wykaz.pdf", sig);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    EXPECT_EQ(slurp(dir_ / "wykaz.pdf"), "stary");
+  }
+}
+
+TEST_F(AtomicOutputTest, TheNextWriteRemovesTheTemporaryFileOfAKilledWriter) {
+  std::ofstream(dir_ / "wykaz.pdf") << "stary";
+  writer_waiting_for(dir_ / "wykaz.pdf", SIGKILL);
+  ASSERT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);  // left behind
+  // A write that is still going on keeps its file.
+  AtomicOutput running(dir_ / "wykaz.pdf");
+  running.write("trwa");
+  {
+    AtomicOutput o(dir_ / "wykaz.pdf");
+    o.write("nowy");
+    o.commit();
+  }
+  EXPECT_EQ(slurp(dir_ / "wykaz.pdf"), "nowy");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+  running.commit();
+  EXPECT_EQ(slurp(dir_ / "wykaz.pdf"), "trwa");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 TEST(SameFile, TellsWhetherTwoPathsNameOneFile) {
