@@ -118,9 +118,15 @@ std::string ha(Area m2) {
 }
 
 std::pair<std::string, std::string> uzytek_symbol(const std::optional<std::string_view>& ofu,
+                                                  const std::optional<std::string_view>& ozu,
                                                   const std::optional<std::string_view>& ozk) {
-  std::string base = ofu ? std::string(strip(*ofu)) : std::string();
+  std::string_view f = ofu ? strip(*ofu) : std::string_view{};
+  std::string_view z = ozu ? strip(*ozu) : std::string_view{};
   std::string_view cls = ozk ? strip(*ozk) : std::string_view{};
+  // Built-up, wooded or water land on another soil: "Br-RV".
+  if (!f.empty() && !z.empty() && f != z)
+    return {std::string(f) + "-" + std::string(z) + std::string(cls), std::string(f)};
+  std::string base(f.empty() ? z : f);
   if (!cls.empty()) return {base + std::string(cls), base};
   return {base.empty() ? "—" : base, base};
 }

@@ -34,8 +34,10 @@ void add_points(Node n, Outline& pts);
 // Hectares with four decimals ("1.2345"), or "—" for no value.
 std::string ha(Area m2);
 
-// (sym, base) of a land-use class: the code followed by the soil class, and the code alone.
+// (sym, base) of a land-use class: the code (OFU, else OZU) followed by the soil class, and the code
+// alone; when OFU and OZU both stand and differ, "OFU-OZU" followed by the class ("Br-RV").
 std::pair<std::string, std::string> uzytek_symbol(const std::optional<std::string_view>& ofu,
+                                                  const std::optional<std::string_view>& ozu,
                                                   const std::optional<std::string_view>& ozk);
 
 // Description of a land-use code, or empty text.

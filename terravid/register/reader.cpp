@@ -121,16 +121,29 @@ struct FirstArea {
   }
 };
 
+// A version no longer in force names the date its life ended; the text decides, not the date.
+bool archived(Node el) {
+  std::string buf;
+  for (Node c = first_child(el); c; c = next_sibling(c)) {
+    std::string_view local = raw_local_name(c);
+    if (local.size() != 18 || !iequals(local, "koniecWersjaObiekt")) continue;
+    if (auto t = text_view(c, buf); t && !strip(*t).empty()) return true;
+  }
+  return false;
+}
+
 LandUse read_land_use(Node el) {
-  Text ofu, ozk;
+  Text ofu, ozu, ozk;
   FirstArea area;
   std::string buf;
   find_in_subtree(el, [&](Node n) {
     if (!is_element(n)) return false;
     LowerName name(n);
     std::string_view ln = name.view();
-    if (ln == "ofu" || ln == "ozu" || ln == "oznaczenieuzytku") {
+    if (ln == "ofu" || ln == "oznaczenieuzytku") {
       if (!ofu) ofu = stripped_text(n);
+    } else if (ln == "ozu") {
+      if (!ozu) ozu = stripped_text(n);
     } else if (ln == "ozk" || ln == "oznaczenieklasy" || ln == "klasa") {
       if (!ozk) ozk = stripped_text(n);
     } else if (ln == "powierzchnia" || ln == "poleobiektu" || ln == "pole") {
@@ -138,7 +151,7 @@ LandUse read_land_use(Node el) {
     }
     return false;
   });
-  auto [sym, base] = uzytek_symbol(ofu, ozk);
+  auto [sym, base] = uzytek_symbol(ofu, ozu, ozk);
   return LandUse{std::move(sym), std::move(base), area.value};
 }
 
@@ -152,6 +165,12 @@ class Reader final : public ObjectSink {
   }
 
   void object(Node el, int kind) override {
+    // The audit describes every object of the file; the model holds the current versions only.
+    if (archived(el)) {
+      audit_.visit(el);
+      ++n_archived_;
+      return;
+    }
     switch (static_cast<Kind>(kind)) {
       case kOsoba: read_person(el); break;
       case kInstytucja: read_institution(el); break;
@@ -363,6 +382,7 @@ class Reader final : public ObjectSink {
   std::deque<Text> adres_refs_;  // per parcel: its property-address link
   std::vector<Outline> budynki_;
   FieldAudit audit_;
+  long n_archived_ = 0;
   std::exception_ptr building_error_;
 };
 
@@ -470,6 +490,9 @@ Register Reader::finish(const std::optional<XmlProblem>& damage) {
   if (damage)
     out.meta.warnings.push_back("Plik GML jest uszkodzony (linia " + std::to_string(damage->line) + "): " +
                                 damage->message + " — część danych mogła zostać pominięta.");
+  if (n_archived_ > 0)
+    out.meta.warnings.push_back("Pominięto archiwalne wersje obiektów (z datą koniecWersjaObiekt): " +
+                                std::to_string(n_archived_) + ".");
   for (std::string& w : _sanity_check(dzialki_, jrg_, osoby, inst, n_ud, n_ud_link, n_ud_inne))
     out.meta.warnings.push_back(std::move(w));
   for (std::string& w : _audyt_pokrycia(out.meta.audyt)) out.meta.warnings.push_back(std::move(w));

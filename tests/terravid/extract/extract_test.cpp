@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "terravid/records/number_words.hpp"
+#include "terravid/register/reader.hpp"
 
 namespace terravid {
 namespace {
@@ -377,6 +378,23 @@ TEST(AssembleOfficial, FlagsOnlyTheParcelsThatHaveAnIssueThemselves) {
     std::vector<bool> got = {rows1[0].flag, rows2[0].flag, rows1[1].flag, rows1[2].flag, rows2[1].flag};
     EXPECT_EQ(got, c.want);
   }
+}
+
+TEST(AssembleOfficial, AnExportWithHistoryListsEachParcelOnceAndSumsItOnce) {
+  Register r = parse(std::string(TERRAVID_TEST_DATA) + "/regress/wersje-archiwalne.gml");
+  auto groups = assemble(r.dzialki, r.meta);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].obreb_nazwa, "Łąkowa Wola");
+  ASSERT_EQ(groups[0].jrg.size(), 2u);
+  const JrgEntry& g12 = groups[0].jrg[0];
+  EXPECT_EQ(g12.nr, "G12");
+  EXPECT_EQ(row_numbers(g12), (Strings{"152/7", "153"}));
+  EXPECT_EQ(g12.suma, 2200.0);
+  EXPECT_EQ(g12.slownie, m2_slownie(2200.0));
+  EXPECT_FALSE(g12.n_all);  // the whole unit is in the extract
+  ASSERT_EQ(g12.wlasc.size(), 1u);
+  EXPECT_EQ(g12.dzialki[0].uzytki.at(1), (ExtractLandUse{"Br-RIIIa", "0.0400", "Grunty rolne zabudowane"}));
+  EXPECT_EQ(row_numbers(groups[0].jrg[1]), (Strings{"201"}));
 }
 
 TEST(AssembleOfficial, GivesNoSectionsForNoParcels) { EXPECT_TRUE(assemble({}).empty()); }

@@ -138,13 +138,37 @@ TEST(Ha, PrintsFourDecimalsHalfToEven) {
   }
 }
 
-TEST(UzytekSymbol, JoinsCodeAndClass) {
-  using P = std::pair<std::string, std::string>;
-  EXPECT_EQ(uzytek_symbol(" R ", " IIIa "), (P{"RIIIa", "R"}));
-  EXPECT_EQ(uzytek_symbol("Ls", std::nullopt), (P{"Ls", "Ls"}));
-  EXPECT_EQ(uzytek_symbol(std::nullopt, std::nullopt), (P{"—", ""}));
-  EXPECT_EQ(uzytek_symbol(std::nullopt, "IV"), (P{"IV", ""}));
-  EXPECT_EQ(uzytek_symbol("B", "  "), (P{"B", "B"}));
+TEST(UzytekSymbol, JoinsCodesAndClass) {
+  using T = std::optional<std::string_view>;
+  struct Case {
+    T ofu, ozu, ozk;
+    std::string_view sym, base;
+  };
+  const Case cases[] = {
+      {" R ", std::nullopt, " IIIa ", "RIIIa", "R"},
+      {"R", "R", "IIIa", "RIIIa", "R"},
+      {"Ls", std::nullopt, std::nullopt, "Ls", "Ls"},
+      {"Ls", "Ls", "IV", "LsIV", "Ls"},
+      {"B", std::nullopt, std::nullopt, "B", "B"},
+      {"B", std::nullopt, "  ", "B", "B"},
+      {"dr", std::nullopt, std::nullopt, "dr", "dr"},
+      {std::nullopt, std::nullopt, std::nullopt, "—", ""},
+      {std::nullopt, std::nullopt, "IV", "IV", ""},  // class only
+      {std::nullopt, "R", "IV", "RIV", "R"},         // OZU only
+      {std::nullopt, " Ł ", std::nullopt, "Ł", "Ł"},
+      // OFU on another soil: both codes, then the class.
+      {"Br", "R", "V", "Br-RV", "Br"},
+      {" W ", " Ł ", " IV ", "W-ŁIV", "W"},
+      {"Lzr", "Ps", "III", "Lzr-PsIII", "Lzr"},
+      {"Wsr", "R", std::nullopt, "Wsr-R", "Wsr"},
+      {"Br", "  ", "V", "BrV", "Br"},  // a blank OZU is not given
+      {"W-RIVa", std::nullopt, std::nullopt, "W-RIVa", "W-RIVa"},  // written combined: kept
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ofu.value_or("-")) + "/" + std::string(c.ozu.value_or("-")) + "/" +
+                 std::string(c.ozk.value_or("-")));
+    EXPECT_EQ(uzytek_symbol(c.ofu, c.ozu, c.ozk), (std::pair<std::string, std::string>(c.sym, c.base)));
+  }
 }
 
 TEST(UzytekOpis, LooksUpTheExactCode) {

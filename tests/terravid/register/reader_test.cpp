@@ -352,6 +352,30 @@ TEST(Parse, ParcelFieldEdgeCases) {
   EXPECT_EQ(none.dzialki.at(0).nr, std::nullopt);
 }
 
+TEST(Parse, LandUseSymbolsTakeBothCodesOfTheElement) {
+  struct Case {
+    std::string fields;
+    std::string sym, base;
+  };
+  const Case cases[] = {
+      {field("OFU", "Br") + field("OZU", "R") + field("OZK", "V"), "Br-RV", "Br"},
+      {field("OZU", "R") + field("OFU", "Br") + field("OZK", "V"), "Br-RV", "Br"},  // OFU is the code in any order
+      {field("OFU", "R") + field("OZU", "R") + field("OZK", "IIIa"), "RIIIa", "R"},
+      {field("oznaczenieUzytku", "W") + field("OZU", "Ł") + field("klasa", "IV"), "W-ŁIV", "W"},
+      {field("OZU", "Ps") + field("OZK", "III"), "PsIII", "Ps"},
+      {field("OFU", "W-RIVa"), "W-RIVa", "W-RIVa"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields);
+    Register r = parse_memory(gml(parcel("141201_1.0001.1", 2,
+                                         "<egb:klasouzytek><egb:EGB_Klasouzytek>" + c.fields +
+                                             "</egb:EGB_Klasouzytek></egb:klasouzytek>")));
+    const LandUse& u = r.dzialki.at(0).uzytki.at(0);
+    EXPECT_EQ(u.sym, c.sym);
+    EXPECT_EQ(u.base, c.base);
+  }
+}
+
 TEST(Parse, UnitTotalsCountEveryParcelOfTheFile) {
   Register r = parse_memory(gml(unit(1, "A.1") + unit(2, "A.2") + ownership(0, 1) +
                                 parcel("1.2.10", 1, field("poleEwidencyjne", "100.5")) + parcel("1.2.11", 1) +
@@ -435,6 +459,106 @@ TEST(Parse, BuildingsNeedThreePoints) {
   Register r = parse_memory(gml(building("0 0 1 0 1 1 0 0") + building("0 0 1 1") + building("")));
   ASSERT_EQ(r.meta.budynki.size(), 1u);
   EXPECT_EQ(r.meta.budynki[0].size(), 4u);
+}
+
+std::string ended(std::string_view date) { return field("koniecWersjaObiekt", date); }
+
+TEST(Parse, AnArchivedVersionOfAnyKindIsReadAsIfItWereAbsent) {
+  const std::string current =
+      object("EGB_ObrebEwidencyjny", 30, field("idObrebu", "141201_1.0001") + field("nazwaWlasna", "Nadma")) +
+      object("EGB_JednostkaEwidencyjna", 31, field("idJednostkiEwid", "141201_1") + field("nazwaWlasna", "Marki")) +
+      person(1, field("pierwszeImie", "Jan") + link("adresOsobyFizycznej", 5)) +
+      object("EGB_AdresPodmiotu", 5, field("miejscowosc", "Zielonka")) + unit(2) + ownership(1, 2) +
+      object("EGB_AdresNieruchomosci", 6, field("nazwaMiejscowosci", "Marki")) +
+      parcel("141201_1.0001.1", 2, field("poleEwidencyjne", "100") + link("adresDzialki", 6)) +
+      object("EGB_Budynek", 40, "<egb:geometria><gml:posList>0 0 1 0 1 1 0 0</gml:posList></egb:geometria>");
+  // Each of these, were it read, would change the model: a replaced record, a new holder, an extra share,
+  // parcel or outline, a share moved to a building unit.
+  const std::string old = ended("2020-01-01T00:00:00");
+  const std::string archived =
+      object("EGB_ObrebEwidencyjny", 30, old + field("idObrebu", "141201_1.0001") + field("nazwaWlasna", "Stara")) +
+      object("EGB_JednostkaEwidencyjna", 31, old + field("idJednostkiEwid", "141201_1") + field("nazwaWlasna", "X")) +
+      person(1, old + field("pierwszeImie", "Janusz")) +
+      object("EGB_Instytucja", 1, old + field("nazwaPelna", "Gmina")) +
+      object("EGB_Malzenstwo", 1, old + link("osobaFizyczna2", 1)) +
+      object("EGB_PodmiotGrupowy", 1, old + field("nazwaPelna", "Grupa")) +
+      object("EGB_AdresPodmiotu", 5, old + field("miejscowosc", "Ząbki")) +
+      object("EGB_AdresZameldowania", 5, old + field("miejscowosc", "Kobyłka")) +
+      object("EGB_AdresStalegoPobytu", 5, old + field("miejscowosc", "Tłuszcz")) +
+      object("EGB_AdresNieruchomosci", 6, old + field("nazwaMiejscowosci", "Ząbki")) +
+      object("EGB_JednostkaRejestrowaGruntow", 2, old + field("idJednostkiRejestrowej", "141201_1.0001.G9")) +
+      object("EGB_JednostkaRejestrowaBudynkow", 2, old) + object("EGB_JednostkaRejestrowaLokali", 2, old) +
+      object("EGB_UdzialWeWlasnosci", 50, old + link("podmiotUdzialuWlasnosci", 1) + link("przedmiotUdzialuWlasnosci", 2)) +
+      object("EGB_UdzialWeWladaniu", 51, old + link("podmiotUdzialuWeWladaniu", 1) + link("przedmiotUdzialuWladania", 2)) +
+      object("EGB_DzialkaEwidencyjna", 0, old + field("idDzialki", "141201_1.0001.2") + link("JRG2", 2)) +
+      object("EGB_Budynek", 40, old + "<egb:geometria><gml:posList>0 0 2 0 2 2 0 0</gml:posList></egb:geometria>");
+  Register plain = parse_memory(gml(current));
+  for (bool before : {true, false}) {
+    SCOPED_TRACE(before ? "archived versions first" : "archived versions last");
+    Register r = parse_memory(gml(before ? archived + current : current + archived));
+    EXPECT_EQ(testing::dump_without_warnings(r), testing::dump_without_warnings(plain));
+    std::vector<std::string> want = {"Pominięto archiwalne wersje obiektów (z datą koniecWersjaObiekt): 17."};
+    want.insert(want.end(), plain.meta.warnings.begin(), plain.meta.warnings.end());
+    EXPECT_EQ(r.meta.warnings, want);
+  }
+  EXPECT_EQ(plain.dzialki.at(0).adres, "Marki");
+  EXPECT_EQ(holders(only_unit(plain).wlasc.at(0)), "Jan");
+}
+
+TEST(Parse, TheTextOfTheObjectsOwnEndDateDecides) {
+  struct Case {
+    std::string fields;
+    bool left_out;
+  };
+  const Case cases[] = {
+      {ended("2021-03-04T05:06:07"), true},
+      {ended("2999-12-31T00:00:00"), true},  // a future date as well
+      {ended(" wczoraj "), true},
+      {"<egb:KONIECWERSJAOBIEKT>2021-03-04</egb:KONIECWERSJAOBIEKT>", true},
+      {"", false},
+      {ended(""), false},
+      {ended(" \n\t "), false},
+      {"<egb:koniecWersjaObiekt xsi:nil=\"true\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"/>", false},
+      {field("koniecObiekt", "2021-03-04T05:06:07"), false},
+      // The end of a nested element's version is not the parcel's.
+      {"<egb:klasouzytek><egb:EGB_Klasouzytek>" + ended("2021-03-04") + "</egb:EGB_Klasouzytek></egb:klasouzytek>", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields);
+    Register r = parse_memory(gml(parcel("141201_1.0001.1", 2, c.fields)));
+    EXPECT_EQ(r.dzialki.size(), c.left_out ? 0u : 1u);
+    bool warned = !r.meta.warnings.empty() &&
+                  r.meta.warnings[0] == "Pominięto archiwalne wersje obiektów (z datą koniecWersjaObiekt): 1.";
+    EXPECT_EQ(warned, c.left_out);
+  }
+}
+
+TEST(Parse, AnExportWithHistoryGivesTheCurrentRegister) {
+  Register r = parse(std::filesystem::path(TERRAVID_TEST_DATA) / "regress/wersje-archiwalne.gml");
+  std::vector<std::string> parcels;
+  for (const Parcel& p : r.dzialki) parcels.push_back(*p.nr + " " + std::to_string(static_cast<long>(*p.pole_m2)));
+  EXPECT_EQ(parcels, (std::vector<std::string>{"152/7 1200", "153 1000", "201 2400"}));
+  const RegistrationUnit& u = only_unit(r);
+  EXPECT_EQ(u.nr, "146501_1.0003.G12");
+  EXPECT_EQ(u.n_all, 2);
+  EXPECT_EQ(u.pole_all_m2, 2200.0);
+  ASSERT_EQ(u.wlasc.size(), 1u);
+  EXPECT_EQ(u.wlasc[0].udzial, "1/1");
+  // The share names the person's archived version: the link reaches the current one.
+  EXPECT_EQ(holders(u.wlasc[0]), "Kowalski Jan");
+  EXPECT_EQ(u.wlasc[0].osoby[0]->adres, "ul. Lipowa 12, 05-220 Zielonka");
+  EXPECT_EQ(r.meta.n_podm, 1);
+  // 152/7 names its unit by the gml:id of an archived version; 201 names a unit that has no current version.
+  EXPECT_EQ(r.dzialki[0].jrg_g, "D0000000-0000-4000-8000-000000000001");
+  EXPECT_EQ(r.dzialki[0].adres, "ul. Polna 7, Zielonka");
+  EXPECT_EQ(r.dzialki[2].jrg_g, "D0000000-0000-4000-8000-000000000002");
+  EXPECT_EQ(*r.meta.obreb_name.find("0003"), "Łąkowa Wola");
+  ASSERT_EQ(r.meta.budynki.size(), 1u);
+  EXPECT_EQ(r.meta.budynki[0].size(), 5u);
+  EXPECT_EQ(r.meta.warnings,
+            (std::vector<std::string>{"Pominięto archiwalne wersje obiektów (z datą koniecWersjaObiekt): 13.",
+                                      "1 działek nie ma ważnej referencji do jednostki rejestrowej (201)."}));
+  EXPECT_TRUE(r.meta.audyt.empty());  // koniecWersjaObiekt is no unread field
 }
 
 TEST(Parse, VoivodeshipComesFromTheFirstParcelWithAKnownCode) {
@@ -585,6 +709,8 @@ TEST(Parse, RealExportsReadWithoutError) {
   EXPECT_EQ(cgeo.meta.budynki.size(), 51u);
   EXPECT_TRUE(cgeo.meta.jrg.empty());
   EXPECT_EQ(cgeo.meta.woj, "lubelskie");
+  // Its objects with an end date are utility-network ones, which the reader does not read.
+  for (const std::string& w : cgeo.meta.warnings) EXPECT_EQ(w.find("archiwalne"), std::string::npos) << w;
   // The older schema: no area under its other name, but the parcel, its unit link and outline are read.
   Register old = parse(realdata() / "ewid-2015-221101_1.0001.161_4.gml");
   ASSERT_EQ(old.dzialki.size(), 1u);
