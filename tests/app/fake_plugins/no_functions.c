@@ -1,0 +1,2 @@
+/* A library that loads but offers none of the rasteriser's functions. */
+int something_else(void) { return 1; }
