@@ -2,6 +2,7 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +16,13 @@ namespace terravid::app {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Folder of the built plugin; empty where poppler-glib was missing.
+#ifdef TERRAVID_RASTER_DIR
+constexpr const char* kPluginDir = TERRAVID_RASTER_DIR;
+#else
+constexpr const char* kPluginDir = "";
+#endif
 
 struct Rgb {
   int r, g, b;
@@ -69,15 +77,11 @@ class RasterizerTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // The real plugin, or a skip where it was not built.
+  // The built plugin.
   std::shared_ptr<const RasterPlugin> plugin() {
-#ifdef TERRAVID_RASTER_DIR
-    RasterProbe probe = probe_rasterizer(TERRAVID_RASTER_DIR);
+    RasterProbe probe = probe_rasterizer(kPluginDir);
     EXPECT_TRUE(probe.available()) << probe.notice();
     return probe.plugin;
-#else
-    return nullptr;
-#endif
   }
 
   fs::path sample() {
@@ -89,15 +93,12 @@ class RasterizerTest : public ::testing::Test {
   fs::path dir_;
 };
 
-#ifdef TERRAVID_RASTER_DIR
-#define REQUIRE_PLUGIN()
-#else
-#define REQUIRE_PLUGIN() GTEST_SKIP() << "libterravid_raster.so was not built (poppler-glib missing)"
-#endif
+#define REQUIRE_PLUGIN() \
+  if (kPluginDir[0] == '\0') GTEST_SKIP() << "libterravid_raster.so was not built (poppler-glib missing)"
 
 TEST_F(RasterizerTest, TheBuiltPluginIsFoundInItsFolder) {
   REQUIRE_PLUGIN();
-  RasterProbe probe = probe_rasterizer(TERRAVID_RASTER_DIR);
+  RasterProbe probe = probe_rasterizer(kPluginDir);
   EXPECT_TRUE(probe.available());
   EXPECT_EQ(probe.missing, "");
   EXPECT_EQ(probe.notice(), "");
@@ -299,6 +300,17 @@ TEST_F(RasterizerTest, AMissingOrBrokenPluginGivesThePolishNotice) {
     EXPECT_EQ(probe.notice(), c.notice);
   }
 }
+
+// cairo keeps the test's toy font and fontconfig its configuration until told otherwise; released so
+// that a leak check sees only what the code under test left.
+class FontCaches : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    cairo_debug_reset_static_data();
+    FcFini();
+  }
+};
+const auto* const kFontCaches = ::testing::AddGlobalTestEnvironment(new FontCaches);
 
 }  // namespace
 }  // namespace terravid::app
