@@ -25,7 +25,7 @@ class RasterPlugin {
 namespace {
 
 template <typename F>
-bool bind(void* handle, const char* name, F& fn) {
+bool resolve(void* handle, const char* name, F& fn) {
   fn = reinterpret_cast<F>(::dlsym(handle, name));
   return fn != nullptr;
 }
@@ -68,10 +68,13 @@ RasterProbe probe_rasterizer(const std::filesystem::path& folder) {
       return probe;
     }
     auto plugin = std::make_shared<RasterPlugin>();
-    if (!bind(handle, "raster_open", plugin->open) || !bind(handle, "raster_page_count", plugin->page_count) ||
-        !bind(handle, "raster_page_size", plugin->page_size) || !bind(handle, "raster_render", plugin->render) ||
-        !bind(handle, "raster_free", plugin->free) || !bind(handle, "raster_close", plugin->close))
-      return probe;
+    const bool complete = resolve(handle, "raster_open", plugin->open) &&
+                          resolve(handle, "raster_page_count", plugin->page_count) &&
+                          resolve(handle, "raster_page_size", plugin->page_size) &&
+                          resolve(handle, "raster_render", plugin->render) &&
+                          resolve(handle, "raster_free", plugin->free) &&
+                          resolve(handle, "raster_close", plugin->close);
+    if (!complete) return probe;
     probe.plugin = std::move(plugin);
     probe.missing.clear();
   } catch (...) {
@@ -104,7 +107,9 @@ RasterDocument::~RasterDocument() {
 }
 
 RasterDocument::RasterDocument(RasterDocument&& other) noexcept
-    : plugin_(std::move(other.plugin_)), doc_(std::exchange(other.doc_, nullptr)), pages_(std::exchange(other.pages_, 0)) {}
+    : plugin_(std::move(other.plugin_)),
+      doc_(std::exchange(other.doc_, nullptr)),
+      pages_(std::exchange(other.pages_, 0)) {}
 
 RasterDocument& RasterDocument::operator=(RasterDocument&& other) noexcept {
   if (this != &other) {

@@ -31,6 +31,7 @@ struct RasterProbe {
   std::shared_ptr<const RasterPlugin> plugin;  // null when the preview is unavailable
   std::string missing;                         // file name of the library that failed to load
 
+  // True when the preview can be rendered.
   bool available() const { return plugin != nullptr; }
   // "(podgląd niedostępny — brak <missing>)"; empty when available.
   std::string notice() const;
