@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "terravid/error.hpp"
+#include "terravid/base/error.hpp"
 
 struct raster_doc;
 
