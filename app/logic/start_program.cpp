@@ -1,0 +1,34 @@
+#include "app/logic/start_program.hpp"
+
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "terravid/base/error.hpp"
+
+extern char** environ;
+
+namespace terravid::app {
+
+void start_program(const std::vector<std::string>& argv) {
+  if (argv.empty()) throw Error("Nie podano programu do uruchomienia.");
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) {
+    throw Error("Nie można uruchomić programu „" + argv[0] + "”.");
+  }
+  // Reaped on a thread of its own, so that the event loop never waits for the program.
+  std::thread([pid] {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
+}  // namespace terravid::app

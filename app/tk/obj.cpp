@@ -1,0 +1,95 @@
+#include "app/tk/obj.hpp"
+
+#include <utility>
+
+namespace terravid::tk {
+
+namespace {
+
+Tcl_Encoding utf8() {
+  static Tcl_Encoding enc = Tcl_GetEncoding(nullptr, "utf-8");
+  return enc;
+}
+
+}  // namespace
+
+Tcl_Obj* new_text(std::string_view utf8_text) {
+  Tcl_DString ds;
+  Tcl_ExternalToUtfDString(utf8(), utf8_text.data(), static_cast<int>(utf8_text.size()), &ds);
+  Tcl_Obj* obj = Tcl_NewStringObj(Tcl_DStringValue(&ds), Tcl_DStringLength(&ds));
+  Tcl_DStringFree(&ds);
+  return obj;
+}
+
+std::string text_of(Tcl_Obj* obj) {
+  if (obj == nullptr) return {};
+  int len = 0;
+  const char* bytes = Tcl_GetStringFromObj(obj, &len);
+  Tcl_DString ds;
+  Tcl_UtfToExternalDString(utf8(), bytes, len, &ds);
+  std::string out(Tcl_DStringValue(&ds), static_cast<std::size_t>(Tcl_DStringLength(&ds)));
+  Tcl_DStringFree(&ds);
+  return out;
+}
+
+Obj::Obj(Tcl_Obj* obj) : obj_(obj) {
+  if (obj_ != nullptr) Tcl_IncrRefCount(obj_);
+}
+
+Obj::Obj(const Obj& other) : obj_(other.obj_) {
+  if (obj_ != nullptr) Tcl_IncrRefCount(obj_);
+}
+
+Obj& Obj::operator=(Obj other) noexcept {
+  std::swap(obj_, other.obj_);
+  return *this;
+}
+
+Obj::~Obj() {
+  if (obj_ != nullptr) Tcl_DecrRefCount(obj_);
+}
+
+Obj Obj::list(const std::vector<Obj>& items) {
+  std::vector<Tcl_Obj*> raw;
+  raw.reserve(items.size());
+  for (const Obj& item : items) raw.push_back(item.get() != nullptr ? item.get() : Tcl_NewObj());
+  return Obj(Tcl_NewListObj(static_cast<int>(raw.size()), raw.data()));
+}
+
+std::string Obj::str() const { return text_of(obj_); }
+
+namespace {
+
+[[noreturn]] void bad_value(const char* what) { throw TclError(std::string("expected ") + what); }
+
+}  // namespace
+
+int Obj::to_int() const {
+  int v = 0;
+  if (obj_ == nullptr || Tcl_GetIntFromObj(nullptr, obj_, &v) != TCL_OK) bad_value("integer");
+  return v;
+}
+
+double Obj::to_double() const {
+  double v = 0;
+  if (obj_ == nullptr || Tcl_GetDoubleFromObj(nullptr, obj_, &v) != TCL_OK) bad_value("number");
+  return v;
+}
+
+bool Obj::to_bool() const {
+  int v = 0;
+  if (obj_ == nullptr || Tcl_GetBooleanFromObj(nullptr, obj_, &v) != TCL_OK) bad_value("boolean");
+  return v != 0;
+}
+
+std::vector<Obj> Obj::elements() const {
+  int n = 0;
+  Tcl_Obj** items = nullptr;
+  if (obj_ == nullptr || Tcl_ListObjGetElements(nullptr, obj_, &n, &items) != TCL_OK) bad_value("list");
+  std::vector<Obj> out;
+  out.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) out.emplace_back(items[i]);
+  return out;
+}
+
+}  // namespace terravid::tk

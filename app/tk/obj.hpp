@@ -1,0 +1,60 @@
+#pragma once
+// Counted references to Tcl objects, and the text conversion between UTF-8 and Tcl's own string form.
+#include <tcl.h>
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace terravid::tk {
+
+// A failure reported by Tcl (its own English text); never shown to the user.
+class TclError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Tcl stores characters outside the Basic Multilingual Plane as surrogate pairs and NUL as two bytes;
+// every text crosses into and out of Tcl through these two, so that C++ only ever sees plain UTF-8.
+Tcl_Obj* new_text(std::string_view utf8);
+std::string text_of(Tcl_Obj* obj);
+
+// One counted reference to a Tcl object (or none). Event-loop thread only.
+class Obj {
+ public:
+  Obj() = default;
+  // Takes a new reference on `obj`.
+  explicit Obj(Tcl_Obj* obj);
+  Obj(const char* text) : Obj(new_text(text)) {}
+  Obj(std::string_view text) : Obj(new_text(text)) {}
+  Obj(const std::string& text) : Obj(new_text(text)) {}
+  Obj(int value) : Obj(Tcl_NewIntObj(value)) {}
+  Obj(double value) : Obj(Tcl_NewDoubleObj(value)) {}
+  static Obj boolean(bool value) { return Obj(Tcl_NewBooleanObj(value ? 1 : 0)); }
+  static Obj wide(long long value) { return Obj(Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(value))); }
+  // A list object of `items`.
+  static Obj list(const std::vector<Obj>& items);
+
+  Obj(const Obj& other);
+  Obj(Obj&& other) noexcept : obj_(other.obj_) { other.obj_ = nullptr; }
+  Obj& operator=(Obj other) noexcept;
+  ~Obj();
+
+  Tcl_Obj* get() const { return obj_; }
+  explicit operator bool() const { return obj_ != nullptr; }
+
+  // The value as UTF-8 text (empty for none).
+  std::string str() const;
+  // The value as a number or flag; throws TclError when it is none.
+  int to_int() const;
+  double to_double() const;
+  bool to_bool() const;
+  // The elements of the value read as a list; throws TclError when it is no list.
+  std::vector<Obj> elements() const;
+
+ private:
+  Tcl_Obj* obj_ = nullptr;
+};
+
+}  // namespace terravid::tk

@@ -1,0 +1,64 @@
+#include "app/tk/post.hpp"
+
+#include <tcl.h>
+
+#include <exception>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "app/tk/interp.hpp"
+
+namespace terravid::tk {
+
+namespace {
+
+Tcl_ThreadId event_thread = nullptr;
+
+// Tcl frees the event itself (it must come from Tcl_Alloc); the function is ours to delete.
+struct PostedEvent {
+  Tcl_Event header;
+  std::function<void()>* fn;
+};
+
+int run_posted(Tcl_Event* ev, int flags) {
+  // Serviced with the timers, as `after 0` is: not inside `update idletasks`.
+  if ((flags & TCL_TIMER_EVENTS) == 0) return 0;
+  std::function<void()>* fn = reinterpret_cast<PostedEvent*>(ev)->fn;
+  try {
+    (*fn)();
+  } catch (const std::exception& e) {
+    report_background_error(e.what());
+  } catch (...) {
+    report_background_error("nieznany wyjątek");
+  }
+  delete fn;
+  return 1;
+}
+
+}  // namespace
+
+void set_event_thread() { event_thread = Tcl_GetCurrentThread(); }
+
+void post(std::function<void()> fn) {
+  auto* ev = reinterpret_cast<PostedEvent*>(Tcl_Alloc(sizeof(PostedEvent)));
+  ev->header.proc = run_posted;
+  ev->header.nextPtr = nullptr;
+  ev->fn = new std::function<void()>(std::move(fn));
+  Tcl_ThreadQueueEvent(event_thread, &ev->header, TCL_QUEUE_TAIL);
+  Tcl_ThreadAlert(event_thread);
+}
+
+void start_worker(std::function<void()> fn) {
+  std::thread([fn = std::move(fn)] {
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      post([msg = std::string(e.what())] { report_background_error(msg); });
+    } catch (...) {
+      post([] { report_background_error("nieznany wyjątek"); });
+    }
+  }).detach();
+}
+
+}  // namespace terravid::tk

@@ -1,0 +1,19 @@
+#pragma once
+// Handing work from worker threads back to the event loop.
+#include <functional>
+
+namespace terravid::tk {
+
+// Records the calling thread as the event-loop thread; called once at start, before any worker exists.
+void set_event_thread();
+
+// Queues `fn` to run on the event-loop thread, after the functions posted before it, like a zero-delay
+// timer callback. Safe from any thread: it touches neither the interpreter nor any Tcl object, so `fn`
+// must capture plain C++ values only.
+void post(std::function<void()> fn);
+
+// Runs `fn` on a detached worker thread that does not keep the program alive. An exception that leaves
+// `fn` is posted to the event loop as a background error.
+void start_worker(std::function<void()> fn);
+
+}  // namespace terravid::tk

@@ -1,0 +1,29 @@
+#pragma once
+// Starting and ending a Tk program.
+#include <tcl.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace terravid::tk {
+
+// A start that failed before the event loop: `what` is a Polish reason, `detail` Tcl's own text.
+class StartError : public std::runtime_error {
+ public:
+  StartError(const std::string& reason, std::string detail) : std::runtime_error(reason), detail(std::move(detail)) {}
+  std::string detail;
+};
+
+// Tells Tcl where the program is and makes UTF-8 the system encoding (so that file names with Polish
+// letters survive whatever the locale says). First call of the program.
+void init_process(const char* argv0);
+
+// A new interpreter with Tcl and Tk loaded: the main window "." exists (not yet mapped). The calling
+// thread becomes the event-loop thread and background errors go to the error stream. Throws StartError.
+Tcl_Interp* create_tk_interp(const char* argv0);
+
+// Runs the event loop until the main window is closed, then ends the process at once: a worker that
+// still runs is not waited for, and the interpreter is not torn down under it.
+[[noreturn]] void run_loop_and_exit();
+
+}  // namespace terravid::tk

@@ -1,0 +1,175 @@
+#pragma once
+// The main window App: the window state that every area of the window works on, and the operations of
+// each area. Every area keeps its operations in a file of its own, named in its section below.
+// Everything here runs on the event-loop thread; a worker gets copies of what it needs when it starts.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/logic/app_config.hpp"
+#include "app/tk/interp.hpp"
+#include "terravid/checks/problems.hpp"
+#include "terravid/records/render_context.hpp"
+#include "terravid/register/model.hpp"
+
+namespace terravid::app {
+
+// Values fixed once at start-up, before the window exists.
+struct Program {
+  bool PREVIEW_OK = false;     // the preview probe found the rasteriser and its image bridge
+  std::string preview_notice;  // what the preview pane shows for the whole run when PREVIEW_OK is false
+  std::string APP_VERSION;
+  std::string APP_LICENSE;  // the about text
+  std::filesystem::path CONFIG;  // config.json beside the program
+};
+
+// The program-wide values of a start: the preview probe (preview.cpp), the version, the about text and
+// the settings file's path.
+Program program_values();
+
+// Probes the optional preview rasteriser once; fills PREVIEW_OK and the notice (preview.cpp).
+void probe_preview(Program& program);
+
+class App {
+ public:
+  // Builds the main window on the root window "." of `ui` in its start state: title and size, the plain
+  // fields, the tenure dictionary, the widgets, the settings, and the silent update check 1500 ms later.
+  App(const tk::Interp& ui, Program program);
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  static constexpr int MAP_DRAG_PX = 4;
+  static constexpr double MAP_ZOOM_MAX = 60.0;
+  static constexpr double MAP_ZOOM_MIN = 0.2;
+  static constexpr int MAX_PREVIEW_PAGES = 30;
+
+  const tk::Interp& ui;
+  const Program prog;
+
+  // ---- Window state (start-up, app.cpp). The register model is shared with workers: loading or
+  // detaching replaces these objects and never changes one that a worker holds.
+  std::shared_ptr<const std::vector<Parcel>> dzialki;
+  std::shared_ptr<const RegisterMeta> meta;
+  std::shared_ptr<const ProblemSet> problem;
+  std::set<std::string> selected;  // row ids (decimal positions in dzialki) of the ticked parcels
+  std::string lic_date;            // date of the last data-licence document, day-month-year
+  std::optional<std::string> _hover_iid;
+  std::map<std::string, std::string> _base_tag;
+  tk::TimerId _preview_after = 0;
+  std::vector<tk::Obj> _preview_imgs;
+  std::optional<std::string> _preview_iid;
+  std::optional<std::filesystem::path> gml_path;
+  std::vector<std::pair<std::string, std::string>> _map_windows;  // (window, canvas) paths
+  int _map_stamp = 0;
+  tk::Var var_autoupdate;
+  std::string _skip_version;
+  std::optional<std::string> sort_col;
+  bool sort_rev = false;
+
+  // ---- Widgets (paths) and form variables, made by _build_ui.
+  std::string lbl_file = ".filebar.file";
+  std::string lbl_dane = ".dane";
+  std::string btn_feedback = ".feedback";
+  std::map<std::string, tk::Var, std::less<>> vars;  // header key -> text variable
+  tk::Var var_eidas;
+  tk::Var var_filter;
+  std::string lbl_count = ".selbar.count";
+  std::vector<std::string> cols;
+  std::map<std::string, std::string> heads;
+  std::string _cellfont = "TkDefaultFont";
+  std::string _headfont = "TkHeadingFont";
+  std::string tree = ".panes.list.tree";
+  std::string right_nb = ".panes.nb";
+  std::string pv_canvas = ".panes.nb.preview.canvas";
+  std::string tab_map = ".panes.nb.map";
+  std::string map_bar = ".panes.nb.map.bar";
+  std::string map_canvas = ".panes.nb.map.canvas";
+  tk::Var var_zip;
+  std::string status = ".actions.status";
+
+  // ---- Start-up and about box (app.cpp, about.cpp, open_file.cpp).
+  std::string _title_text() const;
+  void show_about();
+  // Opens a file or folder with the default application (xdg-open, started without a shell and reaped
+  // off the event loop). Throws terravid::Error when xdg-open cannot be started.
+  void _open_file(const std::string& path);
+  // Sets the status line.
+  void set_status(const std::string& text);
+
+  // ---- Layout (main_window.cpp).
+  void _build_ui();
+
+  // ---- Header form and render context (header_form.cpp).
+  HeaderForm _form() const;
+  void _set_form(const HeaderForm& form);
+  RenderContext _ctx() const;
+
+  // ---- Settings file (settings.cpp).
+  void _load_cfg();
+  void _save_cfg();
+
+  // ---- Loading and detaching a register file (gml_file.cpp).
+  void open_gml();
+  void clear_gml();
+  void _show_data_warnings();
+
+  // ---- Data-licence document (licence_doc.cpp).
+  void open_odt();
+
+  // ---- Parcel list (parcel_list.cpp). The handlers get the pointer position in list coordinates.
+  void refresh_tree();
+  void sort_by(const std::string& col);
+  void toggle_all_visible();
+  void select_all(bool on);
+  void on_click(int x, int y);
+  void on_motion(int x, int y);
+  void on_leave();
+
+  // ---- PDF generation requests (generation.cpp).
+  void generate(bool all_rows);
+  void generate_split(const std::string& mode);
+
+  // ---- Live preview (preview.cpp).
+  void _schedule_preview(std::optional<std::string> iid = std::nullopt);
+
+  // ---- List exports (list_export.cpp).
+  void export_list();
+  void export_list_csv();
+
+  // ---- Feedback report (feedback.cpp).
+  void save_feedback_report();
+
+  // ---- Parcel map (map.cpp).
+  void _add_map_controls(const std::string& bar, const std::string& canvas);
+  void _bind_map_nav(const std::string& canvas);
+  void _map_zoom_step(const std::string& canvas, double factor);
+  void _map_fit(const std::string& canvas);
+  void _redraw_maps();
+  void open_map_window();
+
+  // ---- Update checks (updates.cpp).
+  void check_updates();
+  void _maybe_autocheck_updates();
+  // The host name of the update server, named in the tooltip of "Sprawdź aktualizacje".
+  std::string _update_host() const;
+
+ private:
+  void _build_file_bar();
+  void _build_warning_bar();
+  void _build_selection_bar();
+  void _build_panes();
+  void _build_list_pane(const std::string& parent);
+  void _build_preview_tab();
+  void _build_map_tab();
+  void _build_action_bar();
+  void _build_header_form();
+  // A themed button with `text` running `fn`.
+  void _button(const std::string& path, const std::string& text, std::function<void()> fn);
+};
+
+}  // namespace terravid::app

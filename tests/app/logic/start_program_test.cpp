@@ -1,0 +1,87 @@
+// Starting a program with its arguments as given, without waiting for it.
+#include "app/logic/start_program.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "terravid/base/error.hpp"
+
+namespace terravid::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+template <class Pred>
+bool eventually(Pred done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// A fake xdg-open first in PATH: it notes its pid, waits for a release file, then writes its arguments
+// (each followed by NUL) and ends.
+class StartProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/terravid-start-XXXXXX";
+    dir_ = mkdtemp(name);
+    std::ofstream(dir_ / "xdg-open") << "#!/bin/sh\n"
+                                        "echo $$ > \"" << (dir_ / "pid").string() << "\"\n"
+                                        "while [ ! -e \"" << (dir_ / "release").string() << "\" ]; do sleep 0.01; done\n"
+                                        "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"" << (dir_ / "args.tmp").string() << "\"\n"
+                                        "mv \"" << (dir_ / "args.tmp").string() << "\" \"" << (dir_ / "args").string() << "\"\n";
+    fs::permissions(dir_ / "xdg-open", fs::perms::owner_all);
+    old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir_.string() + ":" + old_path_).c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", old_path_.c_str(), 1);
+    fs::remove_all(dir_);
+  }
+  fs::path dir_;
+  std::string old_path_;
+};
+
+TEST_F(StartProgram, PassesTheArgumentAsGivenAndDoesNotWait) {
+  const std::string path = "/tmp/a b/$(touch x); `id` \"q\" 'z' * żółć|.pdf";
+  start_program({"xdg-open", path});
+  // Returned while the program still waits for its release.
+  ASSERT_TRUE(eventually([&] { return fs::exists(dir_ / "pid"); }));
+  EXPECT_FALSE(fs::exists(dir_ / "args"));
+  const pid_t pid = std::stoi(slurp(dir_ / "pid"));
+
+  std::ofstream(dir_ / "release") << "";
+  ASSERT_TRUE(eventually([&] { return fs::exists(dir_ / "args"); }));
+  EXPECT_EQ(slurp(dir_ / "args"), path + std::string(1, '\0'));
+  EXPECT_FALSE(fs::exists(fs::current_path() / "x"));
+  // Reaped once it ended: no zombie stays behind.
+  EXPECT_TRUE(eventually([&] { return !fs::exists("/proc/" + std::to_string(pid)); }));
+}
+
+TEST_F(StartProgram, AProgramThatCannotStartIsAnError) {
+  try {
+    start_program({"terravid-no-such-program", "x"});
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "Nie można uruchomić programu „terravid-no-such-program”.");
+  }
+}
+
+}  // namespace
+}  // namespace terravid::app

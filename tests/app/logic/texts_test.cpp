@@ -1,0 +1,59 @@
+// Texts and measures of the main window.
+#include "app/logic/texts.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "version/version.hpp"
+
+namespace terravid::app {
+namespace {
+
+TEST(Texts, TitleAndAboutNameTheVersion) {
+  EXPECT_EQ(title_text("1.7.0"), "Terravid — v1.7.0");
+  const std::string about = about_text(APP_VERSION);
+  EXPECT_TRUE(about.starts_with("Terravid\nwersja " + std::string(APP_VERSION) + "\n")) << about;
+  EXPECT_EQ(update_check_tooltip("example.org"),
+            "Sprawdza, czy jest nowsza wersja (łączy się z example.org tylko po numer najnowszej wersji — nie "
+            "wysyła żadnych Twoich danych).");
+}
+
+TEST(Texts, WarningBarWrapLength) {
+  struct Case {
+    int width;
+    int want;
+  };
+  constexpr Case cases[] = {{1, 200}, {150, 200}, {224, 200}, {225, 201}, {500, 476}, {1180, 1156}};
+  for (Case c : cases) {
+    SCOPED_TRACE(c.width);
+    EXPECT_EQ(warning_wraplength(c.width), c.want);
+  }
+}
+
+TEST(Texts, ListRowHeight) {
+  struct Case {
+    int linespace;
+    int want;
+  };
+  constexpr Case cases[] = {{15, 25}, {16, 26}, {17, 27}, {19, 30}, {24, 36}};
+  for (Case c : cases) {
+    SCOPED_TRACE(c.linespace);
+    EXPECT_EQ(tree_row_height(c.linespace), c.want);
+  }
+}
+
+TEST(Texts, PreviewWheelScrollsWholeNotches) {
+  struct Case {
+    int delta;
+    int want;
+  };
+  constexpr Case cases[] = {{120, -1}, {-120, 1}, {119, 0}, {-119, 0}, {240, -2}, {-360, 3}, {0, 0}, {121, -1}};
+  for (Case c : cases) {
+    SCOPED_TRACE(c.delta);
+    EXPECT_EQ(preview_wheel_units(c.delta), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace terravid::app

@@ -1,0 +1,166 @@
+// The layer over the Tcl C API: texts in and out, calls with data, C++ commands, timers and posting
+// from workers. Runs a plain Tcl interpreter (no display needed).
+#include <gtest/gtest.h>
+#include <tcl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/tk/interp.hpp"
+#include "app/tk/obj.hpp"
+#include "app/tk/post.hpp"
+#include "app/tk/startup.hpp"
+
+namespace terravid::tk {
+namespace {
+
+class TclTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { init_process("tk_test"); }
+  void SetUp() override {
+    set_event_thread();
+    raw_ = Tcl_CreateInterp();
+    ASSERT_EQ(Tcl_Init(raw_), TCL_OK);
+    ui = Interp(raw_);
+    route_background_errors(ui);
+  }
+  void TearDown() override { Tcl_DeleteInterp(raw_); }
+
+  // Runs the event loop until `done` or 10 s have passed.
+  template <class Pred>
+  void run_until(Pred done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline) Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT);
+  }
+
+  Tcl_Interp* raw_ = nullptr;
+  Interp ui{nullptr};
+};
+
+TEST_F(TclTest, TextsRoundTripThroughTcl) {
+  const std::string texts[] = {"📨", "a📨b żółć — „x”", "𝔘𝔫𝔦 and 😀😀", std::string("nul\0inside", 10), ""};
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t);
+    EXPECT_EQ(Obj(t).str(), t);
+    ui.set_var("v", Obj(t));
+    EXPECT_EQ(ui.get_var("v").str(), t);
+    EXPECT_EQ(ui.call({"lindex", Obj::list({"x", t}), 1}).str(), t);
+    EXPECT_EQ(ui.call({"string", "range", t, 0, "end"}).str(), t);
+  }
+  // Tcl's own string operations work on such texts too.
+  EXPECT_EQ(ui.call({"string", "toupper", "a📨ż"}).str(), "A📨Ż");
+  EXPECT_EQ(ui.call({"string", "map", Obj::list({"📨", "@"}), "x📨y"}).str(), "x@y");
+}
+
+TEST_F(TclTest, DataPassedAsWordsNeverRuns) {
+  const std::string value = "a [exit] {b} $x \"q\" \\ ; }{ żółć [set ran 1]";
+  ui.set_var("ran", Obj(0));
+  EXPECT_EQ(ui.call({"set", "v", value}).str(), value);
+  EXPECT_EQ(ui.call({"string", "length", value}).to_int(), 43);
+  EXPECT_EQ(ui.call({"list", value, value}).elements()[1].str(), value);
+  ui.command("::echo", [](const Args& a) { return a.obj(0); });
+  EXPECT_EQ(ui.call({"::echo", value}).str(), value);
+  EXPECT_EQ(ui.get_var("ran").to_int(), 0);
+}
+
+TEST_F(TclTest, CommandsTurnEveryExceptionIntoATclError) {
+  ui.command("::fails", [](const Args&) -> Obj { throw std::runtime_error("zły argument"); });
+  ui.command("::throws_int", [](const Args&) -> Obj { throw 7; });
+  ui.command("::add", [](const Args& a) { return Obj(a.integer(0) + a.integer(1)); });
+  try {
+    ui.call({"::fails"});
+    FAIL() << "no error";
+  } catch (const TclError& e) {
+    EXPECT_STREQ(e.what(), "zły argument");
+  }
+  EXPECT_THROW(ui.call({"::throws_int"}), TclError);
+  EXPECT_EQ(ui.eval("catch {::fails} msg; set msg").str(), "zły argument");
+  // A missing argument is an error, not a crash.
+  EXPECT_THROW(ui.call({"::add", 1}), TclError);
+  EXPECT_EQ(ui.call({"::add", 2, 3}).to_int(), 5);
+}
+
+TEST_F(TclTest, CommandMayDeleteItselfWhileRunning) {
+  int runs = 0;
+  Obj name = ui.callback([&runs, this] {
+    ++runs;
+    ui.delete_command(Obj("::self"));
+  });
+  ui.call({"rename", name, "::self"});
+  ui.call({"::self"});
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(ui.call({"info", "commands", "::self"}).str(), "");
+}
+
+TEST_F(TclTest, TimersRunOnceInOrderAndCancelQuietly) {
+  std::vector<int> order;
+  after(30, [&] { order.push_back(2); });
+  after(10, [&] { order.push_back(1); });
+  TimerId cancelled = after(20, [&] { order.push_back(99); });
+  cancel(cancelled);
+  run_until([&] { return order.size() == 2; });
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  cancel(cancelled);  // fired or cancelled timers are no matter
+  bool fired = false;
+  TimerId id = after(0, [&] { fired = true; });
+  run_until([&] { return fired; });
+  cancel(id);
+  EXPECT_EQ(order.size(), 2u);
+}
+
+TEST_F(TclTest, PostedFunctionsRunOnTheEventThreadInOrder) {
+  constexpr int WORKERS = 4;
+  constexpr int EACH = 500;
+  const std::thread::id main = std::this_thread::get_id();
+  std::vector<std::vector<int>> seen(WORKERS);
+  std::atomic<int> off_thread{0};
+  int total = 0;
+  for (int w = 0; w < WORKERS; ++w) {
+    start_worker([&, w] {
+      for (int i = 0; i < EACH; ++i) {
+        post([&, w, i] {
+          if (std::this_thread::get_id() != main) ++off_thread;
+          seen[w].push_back(i);
+          ++total;
+        });
+      }
+    });
+  }
+  run_until([&] { return total == WORKERS * EACH; });
+  ASSERT_EQ(total, WORKERS * EACH);
+  EXPECT_EQ(off_thread, 0);
+  for (int w = 0; w < WORKERS; ++w) {
+    for (int i = 0; i < EACH; ++i) ASSERT_EQ(seen[w][i], i) << "worker " << w;
+  }
+}
+
+// Like `after 0`: posted functions wait for the timers' turn, not for idle tasks.
+TEST_F(TclTest, PostedFunctionsDoNotRunInIdleTasks) {
+  bool ran = false;
+  post([&] { ran = true; });
+  while (Tcl_DoOneEvent(TCL_IDLE_EVENTS | TCL_DONT_WAIT) != 0) {
+  }
+  EXPECT_FALSE(ran);
+  run_until([&] { return ran; });
+  EXPECT_TRUE(ran);
+}
+
+TEST_F(TclTest, ErrorsWithoutCallerReachTheBackgroundHandler) {
+  ui.eval("set ::bg {}; proc ::catchbg {msg opts} { lappend ::bg $msg }; interp bgerror {} ::catchbg");
+  post([] { throw std::runtime_error("z wątku"); });
+  start_worker([] { throw std::runtime_error("w wątku"); });
+  after(0, [] { throw std::runtime_error("z zegara"); });
+  run_until([&] { return ui.get_var("bg").elements().size() == 3; });
+  std::vector<std::string> got;
+  for (const Obj& m : ui.get_var("bg").elements()) got.push_back(m.str());
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"w wątku", "z wątku", "z zegara"}));
+}
+
+}  // namespace
+}  // namespace terravid::tk

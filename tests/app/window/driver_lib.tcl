@@ -1,0 +1,70 @@
+# Helpers for test drivers of the desktop window. The harness sources this file, then the test's own
+# driver, into the program's interpreter once the window is built (TERRAVID_TEST_DRIVER). A driver
+# drives the window with events, records read-backs with `put` and ends with `finish`.
+namespace eval ::tv::test {
+  variable results {}
+  variable waited 0
+}
+
+# Records one read-back under `key`.
+proc ::tv::test::put {key value} {
+  variable results
+  lappend results $key $value
+}
+
+# Lets the event loop run for `ms` milliseconds.
+proc ::tv::test::wait {ms} {
+  after $ms [list set ::tv::test::waited 1]
+  vwait ::tv::test::waited
+}
+
+# Shows the window and processes everything pending.
+proc ::tv::test::show {} {
+  update
+  tkwait visibility .
+  update
+}
+
+# Clicks a button or check box the way the pointer does.
+proc ::tv::test::press {w} {
+  event generate $w <Enter>
+  event generate $w <ButtonPress-1> -x 2 -y 2
+  event generate $w <ButtonRelease-1> -x 2 -y 2
+  update
+}
+
+# Types `text` into the focused widget `w`, one key event per character (ASCII only).
+proc ::tv::test::type {w text} {
+  set names {
+    " " space "\[" bracketleft "\]" bracketright "\{" braceleft "\}" braceright "\$" dollar
+    "\"" quotedbl "\\" backslash "|" bar ";" semicolon ":" colon "," comma "." period "/" slash
+    "-" minus "_" underscore "(" parenleft ")" parenright "'" apostrophe "#" numbersign
+  }
+  focus -force $w
+  update
+  foreach ch [split $text ""] {
+    if {[dict exists $names $ch]} {
+      set keysym [dict get $names $ch]
+    } elseif {[string is alnum -strict $ch] && [scan $ch %c] < 128} {
+      set keysym $ch
+    } else {
+      error "no key for \"$ch\""
+    }
+    event generate $w <KeyPress> -keysym $keysym
+    event generate $w <KeyRelease> -keysym $keysym
+  }
+  update
+}
+
+# Writes the read-backs for the harness and closes the window as the user does: the program ends.
+proc ::tv::test::finish {} {
+  variable results
+  set f [open $::env(TV_TEST_RESULTS) w]
+  fconfigure $f -translation binary
+  foreach {key value} $results {
+    set bytes [encoding convertto utf-8 $value]
+    puts -nonewline $f "$key [string length $bytes]\n$bytes\n"
+  }
+  close $f
+  destroy .
+}

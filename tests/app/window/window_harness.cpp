@@ -1,0 +1,190 @@
+#include "tests/app/window/window_harness.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace terravid::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void spill(const fs::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::map<std::string, std::string> parse_results(const std::string& bytes) {
+  // Records of "key <byte count>\n<bytes>\n".
+  std::map<std::string, std::string> out;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    std::size_t nl = bytes.find('\n', pos);
+    if (nl == std::string::npos) break;
+    std::string head = bytes.substr(pos, nl - pos);
+    std::size_t sp = head.rfind(' ');
+    if (sp == std::string::npos) break;
+    std::size_t len = std::stoul(head.substr(sp + 1));
+    out[head.substr(0, sp)] = bytes.substr(nl + 1, len);
+    pos = nl + 1 + len + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<std::string>& set,
+                       const std::vector<std::string>& unset, int timeout_s) {
+  ProgramRun run;
+  char out_name[] = "/tmp/terravid-run-out-XXXXXX";
+  char err_name[] = "/tmp/terravid-run-err-XXXXXX";
+  int out_fd = mkstemp(out_name);
+  int err_fd = mkstemp(err_name);
+
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry(*e);
+    std::string name = entry.substr(0, entry.find('='));
+    bool drop = false;
+    for (const std::string& u : unset) drop = drop || u == name;
+    for (const std::string& s : set) drop = drop || s.substr(0, s.find('=')) == name;
+    if (!drop) env.push_back(entry);
+  }
+  env.insert(env.end(), set.begin(), set.end());
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = argv;
+  std::vector<char*> argp;
+  for (std::string& a : args) argp.push_back(a.data());
+  argp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+  posix_spawn_file_actions_adddup2(&actions, err_fd, 2);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, argp[0], &actions, &attr, argp.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  close(out_fd);
+  close(err_fd);
+  if (rc != 0) {
+    run.err = std::string("cannot start ") + argv[0] + ": " + std::strerror(rc);
+  } else {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+    int status = 0;
+    while (true) {
+      pid_t got = waitpid(pid, &status, WNOHANG);
+      if (got == pid) break;
+      if (std::chrono::steady_clock::now() > deadline) {
+        run.timed_out = true;
+        kill(-pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!run.timed_out && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    run.out = slurp(out_name);
+    run.err += slurp(err_name);
+  }
+  unlink(out_name);
+  unlink(err_name);
+  return run;
+}
+
+std::vector<std::string> xvfb_command(const std::string& program) {
+  // -a finds a free display; starting the search at a number of our own keeps parallel tests apart.
+  return {"xvfb-run", "-a", "-n", std::to_string(100 + getpid() % 800), "-s", "-screen 0 1280x1024x24", program};
+}
+
+std::string WindowRun::get(const std::string& key) const {
+  auto it = results.find(key);
+  if (it == results.end()) {
+    ADD_FAILURE() << "no read-back \"" << key << "\"\n" << dump();
+    return {};
+  }
+  return it->second;
+}
+
+std::string WindowRun::dump() const {
+  std::ostringstream s;
+  s << "status " << status << (timed_out ? " (timed out)" : "") << "\n";
+  for (const auto& [k, v] : results) s << "  " << k << " = " << v << "\n";
+  s << "--- stdout:\n" << out << "--- stderr:\n" << err;
+  return s.str();
+}
+
+WindowSandbox::WindowSandbox() {
+  char name[] = "/tmp/terravid-window-XXXXXX";
+  dir_ = mkdtemp(name);
+  // The program finds config.json (and later its plugins and fonts) beside itself, so it runs from a
+  // copy in a folder of its own.
+  const fs::path built = TERRAVID_DESKTOP_PROGRAM;
+  fs::copy_file(built, program());
+  for (const char* beside : {"resources", "libterravid_raster.so"}) {
+    if (fs::exists(built.parent_path() / beside)) fs::create_symlink(built.parent_path() / beside, dir_ / beside);
+  }
+}
+
+WindowSandbox::~WindowSandbox() {
+  if (::testing::Test::HasFailure()) {
+    std::cerr << "window sandbox kept: " << dir_ << "\n";
+    return;
+  }
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+void WindowSandbox::write_config(std::string_view bytes) const { spill(config(), bytes); }
+
+std::optional<std::string> WindowSandbox::read_config() const {
+  if (!fs::is_regular_file(config())) return std::nullopt;
+  return slurp(config());
+}
+
+std::string driver_text(std::string_view driver) {
+  return slurp(TERRAVID_DRIVER_LIB) + "\n" + std::string(driver) + "\n";
+}
+
+WindowRun WindowSandbox::run(std::string_view driver, int timeout_s) const {
+  const fs::path driver_file = dir_ / "driver.tcl";
+  const fs::path results_file = dir_ / "results";
+  spill(driver_file, driver_text(driver));
+  fs::remove(results_file);
+  WindowRun run;
+  static_cast<ProgramRun&>(run) =
+      run_program(xvfb_command(program().string()),
+                  {"TERRAVID_TEST_DRIVER=" + driver_file.string(), "TV_TEST_RESULTS=" + results_file.string(),
+                   "LANG=C", "LC_ALL=C"},
+                  {}, timeout_s);
+  if (fs::exists(results_file)) run.results = parse_results(slurp(results_file));
+  return run;
+}
+
+}  // namespace terravid::test

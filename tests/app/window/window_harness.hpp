@@ -1,0 +1,73 @@
+#pragma once
+// Runs the real desktop program under a virtual X display (xvfb-run -a) with a Tcl test driver, in a
+// sandbox folder of its own, and hands back what the driver read from the window.
+//
+//   WindowSandbox box;                      // a fresh folder with a copy of terravid-desktop
+//   box.write_config(R"({"licencja": "L1"})");
+//   WindowRun run = box.run(R"(
+//     tv::test::show
+//     tv::test::put title [wm title .]
+//     tv::test::finish
+//   )");
+//   EXPECT_EQ(run.status, 0);
+//   EXPECT_EQ(run.get("title"), "Terravid — v1.7.0");
+//
+// The driver is sourced after the widgets are built and the settings read; the helpers of
+// driver_lib.tcl (show, wait, press, type, put, finish) come before it. The program runs with LANG=C.
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace terravid::test {
+
+struct ProgramRun {
+  int status = -1;  // exit status; -1 when the program was killed
+  bool timed_out = false;
+  std::string out;
+  std::string err;
+};
+
+// Runs `argv` (looked up in PATH) with `set` (NAME=VALUE) added to the environment and `unset` removed
+// from it, in a process group of its own that is killed after `timeout_s` seconds.
+ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<std::string>& set = {},
+                       const std::vector<std::string>& unset = {}, int timeout_s = 60);
+
+// The xvfb-run command that starts `program` on a fresh virtual display of 1280×1024.
+std::vector<std::string> xvfb_command(const std::string& program);
+
+struct WindowRun : ProgramRun {
+  std::map<std::string, std::string> results;
+  // The read-back under `key`; fails the test when the driver recorded none.
+  std::string get(const std::string& key) const;
+  // Every read-back and both streams, for failure messages.
+  std::string dump() const;
+};
+
+class WindowSandbox {
+ public:
+  WindowSandbox();
+  ~WindowSandbox();
+  WindowSandbox(const WindowSandbox&) = delete;
+  WindowSandbox& operator=(const WindowSandbox&) = delete;
+
+  const std::filesystem::path& dir() const { return dir_; }
+  std::filesystem::path program() const { return dir_ / "terravid-desktop"; }
+  std::filesystem::path config() const { return dir_ / "config.json"; }
+  void write_config(std::string_view bytes) const;
+  // The content of config.json, or none when there is no such file.
+  std::optional<std::string> read_config() const;
+
+  // Starts the window with `driver` and waits until it ends (or `timeout_s` passes).
+  WindowRun run(std::string_view driver, int timeout_s = 60) const;
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// The driver helpers (driver_lib.tcl) followed by `driver`, as one Tcl text.
+std::string driver_text(std::string_view driver);
+
+}  // namespace terravid::test
