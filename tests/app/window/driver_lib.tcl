@@ -18,10 +18,12 @@ proc ::tv::test::wait {ms} {
   vwait ::tv::test::waited
 }
 
-# Shows the window and processes everything pending.
+# Shows the window and processes everything pending. The pointer goes to the screen's corner, off the
+# window, so that no hint opens by itself.
 proc ::tv::test::show {} {
   update
   tkwait visibility .
+  event generate . <Motion> -warp 1 -x [expr {[winfo screenwidth .] - 2}] -y [expr {[winfo screenheight .] - 2}]
   update
 }
 
@@ -67,4 +69,11 @@ proc ::tv::test::finish {} {
   }
   close $f
   destroy .
+}
+
+# Writes a PNG picture of the main window to `path` (ImageMagick's import on the virtual display).
+proc ::tv::test::screenshot {path} {
+  update
+  set geometry "[winfo width .]x[winfo height .]+[winfo rootx .]+[winfo rooty .]"
+  exec import -window root -crop $geometry $path
 }

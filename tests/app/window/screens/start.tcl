@@ -1,0 +1,5 @@
+# The window as it starts without config.json: no file, empty form and list, the preview notice.
+tv::test::show
+tv::test::wait 200
+tv::test::screenshot $::env(TV_SCREEN)
+tv::test::finish
