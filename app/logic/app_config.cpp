@@ -114,13 +114,7 @@ void load_config(const fs::path& file, AppConfig& cfg) {
 bool save_config(const fs::path& file, const AppConfig& cfg, const std::function<void()>& before_rename) {
   try {
     AtomicOutput out(file);
-    {
-      std::ofstream f(out.temp_path(), std::ios::binary | std::ios::trunc);
-      const std::string bytes = config_bytes(cfg);
-      f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      f.close();
-      if (!f) return false;
-    }
+    out.write(config_bytes(cfg));
     if (before_rename) before_rename();
     out.commit();
     return true;

@@ -11,6 +11,7 @@
 #include "app/tk/interp.hpp"
 #include "app/tk/startup.hpp"
 #include "app/window/app.hpp"
+#include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
 
 namespace terravid::app {
@@ -56,6 +57,7 @@ void run_test_driver(const tk::Interp& ui) {
 
 int run_desktop(int /*argc*/, char** argv) {
   tk::init_process(argv[0]);
+  remove_outputs_on_signals();
   const tk::Interp* ui = nullptr;
   try {
     Program program = program_values();
