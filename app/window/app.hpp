@@ -3,6 +3,7 @@
 // each area. Every area keeps its operations in a file of its own, named in its section below.
 // Everything here runs on the event-loop thread; a worker gets copies of what it needs when it starts.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
