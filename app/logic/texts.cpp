@@ -25,6 +25,16 @@ std::string update_check_tooltip(std::string_view host) {
          " tylko po numer najnowszej wersji — nie wysyła żadnych Twoich danych).";
 }
 
+std::string url_host(std::string_view url) {
+  std::size_t scheme = url.find("://");
+  std::string_view rest = scheme == std::string_view::npos ? url : url.substr(scheme + 3);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  std::size_t at = rest.rfind('@');
+  if (at != std::string_view::npos) rest = rest.substr(at + 1);
+  if (rest.starts_with("[")) return std::string(rest.substr(0, rest.find(']') + 1));
+  return std::string(rest.substr(0, rest.find(':')));
+}
+
 int warning_wraplength(int width) { return std::max(200, width - 24); }
 
 int tree_row_height(int linespace) { return static_cast<int>((linespace + 6) * 1.2); }

@@ -19,6 +19,9 @@ inline constexpr std::string_view ABOUT_TOOLTIP =
 // The tooltip of "Sprawdź aktualizacje", naming the update server's host.
 std::string update_check_tooltip(std::string_view host);
 
+// The host name of an address such as "https://host:port/path" (no user, no port).
+std::string url_host(std::string_view url);
+
 // Wrap length of the warning bar for its width: the width less 24, never below 200.
 int warning_wraplength(int width);
 

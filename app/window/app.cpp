@@ -1,6 +1,8 @@
 // Start-up of the main window and its state.
 #include "app/window/app.hpp"
 
+#include <iostream>
+
 #include "app/logic/texts.hpp"
 #include "terravid/register/slownik.hpp"
 #include "version/version.hpp"
@@ -29,7 +31,7 @@ App::App(const tk::Interp& interp, Program program)
   var_autoupdate = tk::Var(ui, "::tv::autoupdate");
   var_autoupdate.set_bool(true);
   // A missing or malformed slownik.json is reported on the error stream; the built-in labels stay.
-  load_slownik();
+  load_slownik({}, std::cerr);
   _build_ui();
   _load_cfg();
   tk::after(1500, [this] { _maybe_autocheck_updates(); });

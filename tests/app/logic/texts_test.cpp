@@ -19,6 +19,25 @@ TEST(Texts, TitleAndAboutNameTheVersion) {
             "wysyła żadnych Twoich danych).");
 }
 
+TEST(Texts, UrlHost) {
+  struct Case {
+    std::string_view url;
+    std::string_view want;
+  };
+  constexpr Case cases[] = {
+      {"https://aktualizacje.example.pl/Terravid/latest.json", "aktualizacje.example.pl"},
+      {"https://127.0.0.1:8443/Terravid/latest.json", "127.0.0.1"},
+      {"https://user@host.pl:1/x", "host.pl"},
+      {"https://[::1]:8443/x", "[::1]"},
+      {"https://host.pl", "host.pl"},
+      {"https://host.pl?x=1", "host.pl"},
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(url_host(c.url), c.want);
+  }
+}
+
 TEST(Texts, WarningBarWrapLength) {
   struct Case {
     int width;

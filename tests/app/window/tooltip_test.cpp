@@ -115,7 +115,7 @@ TEST(Tooltip, EveryControlCarriesItsHint) {
       }
     }
     tv::test::finish
-  )TCL");
+  )TCL", {"TERRAVID_UPDATE_BASE_URL=https://aktualizacje.example.org:8443"});
   ASSERT_EQ(run.status, 0) << run.dump();
   const std::pair<std::string, std::string> want[] = {
       {".filebar.open_gml",
@@ -189,9 +189,10 @@ TEST(Tooltip, EveryControlCarriesItsHint) {
     SCOPED_TRACE(key);
     EXPECT_EQ(run.get(key), value);
   }
-  const std::string updates = run.get(".actions.updates");
-  EXPECT_TRUE(updates.starts_with("Sprawdza, czy jest nowsza wersja (łączy się z ")) << updates;
-  EXPECT_TRUE(updates.ends_with(" tylko po numer najnowszej wersji — nie wysyła żadnych Twoich danych).")) << updates;
+  // The host of the update server's address, which the environment sets for this run.
+  EXPECT_EQ(run.get(".actions.updates"),
+            "Sprawdza, czy jest nowsza wersja (łączy się z aktualizacje.example.org tylko po numer najnowszej "
+            "wersji — nie wysyła żadnych Twoich danych).");
 }
 
 }  // namespace

@@ -172,17 +172,21 @@ std::string driver_text(std::string_view driver) {
   return slurp(TERRAVID_DRIVER_LIB) + "\n" + std::string(driver) + "\n";
 }
 
-WindowRun WindowSandbox::run(std::string_view driver, int timeout_s) const {
+WindowRun WindowSandbox::run(std::string_view driver, const std::vector<std::string>& env, int timeout_s) const {
   const fs::path driver_file = dir_ / "driver.tcl";
   const fs::path results_file = dir_ / "results";
   spill(driver_file, driver_text(driver));
   fs::remove(results_file);
   WindowRun run;
-  static_cast<ProgramRun&>(run) =
-      run_program(xvfb_command(program().string()),
-                  {"TERRAVID_TEST_DRIVER=" + driver_file.string(), "TV_TEST_RESULTS=" + results_file.string(),
-                   "LANG=C", "LC_ALL=C"},
-                  {}, timeout_s);
+  std::vector<std::string> set = {"TERRAVID_TEST_DRIVER=" + driver_file.string(),
+                                  "TV_TEST_RESULTS=" + results_file.string(), "LANG=C", "LC_ALL=C",
+                                  "TERRAVID_UPDATE_BASE_URL=https://127.0.0.1:9"};
+  for (const std::string& e : env) {
+    const std::string name = e.substr(0, e.find('=') + 1);
+    std::erase_if(set, [&](const std::string& s) { return s.starts_with(name); });
+    set.push_back(e);
+  }
+  static_cast<ProgramRun&>(run) = run_program(xvfb_command(program().string()), set, {}, timeout_s);
   if (fs::exists(results_file)) run.results = parse_results(slurp(results_file));
   return run;
 }

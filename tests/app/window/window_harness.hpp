@@ -13,7 +13,8 @@
 //   EXPECT_EQ(run.get("title"), "Terravid — v1.7.0");
 //
 // The driver is sourced after the widgets are built and the settings read; the helpers of
-// driver_lib.tcl (show, wait, press, type, put, finish) come before it. The program runs with LANG=C.
+// driver_lib.tcl (show, wait, press, type, put, screenshot, finish) come before it. The program runs
+// with LANG=C.
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -60,8 +61,10 @@ class WindowSandbox {
   // The content of config.json, or none when there is no such file.
   std::optional<std::string> read_config() const;
 
-  // Starts the window with `driver` and waits until it ends (or `timeout_s` passes).
-  WindowRun run(std::string_view driver, int timeout_s = 60) const;
+  // Starts the window with `driver` and waits until it ends (or `timeout_s` passes). `env` (NAME=VALUE)
+  // is added to the program's environment. The update server's address points at a closed local port
+  // unless `env` names another, so that no run reaches the network.
+  WindowRun run(std::string_view driver, const std::vector<std::string>& env = {}, int timeout_s = 60) const;
 
  private:
   std::filesystem::path dir_;
