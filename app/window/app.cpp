@@ -1,7 +1,9 @@
 // Start-up of the main window and its state.
 #include "app/window/app.hpp"
 
+#include <algorithm>
 #include <iostream>
+#include <string>
 
 #include "app/logic/texts.hpp"
 #include "terravid/register/slownik.hpp"
@@ -27,14 +29,31 @@ App::App(const tk::Interp& interp, Program program)
   ui.call({"wm", "title", ".", _title_text()});
   ui.call({"wm", "geometry", ".", "1180x720"});
   ui.call({"ttk::style", "theme", "use", "clam"});
+  // The window's layout is drawn for a 9-point interface font; at Tk's 10-point default on X11 the
+  // action bar outgrows the window and its last controls and the status line fall outside it.
+  for (const char* font : {"TkDefaultFont", "TkTextFont", "TkHeadingFont", "TkMenuFont", "TkTooltipFont"})
+    ui.call({"font", "configure", font, "-size", "9"});
+  // clam pads its buttons wider than the native themes the layout was measured with.
+  ui.call({"ttk::style", "configure", "TButton", "-padding", "3 3"});
   // The check box "przy starcie" binds to this, so it exists before the widgets.
   var_autoupdate = tk::Var(ui, "::tv::autoupdate");
   var_autoupdate.set_bool(true);
   // A missing or malformed slownik.json is reported on the error stream; the built-in labels stay.
   load_slownik({}, std::cerr);
   _build_ui();
+  _fit_width();
   _load_cfg();
   tk::after(1500, [this] { _maybe_autocheck_updates(); });
+}
+
+void App::_fit_width() {
+  // Wider than 1180 only where the widgets need it, and never wider than the screen: a window that
+  // cuts off "Sprawdź aktualizacje" and the status line hides what every request reports.
+  ui.eval("update idletasks");
+  const int need = ui.call({"winfo", "reqwidth", "."}).to_int();
+  const int screen = ui.call({"winfo", "screenwidth", "."}).to_int();
+  const int width = std::min(std::max(1180, need), std::max(1180, screen));
+  if (width != 1180) ui.call({"wm", "geometry", ".", std::to_string(width) + "x720"});
 }
 
 std::string App::_title_text() const { return title_text(prog.APP_VERSION); }

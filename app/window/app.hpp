@@ -95,6 +95,8 @@ class App {
 
   // ---- Start-up and about box (app.cpp, about.cpp, open_file.cpp).
   std::string _title_text() const;
+  // Widens the window to its widgets where 1180 pixels cannot show them all.
+  void _fit_width();
   void show_about();
   // Opens a file or folder with the default application (xdg-open, started without a shell and reaped
   // off the event loop). Throws terravid::Error when xdg-open cannot be started.

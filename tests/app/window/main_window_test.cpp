@@ -25,6 +25,7 @@ proc gridded {w} {
 }
 tv::test::put title [wm title .]
 tv::test::put size "[winfo width .]x[winfo height .]"
+tv::test::put fitted_size "[expr {max(1180, [winfo reqwidth .])}]x720"
 tv::test::put theme [ttk::style theme use]
 tv::test::put slaves [pack slaves .]
 foreach w [pack slaves .] { tv::test::put "pack $w" [packed $w] }
@@ -107,7 +108,6 @@ TEST(MainWindow, BuildsTheWidgetTreeWithItsTexts) {
 
   const std::pair<std::string, std::string> want[] = {
       {"title", "Terravid — v1.7.0"},
-      {"size", "1180x720"},
       {"theme", "clam"},
       {"slaves", ".filebar .form .selbar .panes .actions"},
       {"pack .filebar", "TFrame side=top fill=x expand=0 padx=0 pady=0"},
@@ -273,6 +273,8 @@ TEST(MainWindow, BuildsTheWidgetTreeWithItsTexts) {
     SCOPED_TRACE(key);
     EXPECT_EQ(run.get(key), value);
   }
+  // 1180×720, wider only as far as the widgets need on this platform's fonts.
+  EXPECT_EQ(run.get("size"), run.get("fitted_size"));
   EXPECT_EQ(run.get("rowheight"), std::to_string(app::tree_row_height(std::stoi(run.get("linespace")))));
 }
 

@@ -120,7 +120,7 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<s
 
 std::vector<std::string> xvfb_command(const std::string& program) {
   // -a finds a free display; starting the search at a number of our own keeps parallel tests apart.
-  return {"xvfb-run", "-a", "-n", std::to_string(100 + getpid() % 800), "-s", "-screen 0 1280x1024x24", program};
+  return {"xvfb-run", "-a", "-n", std::to_string(100 + getpid() % 800), "-s", "-screen 0 1600x1000x24", program};
 }
 
 std::string WindowRun::get(const std::string& key) const {
