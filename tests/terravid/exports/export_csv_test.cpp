@@ -145,7 +145,7 @@ TEST(ExportCsv, AFailureLeavesTheEarlierSetAsItWas) {
   TempDir dir("terravid-csv-fail");
   Paths paths = export_csv(f.dzialki, f.meta, f.problem, dir / "lista.csv", f.ctx);
   Strings before;
-  for (const std::string& p : paths) before.push_back(slurp(p));
+  for (const fs::path& p : paths) before.push_back(slurp(p));
 
   // A unit file that cannot be replaced (a folder took its name) stops the export before any rename.
   fs::rename(paths[3], dir / "stary_jrg.csv");
