@@ -36,6 +36,8 @@ Program program_values();
 // Probes the optional preview rasteriser once; fills PREVIEW_OK and the notice (preview.cpp).
 void probe_preview(Program& program);
 
+struct ParcelListState;
+
 class App {
  public:
   // Builds the main window on the root window "." of `ui` in its start state: title and size, the plain
@@ -116,22 +118,41 @@ class App {
   void _load_cfg();
   void _save_cfg();
 
-  // ---- Loading and detaching a register file (gml_file.cpp).
+  // ---- Loading and detaching a register file (gml_file.cpp). A load replaces dzialki, meta and
+  // problem with new objects (a worker keeps the ones it copied), empties `selected` and rebuilds the list.
   void open_gml();
+  // Loads `path` as the open dialog's answer does; false when the file cannot be read (the error box was
+  // shown and everything loaded before stays).
+  bool _load_gml(const std::filesystem::path& path);
   void clear_gml();
   void _show_data_warnings();
 
   // ---- Data-licence document (licence_doc.cpp).
   void open_odt();
 
-  // ---- Parcel list (parcel_list.cpp). The handlers get the pointer position in list coordinates.
+  // ---- Parcel list (parcel_list.cpp). A row id is the decimal position of a parcel in dzialki; the
+  // tick selection `selected` holds row ids, also of rows that the filter hides. The handlers get the
+  // pointer position in list coordinates.
+  //
+  // Rebuilds the list from dzialki, meta, problem and selected under the filter and sort, then redraws
+  // every map. The rows are made once per loaded model; a rebuild reorders and hides them.
   void refresh_tree();
+  // The row ids that the list shows, in display order, as of the last rebuild.
+  std::vector<std::string> shown_rows() const;
+  // The positions in dzialki of the ticked parcels, ascending (list order).
+  std::vector<std::size_t> ticked_positions() const;
+  std::string _owner_summary(const Parcel& d) const;
   void sort_by(const std::string& col);
   void toggle_all_visible();
   void select_all(bool on);
   void on_click(int x, int y);
   void on_motion(int x, int y);
   void on_leave();
+  void _autosize_columns();
+  void _update_sel_header();
+  void _update_count();
+  // What the list keeps per loaded model: its rows, their texts' widths and their current tags.
+  std::shared_ptr<ParcelListState> _list;
 
   // ---- PDF generation requests (generation.cpp).
   void generate(bool all_rows);
@@ -139,6 +160,8 @@ class App {
 
   // ---- Live preview (preview.cpp).
   void _schedule_preview(std::optional<std::string> iid = std::nullopt);
+  // The empty preview (no pages, total 0), as after detaching.
+  void _show_empty_preview();
 
   // ---- List exports (list_export.cpp).
   void export_list();
@@ -146,6 +169,8 @@ class App {
 
   // ---- Feedback report (feedback.cpp).
   void save_feedback_report();
+  // Shows `report` in the modal preview; true only when the user chose "Zapisz…".
+  bool _preview_feedback(const std::string& report);
 
   // ---- Parcel map (map.cpp).
   void _add_map_controls(const std::string& bar, const std::string& canvas);

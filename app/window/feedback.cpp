@@ -5,4 +5,6 @@ namespace terravid::app {
 
 void App::save_feedback_report() {}
 
+bool App::_preview_feedback(const std::string& /*report*/) { return false; }
+
 }  // namespace terravid::app

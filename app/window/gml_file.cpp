@@ -5,6 +5,8 @@ namespace terravid::app {
 
 void App::open_gml() {}
 
+bool App::_load_gml(const std::filesystem::path& /*path*/) { return false; }
+
 void App::clear_gml() {}
 
 void App::_show_data_warnings() {}

@@ -11,4 +11,6 @@ void probe_preview(Program& program) {
 
 void App::_schedule_preview(std::optional<std::string> /*iid*/) {}
 
+void App::_show_empty_preview() {}
+
 }  // namespace terravid::app
