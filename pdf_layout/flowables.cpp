@@ -1,7 +1,11 @@
 #include "pdf_layout/flowables.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 
+#include "pdf_layout/error.hpp"
 #include "pdf_layout/flowable.hpp"
 #include "pdf_layout/typesetter.hpp"
 
@@ -50,14 +54,160 @@ std::pair<std::vector<FlowablePtr>, std::vector<FlowablePtr>> split_stack(Typese
 
 namespace {
 
+// A segment (the text between two line breaks) longer than this is broken into lines here, character
+// by character: pango shapes a long word once more for every line it breaks from it.
+constexpr std::size_t kLongSegmentChars = 1000;
+// Segments are given to pango in layouts of at most this many bytes (or one segment): the cost of a
+// layout grows faster than its lines.
+constexpr std::size_t kLayoutBytes = 16384;
+
+// Characters of UTF-8 text: the bytes that do not continue a sequence.
+std::size_t char_count(std::string_view s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+std::string thousands(std::size_t n) {
+  std::string digits = std::to_string(n), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i && (digits.size() - i) % 3 == 0) out += ' ';
+    out += digits[i];
+  }
+  return out;
+}
+
+// The first 40 characters of `text` (and "…" when there are more), line breaks as blanks.
+std::string beginning(const RichText& text) {
+  constexpr std::size_t kShown = 40;
+  std::string head;
+  for (const Run& r : text.runs()) {
+    if (head.size() > 4 * kShown) break;
+    head += r.line_break ? std::string(" ") : r.text.substr(0, 4 * (kShown + 1));
+  }
+  gchar* valid = g_utf8_make_valid(head.data(), static_cast<gssize>(std::min<std::size_t>(head.size(), 4 * (kShown + 1))));
+  std::string out(valid);
+  g_free(valid);
+  if (g_utf8_strlen(out.c_str(), -1) > static_cast<glong>(kShown)) {
+    out.resize(static_cast<std::size_t>(g_utf8_offset_to_pointer(out.c_str(), kShown) - out.c_str()));
+    out += "…";
+  }
+  return out;
+}
+
+// A blank after which a line may break; the no-break spaces are not.
+bool breaking_space(gunichar c) {
+  return c == ' ' || (g_unichar_type(c) == G_UNICODE_SPACE_SEPARATOR && c != 0xA0 && c != 0x2007 && c != 0x202F);
+}
+
+// True when a line may end before the character at `at` (inside `from`..`to`): never before a mark
+// or inside a joined sequence.
+bool may_end_before(const std::string& text, std::size_t at, std::size_t from) {
+  const gunichar c = g_utf8_get_char(text.data() + at);
+  if (g_unichar_ismark(c) || c == 0x200D) return false;
+  if (at > from) {
+    const char* prev = g_utf8_prev_char(text.data() + at);
+    if (g_utf8_get_char(prev) == 0x200D) return false;
+  }
+  return true;
+}
+
 // The lines of one paragraph as wrapped at one width, shared by the parts of a split paragraph.
 struct ParagraphLines {
-  GPtr<PangoLayout> layout;
-  std::vector<std::pair<PangoLayoutLine*, double>> lines;  // line and its offset from the left edge
+  struct Line {
+    PangoLayoutLine* line = nullptr;  // null: a line of characters of `text`, set when it is drawn
+    double dx = 0;                    // offset from the left edge (of a line of characters: when drawn)
+    std::size_t from = 0, to = 0;     // bytes of `text` of a line of characters
+  };
+  std::vector<GPtr<PangoLayout>> layouts;
+  std::vector<Line> lines;
+  SetText text;  // kept when there are lines of characters
+  ParagraphStyle style;
   double leading = 0;
   double baseline = 0;  // from the top of a line's box
-  const Typesetter* ts = nullptr;
+  Typesetter* ts = nullptr;
   double width = 0;
+
+  void add_layout(GPtr<PangoLayout> lay) {
+    PangoLayoutIter* it = pango_layout_get_iter(lay.get());
+    do {
+      PangoRectangle logical;
+      pango_layout_iter_get_line_extents(it, nullptr, &logical);
+      lines.push_back({pango_layout_iter_get_line_readonly(it), logical.x / double(PANGO_SCALE), 0, 0});
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+    layouts.push_back(std::move(lay));
+  }
+
+  // Breaks the segment [from, to) of `text` into lines of at most `width` points: after blanks, and
+  // inside a word wider than a line between its characters. Widths are the characters' own, so a
+  // line costs what its characters cost.
+  void add_character_lines(std::size_t from, std::size_t to) {
+    const std::string& t = text.text;
+    auto span = std::upper_bound(text.spans.begin(), text.spans.end(), from,
+                                 [](std::size_t at, const SetText::Span& sp) { return at < sp.end; });
+    auto advance_at = [&](std::size_t at, gunichar c) {
+      while (span->end <= at) ++span;
+      return ts->advance(span->face, c);
+    };
+    auto push = [&](std::size_t a, std::size_t b) {
+      // Blanks at the end of a line take no room.
+      while (b > a) {
+        const char* prev = g_utf8_prev_char(t.data() + b);
+        if (!breaking_space(g_utf8_get_char(prev))) break;
+        b = static_cast<std::size_t>(prev - t.data());
+      }
+      lines.push_back({nullptr, 0, a, b});
+    };
+    std::size_t pos = from;
+    for (;;) {
+      double used = 0;
+      std::size_t i = pos;
+      std::size_t brk_end = 0, brk_next = 0;  // the last break after blanks: end of the line, start of the next
+      std::size_t blank_start = to;           // the blanks being read
+      bool broke = false;
+      while (i < to) {
+        const gunichar c = g_utf8_get_char(t.data() + i);
+        const std::size_t next = static_cast<std::size_t>(g_utf8_next_char(t.data() + i) - t.data());
+        const double w = advance_at(i, c);
+        if (breaking_space(c)) {
+          if (blank_start == to) blank_start = i;
+          used += w;
+          i = next;
+          continue;
+        }
+        if (blank_start != to) {
+          if (blank_start > pos) {
+            brk_end = blank_start;
+            brk_next = i;
+          }
+          blank_start = to;
+        }
+        if (i > pos && used + w > width + kFuzz) {
+          if (brk_next > pos) {
+            push(pos, brk_end);
+            pos = brk_next;
+          } else {
+            std::size_t at = i;
+            while (at > pos && !may_end_before(t, at, pos))
+              at = static_cast<std::size_t>(g_utf8_prev_char(t.data() + at) - t.data());
+            while (at == pos || (at < to && !may_end_before(t, at, pos)))
+              at = static_cast<std::size_t>(g_utf8_next_char(t.data() + at) - t.data());
+            push(pos, at);
+            pos = at;
+          }
+          broke = true;
+          break;
+        }
+        used += w;
+        i = next;
+      }
+      if (!broke) {
+        push(pos, to);
+        return;
+      }
+    }
+  }
 };
 
 class Paragraph : public Flowable {
@@ -81,8 +231,22 @@ class Paragraph : public Flowable {
 
   void draw(cairo_t* cr, double x, double y) override {
     for (std::size_t i = first_; i < last_; ++i) {
-      const auto& [line, dx] = laid_->lines[i];
-      cairo_move_to(cr, x + dx, y + static_cast<double>(i - first_) * laid_->leading + laid_->baseline);
+      const ParagraphLines::Line& l = laid_->lines[i];
+      const double base = y + static_cast<double>(i - first_) * laid_->leading + laid_->baseline;
+      if (l.line) {
+        cairo_move_to(cr, x + l.dx, base);
+        pango_cairo_show_layout_line(cr, l.line);
+        continue;
+      }
+      if (l.from == l.to) continue;
+      GPtr<PangoLayout> lay = laid_->ts->layout(laid_->text, l.from, l.to, laid_->style, -1);
+      PangoLayoutLine* line = pango_layout_get_line_readonly(lay.get(), 0);
+      PangoRectangle logical;
+      pango_layout_line_get_extents(line, nullptr, &logical);
+      const double room = laid_->width - logical.width / double(PANGO_SCALE);
+      const Align align = laid_->style.align;
+      const double dx = align == Align::center ? room / 2 : align == Align::right ? room : 0;
+      cairo_move_to(cr, x + dx, base);
       pango_cairo_show_layout_line(cr, line);
     }
   }
@@ -92,19 +256,44 @@ class Paragraph : public Flowable {
     auto laid = std::make_shared<ParagraphLines>();
     laid->ts = &ts;
     laid->width = width;
+    laid->style = style_;
     laid->leading = style_.line_height();
     const FontMetrics m = ts.metrics(ts.face_key(style_.font, false, false), style_.size);
     // Each line is centred in its box of `leading` points.
     laid->baseline = (laid->leading + m.ascent - m.descent) / 2;
     if (!text_.empty()) {
-      laid->layout = ts.layout(text_, style_, width);
-      PangoLayoutIter* it = pango_layout_get_iter(laid->layout.get());
-      do {
-        PangoRectangle logical;
-        pango_layout_iter_get_line_extents(it, nullptr, &logical);
-        laid->lines.emplace_back(pango_layout_iter_get_line_readonly(it), logical.x / double(PANGO_SCALE));
-      } while (pango_layout_iter_next_line(it));
-      pango_layout_iter_free(it);
+      std::size_t chars = 0;
+      for (const Run& r : text_.runs()) chars += r.line_break ? 1 : char_count(r.text);
+      if (chars > kMaxParagraphChars) {
+        throw Error("Tekst akapitu „" + beginning(text_) + "” ma " + std::to_string(chars) +
+                    " znaków, a akapit dokumentu PDF mieści najwyżej " + thousands(kMaxParagraphChars) + ".");
+      }
+      laid->text = ts.prepare(text_, style_);
+      const std::string& t = laid->text.text;
+      // Runs of short segments go to pango whole; a long segment is broken here.
+      std::size_t group = std::string::npos;  // start of the segments not yet laid out
+      bool character_lines = false;
+      auto flush = [&](std::size_t end) {
+        if (group == std::string::npos) return;
+        laid->add_layout(ts.layout(laid->text, group, end, style_, width));
+        group = std::string::npos;
+      };
+      for (std::size_t from = 0;;) {
+        std::size_t to = t.find('\n', from);
+        if (to == std::string::npos) to = t.size();
+        if (char_count(std::string_view(t).substr(from, to - from)) > kLongSegmentChars) {
+          flush(from ? from - 1 : 0);
+          laid->add_character_lines(from, to);
+          character_lines = true;
+        } else {
+          if (group != std::string::npos && to - group > kLayoutBytes) flush(from - 1);
+          if (group == std::string::npos) group = from;
+        }
+        if (to == t.size()) break;
+        from = to + 1;
+      }
+      flush(t.size());
+      if (!character_lines) laid->text = SetText();
     }
     first_ = 0;
     last_ = laid->lines.size();

@@ -2,6 +2,7 @@
 // Elements that flow down the frame of a page: paragraphs, spacers, keep-together blocks, page
 // breaks (and tables, table.hpp). Each is laid out at the width it gets before it is drawn, so an
 // element that does not fit in what is left of a page moves on, or is split, to the next page.
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,9 +28,14 @@ struct ParagraphStyle {
 class Flowable;
 using FlowablePtr = std::shared_ptr<Flowable>;
 
+// The most characters one paragraph (and so a table cell of one paragraph) may hold; laying out a
+// longer one throws Error.
+inline constexpr std::size_t kMaxParagraphChars = 2'000'000;
+
 // A paragraph of rich text taking the full width it gets, lines broken between words (inside a word
 // only when the word alone is wider than the line); each line takes `line_height` points. An empty
-// text takes no space. A paragraph splits between its lines.
+// text takes no space. A paragraph splits between its lines. Its cost grows with its characters
+// alone: a very long text between two line breaks is broken by the characters' own widths.
 FlowablePtr paragraph(RichText text, ParagraphStyle style);
 // An empty vertical gap of `height` points.
 FlowablePtr spacer(double height);

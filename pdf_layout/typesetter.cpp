@@ -143,27 +143,63 @@ FontMetrics Typesetter::metrics(const std::string& key, double size) {
   return fm;
 }
 
-GPtr<PangoLayout> Typesetter::layout(const RichText& text, const ParagraphStyle& style, double width) {
-  GPtr<PangoLayout> lay(pango_layout_new(context_.get()));
-  std::string buf;
-  PangoAttrList* attrs = pango_attr_list_new();
+int Typesetter::face(const std::string& key, double size) {
+  auto ck = std::make_pair(key, size);
+  if (auto it = face_numbers_.find(ck); it != face_numbers_.end()) return it->second;
+  faces_.push_back(ck);
+  return face_numbers_.emplace(std::move(ck), static_cast<int>(faces_.size() - 1)).first->second;
+}
+
+double Typesetter::advance(int face, gunichar c) {
+  const std::uint64_t ck = (static_cast<std::uint64_t>(face) << 32) | c;
+  if (auto it = advances_.find(ck); it != advances_.end()) return it->second;
+  if (!measure_) measure_.reset(pango_layout_new(context_.get()));
+  const auto& [key, size] = faces_[static_cast<std::size_t>(face)];
+  DescPtr d = description(key, size);
+  pango_layout_set_font_description(measure_.get(), d.get());
+  char buf[8];
+  pango_layout_set_text(measure_.get(), buf, g_unichar_to_utf8(c, buf));
+  PangoRectangle logical;
+  pango_layout_line_get_extents(pango_layout_get_line_readonly(measure_.get(), 0), nullptr, &logical);
+  const double w = logical.width / double(PANGO_SCALE);
+  advances_.emplace(ck, w);
+  return w;
+}
+
+SetText Typesetter::prepare(const RichText& text, const ParagraphStyle& style) {
+  SetText out;
   for (const Run& run : text.runs()) {
-    const auto start = static_cast<guint>(buf.size());
+    const std::size_t start = out.text.size();
     if (run.line_break) {
-      buf += '\n';
+      out.text += '\n';
     } else {
-      append_data(buf, run.text);
+      append_data(out.text, run.text);
     }
-    const auto end = static_cast<guint>(buf.size());
-    if (end == start) continue;
+    if (out.text.size() == start) continue;
     const std::string& key = face_key(style.font, run.style.bold, run.style.italic);
-    DescPtr d = description(key, run.style.size.value_or(style.size));
+    out.spans.push_back({start, out.text.size(), face(key, run.style.size.value_or(style.size)),
+                         run.style.color.value_or(style.color)});
+  }
+  return out;
+}
+
+GPtr<PangoLayout> Typesetter::layout(const SetText& text, std::size_t from, std::size_t to,
+                                     const ParagraphStyle& style, double width) {
+  GPtr<PangoLayout> lay(pango_layout_new(context_.get()));
+  PangoAttrList* attrs = pango_attr_list_new();
+  // The spans that reach into [from, to), each cut to it.
+  auto it = std::upper_bound(text.spans.begin(), text.spans.end(), from,
+                             [](std::size_t at, const SetText::Span& sp) { return at < sp.end; });
+  for (; it != text.spans.end() && it->start < to; ++it) {
+    const auto start = static_cast<guint>(std::max(it->start, from) - from);
+    const auto end = static_cast<guint>(std::min(it->end, to) - from);
+    const auto& [key, size] = faces_[static_cast<std::size_t>(it->face)];
+    DescPtr d = description(key, size);
     PangoAttribute* a = pango_attr_font_desc_new(d.get());
     a->start_index = start;
     a->end_index = end;
     pango_attr_list_insert(attrs, a);
-    const Color c = run.style.color.value_or(style.color);
-    a = pango_attr_foreground_new(channel(c.r), channel(c.g), channel(c.b));
+    a = pango_attr_foreground_new(channel(it->color.r), channel(it->color.g), channel(it->color.b));
     a->start_index = start;
     a->end_index = end;
     pango_attr_list_insert(attrs, a);
@@ -171,7 +207,7 @@ GPtr<PangoLayout> Typesetter::layout(const RichText& text, const ParagraphStyle&
   // The base font gives an empty line its height and the paragraph its metrics.
   DescPtr base = description(face_key(style.font, false, false), style.size);
   pango_layout_set_font_description(lay.get(), base.get());
-  pango_layout_set_text(lay.get(), buf.data(), static_cast<int>(buf.size()));
+  pango_layout_set_text(lay.get(), text.text.data() + from, static_cast<int>(to - from));
   pango_layout_set_attributes(lay.get(), attrs);
   pango_attr_list_unref(attrs);
   if (width >= 0) {
@@ -182,6 +218,11 @@ GPtr<PangoLayout> Typesetter::layout(const RichText& text, const ParagraphStyle&
                                         : style.align == Align::right ? PANGO_ALIGN_RIGHT
                                                                       : PANGO_ALIGN_LEFT);
   return lay;
+}
+
+GPtr<PangoLayout> Typesetter::layout(const RichText& text, const ParagraphStyle& style, double width) {
+  const SetText set = prepare(text, style);
+  return layout(set, 0, set.text.size(), style, width);
 }
 
 GPtr<PangoLayout> Typesetter::line(const std::string& key, double size, std::string_view text) {

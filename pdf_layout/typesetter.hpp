@@ -2,11 +2,14 @@
 // Internal: the text engine of one rendering: a pango context over a font map of the registry's font
 // configuration. Neither is safe to share between threads: the font map is the rendering thread's
 // own, kept for its next rendering (see typesetter.cpp).
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <pango/pangocairo.h>
 
@@ -28,6 +31,17 @@ struct FontMetrics {
   double ascent = 0, descent = 0;  // points, both positive
 };
 
+// The characters of a paragraph as they are set, with the face and colour of every byte.
+struct SetText {
+  struct Span {
+    std::size_t start = 0, end = 0;  // bytes of `text`
+    int face = 0;                    // a face of the typesetter (Typesetter::face)
+    Color color;
+  };
+  std::string text;         // valid UTF-8; "\n" only where the paragraph breaks its line
+  std::vector<Span> spans;  // in text order, together covering `text`
+};
+
 class Typesetter {
  public:
   explicit Typesetter(FontSet fonts);
@@ -41,6 +55,17 @@ class Typesetter {
   // Ascent and descent of a face (by configuration name) at `size` points.
   FontMetrics metrics(const std::string& key, double size);
 
+  // The number of a face (by configuration name) at `size` points, for SetText and advance.
+  int face(const std::string& key, double size);
+  // Width in points of the character `c` set alone in `face`.
+  double advance(int face, gunichar c);
+
+  // `text` in `style` as it is set.
+  SetText prepare(const RichText& text, const ParagraphStyle& style);
+  // A layout of the bytes [from, to) of `text` (whole characters), wrapped at `width` points (no
+  // wrapping when negative).
+  GPtr<PangoLayout> layout(const SetText& text, std::size_t from, std::size_t to, const ParagraphStyle& style,
+                           double width);
   // A layout of `text` in `style`, wrapped at `width` points (no wrapping when negative).
   GPtr<PangoLayout> layout(const RichText& text, const ParagraphStyle& style, double width);
   // A layout of one plain line in a face at `size`; line breaks and tabs print as blanks.
@@ -51,6 +76,10 @@ class Typesetter {
   GPtr<PangoFontMap> font_map_;
   GPtr<PangoContext> context_;
   std::map<std::tuple<std::string, bool, bool>, std::string> face_cache_;
+  std::map<std::pair<std::string, double>, int> face_numbers_;
+  std::vector<std::pair<std::string, double>> faces_;
+  std::unordered_map<std::uint64_t, double> advances_;  // by face and character
+  GPtr<PangoLayout> measure_;
   std::map<std::pair<std::string, double>, FontMetrics>* metrics_cache_;  // the thread map's, or own_metrics_
   std::map<std::pair<std::string, double>, FontMetrics> own_metrics_;
   bool uses_thread_map_ = false;
