@@ -37,22 +37,31 @@ void append_data(std::string& out, std::string_view text) {
     append_data(out, fixed);
     return;
   }
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  auto special = [](unsigned char c) {
+    return c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f' || c == 0 || c == 0xC2 || c == 0xE2;
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // Ordinary characters go over in one piece.
+    std::size_t j = i;
+    while (j < text.size() && !special(static_cast<unsigned char>(text[j]))) ++j;
+    out.append(text, i, j - i);
+    if (j == text.size()) break;
+    i = j;
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f') {
-      out += ' ';
-    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
+    const auto at = [&](std::size_t k) { return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0; };
+    if (c == 0xC2 && at(1) == 0x85) {
       out += ' ';  // NEL
-      ++i;
-    } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-               (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-                static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-      out += ' ';  // line and paragraph separators
       i += 2;
-    } else if (c == 0) {
-      out += ' ';
-    } else {
+    } else if (c == 0xE2 && at(1) == 0x80 && (at(2) == 0xA8 || at(2) == 0xA9)) {
+      out += ' ';  // line and paragraph separators
+      i += 3;
+    } else if (c == 0xC2 || c == 0xE2) {
       out += static_cast<char>(c);
+      ++i;
+    } else {
+      out += ' ';
+      ++i;
     }
   }
 }
@@ -218,11 +227,6 @@ GPtr<PangoLayout> Typesetter::layout(const SetText& text, std::size_t from, std:
                                         : style.align == Align::right ? PANGO_ALIGN_RIGHT
                                                                       : PANGO_ALIGN_LEFT);
   return lay;
-}
-
-GPtr<PangoLayout> Typesetter::layout(const RichText& text, const ParagraphStyle& style, double width) {
-  const SetText set = prepare(text, style);
-  return layout(set, 0, set.text.size(), style, width);
 }
 
 GPtr<PangoLayout> Typesetter::line(const std::string& key, double size, std::string_view text) {

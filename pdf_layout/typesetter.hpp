@@ -66,8 +66,6 @@ class Typesetter {
   // wrapping when negative).
   GPtr<PangoLayout> layout(const SetText& text, std::size_t from, std::size_t to, const ParagraphStyle& style,
                            double width);
-  // A layout of `text` in `style`, wrapped at `width` points (no wrapping when negative).
-  GPtr<PangoLayout> layout(const RichText& text, const ParagraphStyle& style, double width);
   // A layout of one plain line in a face at `size`; line breaks and tabs print as blanks.
   GPtr<PangoLayout> line(const std::string& key, double size, std::string_view text);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "pdf_layout/flowables.hpp"
@@ -41,47 +42,62 @@ std::string shown(std::string_view s) {
   return out;
 }
 
-// Refuses a value longer than one cell of the extract holds; `owner` names whose field it is.
-void check_cell(std::string_view value, std::string_view field, const std::string& owner) {
+// Throws when `value` is longer than one cell of the extract holds; `owner()` names whose field it is.
+template <class Owner>
+void check_cell(std::string_view value, std::string_view field, const Owner& owner) {
   if (value.size() <= pdf_layout::kMaxParagraphChars) return;  // bytes bound the characters
   const std::size_t n = cp_len(value);
   if (n <= pdf_layout::kMaxParagraphChars) return;
-  throw Error("Tekst pola „" + std::string(field) + "” " + owner + " ma " + std::to_string(n) +
+  throw Error("Tekst pola „" + std::string(field) + "” " + owner() + " ma " + std::to_string(n) +
               " znaków, a komórka wyciągu PDF mieści najwyżej " + grouped(pdf_layout::kMaxParagraphChars) + ".");
 }
 
-// Every value of `groups` that the layout puts into a cell of its own, checked before anything is laid out.
-void check_cells(const std::vector<JrgGroup>& groups) {
-  for (const JrgGroup& g : groups) {
-    const std::string precinct = "obrębu „" + shown(g.obreb) + "”";
-    check_cell(g.obreb, "Obręb", precinct);
-    check_cell(g.obreb_nazwa, "Nazwa obrębu", precinct);
-    check_cell(g.je, "Jednostka ewidencyjna", precinct);
-    check_cell(g.je_nazwa, "Nazwa jednostki ewidencyjnej", precinct);
-    for (const JrgEntry& e : g.jrg) {
-      std::string unit = "jednostki rejestrowej „" + shown(e.nr) + "”";
-      if (!e.dzialki.empty()) {
-        const ExtractRow& first = e.dzialki.front();
-        unit += " (działka „" + shown(first.id.empty() ? first.nr : first.id) + "”)";
-      }
-      check_cell(e.nr, "JRG", unit);
-      for (const Share& s : e.wlasc) {
-        check_cell(s.udzial, "Udział", unit);
-        check_cell(s.forma, "Forma władania", unit);
-        check_cell(s.prefix, "Wspólność", unit);
-        for (const SubjectRef& o : s.osoby) {
-          check_cell(o->nazwa, "Podmiot", unit);
-          check_cell(o->adres, "Adres podmiotu", unit);
-        }
-      }
-      for (const ExtractRow& r : e.dzialki) {
-        const std::string parcel = "działki „" + shown(r.id.empty() ? r.nr : r.id) + "”";
-        check_cell(r.nr, "Nr działki", parcel);
-        check_cell(r.id, "Identyfikator", parcel);
-        if (r.arkusz) check_cell(*r.arkusz, "Arkusz", parcel);
-        check_cell(r.adres, "Adres", parcel);
-        check_cell(r.kw, "KW / dokument", parcel);
-        for (const ExtractLandUse& u : r.uzytki) check_cell(u.sym, "Użytek", parcel);
+template <class Owner>
+void check_given(const Text& value, std::string_view field, const Owner& owner) {
+  if (value) check_cell(*value, field, owner);
+}
+
+// Every value of the chosen parcels, their units and precincts that the extract prints in a cell,
+// checked before anything is assembled or laid out.
+void check_cells(const std::vector<Parcel>& dzialki, const RegisterMeta& meta) {
+  std::unordered_set<std::string> units;
+  for (const Parcel& p : dzialki) {
+    const std::string_view name = p.id ? *p.id : p.nr ? *p.nr : std::string_view("—");
+    const auto parcel = [&] { return "działki „" + shown(name) + "”"; };
+    check_given(p.nr, "Nr działki", parcel);
+    check_given(p.id, "Identyfikator", parcel);
+    check_given(p.arkusz, "Arkusz", parcel);
+    check_cell(p.adres, "Adres", parcel);
+    check_cell(p.kw, "KW / dokument", parcel);
+    for (const LandUse& u : p.uzytki) check_cell(u.sym, "Użytek", parcel);
+
+    const auto precinct = [&] { return "obrębu „" + shown(p.obreb.value_or("—")) + "”"; };
+    check_given(p.obreb, "Obręb", precinct);
+    check_given(p.je, "Jednostka ewidencyjna", precinct);
+    if (p.je && p.obreb) {
+      if (const std::string* n = meta.obreb_name.find(*p.je + "." + *p.obreb)) check_cell(*n, "Nazwa obrębu", precinct);
+    }
+    if (p.obreb) {
+      if (const std::string* n = meta.obreb_name.find(*p.obreb)) check_cell(*n, "Nazwa obrębu", precinct);
+    }
+    if (p.je) {
+      if (const std::string* n = meta.je_name.find(*p.je)) check_cell(*n, "Nazwa jednostki ewidencyjnej", precinct);
+    }
+
+    if (!p.jrg_g || !units.insert(*p.jrg_g).second) continue;
+    const RegistrationUnit* u = meta.jrg.find(*p.jrg_g);
+    if (!u) continue;
+    const auto unit = [&] {
+      return "jednostki rejestrowej „" + shown(u->nr.value_or("—")) + "” (działka „" + shown(name) + "”)";
+    };
+    check_given(u->nr, "JRG", unit);
+    for (const Share& s : u->wlasc) {
+      check_cell(s.udzial, "Udział", unit);
+      check_cell(s.forma, "Forma władania", unit);
+      check_cell(s.prefix, "Wspólność", unit);
+      for (const SubjectRef& o : s.osoby) {
+        check_cell(o->nazwa, "Podmiot", unit);
+        check_cell(o->adres, "Adres podmiotu", unit);
       }
     }
   }
@@ -91,11 +107,10 @@ void check_cells(const std::vector<JrgGroup>& groups) {
 
 void build_official(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
                     const std::filesystem::path& out, const RenderContext& ctx, const ProblemSet& problem) {
-  // The records are complete (all words made) and every value is known to fit its cell before the
-  // layout runs, so a refused area or value writes no file.
-  const std::vector<JrgGroup> groups = assemble_official(dzialki, meta, ctx, problem);
-  check_cells(groups);
-  render_official(groups, ctx, out);
+  // Every value is known to fit its cell and the records are complete (all words made) before the
+  // layout runs, so a refused value or area writes no file.
+  check_cells(dzialki, meta);
+  render_official(assemble_official(dzialki, meta, ctx, problem), ctx, out);
 }
 
 }  // namespace terravid

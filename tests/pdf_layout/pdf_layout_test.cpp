@@ -1,5 +1,6 @@
 #include "pdf_layout/pdf_layout.hpp"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kDejaVu = DEJAVU_DIR;
+
+// Number of words of `line`, separated by single blanks.
+std::size_t split_words(const std::string& line) { return static_cast<std::size_t>(std::count(line.begin(), line.end(), ' ')) + 1; }
 
 // A scratch folder and a registry holding the DejaVu Sans family as "Sans".
 class Doc : public ::testing::Test {
@@ -212,6 +216,97 @@ TEST_F(Doc, DataTextPrintsLetterForLetter) {
     SCOPED_TRACE(cases[i].in);
     EXPECT_EQ(lines[i], cases[i].want);
   }
+}
+
+TEST_F(Doc, LongTextBetweenLineBreaksIsBrokenWithinTheCellWidth) {
+  // Past 1000 characters between two line breaks the lines are made from the characters' widths.
+  const double cell = mm(40), inner = cell - 12;
+  const double left = kA4Width / 2 - cell / 2 + 6, right = left + inner;
+  std::string words;
+  for (int i = 0; i < 1000; ++i) words += "słowo ";
+  struct Case {
+    const char* name;
+    RichText text;
+    Align align;
+    std::string want;   // the printed lines joined: by nothing, or by a blank when `whole_words`
+    bool whole_words;  // lines end between words only
+  };
+  const Case cases[] = {
+      {"unbroken", std::string(5000, 'X'), Align::left, std::string(5000, 'X'), false},
+      {"centred", std::string(1500, 'X'), Align::center, std::string(1500, 'X'), false},
+      {"right", std::string(1500, 'X'), Align::right, std::string(1500, 'X'), false},
+      {"two styles", bold(std::string(600, 'A')) + italic(std::string(600, 'B')), Align::left,
+       std::string(600, 'A') + std::string(600, 'B'), false},
+      {"short lines around", RichText("Początek").br().add(std::string(1500, 'Y')).br().add("Koniec"), Align::left,
+       "Początek" + std::string(1500, 'Y') + "Koniec", false},
+      {"words", words, Align::left, words.substr(0, words.size() - 1), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto lines = pdf_tools::lines(build({table({cell}, {{{paragraph(c.text, style(9, c.align))}}})}));
+    ASSERT_GT(lines.size(), 10u);
+    std::string got;
+    for (const auto& l : lines) {
+      got += (got.empty() || !c.whole_words ? "" : " ") + l.text;
+      EXPECT_LE(l.x1 - l.x0, inner + 0.5) << l.text;
+      const double want_x = c.align == Align::left ? l.x0 : c.align == Align::right ? l.x1 : (l.x0 + l.x1) / 2;
+      const double edge = c.align == Align::left ? left : c.align == Align::right ? right : (left + right) / 2;
+      EXPECT_NEAR(want_x, edge, 0.6) << l.text;
+    }
+    EXPECT_EQ(got, c.want);
+    // Every line but the last of a run is full: one more character or word would not fit.
+    const auto& full = lines[lines.size() / 2];
+    const auto count = c.whole_words ? split_words(full.text) : static_cast<std::size_t>(g_utf8_strlen(full.text.c_str(), -1));
+    const double unit = (full.x1 - full.x0) / static_cast<double>(count);
+    EXPECT_GT(full.x1 - full.x0 + unit, inner) << full.text;
+  }
+}
+
+TEST_F(Doc, ParagraphOfManyLinesSetsThemAsSeparateParagraphsWould) {
+  // 3000 lines are laid out in several pango layouts; nothing may show where one ends.
+  RichText joined;
+  std::vector<FlowablePtr> separate;
+  for (int i = 1; i <= 3000; ++i) {
+    const std::string line = "Wiersz " + std::to_string(i) + (i % 7 ? "" : " zażółć gęślą jaźń");
+    if (i > 1) joined.br();
+    joined.add(line);
+    separate.push_back(paragraph(line, style(9, Align::center)));
+  }
+  const auto want = pdf_tools::words(build(std::move(separate), tpl(), "separate.pdf"));
+  const auto got = pdf_tools::words(build({paragraph(joined, style(9, Align::center))}, tpl(), "joined.pdf"));
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(want[i].text);
+    EXPECT_EQ(got[i].text, want[i].text);
+    EXPECT_EQ(got[i].page, want[i].page);
+    EXPECT_NEAR(got[i].x0, want[i].x0, 0.01);
+    EXPECT_NEAR(got[i].y0, want[i].y0, 0.01);
+  }
+}
+
+TEST_F(Doc, ParagraphBeyondTheCharacterBoundIsRefusedAndWritesNothing) {
+  struct Case {
+    std::size_t chars;
+    bool refused;
+  };
+  for (const Case c : {Case{kMaxParagraphChars, false}, Case{kMaxParagraphChars + 1, true}}) {
+    SCOPED_TRACE(c.chars);
+    const fs::path out = dir_ / (std::to_string(c.chars) + ".pdf");
+    std::ofstream(out) << "poprzednia wersja";
+    // The bound counts characters, not bytes: "ą" takes two.
+    const RichText text = RichText(std::string(c.chars - 1, 'X')) + bold("ą");
+    try {
+      build_document(out, tpl(), {paragraph(text, style())}, fonts_);
+      EXPECT_FALSE(c.refused);
+      EXPECT_NE(read(out), "poprzednia wersja");
+    } catch (const Error& e) {
+      EXPECT_TRUE(c.refused);
+      EXPECT_EQ(std::string(e.what()), "Tekst akapitu „" + std::string(40, 'X') + "…” ma 2000001 znaków, a akapit "
+                                       "dokumentu PDF mieści najwyżej 2 000 000.");
+      EXPECT_EQ(read(out), "poprzednia wersja");
+    }
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);  // no temporary left
 }
 
 TEST_F(Doc, KeepTogetherBlockThatDoesNotFitStartsOnTheNextPage) {

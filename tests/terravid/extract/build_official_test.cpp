@@ -3,13 +3,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "pdf_layout/flowables.hpp"
 #include "pdf_tools.hpp"
+#include "terravid/base/error.hpp"
 #include "terravid/extract/extract.hpp"
 #include "terravid/records/number_words.hpp"
+#include "terravid/register/reader.hpp"
 
 namespace terravid {
 namespace {
@@ -39,6 +43,12 @@ class BuildOfficial : public ::testing::Test {
     p.pole_m2 = m2;
     p.uzytki = {{"RIVa", "R", m2}};
     return p;
+  }
+
+  // The regression export: one parcel (146501_1.0003.152/7 of unit G12, owner Kowalski Jan) whose
+  // land-book number is 1500 characters without a blank.
+  static Register long_number_export() {
+    return parse(fs::path(TERRAVID_TEST_DATA) / "regress" / "dlugi-numer-kw.gml");
   }
 
   RenderContext ctx_;
@@ -89,6 +99,80 @@ TEST_F(BuildOfficial, AreaWithoutWordsWritesNothingAndKeepsAnEarlierFile) {
   std::ifstream in(out);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "poprzedni wypis");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(BuildOfficial, LandBookNumberWithoutBlanksIsWrappedByCharactersInItsColumn) {
+  struct Case {
+    const char* name;
+    std::size_t length;  // 0: the number as the file has it
+  };
+  const double inner = 44 / 25.4 * 72 - 4;  // the column less its padding of 2 points each side
+  for (const Case c : {Case{"file", 0}, Case{"1 MB", 1'000'000}}) {
+    SCOPED_TRACE(c.name);
+    Register reg = long_number_export();
+    ASSERT_EQ(reg.dzialki.size(), 1u);
+    if (c.length) reg.dzialki[0].kw = std::string(c.length, 'X');
+    const std::string kw = reg.dzialki[0].kw;
+    ASSERT_EQ(kw.find_first_not_of('X'), std::string::npos);
+    const fs::path out = dir_ / "wypis.pdf";
+    build_official(reg.dzialki, reg.meta, out.string(), ctx_, ProblemSet{});
+
+    EXPECT_GT(std::stoi(pdf_tools::info(out)["Pages"]), 1);
+    std::vector<pdf_tools::Word> lines;
+    for (auto& w : pdf_tools::words(out)) {
+      if (w.text.find_first_not_of('X') == std::string::npos) lines.push_back(std::move(w));
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return a.page != b.page ? a.page < b.page : a.y0 < b.y0; });
+    ASSERT_GT(lines.size(), kw.size() / 30);
+    std::string printed;
+    for (const auto& l : lines) {
+      printed += l.text;
+      if (l.x1 - l.x0 > inner + 0.5) ADD_FAILURE() << "line of " << l.text.size() << " wider than the column";
+      if (&l != &lines.back() && l.text.size() != lines.front().text.size()) ADD_FAILURE() << "short line";
+    }
+    EXPECT_EQ(printed.size(), kw.size());
+    EXPECT_EQ(printed, kw);
+  }
+}
+
+TEST_F(BuildOfficial, ValueBeyondWhatACellHoldsIsRefusedNamingParcelAndFieldAndWritesNothing) {
+  const std::string big(pdf_layout::kMaxParagraphChars + 1, 'X');
+  const std::string says = " ma 2000001 znaków, a komórka wyciągu PDF mieści najwyżej 2 000 000.";
+  struct Case {
+    const char* name;
+    std::function<void(Register&)> set;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"land-book number", [&](Register& r) { r.dzialki[0].kw = big; },
+       "Tekst pola „KW / dokument” działki „146501_1.0003.152/7”" + says},
+      {"address", [&](Register& r) { r.dzialki[0].adres = big; },
+       "Tekst pola „Adres” działki „146501_1.0003.152/7”" + says},
+      {"identifier, named by its beginning", [&](Register& r) { r.dzialki[0].id = big; },
+       "Tekst pola „Identyfikator” działki „" + std::string(40, 'X') + "…”" + says},
+      {"owner", [&](Register& r) {
+         RegistrationUnit* u = r.meta.jrg.find(*r.dzialki[0].jrg_g);
+         u->wlasc.at(0).osoby.at(0) = std::make_shared<const Subject>(Subject{big, "", {}, "adres"});
+       },
+       "Tekst pola „Podmiot” jednostki rejestrowej „146501_1.0003.G12” (działka „146501_1.0003.152/7”)" + says},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Register reg = long_number_export();
+    c.set(reg);
+    const fs::path out = dir_ / "wypis.pdf";
+    std::ofstream(out) << "poprzedni wypis";
+    try {
+      build_official(reg.dzialki, reg.meta, out.string(), ctx_, ProblemSet{});
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), c.want);
+    }
+    std::ifstream in(out);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "poprzedni wypis");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  }
 }
 
 }  // namespace
