@@ -100,7 +100,7 @@ bool breaking_space(gunichar c) {
   return c == ' ' || (g_unichar_type(c) == G_UNICODE_SPACE_SEPARATOR && c != 0xA0 && c != 0x2007 && c != 0x202F);
 }
 
-// True when a line may end before the character at `at` (inside `from`..`to`): never before a mark
+// True when a line that starts at `from` may end before the character at `at`: never before a mark
 // or inside a joined sequence.
 bool may_end_before(const std::string& text, std::size_t at, std::size_t from) {
   const gunichar c = g_utf8_get_char(text.data() + at);
@@ -262,8 +262,14 @@ class Paragraph : public Flowable {
     // Each line is centred in its box of `leading` points.
     laid->baseline = (laid->leading + m.ascent - m.descent) / 2;
     if (!text_.empty()) {
-      std::size_t chars = 0;
-      for (const Run& r : text_.runs()) chars += r.line_break ? 1 : char_count(r.text);
+      std::size_t bytes = 0;
+      for (const Run& r : text_.runs()) bytes += r.line_break ? 1 : r.text.size();
+      // Bytes bound the characters: only a long text is counted.
+      std::size_t chars = bytes;
+      if (bytes > kMaxParagraphChars) {
+        chars = 0;
+        for (const Run& r : text_.runs()) chars += r.line_break ? 1 : char_count(r.text);
+      }
       if (chars > kMaxParagraphChars) {
         throw Error("Tekst akapitu „" + beginning(text_) + "” ma " + std::to_string(chars) +
                     " znaków, a akapit dokumentu PDF mieści najwyżej " + thousands(kMaxParagraphChars) + ".");
@@ -281,7 +287,7 @@ class Paragraph : public Flowable {
       for (std::size_t from = 0;;) {
         std::size_t to = t.find('\n', from);
         if (to == std::string::npos) to = t.size();
-        if (char_count(std::string_view(t).substr(from, to - from)) > kLongSegmentChars) {
+        if (to - from > kLongSegmentChars && char_count(std::string_view(t).substr(from, to - from)) > kLongSegmentChars) {
           flush(from ? from - 1 : 0);
           laid->add_character_lines(from, to);
           character_lines = true;

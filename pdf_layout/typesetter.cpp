@@ -177,6 +177,11 @@ double Typesetter::advance(int face, gunichar c) {
 
 SetText Typesetter::prepare(const RichText& text, const ParagraphStyle& style) {
   SetText out;
+  out.spans.reserve(text.runs().size());
+  // Neighbouring runs mostly share their face.
+  const std::string* last_key = nullptr;
+  double last_size = 0;
+  int last_face = 0;
   for (const Run& run : text.runs()) {
     const std::size_t start = out.text.size();
     if (run.line_break) {
@@ -186,8 +191,13 @@ SetText Typesetter::prepare(const RichText& text, const ParagraphStyle& style) {
     }
     if (out.text.size() == start) continue;
     const std::string& key = face_key(style.font, run.style.bold, run.style.italic);
-    out.spans.push_back({start, out.text.size(), face(key, run.style.size.value_or(style.size)),
-                         run.style.color.value_or(style.color)});
+    const double size = run.style.size.value_or(style.size);
+    if (&key != last_key || size != last_size) {
+      last_key = &key;
+      last_size = size;
+      last_face = face(key, size);
+    }
+    out.spans.push_back({start, out.text.size(), last_face, run.style.color.value_or(style.color)});
   }
   return out;
 }
