@@ -372,7 +372,7 @@ std::optional<std::string> node_text(Node n) {
   if (n->type != XML_ELEMENT_NODE) return std::nullopt;
   const xmlNode* c = n->children;
   if (!c || !is_text(c)) return std::nullopt;
-  // The parts are joined first: libxml2 may cut a text inside a character.
+  // The parts are joined first, so that a character split between them stays whole.
   std::string out(chars(c->content));
   for (c = c->next; c && is_text(c); c = c->next) out.append(chars(c->content));
   make_valid_utf8(out);
