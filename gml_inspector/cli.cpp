@@ -86,7 +86,7 @@ int run(std::string_view argv0, const std::vector<std::string>& args, std::ostre
     Inspection in = inspect_gml(gml, options);
     std::string markdown = build_markdown(in, gml, format_stamp(clock()));
     write_report_file(out_path, markdown);
-    if (!json_path.empty()) write_report_file(json_path, build_json(in));
+    if (!json_path.empty()) write_json_report(json_path, in);
     out << markdown << "\n\n[zapisano: " << out_path;
     if (!json_path.empty()) out << " oraz " << json_path;
     out << "]\n";

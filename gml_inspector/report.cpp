@@ -5,10 +5,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <random>
+#include <utility>
 
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
+#include "terravid/base/io_error.hpp"
 #include "terravid/base/text.hpp"
 
 namespace gml_inspector {
@@ -135,7 +138,9 @@ std::string build_markdown(const Inspection& in, const std::string& gml, const s
   return terravid::join(items, "\n");
 }
 
-std::string build_json(const Inspection& in) {
+namespace {
+
+nlohmann::ordered_json json_doc(const Inspection& in) {
   using nlohmann::ordered_json;
   const Statistics& st = in.stats;
   ordered_json doc = ordered_json::object();
@@ -185,12 +190,50 @@ std::string build_json(const Inspection& in) {
   ordered_json anomalies = ordered_json::array();
   for (const auto& [nr, message] : st.anomalie) anomalies.push_back({{"dzialka", nr}, {"opis", message}});
   doc["anomalie"] = std::move(anomalies);
-
-  return doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return doc;
 }
+
+std::string dump(const nlohmann::ordered_json& doc) {
+  // The serializer checks every string as it escapes it: text that is not UTF-8 stops it.
+  return doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::strict);
+}
+
+// The first key or string of `j` that is not valid UTF-8, with the offset of its fault.
+std::optional<std::pair<std::string, std::size_t>> first_invalid(const nlohmann::ordered_json& j) {
+  if (j.is_string()) {
+    const std::string& s = j.get_ref<const std::string&>();
+    if (std::size_t at = terravid::invalid_utf8_at(s); at != std::string::npos) return std::pair(s, at);
+    return std::nullopt;
+  }
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (j.is_object())
+      if (std::size_t at = terravid::invalid_utf8_at(it.key()); at != std::string::npos) return std::pair(it.key(), at);
+    if (auto found = first_invalid(*it)) return found;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string build_json(const Inspection& in) { return dump(json_doc(in)); }
 
 void write_report_file(const std::filesystem::path& path, std::string_view text) {
   terravid::AtomicOutput file(path);
+  file.write_text(text, "tekst raportu");
+  file.commit();
+}
+
+void write_json_report(const std::filesystem::path& path, const Inspection& in) {
+  terravid::AtomicOutput file(path);
+  const nlohmann::ordered_json doc = json_doc(in);
+  std::string text;
+  try {
+    text = dump(doc);
+  } catch (const nlohmann::json::type_error&) {
+    auto found = first_invalid(doc);
+    if (!found) throw terravid::Error("Nie można zapisać pliku " + terravid::quote_path(path) + ": błąd zapisu JSON.");
+    throw terravid::Error(terravid::invalid_text_error(path, "tekst raportu JSON", found->first, found->second));
+  }
   file.write(text);
   file.commit();
 }

@@ -85,7 +85,7 @@ class Names {
     auto it = by_raw_.find(raw);
     if (it != by_raw_.end()) return it->second;
     // A name that the parser could not split keeps a prefix; the local name follows the last ":".
-    int id = lower_id(terravid::to_lower(raw.substr(raw.rfind(':') + 1)));
+    int id = lower_id(terravid::to_lower(terravid::to_valid_utf8(raw.substr(raw.rfind(':') + 1))));
     by_raw_.emplace(std::string(raw), id);
     return id;
   }
@@ -138,7 +138,8 @@ bool has_word_char(std::string_view s) {
   return pcre2_match(word.code, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), 0, 0, word.data, nullptr) >= 0;
 }
 
-// An attribute value as SAX gives it, with the "&" that the parser leaves escaped as "&#38;" restored.
+// An attribute value as SAX gives it, with the "&" that the parser leaves escaped as "&#38;" restored, as
+// valid UTF-8.
 std::string attribute_text(const xmlChar* begin, const xmlChar* end) {
   std::string_view raw(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
   std::string out;
@@ -151,6 +152,7 @@ std::string attribute_text(const xmlChar* begin, const xmlChar* end) {
       out += raw[i++];
     }
   }
+  terravid::make_valid_utf8(out);
   return out;
 }
 
@@ -440,6 +442,8 @@ void Scanner::text_complete(std::size_t i) {
   Frame& f = frames_[i];
   f.done = true;
   if (!f.want_text) return;
+  // The text is whole only now: the parser may hand it over cut inside a character.
+  terravid::make_valid_utf8(f.text);
   const int id = f.name;
   const NameInfo& info = names_.info(id);
   const std::string& text = f.text;

@@ -8,6 +8,8 @@
 #include "pdf_layout/flowable.hpp"
 #include "pdf_layout/typesetter.hpp"
 #include "terravid/base/atomic_file.hpp"
+#include "terravid/base/io_error.hpp"
+#include "terravid/base/text.hpp"
 
 namespace pdf_layout {
 
@@ -166,6 +168,11 @@ void check(cairo_status_t status, const terravid::AtomicOutput& file) {
 
 int build_document(const std::filesystem::path& out, const DocumentTemplate& tpl, std::vector<FlowablePtr> flow,
                     FontRegistry& fonts) {
+  const std::pair<const char*, const std::string*> metadata[] = {
+      {"tytuł dokumentu", &tpl.title}, {"autor dokumentu", &tpl.author}, {"program dokumentu", &tpl.creator}};
+  for (const auto& [what, text] : metadata)
+    if (std::size_t at = terravid::invalid_utf8_at(*text); at != std::string::npos)
+      throw Error(terravid::invalid_text_error(out, what, *text, at));
   Typesetter ts(fonts.snapshot());
   terravid::AtomicOutput file(out);
   std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
@@ -178,7 +185,12 @@ int build_document(const std::filesystem::path& out, const DocumentTemplate& tpl
   {
     std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(surface.get()));
     check(cairo_status(cr.get()), file);
-    pages = PageBuilder(cr.get(), ts, tpl).run(std::move(flow));
+    try {
+      pages = PageBuilder(cr.get(), ts, tpl).run(std::move(flow));
+    } catch (const TextError& e) {
+      // Texts are checked where they are laid out; the temporary file is dropped with `file`.
+      throw Error(terravid::invalid_text_error(out, "tekst dokumentu", e.what()));
+    }
     check(cairo_status(cr.get()), file);
   }
   cairo_surface_finish(surface.get());

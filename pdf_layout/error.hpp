@@ -10,6 +10,13 @@ class Error : public terravid::Error {
   using terravid::Error::Error;
 };
 
+// A text to lay out that is not valid UTF-8; the message describes its first fault
+// (terravid::describe_invalid_utf8).
+class TextError : public Error {
+ public:
+  using Error::Error;
+};
+
 // A font file that cannot be loaded, or a font name that nothing was registered under.
 class FontError : public Error {
  public:

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "pdf_layout/error.hpp"
+#include "terravid/base/text.hpp"
 
 namespace pdf_layout {
 
@@ -26,17 +27,11 @@ DescPtr description(const std::string& key, double size) {
 
 guint16 channel(double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); }
 
-// Appends `text` to `out` as valid UTF-8 in which no character breaks the line: data text prints as
-// it stands, and only the layout's own breaks start a new line.
+// Appends `text` to `out` with no character that breaks the line: data text prints as it stands, and
+// only the layout's own breaks start a new line. Text that is not valid UTF-8 is refused (TextError).
 void append_data(std::string& out, std::string_view text) {
-  const char* end = nullptr;
-  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), &end)) {
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    std::string fixed(valid);
-    g_free(valid);
-    append_data(out, fixed);
-    return;
-  }
+  if (std::size_t at = terravid::invalid_utf8_at(text); at != std::string_view::npos)
+    throw TextError(terravid::describe_invalid_utf8(text, at));
   auto special = [](unsigned char c) {
     return c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f' || c == 0 || c == 0xC2 || c == 0xE2;
   };

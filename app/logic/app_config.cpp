@@ -20,8 +20,9 @@ constexpr std::string_view LINE_END = "\r\n";
 constexpr std::string_view LINE_END = "\n";
 #endif
 
+// A text that is not valid UTF-8 stops the serializer: such a record is never written.
 std::string quoted(const std::string& text) {
-  return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+  return json(text).dump(-1, ' ', false, json::error_handler_t::strict);
 }
 
 const char* flag(bool b) { return b ? "true" : "false"; }

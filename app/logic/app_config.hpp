@@ -53,6 +53,7 @@ struct AppConfig {
 
 // The exact content of config.json for `cfg`: UTF-8 without byte-order mark, non-ASCII characters as
 // they are, one key a line in fixed order, 2 blanks of indentation, no line end after the closing brace.
+// Throws nlohmann::json::type_error when a text is not valid UTF-8.
 std::string config_bytes(const AppConfig& cfg);
 
 // Applies the content of a config.json file to `cfg`: each known key that the object holds replaces its
@@ -65,7 +66,8 @@ bool apply_config(std::string_view bytes, AppConfig& cfg);
 void load_config(const std::filesystem::path& file, AppConfig& cfg);
 
 // Writes `cfg` to `file` through a temporary file beside it renamed over it, so that a failure or a crash
-// leaves the old file whole. Silent: gives false when the file was not written. `before_rename` runs
+// leaves the old file whole. Silent: gives false when the file was not written (also when a text is not
+// valid UTF-8: nothing is written then). `before_rename` runs
 // between the write and the rename (tests stop the program there).
 bool save_config(const std::filesystem::path& file, const AppConfig& cfg,
                  const std::function<void()>& before_rename = {});

@@ -15,6 +15,7 @@
 
 #include "terravid/base/error.hpp"
 #include "terravid/base/io_error.hpp"
+#include "terravid/base/text.hpp"
 
 namespace terravid {
 
@@ -152,6 +153,12 @@ bool AtomicOutput::try_write(const void* data, std::size_t size) noexcept {
 void AtomicOutput::write(std::string_view bytes) {
   try_write(bytes.data(), bytes.size());
   check_writes();
+}
+
+void AtomicOutput::write_text(std::string_view text, std::string_view what) {
+  if (std::size_t at = invalid_utf8_at(text); at != std::string_view::npos)
+    throw Error(invalid_text_error(target_, what, text, at));
+  write(text);
 }
 
 void AtomicOutput::check_writes() const {

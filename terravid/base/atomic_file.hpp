@@ -31,6 +31,9 @@ class AtomicOutput {
 
   // Appends bytes to the temporary file. Throws Error on failure.
   void write(std::string_view bytes);
+  // Appends a text that must be valid UTF-8; other text is refused with an Error naming the target,
+  // `what` and the first bad bytes, and none of it is written. `text` is whole, never cut in a character.
+  void write_text(std::string_view text, std::string_view what = "tekst");
   // The same for C callbacks: false once a write has failed, and commit then throws.
   bool try_write(const void* data, std::size_t size) noexcept;
   // Throws the Polish error of the first failed write, if one failed.

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "terravid/base/text.hpp"
+
 namespace terravid {
 
 IoCause io_cause(int err, bool writing) {
@@ -50,6 +52,16 @@ std::string write_error(const std::filesystem::path& path, IoCause cause, int er
 
 std::string write_error(const std::filesystem::path& path, int err) {
   return write_error(path, io_cause(err, true), err);
+}
+
+std::string invalid_text_error(const std::filesystem::path& path, std::string_view what, std::string_view text,
+                               std::size_t at) {
+  return invalid_text_error(path, what, describe_invalid_utf8(text, at));
+}
+
+std::string invalid_text_error(const std::filesystem::path& path, std::string_view what, std::string_view fault) {
+  return "Nie można zapisać pliku " + quote_path(path) + ": " + std::string(what) +
+         " nie jest poprawnym tekstem UTF-8 (" + std::string(fault) + ").";
 }
 
 std::string read_error(const std::filesystem::path& path, IoCause cause, int err) {

@@ -36,6 +36,14 @@ std::string quote_path(const std::filesystem::path& path);
 std::string write_error(const std::filesystem::path& path, IoCause cause, int err = 0);
 std::string write_error(const std::filesystem::path& path, int err);
 
+// A writer's refusal of a text that is not valid UTF-8, whose first fault is at `at` (from
+// invalid_utf8_at): "Nie można zapisać pliku „path”: <what> nie jest poprawnym tekstem UTF-8 (bajt 0xFF
+// jako znak 6, po „WA1W/”)."
+std::string invalid_text_error(const std::filesystem::path& path, std::string_view what, std::string_view text,
+                               std::size_t at);
+// The same with the fault already described (describe_invalid_utf8).
+std::string invalid_text_error(const std::filesystem::path& path, std::string_view what, std::string_view fault);
+
 // "Nie można odczytać pliku „path”: reason."
 std::string read_error(const std::filesystem::path& path, IoCause cause, int err = 0);
 std::string read_error(const std::filesystem::path& path, int err);

@@ -1,18 +1,23 @@
 #include "terravid/base/text.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace terravid {
 
 namespace {
 
 // Decodes one code point at `i`; on a valid sequence returns its length and sets `cp`, on an invalid one
-// returns the length of the maximal invalid subpart (at least 1) and sets `cp` to U+FFFD.
-std::size_t decode_one(std::string_view s, std::size_t i, char32_t& cp) {
+// returns the length of the maximal invalid subpart (at least 1), sets `cp` to U+FFFD and `bad` to true.
+std::size_t decode_one(std::string_view s, std::size_t i, char32_t& cp, bool& bad) {
   auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   unsigned char c0 = b(i);
+  bad = false;
   if (c0 < 0x80) {
     cp = c0;
     return 1;
   }
+  bad = true;
   int len;
   unsigned char lo = 0x80, hi = 0xBF;
   if (c0 >= 0xC2 && c0 <= 0xDF) {
@@ -44,8 +49,16 @@ std::size_t decode_one(std::string_view s, std::size_t i, char32_t& cp) {
     v = (v << 6) | (ck & 0x3F);
   }
   cp = v;
+  bad = false;
   return len;
 }
+
+std::size_t decode_one(std::string_view s, std::size_t i, char32_t& cp) {
+  bool bad;
+  return decode_one(s, i, cp, bad);
+}
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 char32_t lower_cp(char32_t c) {
   if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + 0x20 : c;
@@ -90,6 +103,98 @@ std::u32string decode_utf8_lossy(std::string_view bytes) {
     out.push_back(cp);
   }
   return out;
+}
+
+std::size_t invalid_utf8_at(std::string_view s) {
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // Eight ASCII bytes at a time: most of a register export is ASCII.
+    if (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      if ((w & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t cp;
+    bool bad;
+    std::size_t len = decode_one(s, i, cp, bad);
+    if (bad) return i;
+    i += len;
+  }
+  return std::string_view::npos;
+}
+
+namespace {
+
+// Appends `s` from `at` (an invalid position) on with every maximal invalid subpart replaced.
+void append_replacing(std::string& out, std::string_view s, std::size_t at) {
+  for (std::size_t i = at; i < s.size();) {
+    std::size_t valid_to = invalid_utf8_at(s.substr(i));
+    if (valid_to == std::string_view::npos) {
+      out.append(s.substr(i));
+      return;
+    }
+    out.append(s.substr(i, valid_to));
+    i += valid_to;
+    char32_t cp;
+    i += decode_one(s, i, cp);
+    out.append(kReplacement);
+  }
+}
+
+}  // namespace
+
+std::string to_valid_utf8(std::string_view s) {
+  std::size_t at = invalid_utf8_at(s);
+  if (at == std::string_view::npos) return std::string(s);
+  std::string out;
+  out.reserve(s.size() + 8);
+  out.append(s.substr(0, at));
+  append_replacing(out, s, at);
+  return out;
+}
+
+bool make_valid_utf8(std::string& s) {
+  std::size_t at = invalid_utf8_at(s);
+  if (at == std::string::npos) return false;
+  std::string out;
+  out.reserve(s.size() + 8);
+  out.append(s, 0, at);
+  append_replacing(out, s, at);
+  s = std::move(out);
+  return true;
+}
+
+std::string describe_invalid_utf8(std::string_view s, std::size_t at) {
+  char32_t cp;
+  std::size_t len = decode_one(s, at, cp);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string bytes;
+  for (std::size_t k = 0; k < len; ++k) {
+    auto b = static_cast<unsigned char>(s[at + k]);
+    if (k) bytes += ' ';
+    bytes += "0x";
+    bytes += kHex[b >> 4];
+    bytes += kHex[b & 15];
+  }
+  std::string_view before = s.substr(0, at);
+  std::string out = (len == 1 ? "bajt " : "bajty ") + bytes + " jako znak " + std::to_string(cp_len(before) + 1);
+  if (before.empty()) return out;
+  // The last few characters before the fault show where it is; they are valid by definition.
+  constexpr std::size_t kContext = 20;
+  std::size_t start = before.size();
+  for (std::size_t chars = 0; start > 0 && chars < kContext; ++chars) {
+    do --start;
+    while (start > 0 && (static_cast<unsigned char>(before[start]) & 0xC0) == 0x80);
+  }
+  return out + ", po „" + (start > 0 ? "…" : "") + std::string(before.substr(start)) + "”";
 }
 
 void append_utf8(std::string& out, char32_t c) {

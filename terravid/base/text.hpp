@@ -26,6 +26,22 @@ inline bool is_space(char32_t c) {
 // Decodes UTF-8; every maximal invalid subsequence becomes one U+FFFD.
 std::u32string decode_utf8_lossy(std::string_view bytes);
 
+// Where `s` stops being UTF-8: the offset of the first byte that begins no valid sequence (an
+// overlong form, a surrogate, a code point beyond U+10FFFF, a stray or missing continuation byte);
+// npos when all of `s` is valid.
+std::size_t invalid_utf8_at(std::string_view s);
+
+// `s` as valid UTF-8: each maximal invalid subpart (the longest start of a valid sequence that stops
+// short, or else one byte) becomes one U+FFFD, so "FF FE C3 28" gives three U+FFFD and "(". Every text
+// read from a document goes through this once; valid text comes back unchanged.
+std::string to_valid_utf8(std::string_view s);
+// The same in place; true when anything was replaced.
+bool make_valid_utf8(std::string& s);
+
+// The Polish description of the fault at `at` (from invalid_utf8_at) for messages that refuse the text:
+// "bajt 0xFF jako znak 6, po „WA1W/”".
+std::string describe_invalid_utf8(std::string_view s, std::size_t at);
+
 // Appends the UTF-8 form of `c` to `out`.
 void append_utf8(std::string& out, char32_t c);
 std::string encode_utf8(std::u32string_view text);

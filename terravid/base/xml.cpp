@@ -63,6 +63,8 @@ void start_element_with_line(void* ctx, const xmlChar* localname, const xmlChar*
 std::string error_text(const char* message) {
   std::string m = message ? message : "";
   while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+  // Messages quote names and text of the document, bytes that are not UTF-8 included.
+  make_valid_utf8(m);
   return m;
 }
 
@@ -140,7 +142,7 @@ void SafeXmlParser::on_error(void* ctx, xmlErrorPtr error) {
 void SafeXmlParser::on_entity_decl(void* ctx, const xmlChar* name, int, const xmlChar*, const xmlChar*,
                                    xmlChar*) {
   from_context(ctx)->abort(std::string("Plik zawiera deklarację encji XML „") +
-                           reinterpret_cast<const char*>(name) +
+                           to_valid_utf8(reinterpret_cast<const char*>(name)) +
                            "”; takich plików program ze względów bezpieczeństwa nie wczytuje.");
 }
 
@@ -158,7 +160,7 @@ void SafeXmlParser::abort(std::exception_ptr error) {
 // document"; this is what the whole-file parser says of the same input.
 std::string SafeXmlParser::end_of_input_message() const {
   if (ctxt_->nameNr > 0 && ctxt_->name)
-    return std::string("Premature end of data in tag ") + reinterpret_cast<const char*>(ctxt_->name);
+    return "Premature end of data in tag " + to_valid_utf8(reinterpret_cast<const char*>(ctxt_->name));
   return fed_ == 0 ? "Document is empty" : "Start tag expected, '<' not found";
 }
 
@@ -314,6 +316,8 @@ std::string_view raw_local_name(Node n) {
 
 std::string_view raw_local_name(std::string_view name) { return after_last(name, ':'); }
 
+std::string local_name_text(Node n) { return to_valid_utf8(raw_local_name(n)); }
+
 std::string lname(std::optional<std::string_view> tag) {
   if (!tag) return {};
   return to_lower(after_last(after_last(*tag, '}'), ':'));
@@ -363,13 +367,15 @@ std::optional<std::string> node_text(Node n) {
   if (!n) return std::nullopt;
   if (n->type == XML_COMMENT_NODE || n->type == XML_PI_NODE) {
     if (!n->content) return std::nullopt;
-    return std::string(chars(n->content));
+    return to_valid_utf8(chars(n->content));
   }
   if (n->type != XML_ELEMENT_NODE) return std::nullopt;
   const xmlNode* c = n->children;
   if (!c || !is_text(c)) return std::nullopt;
+  // The parts are joined first, so that a character split between them stays whole.
   std::string out(chars(c->content));
   for (c = c->next; c && is_text(c); c = c->next) out.append(chars(c->content));
+  make_valid_utf8(out);
   return out;
 }
 
@@ -377,15 +383,19 @@ std::optional<std::string> attr(Node el, std::string_view name) {
   const xmlAttr* a = find_attr(el, name);
   if (!a) return std::nullopt;
   std::string buf;
-  std::string_view v = attr_value(a, buf);
-  return std::string(v);
+  return to_valid_utf8(attr_value(a, buf));
 }
 
 std::optional<std::string_view> text_view(Node n, std::string& buf) {
   if (n && n->type == XML_ELEMENT_NODE) {
     const xmlNode* c = n->children;
     if (!c || !is_text(c)) return std::nullopt;
-    if (!c->next || !is_text(c->next)) return chars(c->content);
+    if (!c->next || !is_text(c->next)) {
+      std::string_view v = chars(c->content);
+      if (invalid_utf8_at(v) == std::string_view::npos) return v;
+      buf = to_valid_utf8(v);
+      return std::string_view(buf);
+    }
   }
   auto t = node_text(n);
   if (!t) return std::nullopt;

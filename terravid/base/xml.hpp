@@ -1,6 +1,11 @@
 #pragma once
 // XML access over libxml2: safe parsing (no network, no DTD, no entity declarations) and the small
 // vocabulary the readers use: elements by lower-case local name, first non-blank text, GUID links.
+//
+// Every text these functions give (texts, attribute values, names for printing, parser messages) is valid
+// UTF-8. libxml2 reports a document's first byte that is not UTF-8 and then reads the rest byte by byte
+// (as ISO-8859-1) without converting it, so the tree holds those bytes as the file has them; they become
+// U+FFFD here, when the text is taken (see to_valid_utf8).
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -29,7 +34,7 @@ class XmlDoc {
   std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc_{nullptr, &xmlFreeDoc};
 };
 
-// The text of a libxml2 error without the line break it ends with.
+// The text of a libxml2 error without the line break it ends with, as valid UTF-8.
 std::string error_text(const char* message);
 
 // A zeroed SAX2 handler for streaming parses that build no tree: set the callbacks wanted.
@@ -133,8 +138,11 @@ Node first_child(Node n);
 // Next sibling that is not text, or nullptr.
 Node next_sibling(Node n);
 
-// The local name of an element as written (prefix removed); empty for other nodes.
+// The local name of an element as written (prefix removed); empty for other nodes. The bytes are the
+// file's: compare them, but print local_name_text.
 std::string_view raw_local_name(Node n);
+// The local name as text for messages and reports (raw_local_name as valid UTF-8).
+std::string local_name_text(Node n);
 // The same rule for a name as libxml2 hands it to SAX callbacks: the text after the last ':'.
 std::string_view raw_local_name(std::string_view name);
 // Local name of a tag text ("{uri}local", "prefix:local" or "local") in lower case; empty for no value.

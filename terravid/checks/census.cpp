@@ -20,7 +20,7 @@ class Counter {
   void count_element(std::string_view raw_local) {
     auto it = by_raw_.find(raw_local);
     if (it == by_raw_.end()) {
-      std::string lower = to_lower(raw_local);
+      std::string lower = to_lower(to_valid_utf8(raw_local));
       auto [at, fresh] = by_lower_.try_emplace(lower, counts_.size());
       if (fresh) counts_.emplace_back(std::move(lower), 0);
       it = by_raw_.emplace(std::string(raw_local), at->second).first;

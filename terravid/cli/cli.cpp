@@ -101,10 +101,11 @@ void refuse_input(const fs::path& gml, const std::vector<fs::path>& files) {
   }
 }
 
-// Writes `text` to `path` as it is, replacing a file there only once it is complete.
+// Writes `text` to `path` as it is, replacing a file there only once it is complete; text that is not
+// valid UTF-8 is refused.
 void write_text_file(const std::string& path, const std::string& text) {
   AtomicOutput file(path);
-  file.write(text);
+  file.write_text(text, "tekst raportu");
   file.commit();
 }
 

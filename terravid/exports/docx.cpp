@@ -3,10 +3,12 @@
 #include <zip.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
+#include "terravid/base/io_error.hpp"
 #include "terravid/base/zip_reason.hpp"
 #include "terravid/register/field_values.hpp"
 #include "terravid/base/text.hpp"
@@ -155,8 +157,17 @@ std::string land_uses(const Parcel& d) {
   return s;
 }
 
+constexpr std::array<std::string_view, 6> kTitles = {"Działka", "Identyfikator", "JRG", "Użytki", "Pow. [ha]", "⚠"};
+
+// Refuses a text that is not valid UTF-8, naming it as `what`.
+void check_text(const std::filesystem::path& out, std::string_view text, const std::function<std::string()>& what) {
+  if (std::size_t at = invalid_utf8_at(text); at != std::string_view::npos)
+    throw Error(invalid_text_error(out, what(), text, at));
+}
+
 std::string document_xml(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, const std::string& organ,
-                         const ProblemSet& problem) {
+                         const ProblemSet& problem, const std::filesystem::path& target) {
+  check_text(target, organ, [] { return std::string("nazwa organu"); });
   std::string out(kXmlDecl);
   out += "<w:document xmlns:w=\"";
   out += kNsW;
@@ -169,13 +180,21 @@ std::string document_xml(const std::vector<Parcel>& dzialki, const RegisterMeta&
       "<w:tblLook w:val=\"04A0\"/></w:tblPr><w:tblGrid>";
   for (int w : kColumnWidths) out += "<w:gridCol w:w=\"" + std::to_string(w) + "\"/>";
   out += "</w:tblGrid>";
-  put_row(out, {"Działka", "Identyfikator", "JRG", "Użytki", "Pow. [ha]", kWarn}, true);
+  put_row(out, {std::string(kTitles[0]), std::string(kTitles[1]), std::string(kTitles[2]), std::string(kTitles[3]),
+                std::string(kTitles[4]), kWarn},
+          true);
   for (const Parcel& d : dzialki) {
     const RegistrationUnit* info = d.jrg_g ? meta.jrg.find(*d.jrg_g) : nullptr;
-    put_row(out,
-            {d.nr ? *d.nr : kDash, d.id.value_or(""), info && info->nr ? *info->nr : std::string(), land_uses(d),
-             ha(d.pole_m2), problem.contains(d) ? kWarn : std::string()},
-            false);
+    const std::array<std::string, 6> cells = {d.nr ? *d.nr : kDash, d.id.value_or(""),
+                                              info && info->nr ? *info->nr : std::string(), land_uses(d),
+                                              ha(d.pole_m2), problem.contains(d) ? kWarn : std::string()};
+    for (std::size_t i = 0; i < cells.size(); ++i)
+      check_text(target, cells[i], [&] {
+        std::string what = "pole „" + std::string(kTitles[i]) + "”";
+        if (i != 1 && d.id && invalid_utf8_at(*d.id) == std::string::npos) what += " działki „" + *d.id + "”";
+        return what;
+      });
+    put_row(out, cells, false);
   }
   out += "</w:tbl>";
   out += kSection;
@@ -225,11 +244,13 @@ std::string xml_text(std::string_view text) {
 
 void build_docx(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, const std::filesystem::path& out,
                 const std::string& organ, const ProblemSet& problem) {
+  // Built first: an exception inside the array's initialisation would destroy its parts twice (GCC 12).
+  std::string document = document_xml(dzialki, meta, organ, problem, out);
   const std::string parts[][2] = {
       {"[Content_Types].xml", std::string(kXmlDecl) + std::string(kContentTypes)},
       {"_rels/.rels", std::string(kXmlDecl) + std::string(kPackageRels)},
       {"word/_rels/document.xml.rels", std::string(kXmlDecl) + std::string(kDocumentRels)},
-      {"word/document.xml", document_xml(dzialki, meta, organ, problem)},
+      {"word/document.xml", std::move(document)},
       {"word/styles.xml", styles_xml()},
   };
 

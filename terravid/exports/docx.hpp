@@ -10,12 +10,13 @@
 
 namespace terravid {
 
-// `text` escaped for XML character data, without the control characters that XML 1.0 forbids (invalid
-// UTF-8 becomes U+FFFD).
+// `text` escaped for XML character data, without the control characters that XML 1.0 forbids. build_docx
+// refuses text that is not UTF-8 before it comes here; should any reach it, it becomes U+FFFD.
 std::string xml_text(std::string_view text);
 
 // Writes the summary of `dzialki` to `out`, replacing a file there once the document is complete.
-// Throws Error when the file cannot be written.
+// Throws Error when the file cannot be written, and before anything is written when a text is not valid
+// UTF-8 (naming the field and parcel).
 void build_docx(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
                 const std::filesystem::path& out, const std::string& organ, const ProblemSet& problem);
 

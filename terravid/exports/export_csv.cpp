@@ -9,6 +9,7 @@
 #include "terravid/base/io_error.hpp"
 #include "terravid/exports/export_rows.hpp"
 #include "terravid/base/numbers.hpp"
+#include "terravid/base/text.hpp"
 
 namespace terravid {
 
@@ -51,13 +52,20 @@ void put_value(std::string& out, const Value& v, bool hectares) {
   out.append(buf, ec == std::errc() ? end : buf);
 }
 
-// One table file being written under a temporary name; `finish` writes what is still buffered.
+// One table file being written under a temporary name; `finish` writes what is still buffered. Every text
+// is checked as it goes in: one that is not valid UTF-8 stops the export.
 class CsvFile {
  public:
   explicit CsvFile(const std::filesystem::path& path) : out_(path) { buf_ = kBom; }
 
-  void record_begin() { first_ = true; }
+  // `parcel`: the row's parcel identifier for messages, empty when none.
+  void record_begin(std::string_view parcel = {}) {
+    first_ = true;
+    ++record_;
+    parcel_ = parcel;
+  }
   void field(std::string_view title, const Value& v) {
+    if (const auto* s = std::get_if<std::string>(&v)) check(title, *s);
     if (!first_) buf_ += ';';
     first_ = false;
     put_value(buf_, v, is_num_column(title));
@@ -76,9 +84,20 @@ class CsvFile {
     buf_.clear();
   }
 
+  void check(std::string_view title, std::string_view text) const {
+    std::size_t at = invalid_utf8_at(text);
+    if (at == std::string_view::npos) return;
+    std::string what = title.empty() ? std::string("tekst") : "pole „" + std::string(title) + "”";
+    what += " w wierszu " + std::to_string(record_);
+    if (!parcel_.empty()) what += " (działka „" + std::string(parcel_) + "”)";
+    throw Error(invalid_text_error(out_.target(), what, text, at));
+  }
+
   AtomicOutput out_;
   std::string buf_;
   bool first_ = true;
+  long long record_ = 0;  // the title row is record 1
+  std::string_view parcel_;
 };
 
 void write_titles(CsvFile& f, Columns columns) {
@@ -90,7 +109,7 @@ void write_titles(CsvFile& f, Columns columns) {
 void _csv_write(CsvFile& f, Columns columns, const std::vector<Row>& rows) {
   write_titles(f, columns);
   for (const Row& r : rows) {
-    f.record_begin();
+    f.record_begin(r.parcel_id());
     for (std::size_t i = 0; i < columns.size(); ++i) f.field(columns[i], r[columns[i]]);
     f.record_end();
   }

@@ -8,6 +8,7 @@
 #include "terravid/register/field_values.hpp"
 #include "terravid/records/number_words.hpp"
 #include "terravid/base/numbers.hpp"
+#include "terravid/base/text.hpp"
 
 namespace terravid {
 
@@ -55,6 +56,14 @@ const Value& Row::operator[](std::string_view title) const {
   auto it = std::find(columns.begin(), columns.end(), title);
   if (it == columns.end()) throw std::out_of_range("no column " + std::string(title));
   return values.at(static_cast<std::size_t>(it - columns.begin()));
+}
+
+std::string_view Row::parcel_id() const {
+  auto it = std::find(columns.begin(), columns.end(), "Identyfikator");
+  if (it == columns.end()) return {};
+  const auto* id = std::get_if<std::string>(&values.at(static_cast<std::size_t>(it - columns.begin())));
+  if (!id || invalid_utf8_at(*id) != std::string::npos) return {};
+  return *id;
 }
 
 double _ha(Area m2) {

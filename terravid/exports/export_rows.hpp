@@ -60,6 +60,9 @@ struct Row {
 
   // The value under `title`; throws std::out_of_range for a title the list does not hold.
   const Value& operator[](std::string_view title) const;
+  // The parcel of the row for messages: its "Identyfikator" text when the list has that title and the
+  // text is valid UTF-8, else empty.
+  std::string_view parcel_id() const;
 };
 
 // A name and its value (a text or a count) of the metadata table.

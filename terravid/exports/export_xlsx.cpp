@@ -76,6 +76,7 @@ class Workbook {
 
   lxw_format* bold() const { return bold_; }
   lxw_format* hectares() const { return hectares_; }
+  const std::filesystem::path& target() const { return target_; }
 
  private:
   std::filesystem::path target_;
@@ -86,7 +87,8 @@ class Workbook {
 };
 
 // Fills one sheet row by row. Every call of the writer is checked: a text or a row that XLSX cannot hold
-// stops the export instead of giving a workbook that silently lacks it.
+// stops the export instead of giving a workbook that silently lacks it, and so does a text that is not
+// valid UTF-8 (the library would copy its bytes into the sheet's XML).
 class SheetWriter {
  public:
   SheetWriter(Workbook& wb, const char* name, Columns columns)
@@ -97,7 +99,10 @@ class SheetWriter {
   // Texts go in as strings only, so no cell ever turns into a formula.
   void text(const std::string& s, lxw_format* fmt = nullptr) {
     // An empty text is an empty cell.
-    if (!s.empty()) check(worksheet_write_string(ws_, row_, col_, s.c_str(), fmt), s);
+    if (!s.empty()) {
+      check_utf8(s);
+      check(worksheet_write_string(ws_, row_, col_, s.c_str(), fmt), s);
+    }
     ++col_;
   }
   void number(double v, lxw_format* fmt = nullptr) {
@@ -125,9 +130,11 @@ class SheetWriter {
   void row(const Row& r) {
     // Rows built under this sheet's own list hold their values in its order; others are looked up by title.
     bool same_list = r.columns.data() == columns_.data() && r.columns.size() == columns_.size();
+    parcel_ = r.parcel_id();
     for (std::size_t i = 0; i < columns_.size(); ++i) {
       value(same_list ? r.values[i] : r[columns_[i]], hectares_[i] ? wb_.hectares() : nullptr);
     }
+    parcel_ = {};
     next_row();
   }
   // Header kept in view, a filter over the used range and widths from the titles.
@@ -143,12 +150,27 @@ class SheetWriter {
   void width_of(lxw_col_t c, double width) { check(worksheet_set_column(ws_, c, c, width, nullptr), {}); }
 
  private:
+  std::string cell_name() const {
+    char cell[LXW_MAX_CELL_NAME_LENGTH];
+    lxw_rowcol_to_cell(cell, row_, col_);
+    return cell;
+  }
+
+  void check_utf8(std::string_view s) const {
+    std::size_t at = invalid_utf8_at(s);
+    if (at == std::string_view::npos) return;
+    std::string what = "tekst w komórce " + cell_name() + " " + sheet_label(name_);
+    std::vector<std::string> about;
+    if (col_ < columns_.size()) about.push_back("kolumna „" + std::string(columns_[col_]) + "”");
+    if (!parcel_.empty()) about.push_back("działka „" + std::string(parcel_) + "”");
+    if (!about.empty()) what += " (" + join(about, ", ") + ")";
+    throw Error(invalid_text_error(wb_.target(), what, s, at));
+  }
+
   void check(lxw_error e, std::string_view s) const {
     if (e == LXW_NO_ERROR) return;
     if (e == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {
-      char cell[LXW_MAX_CELL_NAME_LENGTH];
-      lxw_rowcol_to_cell(cell, row_, col_);
-      throw Error("Tekst w komórce " + std::string(cell) + " " + sheet_label(name_) + " ma " +
+      throw Error("Tekst w komórce " + cell_name() + " " + sheet_label(name_) + " ma " +
                   std::to_string(cp_len(s)) + " znaków, a komórka XLSX mieści najwyżej 32 767.");
     }
     if (e == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE) throw Error(too_many_rows(name_, std::size_t(row_) + 1));
@@ -160,6 +182,7 @@ class SheetWriter {
   lxw_worksheet* ws_;
   Columns columns_;
   std::vector<bool> hectares_;
+  std::string_view parcel_;  // of the row being written, for messages
   lxw_row_t row_ = 0;
   lxw_col_t col_ = 0;
 };

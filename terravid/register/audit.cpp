@@ -63,11 +63,11 @@ void FieldAudit::visit(Node el) {
     if (in(type->czytane, n.view()) || in(type->pomijane, n.view()) || in(kAudytTechniczne, n.view())) continue;
     auto text = text_view(c, buf);
     if (!text || strip(*text).empty()) continue;
-    std::string k(raw_local_name(c));
+    std::string k = local_name_text(c);
     if (auto* found = znalezione_.find(k)) {
       ++found->second;
     } else {
-      znalezione_.insert_or_assign(k, {std::string(raw_local_name(el)), 1});
+      znalezione_.insert_or_assign(k, {local_name_text(el), 1});
     }
   }
 }

@@ -316,5 +316,23 @@ TEST(Anomalies, AreaAndOutlineRules) {
   }
 }
 
+// After the first byte that is not UTF-8, libxml2 reads byte by byte and hands text over in pieces of 300
+// bytes, which may end inside a character: texts are made valid once whole, so that only the bad bytes
+// become U+FFFD.
+TEST(Scan, EveryTextIsValidUtf8AndOnlyBadBytesAreReplaced) {
+  std::string number;
+  for (int i = 0; i < 30; ++i) number += "\xc5\xbc" + std::string(11, 'x');  // a cut falls inside a "ż"
+  const Statistics st = scan(
+      "<egb:EGB_DzialkaEwidencyjna><egb:numerKW>WA1W/\xff\xfe\xc3(1</egb:numerKW>"
+      "<egb:poleEwidencyjne uom=\"ha\xff\xfe\xc3(\">x</egb:poleEwidencyjne>"
+      "<egb:uwagi\xff\xfe>t</egb:uwagi\xff\xfe><egb:idDzialki>1.2." + number + "</egb:idDzialki>"
+      "</egb:EGB_DzialkaEwidencyjna>");
+  EXPECT_EQ(field(st, "egb_dzialkaewidencyjna", "numerkw").samples, std::vector<std::string>{"WA1W/\uFFFD\uFFFD\uFFFD(1"});
+  EXPECT_EQ(field(st, "egb_dzialkaewidencyjna", "poleewidencyjne").attrs,
+            std::set<std::string>{"uom=ha\uFFFD\uFFFD\uFFFD("});
+  EXPECT_EQ(field(st, "egb_dzialkaewidencyjna", "uwagi\uFFFD\uFFFD").n, 1);
+  EXPECT_EQ(st.anomalie, (std::vector<Anomaly>{{number, "nieczytelna wartość pola: „x”"}}));
+}
+
 }  // namespace
 }  // namespace gml_inspector

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -487,6 +488,47 @@ void build_failing_late(const fs::path& out, FontRegistry& fonts) {
   flow.push_back(paragraph("Zła czcionka", bad));
   DocumentTemplate t;
   build_document(out, t, std::move(flow), fonts);
+}
+
+TEST_F(Doc, TextThatIsNotUtf8IsRefusedAndTheFileKept) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> build;
+    std::string want;  // after the file's name
+  };
+  const Case cases[] = {
+      {"paragraph",
+       [&](const fs::path& out) { build_document(out, tpl(), {paragraph(RichText("ab\xff\xfe\xc3("), style())}, fonts_); },
+       "tekst dokumentu nie jest poprawnym tekstem UTF-8 (bajt 0xFF jako znak 3, po „ab”)."},
+      {"on a later page, in a styled run",
+       [&](const fs::path& out) {
+         std::vector<FlowablePtr> flow;
+         for (int i = 0; i < 120; ++i) flow.push_back(paragraph("wiersz " + std::to_string(i), style()));
+         flow.push_back(paragraph(RichText("Nr ") + bold("15\xc3"), style()));
+         build_document(out, tpl(), std::move(flow), fonts_);
+       },
+       "tekst dokumentu nie jest poprawnym tekstem UTF-8 (bajt 0xC3 jako znak 3, po „15”)."},
+      {"title",
+       [&](const fs::path& out) {
+         DocumentTemplate t = tpl();
+         t.title = "Wykaz \xe2\x82";
+         build_document(out, t, {paragraph("x", style())}, fonts_);
+       },
+       "tytuł dokumentu nie jest poprawnym tekstem UTF-8 (bajty 0xE2 0x82 jako znak 7, po „Wykaz ”)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = dir_ / "wykaz.pdf";
+    std::ofstream(out) << "poprzednia wersja";
+    try {
+      c.build(out);
+      ADD_FAILURE() << "no error";
+    } catch (const terravid::Error& e) {
+      EXPECT_EQ(e.what(), "Nie można zapisać pliku „" + out.string() + "”: " + c.want);
+    }
+    EXPECT_EQ(read(out), "poprzednia wersja");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  }
 }
 
 TEST_F(Doc, FailedRenderingLeavesAnExistingFileAsItWas) {

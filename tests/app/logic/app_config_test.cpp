@@ -201,6 +201,15 @@ TEST_F(ConfigFile, UnwritableFolderFailsSilently) {
   EXPECT_EQ(others(), std::vector<std::string>{"file"});
 }
 
+TEST_F(ConfigFile, TextThatIsNotUtf8IsNotWritten) {
+  write(config_bytes(AppConfig{}));
+  AppConfig bad = sample();
+  bad.form.organ = "Starosta \xff\xfe\xc3(";
+  EXPECT_FALSE(save_config(file_, bad));
+  EXPECT_EQ(read(), config_bytes(AppConfig{}));
+  EXPECT_TRUE(others().empty());
+}
+
 TEST_F(ConfigFile, FailureBetweenWriteAndRenameKeepsTheOldFile) {
   write(config_bytes(AppConfig{}));
   EXPECT_FALSE(save_config(file_, sample(), [] { throw std::runtime_error("stop"); }));

@@ -47,6 +47,57 @@ TEST(DecodeUtf8Lossy, ReplacesEachMaximalInvalidSubpart) {
   }
 }
 
+TEST(ToValidUtf8, ReplacesEachMaximalInvalidSubpartOnceAndKeepsValidText) {
+  struct Case {
+    std::string_view in;
+    std::string_view want;
+    std::size_t at;  // what invalid_utf8_at gives
+  };
+  const std::size_t kValid = std::string_view::npos;
+  const Case cases[] = {
+      {"", "", kValid},
+      {"Łąka ⚠ \U0001F600", "Łąka ⚠ \U0001F600", kValid},
+      {"\xef\xbf\xbd", "\xef\xbf\xbd", kValid},  // U+FFFD itself is valid
+      {"\xff\xfe\xc3(", "\uFFFD\uFFFD\uFFFD(", 0},
+      {"WA1W/\xff\xfe\xc3(0001", "WA1W/\uFFFD\uFFFD\uFFFD(0001", 5},
+      {"0123456789abcdef\xc3", "0123456789abcdef\uFFFD", 16},  // past the eight-byte ASCII steps, cut at the end
+      {"ab\xe2\x82" "c", "ab\uFFFD" "c", 2},        // a truncated sequence is one replacement
+      {"\xf0\x9f\x98" "x", "\uFFFDx", 0},             // so is a truncated four-byte one
+      {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD", 0},     // a surrogate half
+      {"\xc0\xaf", "\uFFFD\uFFFD", 0},               // an overlong form
+      {"\xf4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD", 0},  // beyond U+10FFFF
+      {"\x80\xbf", "\uFFFD\uFFFD", 0},               // stray continuation bytes
+      {"ż\xc5", "ż\uFFFD", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.in));
+    EXPECT_EQ(invalid_utf8_at(c.in), c.at);
+    const std::string once = to_valid_utf8(c.in);
+    EXPECT_EQ(once, c.want);
+    EXPECT_EQ(invalid_utf8_at(once), kValid);
+    EXPECT_EQ(to_valid_utf8(once), once);  // a second pass changes nothing
+    std::string in_place(c.in);
+    EXPECT_EQ(make_valid_utf8(in_place), c.at != kValid);
+    EXPECT_EQ(in_place, c.want);
+  }
+}
+
+TEST(DescribeInvalidUtf8, NamesTheBytesTheirPlaceAndWhatComesBefore) {
+  struct Case {
+    std::string_view in, want;
+  };
+  const Case cases[] = {
+      {"WA1W/\xff\xfe\xc3(", "bajt 0xFF jako znak 6, po „WA1W/”"},
+      {"\xff", "bajt 0xFF jako znak 1"},
+      {"Łąka \xe2\x82!", "bajty 0xE2 0x82 jako znak 6, po „Łąka ”"},
+      {"ąąąąąąąąąąąąąąąąąąąąąąąą\xc3(", "bajt 0xC3 jako znak 25, po „…ąąąąąąąąąąąąąąąąąąąą”"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.in));
+    EXPECT_EQ(describe_invalid_utf8(c.in, invalid_utf8_at(c.in)), c.want);
+  }
+}
+
 TEST(CpLen, CountsCodePointsNotBytes) {
   EXPECT_EQ(cp_len("kod"), 3u);
   EXPECT_EQ(cp_len("łąka"), 4u);

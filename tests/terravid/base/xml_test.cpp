@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "terravid/base/error.hpp"
+#include "terravid/base/text.hpp"
 
 namespace terravid {
 namespace {
@@ -218,6 +219,45 @@ TEST(SafeParsing, NeverReadsExternalEntitiesOrDtds) {
       // refused outright: also fine
     }
   }
+}
+
+// libxml2 reports the first byte that is not UTF-8 and then copies the document's bytes into the tree
+// as they are; whatever is taken from the tree is valid UTF-8, each bad sequence one U+FFFD.
+TEST(NodeAccess, GivesValidUtf8WhereTheFileHoldsOtherBytes) {
+  std::string long_text;  // handed over in pieces of 300 bytes, one cut inside a "ż"
+  for (int i = 0; i < 30; ++i) long_text += "\xc5\xbc" + std::string(11, 'x');
+  SafeXmlParser p(XML_PARSE_HUGE | XML_PARSE_RECOVER);
+  p.parse_memory(
+      "<r xmlns:egb=\"urn:e\"><egb:a u=\"ha\xff\xfe\xc3(\">WA1W/\xff\xfe\xc3(1</egb:a>"
+      "<egb:pole\xff\xfe>t</egb:pole\xff\xfe><b>x<![CDATA[y]]>\xff</b><c>\xc5\xbc</c><!--k\xff-->"
+      "<f>" + long_text + "</f><d\xff>ok</e></r>");
+  XmlDoc d = p.take_doc();
+  ASSERT_TRUE(d.root());
+  Node a = find(d.root(), "a");
+  std::string buf;
+  EXPECT_EQ(text_view(a, buf), "WA1W/\uFFFD\uFFFD\uFFFD(1");
+  EXPECT_EQ(stripped_text(a), "WA1W/\uFFFD\uFFFD\uFFFD(1");
+  EXPECT_EQ(ctext(d.root(), {"a"}), "WA1W/\uFFFD\uFFFD\uFFFD(1");
+  EXPECT_EQ(attr(a, "u"), "ha\uFFFD\uFFFD\uFFFD(");
+  Node pole = next_sibling(a);
+  EXPECT_EQ(raw_local_name(pole), "pole\xff\xfe");  // compared as the file has it
+  EXPECT_EQ(local_name_text(pole), "pole\uFFFD\uFFFD");
+  EXPECT_EQ(node_text(find(d.root(), "b")), "xy\uFFFD");
+  EXPECT_EQ(ctext(d.root(), {"c"}), "\xc5\xbc");  // valid text after the bad bytes is kept
+  Node comment = next_sibling(find(d.root(), "c"));
+  ASSERT_EQ(comment->type, XML_COMMENT_NODE);
+  EXPECT_EQ(node_text(comment), "k\uFFFD");
+  EXPECT_EQ(stripped_text(find(d.root(), "f")), long_text);
+
+  ASSERT_TRUE(p.first_error().has_value());
+  EXPECT_EQ(p.first_error()->message, "Input is not proper UTF-8, indicate encoding !\nBytes: 0xFF 0xFE 0xC3 0x28");
+  bool named = false;
+  for (const XmlProblem& problem : p.problems()) {
+    SCOPED_TRACE(problem.message);
+    EXPECT_EQ(invalid_utf8_at(problem.message), std::string::npos);
+    named = named || problem.message.find("d\uFFFD") != std::string::npos;
+  }
+  EXPECT_TRUE(named);  // the mismatched tag is named with its replacement character
 }
 
 TEST(SafeParser, ReportsTheFirstWellFormednessErrorWithItsLine) {

@@ -561,6 +561,25 @@ TEST(Parse, AnExportWithHistoryGivesTheCurrentRegister) {
   EXPECT_TRUE(r.meta.audyt.empty());  // koniecWersjaObiekt is no unread field
 }
 
+// Bytes FF FE C3 28 in a field, an attribute, a parcel number and a field name: recovery keeps the
+// data, and every text of the model is valid UTF-8 with one U+FFFD for each bad sequence.
+TEST(Parse, BytesThatAreNotUtf8BecomeReplacementCharactersInEveryText) {
+  Register r = parse(std::filesystem::path(TERRAVID_TEST_DATA) / "regress/bajty-spoza-utf8.gml");
+  ASSERT_EQ(r.dzialki.size(), 2u);
+  EXPECT_EQ(r.dzialki[0].kw, "WA1W/\uFFFD\uFFFD\uFFFD(0001/6");
+  EXPECT_EQ(r.dzialki[0].pole_m2, 1200.0);  // the unit "ha" followed by bad bytes is still hectares
+  EXPECT_EQ(r.dzialki[1].nr, "20\uFFFD\uFFFD\uFFFD(1");
+  EXPECT_EQ(r.dzialki[1].id, "146501_1.0003.20\uFFFD\uFFFD\uFFFD(1");
+  EXPECT_EQ(holders(only_unit(r).wlasc.at(0)), "Kowalski Jan");
+  EXPECT_EQ(r.meta.audyt, (std::vector<AuditRecord>{{"uwagi\uFFFD\uFFFD\uFFFD", "EGB_DzialkaEwidencyjna", 1}}));
+  ASSERT_EQ(r.meta.warnings.size(), 3u);
+  EXPECT_EQ(r.meta.warnings[0],
+            "Plik GML jest uszkodzony (linia 45): Input is not proper UTF-8, indicate encoding !\n"
+            "Bytes: 0xFF 0xFE 0xC3 0x28 — część danych mogła zostać pominięta.");
+  EXPECT_EQ(r.meta.warnings[1], "1 działek nie ma ważnej referencji do jednostki rejestrowej (20\uFFFD\uFFFD\uFFFD(1).");
+  EXPECT_EQ(r.meta.warnings[2].rfind("Pole „uwagi\uFFFD\uFFFD\uFFFD” (EGB_DzialkaEwidencyjna) ma wypełnioną treść", 0), 0u);
+}
+
 TEST(Parse, VoivodeshipComesFromTheFirstParcelWithAKnownCode) {
   Register r = parse_memory(gml(parcel("9", 1) + parcel("991201_1.0001.1", 1) + parcel("241201_1.0001.2", 1) +
                                 parcel("141201_1.0001.3", 1)));
@@ -579,6 +598,9 @@ TEST(Parse, ACoordinateThatIsNotANumberStopsTheReadingWithItsLine) {
       {bad_building, "Nieprawidłowa współrzędna w linii 4: „x”"},
       {bad_building + bad_parcel, "Nieprawidłowa współrzędna w linii 7: „1,5”"},
       {bad_parcel + bad_building, "Nieprawidłowa współrzędna w linii 5: „1,5”"},
+      // Bytes that are not UTF-8 are quoted as replacement characters.
+      {object("EGB_Budynek", 0, "\n<gml:posList>1 2 3\xff\xfe\xc3( 4</gml:posList>"),
+       "Nieprawidłowa współrzędna w linii 4: „3\uFFFD\uFFFD\uFFFD(”"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
