@@ -11,7 +11,7 @@ namespace terravid {
 // the special values. Anything else gives no value.
 std::optional<double> parse_float(std::string_view text);
 
-// Reads a whole decimal integer as Python's int() does: white space around, an optional sign, digits with
+// Reads a whole decimal integer: white space around, an optional sign, digits with
 // single underscores between them; values beyond long long are held at its ends. Anything else: no value.
 std::optional<long long> parse_int(std::string_view text);
 

@@ -10,7 +10,7 @@ namespace terravid {
 
 namespace {
 
-// argparse's layout: 80 columns less 2, help text from column 24 at most.
+// The help layout: 80 columns less 2, help text from column 24 at most.
 constexpr std::size_t kWidth = 78;
 constexpr std::size_t kMaxHelpPosition = 24;
 constexpr std::size_t kIndent = 2;
@@ -18,8 +18,9 @@ constexpr std::size_t kIndent = 2;
 bool is_single_dash(std::string_view name) { return name.size() >= 2 && name[0] == '-' && name[1] != '-'; }
 
 
-// A text as Python's repr() writes it, for the error lines.
-std::string py_repr(std::string_view s) {
+// A value as the error lines quote it: in single quotes, or in double quotes when it holds a single
+// quote and no double one; the quote, backslashes and control bytes escaped.
+std::string quoted_value(std::string_view s) {
   bool has_single = s.find('\'') != std::string_view::npos;
   bool has_double = s.find('"') != std::string_view::npos;
   char quote = has_single && !has_double ? '"' : '\'';
@@ -59,7 +60,8 @@ bool is_negative_number(std::string_view s) {
   return digits(whole) && !frac.empty() && digits(frac);
 }
 
-// --- text wrapping as Python's textwrap.wrap does it ------------------------------------------
+// --- text wrapping: blanks collapse to one; a line breaks at a blank or after a hyphen inside a word;
+// a word longer than a line is cut at the line's end -----------------------------------------------
 
 bool is_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80; }
 
@@ -424,7 +426,7 @@ ParseResult OptionParser::parse(const std::vector<std::string>& args) const {
       for (std::size_t i = 0; i < specs_.size() && !next.empty(); ++i)
         for (const auto& n : specs_[i].names)
           if (n == next) joined = i;
-      if (!joined) return fail(argument + ": ignored explicit argument " + py_repr(*m.explicit_value));
+      if (!joined) return fail(argument + ": ignored explicit argument " + quoted_value(*m.explicit_value));
       flags.push_back(m.index);
       std::string rest = m.explicit_value->substr(1);
       m = {*joined, next, rest.empty() ? std::nullopt : std::optional<std::string>(rest)};
@@ -455,17 +457,17 @@ ParseResult OptionParser::parse(const std::vector<std::string>& args) const {
       }
       if (s.kind == OptionKind::Integer) {
         auto n = parse_int(value);
-        if (!n) return fail(argument + ": invalid int value: " + py_repr(value));
+        if (!n) return fail(argument + ": invalid int value: " + quoted_value(value));
         result.values.set(s.dest, *n);
       } else if (s.kind == OptionKind::Choice) {
         bool known = false;
         std::vector<std::string> shown;
         for (const auto& c : s.choices) {
           known = known || c == value;
-          shown.push_back(py_repr(c));
+          shown.push_back(quoted_value(c));
         }
         if (!known)
-          return fail(argument + ": invalid choice: " + py_repr(value) + " (choose from " + join(shown, ", ") + ")");
+          return fail(argument + ": invalid choice: " + quoted_value(value) + " (choose from " + join(shown, ", ") + ")");
         result.values.set(s.dest, value);
       } else {
         result.values.set(s.dest, value);

@@ -1,7 +1,7 @@
 #pragma once
-// A table-driven command-line parser with the conventions users know from Python's argparse: unique
-// prefixes of long options, "--opt=v" and "--opt v", "-oFILE", flags, choices, integers, the last
-// occurrence wins, positionals anywhere, "--" ends the options, -h/--help and a version option.
+// A table-driven command-line parser: unique prefixes of long options, "--opt=v" and "--opt v",
+// "-oFILE", flags, choices, integers, the last occurrence wins, positionals anywhere, "--" ends the
+// options, -h/--help and a version option.
 // Parsing never prints or exits: it returns the values or an exit request that the program's main()
 // carries out, so tests can check every outcome.
 #include <map>
@@ -81,7 +81,7 @@ class OptionParser {
 
   // The program name shown in usage, error and version lines.
   const std::string& prog() const { return prog_; }
-  // "usage: ..." with its line break, wrapped like argparse.
+  // "usage: ..." with its line break, wrapped at 78 columns.
   std::string format_usage() const;
   // The full help: usage, positional arguments and options.
   std::string format_help() const;

@@ -10,7 +10,8 @@
 
 namespace terravid {
 
-// True for the characters that Python's str.isspace() accepts (the Unicode white-space set).
+// True for the Unicode white-space characters: tab to carriage return, the separators 0x1C-0x1F, the
+// space, NEL, the no-break and typographic spaces, the line and paragraph separators.
 // Inline so that the PDF layout component can test for blanks without linking the core.
 inline bool is_space(char32_t c) {
   if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);

@@ -10,7 +10,7 @@
 namespace terravid {
 namespace {
 
-TEST(ParseFloat, AcceptsThePythonDecimalSyntaxOnly) {
+TEST(ParseFloat, AcceptsOnlySignDigitsPointAndExponent) {
   struct Case {
     std::string_view in;
     std::optional<double> want;

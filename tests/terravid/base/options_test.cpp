@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "terravid/cli/cli.hpp"
+#include "version/version.hpp"
 
 namespace terravid {
 namespace {
@@ -43,7 +44,7 @@ constexpr std::string_view kLargeUsage =
     "                [--feedback-report PLIK]\n"
     "                gml\n";
 
-TEST(OptionParser, HelpListsPositionalsAndOptionsInArgparseLayout) {
+TEST(OptionParser, HelpListsPositionalsThenOptionsWithHelpInAColumn) {
   ParseResult r = small_parser().parse({"a.gml", "-h"});
   ASSERT_TRUE(r.exit);
   EXPECT_EQ(r.exit->status, 0);
@@ -122,7 +123,7 @@ TEST(OptionParser, VersionPrintsTheProgramNameAndEndsBeforeThePositionalIsRequir
     ParseResult r = large_parser().parse(args);
     ASSERT_TRUE(r.exit);
     EXPECT_EQ(r.exit->status, 0);
-    EXPECT_EQ(r.exit->out, "terravid 1.7.0\n");
+    EXPECT_EQ(r.exit->out, "terravid " + std::string(APP_VERSION) + "\n");
     EXPECT_EQ(r.exit->err, "");
   }
 }

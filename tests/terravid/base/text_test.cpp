@@ -12,7 +12,7 @@ TEST(Strip, RemovesUnicodeWhiteSpaceAtBothEnds) {
   const Case cases[] = {
       {"  abc \t\n", "abc"},
       {"\u00a0\u2003x y\u3000", "x y"},  // no-break space, em space, ideographic space
-      {"\x1c\x1f" "a" "\u0085", "a"},    // file/unit separators and NEL count as space in Python
+      {"\x1c\x1f" "a" "\u0085", "a"},    // file/unit separators and NEL are white space
       {"   ", ""},
       {"", ""},
       {"\u200bx", "\u200bx"},  // zero-width space is not white space
