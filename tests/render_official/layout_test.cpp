@@ -13,6 +13,7 @@
 #include "pdf_tools.hpp"
 #include "render_official/render_official.hpp"
 #include "terravid/base/error.hpp"
+#include "version/version.hpp"
 
 namespace terravid {
 namespace {
@@ -21,6 +22,8 @@ namespace fs = std::filesystem;
 using pdf_layout::mm;
 using pdf_tools::Line;
 using Strings = std::vector<std::string>;
+// The bottom-right line of every page.
+const std::string kVersionLine = "terravid v" + std::string(APP_VERSION);
 
 class Layout : public ::testing::Test {
  protected:
@@ -118,7 +121,7 @@ TEST_F(Layout, SectionShowsHeaderOwnersParcelsTotalsLegendEidasAndSignatureInOrd
       "Dokument został uwierzytelniony kwalifikowanym podpisem elektronicznym",
       "Weryfikacji podpisu można dokonać za pomocą oprogramowania do weryfikacji podpisu.",
       "Inspektor", "Jan Nowak", "12-05-2024", "Sporządził(a): Jan Nowak (data i podpis osoby sporządzającej)",
-      "Dane EGiB na licencji (nr licencji w nagłówku).", "terravid v1.7.0",
+      "Dane EGiB na licencji (nr licencji w nagłówku).", kVersionLine,
       // The second section, on a page of its own.
       "Znak sprawy: GN.6621.12.2024", "Starosta Kielecki", "Obręb ewidencyjny: 0002, Barcza",
       "WYKAZ Z REJESTRU GRUNTÓW", "sporządzono dnia: 12-05-2024 10:00", "Nr jednostki rejestrowej: G7",
@@ -139,7 +142,7 @@ TEST_F(Layout, SectionShowsHeaderOwnersParcelsTotalsLegendEidasAndSignatureInOrd
   const auto info = pdf_tools::info(out_);
   EXPECT_EQ(info.at("Title"), "WYKAZ Z REJESTRU GRUNTÓW (roboczy)");
   EXPECT_EQ(info.at("Author"), "Terravid");
-  EXPECT_EQ(info.at("Creator"), "Terravid v1.7.0");
+  EXPECT_EQ(info.at("Creator"), "Terravid v" + std::string(APP_VERSION));
 }
 
 TEST_F(Layout, ContextTextsFillTheirPlacesOrTheirDefaults) {
@@ -165,7 +168,7 @@ TEST_F(Layout, ContextTextsFillTheirPlacesOrTheirDefaults) {
       {"nothing given",
        {},
        {"WYKAZ Z REJESTRU GRUNTÓW", "[organ udostępniający dane — PODGiK / Starosta].",
-        "Dane EGiB na licencji (nr licencji w nagłówku).", "terravid v1.7.0", "(data i podpis osoby sporządzającej)"},
+        "Dane EGiB na licencji (nr licencji w nagłówku).", kVersionLine, "(data i podpis osoby sporządzającej)"},
        {"licencja nr", "Dokument został", "Sporządził(a)", "Znak sprawy", "Nr licencji danych", "Inspektor"},
        "WYKAZ Z REJESTRU GRUNTÓW (roboczy)", "—"},
       {"licence without date", licence_only, {"Starosta]; licencja nr 7/2024.", "Nr licencji danych: 7/2024"},
@@ -173,7 +176,7 @@ TEST_F(Layout, ContextTextsFillTheirPlacesOrTheirDefaults) {
       {"licence date without licence", date_without_licence, {"PODGiK / Starosta]."}, {"z dnia", "licencja nr"},
        "WYKAZ Z REJESTRU GRUNTÓW (roboczy)"},
       {"own title, date without time, no footer", own_title,
-       {"WYPIS <b>&amp;", "sporządzono dnia: 12-05-2024", "terravid v1.7.0"}, {"Dane EGiB na licencji"},
+       {"WYPIS <b>&amp;", "sporządzono dnia: 12-05-2024", kVersionLine}, {"Dane EGiB na licencji"},
        "WYPIS <b>&amp; (roboczy)"},
       {"preparer without position", preparer_only,
        {"Prezydent Miasta Kielce", "Sporządził(a): Anna Wiśniewska"}, {"Inspektor"},
@@ -335,7 +338,7 @@ TEST_F(Layout, RoadWithHundredsOfCoOwnersFlowsOverPagesWithoutRepeatedHeadings) 
     for (int p = 0; p < pages; ++p) {
       const Strings text = page_text(lines, p);
       EXPECT_EQ(std::count_if(text.begin(), text.end(),
-                              [](const std::string& l) { return l.find("terravid v1.7.0") != std::string::npos; }),
+                              [](const std::string& l) { return l.find(kVersionLine) != std::string::npos; }),
                 1)
           << "page " << p;
     }
@@ -348,7 +351,7 @@ TEST_F(Layout, EmptyListGivesOnePageWithOnlyTheDecoration) {
   const auto lines = render({}, fixture::full_context());
   EXPECT_EQ(pdf_tools::info(out_).at("Pages"), "1");
   EXPECT_EQ(page_text(lines, 0), (Strings{"Znak sprawy: GN.6621.12.2024 Nr licencji danych: 123/2024",
-                                          "Dane EGiB na licencji (nr licencji w nagłówku). terravid v1.7.0"}));
+                                          "Dane EGiB na licencji (nr licencji w nagłówku). " + kVersionLine}));
 }
 
 TEST_F(Layout, UnwritablePathFailsAndLeavesNoFile) {

@@ -9,12 +9,15 @@
 #include "render_official/fonts.hpp"
 #include "render_official/pdf_output.hpp"
 #include "terravid/records/render_context.hpp"
+#include "version/version.hpp"
 
 namespace terravid {
 namespace {
 
 namespace fs = std::filesystem;
 using pdf_layout::mm;
+// The bottom-right line of every page.
+const std::string kVersionLine = "terravid v" + std::string(APP_VERSION);
 
 TEST(Constants, HoldTheExtractTexts) {
   EXPECT_EQ(g_utf8_strlen(EIDAS.data(), static_cast<gssize>(EIDAS.size())), 572);
@@ -115,7 +118,7 @@ TEST_F(Decoration, HeaderAndFooterStandAtTheirPlacesOnEveryPage) {
       {"Znak", "Znak sprawy: KN.6621.1.2024", 9, false, 18, 285},
       {"Nr", "Nr licencji danych: 123/2024", 9, true, 192, 285},
       {"Dane", "Dane EGiB na licencji (nr licencji w nagłówku).", 6.5, false, 18, 8},
-      {"terravid", "terravid v1.7.0", 6.5, true, 192, 8},
+      {"terravid", kVersionLine, 6.5, true, 192, 8},
   };
   for (int page = 0; page < 3; ++page) {
     for (const auto& w : want) {
@@ -159,7 +162,7 @@ TEST_F(Decoration, TextsOfTheContextDecideWhatIsDrawn) {
     check(c.stopka ? std::string_view(*c.stopka).substr(0, c.stopka->find(' ')) : "Dane", 6.5, c.stopka);
     auto version = line_of(words, 0, "terravid", 6.5);
     ASSERT_TRUE(version);
-    EXPECT_EQ(version->text, "terravid v1.7.0");
+    EXPECT_EQ(version->text, kVersionLine);
   }
 }
 

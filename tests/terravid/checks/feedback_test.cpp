@@ -26,13 +26,13 @@ TEST(FeedbackReport, WithoutAuditRecordsSaysNothingWasMissed) {
 TEST(FeedbackReport, ListsTheRecordsInTheirOrder) {
   RegisterMeta meta;
   meta.audyt = {{"numerElektronicznejKW", "EGB_DzialkaEwidencyjna", 12}, {"oznaczenieKarty", "EGB_Budynek", 3}};
-  EXPECT_EQ(build_feedback_report(meta, "1.7.0", "EGIB_1.11.XSD", "2026-01-05 10:00"), golden("audit.txt"));
+  EXPECT_EQ(build_feedback_report(meta, "9.8.7", "EGIB_1.11.XSD", "2026-01-05 10:00"), golden("audit.txt"));
 }
 
 TEST(FeedbackReport, OneRecordKeepsTheUninflectedWordAndNoGenerationLine) {
   RegisterMeta meta;
   meta.audyt = {{"x", "T", 1}};
-  std::string text = build_feedback_report(meta, "1.7.0", "S");
+  std::string text = build_feedback_report(meta, "9.8.7", "S");
   EXPECT_NE(text.find("Wersja schematu:  S\n\nTen raport"), std::string::npos) << text;
   EXPECT_NE(text.find("\nWykryto 1 pól(a), których"), std::string::npos) << text;
   EXPECT_EQ(text.find("Wygenerowano"), std::string::npos);
