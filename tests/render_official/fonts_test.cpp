@@ -11,6 +11,7 @@
 #include "render_official/page_decoration.hpp"
 #include "render_official/pdf_output.hpp"
 #include "terravid/base/error.hpp"
+#include "version/version.hpp"
 
 namespace terravid {
 namespace {
@@ -18,6 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu";
+// The bottom-right line of every page.
+const std::string kVersionLine = "terravid v" + std::string(APP_VERSION);
 
 class FontsTest : public ::testing::Test {
  protected:
@@ -72,11 +75,12 @@ TEST(FontPaths, FolderCandidatesComeFirstThenTheSystemFiles) {
 }
 
 TEST(FontPaths, ProgramFolderFirstThenSourceTreeThenSystemDejaVu) {
-  const auto dirs = _bundled_font_dirs();
-  ASSERT_EQ(dirs.size(), 2u);
-  EXPECT_EQ(dirs[0], fs::read_symlink("/proc/self/exe").parent_path() / "resources" / "fonts");
-  EXPECT_EQ(dirs[1].filename(), "fonts");
-  EXPECT_TRUE(fs::exists(dirs[1].parent_path().parent_path() / "render_official" / "fonts.cpp"));
+  // The source tree is searched only in a build with TERRAVID_SOURCE_FONTS.
+  std::vector<fs::path> want_dirs{fs::canonical(TERRAVID_TEST_PROGRAM_DIR) / "resources" / "fonts"};
+#ifdef TERRAVID_SOURCE_FONT_DIR
+  want_dirs.emplace_back(TERRAVID_SOURCE_FONT_DIR);
+#endif
+  EXPECT_EQ(_bundled_font_dirs(), want_dirs);
   const std::string want_system[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",
                                      "DejaVuSans-BoldOblique.ttf"};
   for (std::size_t i = 0; i < 4; ++i) {
@@ -180,7 +184,7 @@ TEST_F(FontsTest, ThreeFacesGiveHelveticaSetInAnEmbeddedSystemFace) {
   const auto pages = pdf_tools::pages(out);
   ASSERT_EQ(pages.size(), 1u);
   for (const char* s : {"Strona 1 Zażółć gęślą jaźń", "Znak sprawy: KN.1", "Nr licencji danych: 12/2024",
-                        "terravid v1.7.0"}) {
+                        kVersionLine.c_str()}) {
     EXPECT_NE(pages[0].find(s), std::string::npos) << s;
   }
   for (const auto& f : pdf_tools::fonts(out)) EXPECT_TRUE(f.embedded) << f.name;

@@ -15,6 +15,7 @@
 #include "tests/terravid/register/gml_fixture.hpp"
 #include "pdf_tools.hpp"
 #include "terravid/register/reader.hpp"
+#include "version/version.hpp"
 
 namespace terravid {
 namespace {
@@ -165,7 +166,7 @@ const std::string kUsage = "usage: terravid [-h] [--version] [-o OUTPUT] [--orga
 TEST(Cli, RunsEachCaseWithItsStatusAndLines) {
   const Files files;
   const Case cases[] = {
-      {"version alone", {"--version"}, 0, {"terravid 1.7.0"}, {}},
+      {"version alone", {"--version"}, 0, {"terravid " + std::string(APP_VERSION)}, {}},
       {"help", {"{gml}", "-h"}, 0, {kUsage, "  --tytul TYTUL         tytuł dokumentu (domyślnie: WYKAZ Z REJESTRU GRUNTÓW)"}, {}},
       {"unknown split mode", {"{gml}", "--split", "foo"}, 2, {},
        {kUsage, "terravid: error: argument --split: invalid choice: 'foo' (choose from 'jrg', 'dzialka')"}},
@@ -182,7 +183,7 @@ TEST(Cli, RunsEachCaseWithItsStatusAndLines) {
       {"file without parcels", {"{empty}"}, 1, {}, {"Brak działek - uruchom --inspect."}},
       {"file without parcels, feedback report", {"{empty}", "--feedback-report", "-"}, 0,
        {"=== ZGŁOSZENIE: nieobsłużone pola EGiB ==="}, {}},
-      {"coordinate that is not a number", {"{coord}", "--check"}, 1, {}, {"*"}},
+      {"coordinate that is not a number", {"{coord}", "--check"}, 1, {}, {"Nieprawidłowa współrzędna w linii 3: „x”"}},
       {"check", {"{gml}", "--check"}, 0, {kSummary, "  dz. 16: brak klasoużytków", "  dz. —: brak klasoużytków"},
        {"UWAGA: *"}},
       {"check writes nothing, so -o may name the input", {"{gml}", "--check", "-o", "{gml}"}, 0, {kSummary}, {}},
@@ -227,7 +228,7 @@ TEST(Cli, RunsEachCaseWithItsStatusAndLines) {
       {"an XSD that cannot be loaded is a finding", {"{sample}", "--validate", "--xsd", "{data}/xsd/nie_schemat.xsd"}, 0,
        {"WALIDACJA XSD: BŁĘDY (1)", "  [linia 0] Nie udało się wczytać XSD: *"}, {}},
       {"feedback report on standard output", {"{sample}", "--feedback-report", "-", "-o", "x.docx"}, 0,
-       {"=== ZGŁOSZENIE: nieobsłużone pola EGiB ===", "Wersja aplikacji: 1.7.0", "Wersja schematu:  EGIB_1.11.XSD"},
+       {"=== ZGŁOSZENIE: nieobsłużone pola EGiB ===", "Wersja aplikacji: " + std::string(APP_VERSION), "Wersja schematu:  EGIB_1.11.XSD"},
        {}, {"Działek: 3 | JRG: 2 | ostrzeżeń: 0"}},
   };
   const auto vars = files.vars();
@@ -245,7 +246,7 @@ TEST(Cli, RunsEachCaseWithItsStatusAndLines) {
 
 TEST(Cli, VersionIsOneLineUnderTheStartedName) {
   const Outcome o = run({"--version"});
-  EXPECT_EQ(o.out, "terravid 1.7.0\n");
+  EXPECT_EQ(o.out, "terravid " + std::string(APP_VERSION) + "\n");
   EXPECT_EQ(o.err, "");
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,22 +58,37 @@ TEST(RenderContextDefaults, StandInForKeysThatAreNotGiven) {
   EXPECT_EQ(given.footer_text(), "  ");
 }
 
+// The process runs in time zone `tz` until the scope ends, however the test leaves it.
+class InTimeZone {
+ public:
+  explicit InTimeZone(const char* tz) {
+    const char* old = std::getenv("TZ");
+    if (old) saved_ = old;
+    setenv("TZ", tz, 1);
+    tzset();
+  }
+  ~InTimeZone() {
+    if (saved_) {
+      setenv("TZ", saved_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  InTimeZone(const InTimeZone&) = delete;
+  InTimeZone& operator=(const InTimeZone&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
 TEST(RenderContextDate, IsTheGivenTextElseTheMomentOfRendering) {
-  const char* old_tz = std::getenv("TZ");
-  std::string saved = old_tz ? old_tz : "";
-  setenv("TZ", "UTC", 1);
-  tzset();
+  const InTimeZone utc("UTC");
   RenderContext ctx;
   EXPECT_EQ(ctx.date_text(0), "01-01-1970 00:00:00");
   EXPECT_EQ(ctx.date_text(1741183629), "05-03-2025 14:07:09");
   ctx.data = "12-05-2024 10:00";
   EXPECT_EQ(ctx.date_text(0), "12-05-2024 10:00");
-  if (old_tz) {
-    setenv("TZ", saved.c_str(), 1);
-  } else {
-    unsetenv("TZ");
-  }
-  tzset();
 }
 
 }  // namespace

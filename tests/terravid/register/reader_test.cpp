@@ -9,6 +9,7 @@
 #include "terravid/register/code_tables.hpp"
 #include "terravid/base/error.hpp"
 #include "terravid/base/xml.hpp"
+#include "tests/terravid/register/code_table_guard.hpp"
 #include "tests/terravid/register/gml_fixture.hpp"
 #include "tests/terravid/register/model_dump.hpp"
 #include "tools/egib_generator.hpp"
@@ -90,13 +91,12 @@ TEST(Parse, ShareRulesGiveFractionAndForm) {
 }
 
 TEST(Parse, PossessionLabelsFollowTheTableAsChanged) {
-  std::string saved = *RODZAJ_WLAD.find("8");
+  const testing::CodeTableGuard restore(RODZAJ_WLAD);
   RODZAJ_WLAD.insert_or_assign("8", "najem");
   Register r = parse_memory(gml(person(1, "") + unit(2) +
                                 object("EGB_UdzialWeWladaniu", 0,
                                        field("rodzajWladania", "8") + link("podmiotUdzialuWeWladaniu", 1) +
                                            link("przedmiotUdzialuWladania", 2))));
-  RODZAJ_WLAD.insert_or_assign("8", saved);
   EXPECT_EQ(only_unit(r).wlasc.at(0).forma, "najem");
 }
 

@@ -10,6 +10,7 @@
 
 #include "terravid/register/code_tables.hpp"
 #include "terravid/base/error.hpp"
+#include "tests/terravid/register/code_table_guard.hpp"
 #include "tests/terravid/register/gml_fixture.hpp"
 
 namespace terravid {
@@ -21,7 +22,6 @@ namespace fs = std::filesystem;
 class Slownik : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = RODZAJ_WLAD;
     dir_ = fs::temp_directory_path() /
            ("terravid-slownik-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -29,7 +29,6 @@ class Slownik : public ::testing::Test {
     fs::create_directories(dir_);
   }
   void TearDown() override {
-    RODZAJ_WLAD = saved_;
     fs::remove_all(dir_);
   }
   fs::path write(const std::string& name, const std::string& bytes) {
@@ -46,7 +45,7 @@ class Slownik : public ::testing::Test {
     return l ? *l : "(brak)";
   }
 
-  CodeTable saved_;
+  const testing::CodeTableGuard labels_{RODZAJ_WLAD};
   fs::path dir_;
 };
 
@@ -59,7 +58,7 @@ TEST_F(Slownik, AppliesTheLabelsOfTheFirstReadableFile) {
   EXPECT_EQ(lines(err), 1);
   EXPECT_EQ(label("7"), "użytkowanie");
   EXPECT_EQ(label("9"), "najem 2");  // the later of two equal codes
-  for (const char* code : {"1", "2", "5", "6", "8"}) EXPECT_EQ(label(code), *saved_.find(code)) << code;
+  for (const char* code : {"1", "2", "5", "6", "8"}) EXPECT_EQ(label(code), *labels_.saved().find(code)) << code;
 }
 
 TEST_F(Slownik, AFaultyFileIsReportedAndChangesNothing) {
@@ -83,7 +82,7 @@ TEST_F(Slownik, AFaultyFileIsReportedAndChangesNothing) {
     std::ostringstream err;
     EXPECT_FALSE(load_slownik_from({p}, err));
     EXPECT_EQ(err.str().rfind("[uwaga] nie wczytano " + p.string() + ": ", 0), 0u) << err.str();
-    EXPECT_EQ(label("7"), *saved_.find("7"));
+    EXPECT_EQ(label("7"), *labels_.saved().find("7"));
   }
   // A folder under the name counts as existing and fails to read.
   fs::create_directory(dir_ / "folder.json");
@@ -104,7 +103,7 @@ TEST_F(Slownik, AFileWithoutLabelsIsValidAndCodesAreTakenAsWritten) {
   EXPECT_TRUE(load_slownik_from({write("a.json", R"({"inne": {"7": "x"}})")}, err));
   EXPECT_TRUE(load_slownik_from({write("b.json", R"({"wladanie": {" 7": "spacja", "07": "zero", "": "pusty kod"}})")}, err));
   EXPECT_EQ(err.str(), "");
-  EXPECT_EQ(label("7"), *saved_.find("7"));
+  EXPECT_EQ(label("7"), *labels_.saved().find("7"));
   EXPECT_EQ(label(" 7"), "spacja");
   EXPECT_EQ(label("07"), "zero");
   EXPECT_EQ(label(""), "pusty kod");
@@ -121,7 +120,7 @@ TEST_F(Slownik, AGivenPathIsTheOnlyPlaceTried) {
 TEST_F(Slownik, TheDefaultPlacesStartBesideTheProgram) {
   auto places = slownik_candidates();
   ASSERT_FALSE(places.empty());
-  EXPECT_EQ(places[0], fs::read_symlink("/proc/self/exe").parent_path() / "slownik.json");
+  EXPECT_EQ(places[0], fs::canonical(TERRAVID_TEST_PROGRAM_DIR) / "slownik.json");
   for (const auto& p : places) EXPECT_EQ(p.filename(), "slownik.json");
   // The test program's folder holds no dictionary: nothing is said and nothing changes.
   std::ostringstream err;
