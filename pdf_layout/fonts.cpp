@@ -155,13 +155,12 @@ void FontRegistry::add_standard_fonts() {
                                     {"Helvetica-Bold", FC_WEIGHT_BOLD, FC_SLANT_ROMAN},
                                     {"Helvetica-Oblique", FC_WEIGHT_REGULAR, FC_SLANT_OBLIQUE},
                                     {"Helvetica-BoldOblique", FC_WEIGHT_BOLD, FC_SLANT_OBLIQUE}};
-  FcConfig* sys = FcInitLoadConfigAndFonts();
+  const std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> sys(FcInitLoadConfigAndFonts(), FcConfigDestroy);
   if (!sys) return;
   for (const Face& f : kFaces) {
     if (faces_.count(f.name)) continue;
-    if (auto file = system_helvetica(sys, f.weight, f.slant)) register_font(f.name, *file);
+    if (auto file = system_helvetica(sys.get(), f.weight, f.slant)) register_font(f.name, *file);
   }
-  FcConfigDestroy(sys);
   register_family("Helvetica", {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique"});
 }
 

@@ -67,14 +67,14 @@ void append_data(std::string& out, std::string_view text) {
 // registry (a font registered since) gets a new map.
 struct ThreadFontMap {
   std::shared_ptr<FcConfig> config;
-  GPtr<PangoFontMap> map;
+  FontMapPtr map;
   std::map<std::pair<std::string, double>, FontMetrics> metrics;
   bool in_use = false;
 };
 thread_local ThreadFontMap thread_font_map;
 
-GPtr<PangoFontMap> new_font_map(FcConfig* config) {
-  GPtr<PangoFontMap> map(pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT));
+FontMapPtr new_font_map(FcConfig* config) {
+  FontMapPtr map(pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT));
   if (!map) throw FontError("Nie można przygotować czcionek dokumentu.");
   pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map.get()), config);
   pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map.get()), 72.0);
@@ -82,6 +82,12 @@ GPtr<PangoFontMap> new_font_map(FcConfig* config) {
 }
 
 }  // namespace
+
+void FontMapDeleter::operator()(PangoFontMap* map) const {
+  // A map is used by one thread only: no other reference can appear while this one is looked at.
+  if (G_OBJECT(map)->ref_count == 1) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), nullptr);
+  g_object_unref(map);
+}
 
 Typesetter::Typesetter(FontSet fonts) : fonts_(std::move(fonts)) {
   ThreadFontMap& cached = thread_font_map;

@@ -27,6 +27,14 @@ struct GObjectDeleter {
 template <class T>
 using GPtr = std::unique_ptr<T, GObjectDeleter<T>>;
 
+// Owner of one reference to a font map made over a font configuration. The last owner detaches the
+// configuration before letting the map go: Pango 1.50 never gives back the reference to it that
+// pango_fc_font_map_set_config takes, so the configuration and its fonts would stay for good.
+struct FontMapDeleter {
+  void operator()(PangoFontMap* map) const;
+};
+using FontMapPtr = std::unique_ptr<PangoFontMap, FontMapDeleter>;
+
 struct FontMetrics {
   double ascent = 0, descent = 0;  // points, both positive
 };
@@ -71,7 +79,7 @@ class Typesetter {
 
  private:
   FontSet fonts_;
-  GPtr<PangoFontMap> font_map_;
+  FontMapPtr font_map_;
   GPtr<PangoContext> context_;
   std::map<std::tuple<std::string, bool, bool>, std::string> face_cache_;
   std::map<std::pair<std::string, double>, int> face_numbers_;
