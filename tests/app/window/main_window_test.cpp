@@ -8,6 +8,7 @@
 
 #include "app/logic/texts.hpp"
 #include "tests/app/window/window_harness.hpp"
+#include "version/version.hpp"
 
 namespace terravid::test {
 namespace {
@@ -107,7 +108,7 @@ TEST(MainWindow, BuildsTheWidgetTreeWithItsTexts) {
   EXPECT_EQ(run.err, "");
 
   const std::pair<std::string, std::string> want[] = {
-      {"title", "Terravid — v1.7.0"},
+      {"title", "Terravid — v" + std::string(APP_VERSION)},
       {"theme", "clam"},
       {"slaves", ".filebar .form .selbar .panes .actions"},
       {"pack .filebar", "TFrame side=top fill=x expand=0 padx=0 pady=0"},
@@ -317,7 +318,7 @@ TEST(MainWindow, AboutBoxShowsTheVersionAndThePrivacyNote) {
   ASSERT_EQ(run.status, 0) << run.dump();
   EXPECT_EQ(run.get("title"), "O programie");
   const std::string text = run.get("text");
-  EXPECT_TRUE(text.starts_with("Terravid\nwersja 1.7.0\n")) << text;
+  EXPECT_TRUE(text.starts_with("Terravid\nwersja " + std::string(APP_VERSION) + "\n")) << text;
   EXPECT_NE(text.find("offline"), std::string::npos) << text;
   EXPECT_NE(text.find("nie opuszczają komputera"), std::string::npos) << text;
   EXPECT_NE(text.find("nie jest uwierzytelnionym wypisem"), std::string::npos) << text;

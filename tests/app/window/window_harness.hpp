@@ -6,11 +6,11 @@
 //   box.write_config(R"({"licencja": "L1"})");
 //   WindowRun run = box.run(R"(
 //     tv::test::show
-//     tv::test::put title [wm title .]
+//     tv::test::put theme [ttk::style theme use]
 //     tv::test::finish
 //   )");
 //   EXPECT_EQ(run.status, 0);
-//   EXPECT_EQ(run.get("title"), "Terravid — v1.7.0");
+//   EXPECT_EQ(run.get("theme"), "clam");
 //
 // The driver is sourced after the widgets are built and the settings read; the helpers of
 // driver_lib.tcl (show, wait, press, type, put, screenshot, finish) come before it. The program runs
