@@ -10,7 +10,7 @@
 namespace terravid {
 namespace {
 
-TEST(ParseFloat, AcceptsOnlySignDigitsPointAndExponent) {
+TEST(ParseFloat, AcceptsDecimalsWithExponentAndInfOrNanOnly) {
   struct Case {
     std::string_view in;
     std::optional<double> want;
