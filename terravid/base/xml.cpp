@@ -55,12 +55,13 @@ xmlParserInputPtr load_checked(xmlParserCtxtPtr ctxt, const std::string& target)
   int got;
   while ((got = xmlParserInputBufferRead(buf, static_cast<int>(kBlock))) > 0) {
   }
-  const std::string where = "„" + target + "”";
   if (got < 0) {
+    const int err = errno;
     xmlFreeParserInputBuffer(buf);
-    note_failure("nie można odczytać pliku " + where);
+    note_failure(read_error(target, err));
     return nullptr;
   }
+  const std::string where = quote_path(target);
   std::string_view bytes(reinterpret_cast<const char*>(xmlBufContent(buf->buffer)), xmlBufUse(buf->buffer));
   try {
     xmlSAXHandler sax = streaming_sax();
