@@ -24,19 +24,33 @@ std::optional<double> read_area(std::string_view text, std::string_view unit) {
   return v;
 }
 
-std::optional<double> read_coordinate(std::string_view text) { return terravid::parse_float(text); }
+std::optional<double> read_coordinate(std::string_view text) {
+  auto v = terravid::parse_float(text);
+  // NaN would make every step incomparable and hide the outline's real jumps.
+  if (v && std::isnan(*v)) return std::nullopt;
+  return v;
+}
+
+namespace {
+
+constexpr double kFarStep = 1e12;  // metres; a longer step is printed in short form
+
+std::string hectares(double m2) {
+  return terravid::format_fixed_bounded(m2 / 10000.0, 4, terravid::kMaxRealArea / 10000.0);
+}
+
+}  // namespace
 
 std::optional<std::string> area_anomaly(double registered_m2, double sum_m2) {
   if (registered_m2 == 0.0) return std::nullopt;
   double tolerance = std::max(1.0, 0.005 * registered_m2);
   if (!(std::fabs(sum_m2 - registered_m2) > tolerance)) return std::nullopt;
-  return "suma użytków " + terravid::format_fixed(sum_m2 / 10000.0, 4) + " ≠ pole " +
-         terravid::format_fixed(registered_m2 / 10000.0, 4) + " ha";
+  return "suma użytków " + hectares(sum_m2) + " ≠ pole " + hectares(registered_m2) + " ha";
 }
 
 std::optional<std::string> step_anomaly(double largest_step) {
   if (!(largest_step > 1000.0)) return std::nullopt;
-  return "podejrzany punkt geometrii (skok " + terravid::format_fixed(largest_step, 0) + " m)";
+  return "podejrzany punkt geometrii (skok " + terravid::format_fixed_bounded(largest_step, 0, kFarStep) + " m)";
 }
 
 namespace {

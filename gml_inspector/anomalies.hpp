@@ -19,7 +19,7 @@ std::string parcel_number(const std::optional<std::string>& id);
 // any case; no value when the text is not a number.
 std::optional<double> read_area(std::string_view text, std::string_view unit);
 
-// A coordinate text as a number; no value when it is not one.
+// A coordinate text as a number; no value when it is not one (NaN included).
 std::optional<double> read_coordinate(std::string_view text);
 
 // The message when the land-use sum departs from the registered area by more than 1 m² and 0.5 %.

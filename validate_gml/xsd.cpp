@@ -81,7 +81,10 @@ LoadedSchema load_schema(const std::filesystem::path& xsd_path) {
   out.schema.reset(xmlSchemaParse(pctxt));
   xmlSchemaFreeParserCtxt(pctxt);
 
-  if (!local.refused().empty()) {
+  if (local.failure()) {
+    out.schema.reset();
+    out.failure = *local.failure();
+  } else if (!local.refused().empty()) {
     out.schema.reset();
     out.failure = "brak lokalnej kopii „" + local.refused().front() +
                   "” (sieć jest wyłączona; wskaż kopię w katalogu XML podanym w XML_CATALOG_FILES)";

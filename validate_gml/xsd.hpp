@@ -24,10 +24,11 @@ struct XsdResult {
 };
 
 // Validates `gml_path` against the schema at `xsd_path`. The schema and what it includes or imports are
-// read from local files only, resolved through the XML catalogs that XML_CATALOG_FILES names; a schema
-// that cannot be loaded gives (false, [(0, "Nie udało się wczytać XSD: …")]) without reading the GML,
-// and a GML file that is not well-formed gives (false, [(line, "Błąd składni XML: …")]). Fails only
-// when the GML file cannot be read.
+// read from local files only, resolved through the XML catalogs that XML_CATALOG_FILES names, each as
+// strictly as the GML (no entities, a bound on attributes). A schema that cannot be loaded gives
+// (false, [(0, "Nie udało się wczytać XSD: …")]) with the first error of the document that failed, and
+// the GML is not read; a GML file that is not well-formed gives (false, [(line, "Błąd składni XML: …")]).
+// Fails only when the GML file cannot be read.
 XsdResult validate_xsd(const std::filesystem::path& gml_path, const std::filesystem::path& xsd_path);
 
 }  // namespace terravid

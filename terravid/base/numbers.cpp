@@ -102,6 +102,14 @@ std::string format_fixed(double value, int decimals) {
   return std::string(buf, end);
 }
 
+std::string format_fixed_bounded(double value, int decimals, double limit) {
+  if (!(std::fabs(value) > limit)) return format_fixed(value, decimals);
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  if (ec != std::errc()) return {};
+  return std::string(buf, end);
+}
+
 void NeumaierSum::add(double x) {
   double t = sum_ + x;
   if (std::fabs(sum_) >= std::fabs(x)) {

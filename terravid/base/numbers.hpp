@@ -18,6 +18,13 @@ std::optional<long long> parse_int(std::string_view text);
 // `value` in fixed-point notation with `decimals` digits, rounding the exact binary value half to even.
 std::string format_fixed(double value, int decimals);
 
+// Areas beyond this many square metres (a million square kilometres) belong to no real parcel.
+constexpr double kMaxRealArea = 1e12;
+
+// `value` as format_fixed gives it while its magnitude is at most `limit`; beyond, in the shortest form
+// that reads back as the same number ("1e+300"), so that an absurd value prints no hundreds of digits.
+std::string format_fixed_bounded(double value, int decimals, double limit);
+
 // Compensated (Neumaier) summation: the sum of many areas without the drift of plain addition.
 class NeumaierSum {
  public:

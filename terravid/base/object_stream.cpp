@@ -58,17 +58,19 @@ class Streamer {
 
   // The parser keeps element names in its dictionary, one pointer per name for the whole parse, so the
   // kind is asked once per name and then found by pointer.
-  int kind_of(Node n) {
-    const xmlChar* name = n->name;
+  int kind_of(const xmlChar* name, bool in_dictionary) {
     std::size_t slot = (reinterpret_cast<std::uintptr_t>(name) >> 3) % kCacheSize;
     if (cache_name_[slot] == name && name) return cache_kind_[slot];
-    int k = sink_.kind(raw_local_name(n));
-    if (dict_names_) {
+    int k = sink_.kind(raw_local_name(std::string_view(name ? reinterpret_cast<const char*>(name) : "")));
+    if (in_dictionary) {
       cache_name_[slot] = name;
       cache_kind_[slot] = k;
     }
     return k;
   }
+  // A name from the parser's callbacks always comes from its dictionary.
+  int kind_of(const xmlChar* localname) { return kind_of(localname, true); }
+  int kind_of(Node n) { return is_element(n) ? kind_of(n->name, dict_names_) : 0; }
 
   void fail() { parser_->abort(std::current_exception()); }
 
@@ -78,18 +80,23 @@ class Streamer {
     Streamer& s = of(ctx);
     auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     xmlNodePtr parent = ctxt->node;
+    s.dict_names_ = ctxt->dictNames != 0;
+    bool object = false;
+    try {
+      object = s.kind_of(localname) != 0;
+    } catch (...) {
+      s.fail();
+    }
+    // Outside objects an element is kept only while its children are read: its namespace
+    // declarations serve them, its attributes nobody.
+    if (!object && !s.inside_object()) nb_attributes = nb_defaulted = 0;
     xmlSAX2StartElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
                           attributes);
     s.saw_element_ = true;
-    bool object = false;
     if (ctxt->node && ctxt->node != parent) {
       record_element_line(ctxt);
-      s.dict_names_ = ctxt->dictNames != 0;
-      try {
-        object = s.kind_of(ctxt->node) != 0;
-      } catch (...) {
-        s.fail();
-      }
+    } else {
+      object = false;
     }
     s.open_.push_back(object);
     if (object) ++s.objects_open_;

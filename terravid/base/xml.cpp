@@ -3,6 +3,8 @@
 #include <libxml/SAX2.h>
 #include <libxml/catalog.h>
 #include <libxml/parserInternals.h>
+#include <libxml/uri.h>
+#include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
 
 #include <cerrno>
@@ -24,14 +26,74 @@ constexpr std::size_t kBlock = 1 << 18;
 
 thread_local int t_local_scopes = 0;
 thread_local std::vector<std::string> t_refused;
+thread_local std::optional<std::string> t_failure;
 
 bool is_network(std::string_view url) {
   std::string lower = to_lower(url.substr(0, 8));
   return lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 || lower.rfind("ftp://", 0) == 0;
 }
 
+void note_failure(std::string why) {
+  if (!t_failure) t_failure = std::move(why);
+}
+
+// libxml2's messages about a document it reads for a schema: the same document has already passed
+// the strict check, which kept whatever mattered.
+void drop_message(void*, xmlErrorPtr) {}
+
+// Reads the local document at `target` whole, checks it as the user's own schema is checked (entities,
+// attributes, well-formedness) and gives libxml2 the bytes that were checked.
+xmlParserInputPtr load_checked(xmlParserCtxtPtr ctxt, const std::string& target) {
+  if (ctxt->sax) ctxt->sax->serror = &drop_message;
+  xmlParserInputBufferPtr buf = xmlParserInputBufferCreateFilename(target.c_str(), XML_CHAR_ENCODING_NONE);
+  if (!buf) {
+    // libxml2's own attempt records why it failed, so that the schema facility reports the include
+    // or import as not found; whatever it might open now is not read.
+    if (xmlParserInputPtr unchecked = xmlNewInputFromFile(ctxt, target.c_str())) xmlFreeInputStream(unchecked);
+    return nullptr;
+  }
+  int got;
+  while ((got = xmlParserInputBufferRead(buf, static_cast<int>(kBlock))) > 0) {
+  }
+  if (got < 0) {
+    const int err = errno;
+    xmlFreeParserInputBuffer(buf);
+    note_failure(read_error(target, err));
+    return nullptr;
+  }
+  const std::string where = quote_path(target);
+  std::string_view bytes(reinterpret_cast<const char*>(xmlBufContent(buf->buffer)), xmlBufUse(buf->buffer));
+  try {
+    xmlSAXHandler sax = streaming_sax();
+    SafeXmlParser check(0, &sax);
+    check.parse_memory(bytes);
+    for (const XmlProblem& p : check.problems()) {
+      if (p.level < XML_ERR_ERROR) continue;
+      note_failure(p.message + " (" + where + ", linia " + std::to_string(p.line) + ")");
+      xmlFreeParserInputBuffer(buf);
+      return nullptr;
+    }
+  } catch (const Error& e) {
+    note_failure(std::string(e.what()) + " (" + where + ")");
+    xmlFreeParserInputBuffer(buf);
+    return nullptr;
+  }
+  xmlParserInputPtr input = xmlNewIOInputStream(ctxt, buf, XML_CHAR_ENCODING_NONE);
+  if (!input) {
+    xmlFreeParserInputBuffer(buf);
+    return nullptr;
+  }
+  // The document's own address: includes and imports inside it are resolved against it.
+  input->filename = reinterpret_cast<const char*>(xmlCanonicPath(reinterpret_cast<const xmlChar*>(target.c_str())));
+  return input;
+}
+
 xmlParserInputPtr safe_loader(const char* url, const char* id, xmlParserCtxtPtr ctxt) {
   std::string wanted = url ? url : (id ? id : "");
+  // A load while a document is open is an external entity or DTD: never. Whole documents (a schema's
+  // includes and imports) are read inside a LocalResourceScope only.
+  const bool document = ctxt && ctxt->inputNr == 0;
+  if (t_local_scopes > 0 && !document) return nullptr;
   if (t_local_scopes > 0 && url) {
     std::string target = url;
     xmlChar* resolved = xmlCatalogResolve(reinterpret_cast<const xmlChar*>(id),
@@ -41,7 +103,7 @@ xmlParserInputPtr safe_loader(const char* url, const char* id, xmlParserCtxtPtr 
       target = reinterpret_cast<const char*>(resolved);
       xmlFree(resolved);
     }
-    if (!is_network(target)) return xmlNewInputFromFile(ctxt, target.c_str());
+    if (!is_network(target)) return load_checked(ctxt, target);
   }
   t_refused.push_back(wanted);
   return nullptr;
@@ -85,10 +147,14 @@ void install_safe_entity_loader() {
 
 LocalResourceScope::LocalResourceScope() {
   install_safe_entity_loader();
-  if (t_local_scopes++ == 0) t_refused.clear();
+  if (t_local_scopes++ == 0) {
+    t_refused.clear();
+    t_failure.reset();
+  }
 }
 LocalResourceScope::~LocalResourceScope() { --t_local_scopes; }
 const std::vector<std::string>& LocalResourceScope::refused() const { return t_refused; }
+const std::optional<std::string>& LocalResourceScope::failure() const { return t_failure; }
 
 // --- parser ------------------------------------------------------------------------------------
 
@@ -108,6 +174,9 @@ SafeXmlParser::SafeXmlParser(int options, const xmlSAXHandler* sax, void* user) 
   handler.warning = nullptr;
   handler.fatalError = nullptr;
   handler.entityDecl = &SafeXmlParser::on_entity_decl;
+  handler.unparsedEntityDecl = &SafeXmlParser::on_unparsed_entity_decl;
+  attribute_decl_ = handler.attributeDecl;
+  handler.attributeDecl = &SafeXmlParser::on_attribute_decl;
   handler.externalSubset = nullptr;
   ctxt_ = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr);
   if (!ctxt_) throw Error("Nie udało się utworzyć parsera XML (brak pamięci).");
@@ -139,11 +208,42 @@ void SafeXmlParser::on_error(void* ctx, xmlErrorPtr error) {
   self->problems_.push_back(std::move(p));
 }
 
+namespace {
+
+std::string entity_refusal(const xmlChar* name) {
+  return std::string("Plik zawiera deklarację encji XML „") + to_valid_utf8(reinterpret_cast<const char*>(name)) +
+         "”; takich plików program ze względów bezpieczeństwa nie wczytuje.";
+}
+
+}  // namespace
+
 void SafeXmlParser::on_entity_decl(void* ctx, const xmlChar* name, int, const xmlChar*, const xmlChar*,
                                    xmlChar*) {
-  from_context(ctx)->abort(std::string("Plik zawiera deklarację encji XML „") +
-                           to_valid_utf8(reinterpret_cast<const char*>(name)) +
-                           "”; takich plików program ze względów bezpieczeństwa nie wczytuje.");
+  from_context(ctx)->abort(entity_refusal(name));
+}
+
+void SafeXmlParser::on_unparsed_entity_decl(void* ctx, const xmlChar* name, const xmlChar*, const xmlChar*,
+                                            const xmlChar*) {
+  from_context(ctx)->abort(entity_refusal(name));
+}
+
+// Every default declared for an element is added by the parser to each of its start tags.
+void SafeXmlParser::on_attribute_decl(void* ctx, const xmlChar* element, const xmlChar* name, int type, int def,
+                                      const xmlChar* default_value, xmlEnumerationPtr tree) {
+  SafeXmlParser* self = from_context(ctx);
+  const bool has_default = default_value && def != XML_ATTRIBUTE_REQUIRED && def != XML_ATTRIBUTE_IMPLIED;
+  const std::string el = element ? reinterpret_cast<const char*>(element) : "";
+  if (has_default && ++self->defaults_[el] > kMaxAttributes) {
+    if (tree) xmlFreeEnumeration(tree);
+    self->abort("Plik deklaruje dla elementu „" + to_valid_utf8(el) + "” więcej niż " + std::to_string(kMaxAttributes) +
+                " atrybutów z wartością domyślną; takich plików program nie wczytuje.");
+    return;
+  }
+  if (self->attribute_decl_) {
+    self->attribute_decl_(ctx, element, name, type, def, default_value, tree);
+  } else if (tree) {
+    xmlFreeEnumeration(tree);
+  }
 }
 
 void SafeXmlParser::abort(std::string message) {
@@ -166,6 +266,11 @@ std::string SafeXmlParser::end_of_input_message() const {
 
 void SafeXmlParser::feed(const char* data, int size, bool last) {
   if (abort_message_ || abort_error_) return;
+  if (auto line = attributes_.scan(std::string_view(data, static_cast<std::size_t>(size)))) {
+    abort("Element w linii " + std::to_string(*line) + " ma więcej niż " + std::to_string(kMaxAttributes) +
+          " atrybutów; takich plików program nie wczytuje.");
+    return;
+  }
   fed_ += size;
   terminating_ = last;
   xmlParseChunk(ctxt_, data, size, last ? 1 : 0);

@@ -16,7 +16,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include "terravid/base/attribute_count.hpp"
 
 namespace terravid {
 
@@ -47,10 +50,16 @@ struct XmlProblem {
   int level = 0;  // xmlErrorLevel: XML_ERR_WARNING, XML_ERR_ERROR or XML_ERR_FATAL
 };
 
+// The most attributes one start tag may have, and the most attribute defaults a document may declare
+// for one element; what the register reads has a handful.
+constexpr int kMaxAttributes = 256;
+
 // Drives a libxml2 push parser over a file with the project's safety settings: XML_PARSE_NONET and
 // XML_PARSE_BIG_LINES are always on, no external entity or DTD is ever loaded, and a document that
-// declares entities is refused (this keeps "billion laughs" files harmless even with XML_PARSE_HUGE).
-// Parser messages are collected instead of printed.
+// declares entities (parsed or not) is refused (this keeps "billion laughs" files harmless even with
+// XML_PARSE_HUGE). A document with more than kMaxAttributes attributes in one start tag, or as many
+// attribute defaults for one element, is refused before the parser reaches it: libxml2's work on a
+// start tag grows with the square of its attributes. Parser messages are collected instead of printed.
 class SafeXmlParser {
  public:
   // `sax`: the handler to use, default libxml2's SAX2 tree builder. Its callbacks receive the parser
@@ -61,7 +70,7 @@ class SafeXmlParser {
   SafeXmlParser& operator=(const SafeXmlParser&) = delete;
 
   // Feeds the whole file in blocks, stopping early once the parser has stopped. Throws Error when it
-  // cannot be read or declares entities.
+  // cannot be read, declares entities or has too many attributes.
   void parse_file(const std::filesystem::path& path);
   // Feeds `data` as one document (for tests and small inputs).
   void parse_memory(std::string_view data);
@@ -86,6 +95,10 @@ class SafeXmlParser {
   static void on_error(void* ctx, xmlErrorPtr error);
   static void on_entity_decl(void* ctx, const xmlChar* name, int type, const xmlChar* public_id,
                              const xmlChar* system_id, xmlChar* content);
+  static void on_unparsed_entity_decl(void* ctx, const xmlChar* name, const xmlChar* public_id,
+                                      const xmlChar* system_id, const xmlChar* notation);
+  static void on_attribute_decl(void* ctx, const xmlChar* element, const xmlChar* name, int type, int def,
+                                const xmlChar* default_value, xmlEnumerationPtr tree);
   void feed(const char* data, int size, bool last);
   void finish_checks();
   std::string end_of_input_message() const;
@@ -98,6 +111,9 @@ class SafeXmlParser {
   std::exception_ptr abort_error_;
   long long fed_ = 0;         // bytes handed to the parser so far
   bool terminating_ = false;  // the last block is being parsed
+  AttributeCounter attributes_{kMaxAttributes};
+  std::unordered_map<std::string, int> defaults_;  // attribute defaults declared, by element
+  attributeDeclSAXFunc attribute_decl_ = nullptr;  // the handler's own, called after counting
 };
 
 // Keeps the start line of the element the SAX2 builder has just opened (ctxt->node) when it is beyond
@@ -108,8 +124,11 @@ void record_element_line(xmlParserCtxtPtr ctxt);
 // The failure of a document in which recovery found no element (`what` names the file).
 [[noreturn]] void throw_no_element(const SafeXmlParser& parser, const std::string& what);
 
-// While alive, XML reads on this thread may open local files (schemas and their imports), resolved
-// through the XML catalogs when XML_CATALOG_FILES names any; http, https and ftp stay refused.
+// While alive, XML reads on this thread may open local documents (schemas and what they include or
+// import), resolved through the XML catalogs when XML_CATALOG_FILES names any; http, https and ftp stay
+// refused, and so does every external entity or DTD. Each document is first read whole by a strict
+// SafeXmlParser; one that it refuses or finds not well-formed is not handed to libxml2, and the reason
+// is kept. libxml2's own messages about these documents are not printed.
 class LocalResourceScope {
  public:
   LocalResourceScope();
@@ -118,6 +137,8 @@ class LocalResourceScope {
   LocalResourceScope& operator=(const LocalResourceScope&) = delete;
   // Addresses that were refused on this thread since the scope began.
   const std::vector<std::string>& refused() const;
+  // Why the first local document that could not be read safely was refused, naming the file.
+  const std::optional<std::string>& failure() const;
 };
 
 // Installs the process-wide entity loader that refuses every external resource outside a

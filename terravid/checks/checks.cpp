@@ -5,6 +5,7 @@
 #include <string>
 
 #include "terravid/base/numbers.hpp"
+#include "terravid/register/field_values.hpp"
 
 namespace terravid {
 
@@ -13,6 +14,7 @@ namespace {
 constexpr double kMinTolerance = 1.0;       // square metres
 constexpr double kRelativeTolerance = 0.005;
 constexpr double kMaxStep = 1000.0;         // metres between consecutive outline points
+constexpr double kFarStep = 1e12;           // metres; a longer step is printed in short form
 
 double land_use_sum(const Parcel& p) {
   NeumaierSum sum;
@@ -45,11 +47,11 @@ void check_parcel(const Parcel& p, IssueList& out) {
     double s = land_use_sum(p);
     double tolerance = std::max(kMinTolerance, kRelativeTolerance * a);
     if (std::fabs(s - a) > tolerance)
-      add("suma użytków " + format_fixed(s / 10000, 4) + " ≠ pole " + format_fixed(a / 10000, 4) + " ha");
+      add("suma użytków " + ha(s) + " ≠ pole " + ha(a) + " ha");
   }
   if (p.geom.size() >= 2) {
     double j = largest_step(p.geom);
-    if (j > kMaxStep) add("podejrzany punkt geometrii (skok " + format_fixed(j, 0) + " m)");
+    if (j > kMaxStep) add("podejrzany punkt geometrii (skok " + format_fixed_bounded(j, 0, kFarStep) + " m)");
   }
   if (p.uzytki.empty()) add("brak klasoużytków");
   if (!has_area) add("brak poleEwidencyjne");

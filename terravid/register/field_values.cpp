@@ -41,7 +41,8 @@ std::optional<double> plain_decimal(std::string_view v) {
 double coordinate(std::string_view v, Node n) {
   auto x = plain_decimal(v);
   if (!x) x = parse_float(v);
-  if (!x) throw CoordinateError("Nieprawidłowa współrzędna w linii " + std::to_string(line_of(n)) + ": „" +
+  // NaN would pass every later comparison unnoticed; infinity shows as an infinite jump.
+  if (!x || std::isnan(*x)) throw CoordinateError("Nieprawidłowa współrzędna w linii " + std::to_string(line_of(n)) + ": „" +
                                 std::string(v) + "”");
   return *x;
 }
@@ -114,7 +115,7 @@ Outline poslist(Node el) {
 
 std::string ha(Area m2) {
   if (!m2) return "—";
-  return format_fixed(*m2 / 10000.0, 4);
+  return format_fixed_bounded(*m2 / 10000.0, 4, kMaxRealArea / 10000.0);
 }
 
 std::pair<std::string, std::string> uzytek_symbol(const std::optional<std::string_view>& ofu,

@@ -26,12 +26,13 @@ ParcelIdParts split_iddzialki(const std::optional<std::string_view>& idd);
 Area to_m2(const std::optional<std::string_view>& val, const std::optional<std::string_view>& uom);
 
 // The points of every pos and posList element of the subtree, in document order. Throws
-// CoordinateError when a coordinate is not a number.
+// CoordinateError when a coordinate is not a number (NaN included).
 Outline poslist(Node el);
 // Appends the points of `n` when it is a pos or posList element (poslist for one node).
 void add_points(Node n, Outline& pts);
 
-// Hectares with four decimals ("1.2345"), or "—" for no value.
+// Hectares with four decimals ("1.2345"), or "—" for no value; an area beyond kMaxRealArea in the short
+// form of format_fixed_bounded.
 std::string ha(Area m2);
 
 // (sym, base) of a land-use class: the code (OFU, else OZU) followed by the soil class, and the code

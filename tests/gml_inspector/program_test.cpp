@@ -106,6 +106,12 @@ TEST_F(ProgramTest, RedactMasksPersonalSamplesOnly) {
 TEST_F(ProgramTest, ExitStatusesAndMessages) {
   fs::create_directories(dir_ / "folder");
   std::ofstream(dir_ / "tekst.gml") << "to nie jest XML";
+  const fs::path regress = fs::path(TERRAVID_TEST_DATA) / "regress";
+  std::string crowded = slurp(regress / "atrybuty-poza-obiektem.gml");
+  std::string many;
+  for (int i = 0; i < 100000; ++i) many += " a" + std::to_string(i) + "=\"\"";
+  crowded.insert(crowded.find("<gml:boundedBy") + 14, many);
+  std::ofstream(dir_ / "atrybuty.gml") << crowded;
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -123,6 +129,9 @@ TEST_F(ProgramTest, ExitStatusesAndMessages) {
       {{"dane.gml", "-o", ""}, 1, "Nie można zapisać pliku „”: nie podano nazwy pliku.\n", ""},
       {{"tekst.gml"}, 1, "Plik tekst.gml nie zawiera żadnego elementu XML", "\n"},
       {{"folder"}, 1, "Nie można odczytać pliku „folder”: to jest folder.\n", ""},
+      {{"atrybuty.gml"}, 1, "Element w linii 4 ma więcej niż 256 atrybutów; takich plików program nie wczytuje.\n", ""},
+      {{(regress / "encja-nieparsowana.gml").string()}, 1,
+       "Plik zawiera deklarację encji XML „plan”; takich plików program ze względów bezpieczeństwa nie wczytuje.\n", ""},
   };
   const std::string original = slurp(dir_ / "dane.gml");
   for (const auto& c : kCases) {

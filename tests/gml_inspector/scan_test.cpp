@@ -305,6 +305,11 @@ TEST(Anomalies, AreaAndOutlineRules) {
        {{"123/4", "nieczytelna wartość pola: „”"}}},
       {"coordinates with commas", parcel(id + pos({"0 0", "1,5 2,5", "0 5000"})),
        {{"123/4", "nieczytelna wartość współrzędnej: „1,5”"}}},
+      {"NaN is no coordinate", parcel(id + pos({"0 0", "1 NaN", "0 5000"})),
+       {{"123/4", "nieczytelna wartość współrzędnej: „NaN”"}}},
+      {"an absurd area prints in short form",
+       parcel(id + "<egb:poleEwidencyjne>1e300</egb:poleEwidencyjne>" + uses({"500"}) + pos({"0 0", "0 1e100"})),
+       {{"123/4", "suma użytków 0.0500 ≠ pole 1e+296 ha"}, {"123/4", "podejrzany punkt geometrii (skok 1e+100 m)"}}},
       {"nested parcels in document order",
        parcel("<egb:idDzialki>x.1</egb:idDzialki>" + parcel("<egb:idDzialki>x.2</egb:idDzialki>" + pos({"0 0", "0 3000"})) +
               pos({"0 0", "0 4000"})),

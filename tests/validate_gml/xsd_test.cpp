@@ -1,16 +1,22 @@
 #include "validate_gml/xsd.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -181,6 +187,114 @@ TEST(ValidateXsd, AGmlFileThatIsNotWellFormedGivesTheSyntaxErrorAlone) {
 
 TEST(ValidateXsd, AGmlFileThatCannotBeReadFails) {
   EXPECT_THROW(validate_xsd("/nonexistent/plik.gml", kData / "proste.xsd"), Error);
+}
+
+// What `f` writes to the error stream (file descriptor 2, where libxml2 prints by default).
+template <class F>
+std::string stderr_of(F&& f) {
+  std::fflush(stderr);
+  FILE* capture = std::tmpfile();
+  const int saved = dup(2);
+  dup2(fileno(capture), 2);
+  f();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::rewind(capture);
+  std::string out;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, capture)) > 0;) out.append(buf, n);
+  std::fclose(capture);
+  return out;
+}
+
+// A FIFO that tells whether anything opened it for reading while the watch lived. Such an open waits
+// for a writer, and the watch keeps trying to open the FIFO for writing without waiting, which succeeds
+// only while a reader waits: the watch sees every reader, and lets it go on with a few bytes.
+class FifoWatch {
+ public:
+  explicit FifoWatch(const fs::path& path) : path_(path) {
+    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) {
+          usleep(1000);
+          continue;
+        }
+        opened_ = true;
+        EXPECT_EQ(write(fd, "SEKRET", 6), 6);
+        close(fd);
+      }
+    });
+  }
+  ~FifoWatch() {
+    stop_ = true;
+    thread_.join();
+  }
+  bool opened() const { return opened_; }
+
+ private:
+  fs::path path_;
+  std::atomic<bool> stop_{false}, opened_{false};
+  std::thread thread_;
+};
+
+// A schema included by the user's schema is read as safely as that schema: no entity of it is read, what
+// libxml2 says of it is in the result and nothing goes to the error stream.
+TEST(ValidateXsd, AnIncludedSchemaIsReadAsSafelyAsTheSchemaItself) {
+  const fs::path fixture = fs::path(TERRAVID_TEST_DATA) / "regress/xsd-encja";
+  const std::string schema_head = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                                  "targetNamespace=\"urn:terravid:test\" xmlns=\"urn:terravid:test\">\n";
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += " a" + std::to_string(i) + "=\"x\"";
+  struct Case {
+    const char* what;
+    std::optional<std::string> included;  // the fixture's own when not given; no file when empty
+    std::string want_start, want_end;
+  };
+  const std::string refusal =
+      "Nie udało się wczytać XSD: Plik zawiera deklarację encji XML „x”; takich plików program ze względów "
+      "bezpieczeństwa nie wczytuje. („";
+  const Case cases[] = {
+      {"external entity", std::nullopt, refusal, "/wlaczony.xsd”)"},
+      {"unparsed entity",
+       "<!DOCTYPE xs:schema [<!NOTATION n SYSTEM \"n\"><!ENTITY x SYSTEM \"sekret\" NDATA n>]>\n" + schema_head +
+           "<xs:element name=\"r\" type=\"xs:string\"/></xs:schema>",
+       refusal, "/wlaczony.xsd”)"},
+      {"parameter entity", "<!DOCTYPE xs:schema [<!ENTITY % x SYSTEM \"sekret\"> %x;]>\n" + schema_head + "</xs:schema>",
+       refusal, "/wlaczony.xsd”)"},
+      {"not well-formed", schema_head + "<xs:element name=\"r\">\n</xs:schema>\n",
+       "Nie udało się wczytać XSD: Opening and ending tag mismatch: element line 2 and schema („", "/wlaczony.xsd”, linia 3)"},
+      {"too many attributes", schema_head + "<xs:element name=\"r\"" + many + "/></xs:schema>",
+       "Nie udało się wczytać XSD: Element w linii 2 ma więcej niż 256 atrybutów; takich plików program nie wczytuje. („",
+       "/wlaczony.xsd”)"},
+      {"missing", "", "Nie udało się wczytać XSD: Element '{http://www.w3.org/2001/XMLSchema}include': Failed to load the document '",
+       "/wlaczony.xsd' for inclusion. (" + (temp_dir() / "xsd-encja/schemat.xsd").string() + ", linia 5)"},
+  };
+  const fs::path gml = write_temp("r.xml", "<r xmlns=\"urn:terravid:test\">SEKRET</r>");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = temp_dir() / "xsd-encja";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(fixture / "schemat.xsd", dir / "schemat.xsd");
+    if (!c.included) fs::copy_file(fixture / "wlaczony.xsd", dir / "wlaczony.xsd");
+    if (c.included && !c.included->empty()) std::ofstream(dir / "wlaczony.xsd") << *c.included;
+    XsdResult r;
+    bool opened = false;
+    {
+      FifoWatch secret(dir / "sekret");
+      EXPECT_EQ(stderr_of([&] { r = validate_xsd(gml, dir / "schemat.xsd"); }), "");
+      opened = secret.opened();
+    }
+    EXPECT_FALSE(opened) << "the entity's file was opened";
+    EXPECT_FALSE(r.valid);
+    ASSERT_EQ(r.issues.size(), 1u);
+    EXPECT_EQ(r.issues[0].line, 0);
+    EXPECT_TRUE(r.issues[0].message().starts_with(c.want_start)) << r.issues[0].message();
+    EXPECT_TRUE(r.issues[0].message().ends_with(c.want_end)) << r.issues[0].message();
+  }
 }
 
 // An import of a remote schema that no catalog maps is named in the failure and never fetched.

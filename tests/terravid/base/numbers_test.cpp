@@ -53,6 +53,28 @@ TEST(FormatFixed, RoundsTheExactBinaryValueHalfToEven) {
   EXPECT_EQ(format_fixed(-1.5, 1), "-1.5");
 }
 
+TEST(FormatFixedBounded, IsFixedUpToTheLimitAndShortBeyond) {
+  struct Case {
+    double value;
+    int decimals;
+    const char* want;
+  };
+  const Case cases[] = {
+      {12.34565, 4, "12.3456"},
+      {1e8, 4, "100000000.0000"},          // the limit itself
+      {-1e8, 0, "-100000000"},
+      {1e300, 4, "1e+300"},                // not 301 digits and four decimals
+      {-1e300, 0, "-1e+300"},
+      {123456789012.5, 2, "123456789012.5"},  // the shortest form is fixed when that is shorter
+      {std::numeric_limits<double>::infinity(), 0, "inf"},
+      {std::nan(""), 4, "nan"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(format_fixed_bounded(c.value, c.decimals, 1e8), c.want);
+  }
+}
+
 TEST(NeumaierSum, KeepsSmallTermsThatPlainAdditionLoses) {
   NeumaierSum s;
   for (double x : {1.0, 1e100, 1.0, -1e100}) s.add(x);

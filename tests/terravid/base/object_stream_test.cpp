@@ -84,6 +84,22 @@ TEST(StreamObjects, GivesTheObjectsOfTheWholeTreeInDocumentOrder) {
   }
 }
 
+TEST(StreamObjects, ElementsOutsideObjectsKeepTheirNamespacesButNoAttributes) {
+  struct Outside : ObjectSink {
+    std::vector<std::string> parents, objects;
+    int kind(std::string_view local) const override { return is_object(local) ? 1 : 0; }
+    void object(Node el, int) override {
+      parents.push_back(el->parent->properties ? "attributes" : "none");
+      objects.push_back(visible(el) + (el->ns ? reinterpret_cast<const char*>(el->ns->href) : "no namespace"));
+    }
+  } sink;
+  const std::string doc = R"(<r xmlns:p="urn:p" a="1"><m b="2"><p:obj c="3"><x d="4"/></p:obj></m></r>)";
+  stream_objects_memory(doc, sink);
+  EXPECT_EQ(sink.parents, std::vector<std::string>{"none"});
+  ASSERT_EQ(sink.objects.size(), 1u);
+  EXPECT_EQ(sink.objects[0], whole_tree(doc)[0] + "urn:p");
+}
+
 TEST(StreamObjects, FailsLikeLoadRootOnADocumentWithoutElements) {
   Collect sink;
   EXPECT_THROW(stream_objects_memory("<!-- nic -->", sink), Error);

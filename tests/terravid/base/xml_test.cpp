@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "terravid/base/error.hpp"
 #include "terravid/base/text.hpp"
@@ -258,6 +260,64 @@ TEST(NodeAccess, GivesValidUtf8WhereTheFileHoldsOtherBytes) {
     named = named || problem.message.find("d\uFFFD") != std::string::npos;
   }
   EXPECT_TRUE(named);  // the mismatched tag is named with its replacement character
+}
+
+TEST(SafeParsing, RefusesUnparsedEntitiesLikeEveryOther) {
+  for (std::string decl : {"<!ENTITY plan SYSTEM \"plan.png\" NDATA png>", "<!ENTITY plan \"tekst\">",
+                                  "<!ENTITY % plan \"tekst\">"}) {
+    SCOPED_TRACE(decl);
+    try {
+      load_root_memory("<!DOCTYPE r [<!NOTATION png SYSTEM \"image/png\">" + decl + "]><r/>");
+      ADD_FAILURE() << "accepted";
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(),
+                   "Plik zawiera deklarację encji XML „plan”; takich plików program ze względów bezpieczeństwa nie "
+                   "wczytuje.");
+    }
+  }
+}
+
+std::string attributes(int n, std::string_view prefix = "a") {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += " " + std::string(prefix) + std::to_string(i) + "=\"x\"";
+  return out;
+}
+
+std::string defaults(std::string_view element, int n, std::string_view kind = "\"x\"") {
+  std::string out = "<!ATTLIST " + std::string(element);
+  for (int i = 0; i < n; ++i) out += " d" + std::to_string(i) + " CDATA " + std::string(kind);
+  return out + ">";
+}
+
+TEST(SafeParsing, BoundsTheAttributesOfOneStartTagAndTheDefaultsOfOneElement) {
+  struct Case {
+    const char* what;
+    std::string doc;
+    std::optional<std::string> refusal;
+  };
+  const Case cases[] = {
+      {"256 attributes", "<r>\n<a" + attributes(256) + "/></r>", std::nullopt},
+      {"257 attributes", "<r>\n<a" + attributes(256) + " b=\"\"/></r>",
+       "Element w linii 2 ma więcej niż 256 atrybutów; takich plików program nie wczytuje."},
+      {"namespace declarations are attributes", "<r" + attributes(200, "xmlns:p") + attributes(57) + "/>",
+       "Element w linii 1 ma więcej niż 256 atrybutów; takich plików program nie wczytuje."},
+      {"256 defaults for each of two elements", "<!DOCTYPE r [" + defaults("r", 256) + defaults("a", 256) + "]><r><a/></r>",
+       std::nullopt},
+      {"defaults over two declarations", "<!DOCTYPE r [" + defaults("r", 200) + defaults("r", 57) + "]><r/>",
+       "Plik deklaruje dla elementu „r” więcej niż 256 atrybutów z wartością domyślną; takich plików program nie "
+       "wczytuje."},
+      {"declarations without a default cost nothing", "<!DOCTYPE r [" + defaults("r", 300, "#IMPLIED") + "]><r/>",
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      XmlDoc d = load_root_memory(c.doc);
+      EXPECT_FALSE(c.refusal) << "accepted";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::optional<std::string>(e.what()), c.refusal);
+    }
+  }
 }
 
 TEST(SafeParser, ReportsTheFirstWellFormednessErrorWithItsLine) {

@@ -62,6 +62,9 @@ TEST(Check, FindsEachRuleInItsFixedOrder) {
       {"mismatch before jump", parcel(10000, {5000}, {{0, 0}, {0, 2000}}),
        {"suma użytków 0.5000 ≠ pole 1.0000 ha", "podejrzany punkt geometrii (skok 2000 m)"}},
       {"a clean parcel", parcel(100, {60, 40}, kSquare), {}},
+      {"an area beyond any parcel in short form", parcel(1e300, {500}), {"suma użytków 0.0500 ≠ pole 1e+296 ha"}},
+      {"a step beyond any outline in short form", parcel(100, {100}, {{0, 0}, {0, 1e100}}),
+       {"podejrzany punkt geometrii (skok 1e+100 m)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -244,6 +244,39 @@ TEST(Cli, RunsEachCaseWithItsStatusAndLines) {
   }
 }
 
+// Files that no reading may accept, refused in every mode with the reason alone, before anything is written.
+TEST(Cli, RefusesAHostileFileInEveryMode) {
+  const TempDir dir("terravid-cli-hostile");
+  std::string crowded = slurp(kData / "regress/atrybuty-poza-obiektem.gml");
+  std::string many;
+  for (int i = 0; i < 100000; ++i) many += " a" + std::to_string(i) + "=\"\"";
+  crowded.insert(crowded.find("<gml:boundedBy") + 14, many);
+  std::ofstream(dir / "atrybuty.gml") << crowded;
+  struct File {
+    std::string path, refusal;
+  };
+  const File files[] = {
+      {dir / "atrybuty.gml", "Element w linii 4 ma więcej niż 256 atrybutów; takich plików program nie wczytuje."},
+      {(kData / "regress/encja-nieparsowana.gml").string(),
+       "Plik zawiera deklarację encji XML „plan”; takich plików program ze względów bezpieczeństwa nie wczytuje."},
+  };
+  const std::vector<std::vector<std::string>> modes = {
+      {"--check"}, {"--inspect"}, {"--validate"}, {"--validate", "--xsd", (kData / "xsd/proste.xsd").string()},
+      {"--slownik"}, {"--feedback-report", "-"}, {"-o", dir / "wypis.pdf"}, {"--export-csv", dir / "csv"}};
+  for (const File& f : files) {
+    for (const auto& mode : modes) {
+      SCOPED_TRACE(f.path + " " + mode[0]);
+      std::vector<std::string> args{f.path};
+      args.insert(args.end(), mode.begin(), mode.end());
+      const Outcome o = run(args);
+      EXPECT_EQ(o.status, 1);
+      EXPECT_EQ(o.err, f.refusal + "\n");
+      EXPECT_EQ(o.out, "");
+    }
+  }
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"atrybuty.gml"});
+}
+
 TEST(Cli, VersionIsOneLineUnderTheStartedName) {
   const Outcome o = run({"--version"});
   EXPECT_EQ(o.out, "terravid " + std::string(APP_VERSION) + "\n");

@@ -147,6 +147,13 @@ TEST(M2Slownie, ExplainsTheRefusalInPolish) {
               "999999999999.");
   }
   try {
+    m2_slownie(1e300);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Nie można zapisać słownie powierzchni 1e+300 m²: słowny zapis obejmuje liczby od 0 do 999999999999.");
+  }
+  try {
     m2_slownie(std::nan(""));
     FAIL() << "no error";
   } catch (const Error& e) {

@@ -107,7 +107,7 @@ TEST(Poslist, ReadsCoordinatesInEveryNumberForm) {
     EXPECT_EQ(got[0], c.want);
     EXPECT_EQ(std::signbit(got[0].first), std::signbit(c.want.first));
   }
-  for (std::string_view bad : {"1e 2", "1-2 3", "nan(1) 2", "0x10 2", "1_0 2", "-- 2"}) {
+  for (std::string_view bad : {"1e 2", "1-2 3", "nan(1) 2", "0x10 2", "1_0 2", "-- 2", "NaN 2", "1 -nan"}) {
     SCOPED_TRACE(bad);
     XmlDoc d = load_root_memory("<pos>" + std::string(bad) + "</pos>");
     EXPECT_THROW(poslist(d.root()), CoordinateError);
@@ -131,7 +131,7 @@ TEST(Ha, PrintsFourDecimalsHalfToEven) {
   };
   const Case cases[] = {{12345.0, "1.2345"}, {5.0, "0.0005"},          {0.0, "0.0000"},
                         {1234567.8, "123.4568"}, {10312.5, "1.0312"}, {std::nullopt, "—"},
-                        {-12345.0, "-1.2345"}};
+                        {-12345.0, "-1.2345"}, {1e12, "100000000.0000"}, {1e300, "1e+296"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.want);
     EXPECT_EQ(ha(c.in), c.want);

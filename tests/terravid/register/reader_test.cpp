@@ -689,6 +689,47 @@ TEST(Parse, FailsWhenTheFileCannotBeRead) {
   EXPECT_THROW(parse_memory("<!-- nic -->"), Error);
 }
 
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// `doc` with `n` more attributes in the start tag of the first `element`.
+std::string with_attributes(std::string doc, const std::string& element, int n) {
+  std::string extra;
+  for (int i = 0; i < n; ++i) extra += " a" + std::to_string(i) + "=\"x\"";
+  doc.insert(doc.find("<" + element) + element.size() + 1, extra);
+  return doc;
+}
+
+TEST(Parse, AStartTagWithTooManyAttributesStopsTheReadingBeforeTheParserReachesIt) {
+  const std::string doc = slurp(std::filesystem::path(TERRAVID_TEST_DATA) / "regress/atrybuty-poza-obiektem.gml");
+  const Register plain = parse_memory(doc);
+  ASSERT_EQ(plain.dzialki.size(), 1u);
+  EXPECT_EQ(only_unit(plain).wlasc.size(), 1u);
+  EXPECT_TRUE(plain.meta.warnings.empty());
+  // Up to the bound the attributes change nothing, outside an object or on one (which has gml:id).
+  const Register bounded =
+      parse_memory(with_attributes(with_attributes(doc, "gml:boundedBy", 256), "egb:EGB_DzialkaEwidencyjna", 255));
+  EXPECT_EQ(testing::dump(bounded), testing::dump(plain));
+  struct Case {
+    std::string element;
+    long line;
+  };
+  for (const Case& c : {Case{"gml:boundedBy", 4}, Case{"egb:EGB_DzialkaEwidencyjna", 31}}) {
+    SCOPED_TRACE(c.element);
+    try {
+      parse_memory(with_attributes(doc, c.element, 100000));
+      ADD_FAILURE() << "read";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.what(), "Element w linii " + std::to_string(c.line) +
+                              " ma więcej niż 256 atrybutów; takich plików program nie wczytuje.");
+    }
+  }
+}
+
 TEST(Parse, TheSampleExportReadsWithoutWarnings) {
   Register r = parse(std::filesystem::path(TERRAVID_TEST_DATA) / "sample/przyklad.gml");
   EXPECT_EQ(r.dzialki.size(), 3u);
