@@ -35,15 +35,19 @@ bool eventually(Pred done) {
 }
 
 // A fake xdg-open first in PATH: it notes its pid, waits for a release file, then writes its arguments
-// (each followed by NUL) and ends.
+// (each followed by NUL) and ends; it also ends when its folder is gone, so a failed test leaves no process.
 class StartProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     char name[] = "/tmp/terravid-start-XXXXXX";
     dir_ = mkdtemp(name);
     std::ofstream(dir_ / "xdg-open") << "#!/bin/sh\n"
-                                        "echo $$ > \"" << (dir_ / "pid").string() << "\"\n"
-                                        "while [ ! -e \"" << (dir_ / "release").string() << "\" ]; do sleep 0.01; done\n"
+                                        "echo $$ > \"" << (dir_ / "pid.tmp").string() << "\"\n"
+                                        "mv \"" << (dir_ / "pid.tmp").string() << "\" \"" << (dir_ / "pid").string() << "\"\n"
+                                        "while [ ! -e \"" << (dir_ / "release").string() << "\" ]; do\n"
+                                        "  [ -d \"" << dir_.string() << "\" ] || exit 1\n"
+                                        "  sleep 0.01\n"
+                                        "done\n"
                                         "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"" << (dir_ / "args.tmp").string() << "\"\n"
                                         "mv \"" << (dir_ / "args.tmp").string() << "\" \"" << (dir_ / "args").string() << "\"\n";
     fs::permissions(dir_ / "xdg-open", fs::perms::owner_all);
