@@ -1,0 +1,45 @@
+#include "app/logic/gml_texts.hpp"
+
+#include "app/logic/pattern.hpp"
+
+namespace terravid::app {
+
+std::string file_label_text(std::string_view file_name, std::size_t parcels, std::size_t units) {
+  return std::string(file_name) + "  •  działek: " + std::to_string(parcels) + "  •  JRG: " + std::to_string(units);
+}
+
+std::string load_status_text(std::size_t parcels, std::size_t flagged) {
+  return "Wczytano " + std::to_string(parcels) + " działek (" + std::to_string(flagged) + " z ostrzeżeniem).";
+}
+
+std::string warning_bar_text(const std::vector<std::string>& warnings) {
+  std::string out;
+  for (const std::string& w : warnings) {
+    if (!out.empty()) out += '\n';
+    out += "⚠  ";
+    out += w;
+  }
+  return out;
+}
+
+std::string first_code_points(std::string_view s, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t count = 0; i < s.size() && count < n; ++count) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+  }
+  return std::string(s.substr(0, i));
+}
+
+std::string load_error_text(std::string_view message, std::string_view trace) {
+  return "Nie udało się wczytać GML:\n" + std::string(message) + "\n\n" + first_code_points(trace, MAX_TRACE_CHARS);
+}
+
+std::optional<std::string> egib_schema_name(std::string_view head) {
+  static const Pattern kEgib(R"((EGIB[_\-][\d.]+\.XSD))", true);
+  auto m = kEgib.search(head);
+  if (m.empty()) return std::nullopt;
+  return std::string(*m[1]);
+}
+
+}  // namespace terravid::app

@@ -1,0 +1,288 @@
+#include "app/logic/licence.hpp"
+
+#include <libxml/HTMLparser.h>
+#include <zip.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/logic/gml_texts.hpp"
+#include "app/logic/pattern.hpp"
+#include "terravid/base/text.hpp"
+
+namespace terravid::app {
+
+namespace {
+
+std::string trimmed(std::string_view s) { return std::string(strip(s)); }
+
+// Offset of `part`, a view into `whole`, from the start of `whole`.
+std::size_t offset_in(std::string_view whole, std::string_view part) {
+  return static_cast<std::size_t>(part.data() - whole.data());
+}
+
+}  // namespace
+
+DataLicenceInfo parse_license_text(std::string_view text) {
+  static const Pattern kNumber(R"(Licencja\s+nr\s+(\S+))");
+  static const Pattern kDate(R"(dnia\s+(\d{2}\.\d{2}\.\d{4}))");
+  static const Pattern kIssuer(R"(Nazwa organu wydającego licencję:\s*([^\n]+))");
+  static const Pattern kTaxNumber(R"(\s*NIP:.*$)");
+  static const Pattern kPostcode(R"((\d{2}-\d{3}\s+.+)$)");
+  static const Pattern kStreet(R"(((?:ul\.|al\.|pl\.|os\.|Rynek)\s*.+)$)");
+
+  DataLicenceInfo info;
+  if (auto m = kNumber.search(text); !m.empty()) info.licencja = std::string(*m[1]);
+  if (auto m = kDate.search(text); !m.empty()) {
+    info.data_licencji = std::string(*m[1]);
+    for (char& c : info.data_licencji) {
+      if (c == '.') c = '-';
+    }
+  }
+  auto issuer_match = kIssuer.search(text);
+  if (issuer_match.empty()) return info;
+  const std::string raw = trimmed(*issuer_match[1]);
+  info.organ_txt = first_code_points(raw, 120);
+
+  std::string issuer = raw;
+  if (auto m = kTaxNumber.search(issuer); !m.empty()) issuer = trimmed(std::string_view(issuer).substr(0, offset_in(issuer, *m[0])));
+
+  std::string postcode;
+  std::string remainder = issuer;
+  if (auto m = kPostcode.search(issuer); !m.empty()) {
+    postcode = trimmed(*m[1]);
+    remainder = trimmed(std::string_view(issuer).substr(0, offset_in(issuer, *m[1])));
+  }
+  std::string street;
+  std::string name = trimmed(remainder);
+  if (auto m = kStreet.search(remainder); !m.empty()) {
+    street = trimmed(*m[1]);
+    name = trimmed(std::string_view(remainder).substr(0, offset_in(remainder, *m[1])));
+  }
+
+  const std::u32string name32 = decode_utf8_lossy(name);
+  if (to_lower(encode_utf8(name32.substr(0, 7))) == "powiat ") {
+    const std::string adjective = trimmed(encode_utf8(name32.substr(7)));
+    info.organ = "Starosta " + adjective;
+    info.powiat = to_lower(adjective);
+  } else {
+    info.organ = name;
+  }
+  info.adres = join_nonempty({postcode.empty() ? std::nullopt : std::optional<std::string_view>(postcode),
+                              street.empty() ? std::nullopt : std::optional<std::string_view>(street)},
+                             "|");
+  return info;
+}
+
+namespace {
+
+// Code points of the references &#128; to &#159;, read as Windows-1252 the way HTML reads them.
+constexpr std::array<char32_t, 32> kC1 = {
+    0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178,
+};
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_hex_digit(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_name_char(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char32_t numeric_reference(std::string_view digits, int base) {
+  unsigned long value = 0;
+  for (char c : digits) {
+    const int d = is_ascii_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+    value = value * base + d;
+    if (value > 0x10FFFF) return 0xFFFD;
+  }
+  if (value == 0 || (value >= 0xD800 && value <= 0xDFFF)) return 0xFFFD;
+  if (value >= 0x80 && value <= 0x9F) return kC1[value - 0x80];
+  return static_cast<char32_t>(value);
+}
+
+// The character of a named reference (without "&" and ";"), or none.
+std::optional<char32_t> named_reference(std::string_view name) {
+  static constexpr std::pair<std::string_view, char32_t> kXml[] = {
+      {"lt", U'<'}, {"gt", U'>'}, {"amp", U'&'}, {"quot", U'"'}, {"apos", U'\''}};
+  for (const auto& [n, c] : kXml) {
+    if (name == n) return c;
+  }
+  const std::string key(name);
+  if (const htmlEntityDesc* e = htmlEntityLookup(reinterpret_cast<const xmlChar*>(key.c_str()))) return e->value;
+  return std::nullopt;
+}
+
+// Character references (named, decimal and hexadecimal) replaced by their characters.
+std::string unescape_references(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const std::size_t amp = s.find('&', i);
+    if (amp == std::string_view::npos) break;
+    out.append(s.substr(i, amp - i));
+    std::size_t j = amp + 1;
+    if (j < s.size() && s[j] == '#') {
+      ++j;
+      int base = 10;
+      if (j < s.size() && (s[j] == 'x' || s[j] == 'X')) {
+        base = 16;
+        ++j;
+      }
+      const std::size_t start = j;
+      while (j < s.size() && (base == 16 ? is_hex_digit(s[j]) : is_ascii_digit(s[j]))) ++j;
+      if (j > start) {
+        append_utf8(out, numeric_reference(s.substr(start, j - start), base));
+        if (j < s.size() && s[j] == ';') ++j;
+        i = j;
+        continue;
+      }
+    } else {
+      while (j < s.size() && j - amp <= 32 && is_name_char(s[j])) ++j;
+      if (j > amp + 1 && j < s.size() && s[j] == ';') {
+        if (auto c = named_reference(s.substr(amp + 1, j - amp - 1))) {
+          append_utf8(out, *c);
+          i = j + 1;
+          continue;
+        }
+      }
+    }
+    out.push_back('&');
+    i = amp + 1;
+  }
+  if (i < s.size()) out.append(s.substr(i));
+  return out;
+}
+
+}  // namespace
+
+std::string odt_plain_text(std::string_view content_xml) {
+  const std::string decoded = encode_utf8(decode_utf8_lossy(content_xml));
+
+  // Paragraph ends, then every other tag ("<" one or more characters other than ">" and ">").
+  std::string text;
+  text.reserve(decoded.size());
+  static constexpr std::string_view kParagraphEnd = "</text:p>";
+  std::string paragraphs;
+  paragraphs.reserve(decoded.size());
+  for (std::size_t i = 0; i < decoded.size();) {
+    if (decoded.compare(i, kParagraphEnd.size(), kParagraphEnd) == 0) {
+      paragraphs.push_back('\n');
+      i += kParagraphEnd.size();
+    } else {
+      paragraphs.push_back(decoded[i++]);
+    }
+  }
+  for (std::size_t i = 0; i < paragraphs.size();) {
+    const char c = paragraphs[i];
+    if (c == '<') {
+      const std::size_t close = paragraphs.find('>', i + 1);
+      if (close == std::string::npos) {
+        text.append(paragraphs, i, std::string::npos);
+        break;
+      }
+      if (close > i + 1) {
+        text.push_back(' ');
+        i = close + 1;
+        continue;
+      }
+    }
+    text.push_back(c);
+    ++i;
+  }
+
+  const std::string unescaped = unescape_references(text);
+  std::string out;
+  out.reserve(unescaped.size());
+  for (char c : unescaped) {
+    if (c == ' ' || c == '\t') {
+      // Every blank written so far ends a run of blanks and tabs: the run goes on.
+      if (!out.empty() && out.back() == ' ') continue;
+      out.push_back(' ');
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+namespace {
+
+struct ZipClose {
+  void operator()(zip_t* z) const { zip_discard(z); }
+};
+struct ZipFileClose {
+  void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+
+// content.xml of the archive, or none when it cannot be read whole within MAX_ODT_CONTENT.
+std::optional<std::string> read_content_xml(const std::filesystem::path& path) {
+  int err = 0;
+  std::unique_ptr<zip_t, ZipClose> za(zip_open(path.c_str(), ZIP_RDONLY, &err));
+  if (!za) return std::nullopt;
+  const zip_int64_t idx = zip_name_locate(za.get(), "content.xml", 0);
+  if (idx < 0) return std::nullopt;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(za.get(), static_cast<zip_uint64_t>(idx), 0, &st) != 0) return std::nullopt;
+  if ((st.valid & ZIP_STAT_SIZE) != 0 && st.size > MAX_ODT_CONTENT) return std::nullopt;
+  std::unique_ptr<zip_file_t, ZipFileClose> f(zip_fopen_index(za.get(), static_cast<zip_uint64_t>(idx), 0));
+  if (!f) return std::nullopt;
+  // The stated size is the archive's word only: the cap holds for what is actually unpacked.
+  std::string data;
+  std::vector<char> block(1 << 16);
+  for (;;) {
+    const zip_int64_t n = zip_fread(f.get(), block.data(), block.size());
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    if (data.size() + static_cast<std::size_t>(n) > MAX_ODT_CONTENT) return std::nullopt;
+    data.append(block.data(), static_cast<std::size_t>(n));
+  }
+  return data;
+}
+
+}  // namespace
+
+DataLicenceInfo read_license_odt(const std::filesystem::path& path) {
+  try {
+    std::optional<std::string> content = read_content_xml(path);
+    if (!content) return {};
+    return parse_license_text(odt_plain_text(*content));
+  } catch (...) {
+    return {};
+  }
+}
+
+std::string apply_licence(const DataLicenceInfo& info, HeaderForm& form, std::string& lic_date) {
+  if (!info.data_licencji.empty()) lic_date = info.data_licencji;
+  std::vector<std::string> filled;
+  std::string organ_filled;
+  const std::pair<const char*, std::string HeaderForm::*> fields[] = {{"licencja", &HeaderForm::licencja},
+                                                                      {"organ", &HeaderForm::organ},
+                                                                      {"adres", &HeaderForm::adres},
+                                                                      {"powiat", &HeaderForm::powiat}};
+  const std::string DataLicenceInfo::* values[] = {&DataLicenceInfo::licencja, &DataLicenceInfo::organ,
+                                                   &DataLicenceInfo::adres, &DataLicenceInfo::powiat};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::string& value = info.*values[i];
+    std::string& field = form.*fields[i].second;
+    if (value.empty() || !field.empty()) continue;
+    field = value;
+    filled.emplace_back(fields[i].first);
+    if (i == 1) organ_filled = value;
+  }
+  if (!info.data_licencji.empty()) filled.emplace_back("data licencji");
+
+  std::string report = "Nr licencji: " + (info.licencja.empty() ? std::string("—") : info.licencja);
+  if (!info.data_licencji.empty()) report += "\nData licencji: " + info.data_licencji;
+  if (!info.organ_txt.empty()) report += "\nOrgan licencji: " + info.organ_txt;
+  if (!filled.empty()) report += "\n\nUzupełniono z licencji: " + join(filled, ", ");
+  if (!organ_filled.empty()) {
+    report += "\n(Organ wypisu ustawiono na: " + organ_filled +
+              " — popraw, jeśli to miasto na prawach powiatu, np. Prezydent Miasta)";
+  }
+  return report;
+}
+
+}  // namespace terravid::app

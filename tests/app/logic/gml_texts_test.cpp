@@ -1,0 +1,49 @@
+// Texts of loading a register file and of the feedback report.
+#include "app/logic/gml_texts.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace terravid::app {
+namespace {
+
+TEST(GmlTexts, LabelStatusAndWarningBar) {
+  EXPECT_EQ(file_label_text("przykład.gml", 12, 3), "przykład.gml  •  działek: 12  •  JRG: 3");
+  EXPECT_EQ(load_status_text(0, 0), "Wczytano 0 działek (0 z ostrzeżeniem).");
+  EXPECT_EQ(warning_bar_text({"pierwsze", "drugie"}), "⚠  pierwsze\n⚠  drugie");
+  EXPECT_EQ(warning_bar_text({"jedno"}), "⚠  jedno");
+  EXPECT_EQ(warning_bar_text({}), "");
+}
+
+TEST(GmlTexts, TheErrorBoxCutsTheTraceAt800Characters) {
+  std::string trace;
+  for (int i = 0; i < 900; ++i) trace += "ł";
+  const std::string text = load_error_text("Nie można odczytać pliku „a.gml”.", trace);
+  const std::string head = "Nie udało się wczytać GML:\nNie można odczytać pliku „a.gml”.\n\n";
+  ASSERT_TRUE(text.starts_with(head));
+  EXPECT_EQ(text.size() - head.size(), 800u * 2);  // 800 two-byte characters, none split
+  EXPECT_EQ(load_error_text("m", "krótki"), "Nie udało się wczytać GML:\nm\n\nkrótki");
+  EXPECT_EQ(first_code_points("aż€😀b", 4), "aż€😀");
+}
+
+TEST(GmlTexts, SchemaNameOfTheFeedbackReport) {
+  struct Case {
+    std::string_view head;
+    std::optional<std::string> want;
+  };
+  const Case cases[] = {
+      {R"(xsi:schemaLocation="urn:x http://e/EGIB_1.11.XSD")", "EGIB_1.11.XSD"},
+      {R"(schemaLocation="urn:x egib_1.11.xsd")", "egib_1.11.xsd"},
+      {"EGIB-1.9.xsd", "EGIB-1.9.xsd"},
+      {"EGIB 1.9.XSD", std::nullopt},
+      {"<gml/>", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.head);
+    EXPECT_EQ(egib_schema_name(c.head), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace terravid::app
