@@ -1,8 +1,26 @@
-// The data-licence document. Not built yet: the button does nothing.
+// The data-licence document.
+#include <string>
+
+#include "app/logic/licence.hpp"
 #include "app/window/app.hpp"
 
 namespace terravid::app {
 
-void App::open_odt() {}
+void App::open_odt() {
+  const tk::Obj types = tk::Obj::list({tk::Obj::list({"ODT", "*.odt"}), tk::Obj::list({"Wszystkie", "*.*"})});
+  const std::string path =
+      ui.call({"tk_getOpenFile", "-parent", ".", "-title", "Wybierz licencję (.odt)", "-filetypes", types}).str();
+  if (path.empty()) return;
+  const DataLicenceInfo info = read_license_odt(path);
+  HeaderForm form = _form();
+  const HeaderForm before = form;
+  const std::string report = apply_licence(info, form, lic_date);
+  // Only the fields that the document filled are written back.
+  for (const HeaderField& f : HEADER_FIELDS) {
+    if (form.*f.text != before.*f.text) vars.find(f.key)->second.set(form.*f.text);
+  }
+  ui.call({"tk_messageBox", "-parent", ".", "-icon", "info", "-type", "ok", "-title", "Licencja wczytana", "-message",
+           report});
+}
 
 }  // namespace terravid::app

@@ -1,0 +1,134 @@
+// Loading and detaching a register file in the running window: the open dialog, the labels, the
+// warning bar, the list, failed loads that keep what was loaded, and detaching.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/logic/gml_texts.hpp"
+#include "app/logic/parcel_rows.hpp"
+#include "terravid/checks/checks.hpp"
+#include "terravid/register/reader.hpp"
+#include "tests/app/window/file_dialogs.hpp"
+#include "tests/app/window/window_harness.hpp"
+
+namespace terravid::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSample = fs::path(TERRAVID_TEST_DATA) / "sample" / "przyklad.gml";
+const fs::path kWarnings = fs::path(TERRAVID_TEST_DATA) / "window" / "ostrzezenia.gml";
+
+// The rows as the list should show them in its default order, as all_rows reads them back.
+std::string expected_rows(const fs::path& gml, const std::vector<std::string>& ticked = {}) {
+  const Register reg = parse(gml);
+  const ProblemSet problem(check(reg.dzialki));
+  std::string out;
+  std::size_t vi = 0;
+  for (std::uint32_t i : app::list_order(reg.dzialki, reg.meta, std::nullopt, false)) {
+    const app::RowCells c = app::row_cells(reg.meta, problem, reg.dzialki[i]);
+    const bool on = std::find(ticked.begin(), ticked.end(), std::to_string(i)) != ticked.end();
+    if (!out.empty()) out += '\n';
+    out += std::string(on ? "☑" : "☐") + "|" + c.nr + "|" + c.obreb + "|" + c.jrg + "|" + c.uzytki + "|" + c.pow +
+           "|" + c.wlad + " #" + std::string(app::tag_name(app::base_tag(on, problem.contains(reg.dzialki[i]), vi++)));
+  }
+  return out;
+}
+
+TEST(GmlFileWindow, LoadsFailsKeepingWhatWasLoadedAndDetaches) {
+  WindowSandbox box;
+  const fs::path text = box.dir() / "notatka.gml";
+  std::ofstream(text) << "to nie jest GML\n";
+  const fs::path cut = box.dir() / "obciety.gml";
+  std::ofstream(cut) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-";
+  box.write_config(R"({"woj": "  ", "powiat": "wierzbiński"})");
+
+  WindowRun run = box.run(std::string(FILE_DIALOGS) + R"TCL(
+    tv::test::show
+    tv::test::put start [list_state]
+    open_gml {)TCL" + kSample.string() + R"TCL(}
+    tv::test::put "sample" [list_state]
+    tv::test::put "sample rows" [all_rows]
+    tv::test::put "form" "$::tv::form(licencja)|$::tv::form(woj)|$::tv::form(powiat)"
+    foreach c [$t cget -columns] { lappend widths "[$t column $c -width]/[$t column $c -minwidth]" }
+    tv::test::put "widths" $widths
+    tv::test::put "measured nr" [expr {max([font measure TkHeadingFont "Nr działki"] + 16, [font measure TkDefaultFont "201"]) + 18}]
+
+    open_gml {)TCL" + kWarnings.string() + R"TCL(}
+    tv::test::put "warnings" [list_state]
+    tv::test::put "warnings rows" [all_rows]
+    tv::test::put "bar" [.dane cget -text]
+    tv::test::put "stacking" [pack slaves .]
+    click_cell [lindex [rows] 0] sel
+    proc kept {} { return [list [.filebar.file cget -text] [.selbar.count cget -text] [.dane cget -text] [winfo manager .dane] [winfo manager .feedback] [all_rows]] }
+    set before [kept]
+
+    after 20 [list answer_box "box text" ok]
+    open_gml {)TCL" + text.string() + R"TCL(}
+    tv::test::put "after text" [expr {[kept] eq $before}]
+    tv::test::put "status text" [.actions.status cget -text]
+    after 20 [list answer_box "box cut" ok]
+    open_gml {)TCL" + cut.string() + R"TCL(}
+    tv::test::put "after cut" [expr {[kept] eq $before}]
+    .actions.status configure -text "bez zmian"
+    open_gml ""
+    tv::test::put "after cancel" [list_state]
+
+    tv::test::press .filebar.clear_gml
+    tv::test::put "detached" [list_state]
+    tv::test::put "detached rows" [llength [rows]]
+    tv::test::put "detached form" "$::tv::form(licencja)|$::tv::form(woj)"
+    tv::test::press .filebar.clear_gml
+    tv::test::put "detached twice" [list_state]
+    tv::test::finish
+  )TCL");
+  ASSERT_EQ(run.status, 0) << run.dump();
+  EXPECT_EQ(run.err, "");
+
+  EXPECT_EQ(run.get("start"), "(brak pliku) / Gotowe. /  / ☐  zazn. / bar  button ");
+  EXPECT_EQ(run.get("sample"),
+            "przyklad.gml  •  działek: 3  •  JRG: 2 / Wczytano 3 działek (0 z ostrzeżeniem). / Pokazano: 3 • "
+            "zaznaczono: 0 / ☐  zazn. / bar  button ");
+  EXPECT_EQ(run.get("sample rows"), expected_rows(kSample));
+  // The licence code filled the empty field; the voivodeship field held blanks and keeps them.
+  EXPECT_EQ(run.get("form"), "TV-2026-001|  |wierzbiński");
+  const std::string widths = run.get("widths");
+  EXPECT_TRUE(widths.starts_with("64/64 " + run.get("measured nr") + "/50 ")) << widths;
+
+  EXPECT_EQ(run.get("warnings"),
+            "ostrzezenia.gml  •  działek: 3  •  JRG: 2 / Wczytano 3 działek (1 z ostrzeżeniem). / Pokazano: 3 • "
+            "zaznaczono: 0 / ☐  zazn. / bar pack button pack");
+  EXPECT_EQ(run.get("warnings rows"), expected_rows(kWarnings));
+  EXPECT_NE(run.get("warnings rows").find(" ⚠|"), std::string::npos);
+  EXPECT_EQ(run.get("bar"), app::warning_bar_text(parse(kWarnings).meta.warnings));
+  EXPECT_EQ(run.get("stacking"), ".filebar .dane .feedback .form .selbar .panes .actions");
+
+  // A failed load shows the box and keeps the list, the tick, the labels and the bar.
+  for (const char* which : {"text", "cut"}) {
+    SCOPED_TRACE(which);
+    const std::string box_text = run.get(std::string("box ") + which);
+    EXPECT_TRUE(box_text.starts_with("Błąd|Nie udało się wczytać GML:\nPlik ")) << box_text;
+    EXPECT_NE(box_text.find("\n\nPrzebieg:\n  parse(„"), std::string::npos) << box_text;
+    EXPECT_NE(box_text.find("app/window/gml_file.cpp:"), std::string::npos) << box_text;
+    EXPECT_EQ(run.get(std::string("after ") + which), "1");
+  }
+  EXPECT_EQ(run.get("status text"), "Błąd.");
+  // A cancelled dialog changes nothing, not even the status line.
+  EXPECT_EQ(run.get("after cancel"),
+            "ostrzezenia.gml  •  działek: 3  •  JRG: 2 / bez zmian / Pokazano: 3 • zaznaczono: 1 / ☐  zazn. / bar "
+            "pack button pack");
+
+  const std::string detached =
+      "(brak pliku) / Odłączono plik GML — lista wyczyszczona. / Pokazano: 0 • zaznaczono: 0 / ☐  zazn. / bar  "
+      "button ";
+  EXPECT_EQ(run.get("detached"), detached);
+  EXPECT_EQ(run.get("detached twice"), detached);
+  EXPECT_EQ(run.get("detached rows"), "0");
+  EXPECT_EQ(run.get("detached form"), "TV-2026-001|  ");
+}
+
+}  // namespace
+}  // namespace terravid::test
