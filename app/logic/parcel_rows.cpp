@@ -128,12 +128,27 @@ std::vector<std::uint32_t> list_order(const std::vector<Parcel>& dzialki, const 
   return order;
 }
 
-std::vector<std::uint32_t> filter_rows(const std::vector<std::uint32_t>& order, const std::vector<std::string>& blobs,
+void FilterTexts::reserve(std::size_t rows, std::size_t bytes) {
+  ends_.reserve(rows);
+  text_.reserve(bytes);
+}
+
+void FilterTexts::add(std::string_view blob) {
+  text_ += blob;
+  ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+}
+
+std::string_view FilterTexts::operator[](std::size_t i) const {
+  const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+  return std::string_view(text_).substr(begin, ends_[i] - begin);
+}
+
+std::vector<std::uint32_t> filter_rows(const std::vector<std::uint32_t>& order, const FilterTexts& blobs,
                                        std::string_view filter) {
   if (filter.empty()) return order;
   std::vector<std::uint32_t> out;
   for (std::uint32_t i : order) {
-    if (blobs[i].find(filter) != std::string::npos) out.push_back(i);
+    if (blobs[i].find(filter) != std::string_view::npos) out.push_back(i);
   }
   return out;
 }

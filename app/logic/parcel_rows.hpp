@@ -53,8 +53,21 @@ std::string filter_text(std::string_view entry);
 std::vector<std::uint32_t> list_order(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
                                       const std::optional<std::string>& sort_col, bool rev);
 
-// The positions of `order` whose blob holds `filter` (all of them for an empty filter), in order.
-std::vector<std::uint32_t> filter_rows(const std::vector<std::uint32_t>& order, const std::vector<std::string>& blobs,
+// The filter texts of every row, kept in one buffer.
+class FilterTexts {
+ public:
+  void reserve(std::size_t rows, std::size_t bytes);
+  void add(std::string_view blob);
+  std::size_t size() const { return ends_.size(); }
+  std::string_view operator[](std::size_t i) const;
+
+ private:
+  std::string text_;
+  std::vector<std::uint32_t> ends_;
+};
+
+// The positions of `order` whose filter text holds `filter` (all of them for an empty filter), in order.
+std::vector<std::uint32_t> filter_rows(const std::vector<std::uint32_t>& order, const FilterTexts& blobs,
                                        std::string_view filter);
 
 // The row tags.

@@ -29,7 +29,7 @@ struct ParcelListState {
   const ProblemSet* problem = nullptr;
 
   std::vector<Obj> ids;       // row id of each position, as a Tcl object
-  std::vector<std::string> blobs;
+  FilterTexts blobs;
   std::vector<bool> flagged;  // the parcel is in the problem set
   std::vector<std::array<std::uint16_t, LIST_TEXT_COLUMNS>> widths;  // cell widths in TkDefaultFont
   std::array<int, LIST_TEXT_COLUMNS> heading_widths{};               // in TkHeadingFont
@@ -70,11 +70,40 @@ std::vector<bool> ticked_flags(const std::set<std::string>& selected, std::size_
 
 namespace {
 
+// A Tcl object of a cell text. Plain texts (no NUL, nothing beyond the Basic Multilingual Plane) are
+// Tcl's own form already and skip the conversion.
+Obj cell_obj(const std::string& text) {
+  for (char c : text) {
+    if (c == '\0' || static_cast<unsigned char>(c) >= 0xF0) return Obj(text);
+  }
+  return Obj(Tcl_NewStringObj(text.data(), static_cast<int>(text.size())));
+}
+
+// Cells of one column: texts that repeat (precincts, units, land uses, owners) are measured once and
+// share one Tcl object in every row that shows them.
+class ColumnCells {
+ public:
+  ColumnCells(const tk::FontMeasure& font, bool repeats) : font_(font), repeats_(repeats) {}
+
+  std::pair<int, Obj> get(const std::string& text) {
+    if (!repeats_) return {font_.width(text), cell_obj(text)};
+    auto [it, fresh] = seen_.try_emplace(text);
+    if (fresh) it->second = {font_.width(text), cell_obj(text)};
+    return it->second;
+  }
+
+ private:
+  const tk::FontMeasure& font_;
+  bool repeats_;
+  std::unordered_map<std::string, std::pair<int, Obj>> seen_;
+};
+
 // Makes the rows of the loaded model: every earlier row is deleted, every parcel gets its row (in
 // document order, shown or not), and the texts the rebuilds use are kept.
 void make_rows(const App& app, ParcelListState& st) {
   const tk::Interp& ui = app.ui;
   if (!st.ids.empty()) ui.call({app.tree, "delete", Obj::list(st.ids)});
+  st = ParcelListState();
 
   const std::vector<Parcel>& dzialki = *app.dzialki;
   const std::size_t n = dzialki.size();
@@ -83,7 +112,7 @@ void make_rows(const App& app, ParcelListState& st) {
   fresh.meta = app.meta.get();
   fresh.problem = app.problem.get();
   fresh.ids.reserve(n);
-  fresh.blobs.reserve(n);
+  fresh.blobs.reserve(n, n * 40);
   fresh.flagged.reserve(n);
   fresh.widths.reserve(n);
   fresh.tag.assign(n, RowTag::none);
@@ -95,13 +124,12 @@ void make_rows(const App& app, ParcelListState& st) {
   for (std::size_t c = 0; c < LIST_TEXT_COLUMNS; ++c) {
     fresh.heading_widths[c] = head_font.width(app.heads.at(std::string(LIST_COLUMNS[c + 1])));
   }
-  // Precincts, land uses, units and owners repeat: each text is measured once per column.
-  std::array<std::unordered_map<std::string, int>, LIST_TEXT_COLUMNS> measured;
-  auto measure = [&](std::size_t c, const std::string& text) {
-    auto [it, fresh_text] = measured[c].try_emplace(text, 0);
-    if (fresh_text) it->second = cell_font.width(text);
-    return it->second;
-  };
+  // Numbers and areas are (nearly) all different; the other columns repeat.
+  std::vector<ColumnCells> columns;
+  for (std::size_t c = 0; c < LIST_TEXT_COLUMNS; ++c) {
+    const std::string_view id = LIST_COLUMNS[c + 1];
+    columns.emplace_back(cell_font, id != "nr" && id != "pow");
+  }
 
   const Obj tree(app.tree);
   const Obj insert("insert");
@@ -110,19 +138,25 @@ void make_rows(const App& app, ParcelListState& st) {
   const Obj id_opt("-id");
   const Obj values_opt("-values");
   const Obj unticked(UNTICKED_CELL);
+  std::vector<Obj> values(1 + LIST_TEXT_COLUMNS);
+  values[0] = unticked;
+  std::vector<Obj> words{tree, insert, root, end, id_opt, Obj(), values_opt, Obj()};
   for (std::size_t i = 0; i < n; ++i) {
     const Parcel& d = dzialki[i];
     const RowCells cells = row_cells(*app.meta, *app.problem, d);
-    fresh.ids.emplace_back(std::to_string(i));
-    fresh.blobs.push_back(filter_blob(d, cells.jrg, cells.uzytki, cells.wlad));
+    fresh.ids.emplace_back(Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(i)));
+    fresh.blobs.add(filter_blob(d, cells.jrg, cells.uzytki, cells.wlad));
     fresh.flagged.push_back(app.problem->contains(d));
     std::array<std::uint16_t, LIST_TEXT_COLUMNS> w{};
     for (std::size_t c = 0; c < LIST_TEXT_COLUMNS; ++c) {
-      w[c] = static_cast<std::uint16_t>(std::min(measure(c, cells[c]), 65535));
+      auto [width, obj] = columns[c].get(cells[c]);
+      w[c] = static_cast<std::uint16_t>(std::min(width, 65535));
+      values[c + 1] = std::move(obj);
     }
     fresh.widths.push_back(w);
-    const Obj values = Obj::list({unticked, cells.nr, cells.obreb, cells.jrg, cells.uzytki, cells.pow, cells.wlad});
-    ui.call(std::vector<Obj>{tree, insert, root, end, id_opt, fresh.ids.back(), values_opt, values});
+    words[5] = fresh.ids.back();
+    words[7] = Obj::list(values);
+    ui.call(words);
   }
   fresh.rows_in_document_order = true;
   st = std::move(fresh);
@@ -142,7 +176,9 @@ void App::refresh_tree() {
   if (found == st.orders.end()) found = st.orders.emplace(key, list_order(*dzialki, *meta, sort_col, sort_rev)).first;
   std::vector<std::uint32_t> shown = filter_rows(found->second, st.blobs, filter);
 
-  if (shown != st.shown || st.rows_in_document_order) {
+  // Rows just made stand in document order with none hidden: only another order needs the call.
+  const bool in_document_order = shown.size() == n && std::is_sorted(shown.begin(), shown.end());
+  if (st.rows_in_document_order ? !in_document_order : shown != st.shown) {
     std::vector<Obj> ids;
     ids.reserve(shown.size());
     for (std::uint32_t i : shown) ids.push_back(st.ids[i]);

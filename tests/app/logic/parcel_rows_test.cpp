@@ -112,11 +112,20 @@ TEST(ParcelRows, TheFilterSearchesNumberPrecinctUnitLandUsesAndOwnerIgnoringCase
       {"☐", false},            // nor the tick cell
       {"kowalska", false},     // only the first owner is in the summary
   };
-  const std::vector<std::uint32_t> order{0};
+  FilterTexts blobs;
+  blobs.add("4 0001 g1 r jan");
+  blobs.add(blob);
+  blobs.add("");
+  const std::vector<std::uint32_t> order{2, 1, 0};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
-    EXPECT_EQ(filter_rows(order, {blob}, filter_text(c.entry)).size(), c.matches ? 1u : 0u);
+    const std::vector<std::uint32_t> want = c.entry.find_first_not_of(' ') == std::string_view::npos
+                                                ? order
+                                                : (c.matches ? std::vector<std::uint32_t>{1} : std::vector<std::uint32_t>{});
+    EXPECT_EQ(filter_rows(order, blobs, filter_text(c.entry)), want);
   }
+  EXPECT_EQ(blobs[1], blob);
+  EXPECT_EQ(blobs[2], "");
 }
 
 // The positions of `dzialki` sorted, as numbers of the parcels.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/logic/gml_texts.hpp"
 #include "app/logic/parcel_rows.hpp"
 #include "terravid/checks/checks.hpp"
 #include "terravid/register/reader.hpp"
@@ -47,6 +48,8 @@ TEST(ParcelListWindow, SortsFiltersAndTicksTenThousandRows) {
   WindowRun run = box.run(std::string(FILE_DIALOGS) + R"TCL(
     tv::test::show
     open_gml {)TCL" + gml.string() + R"TCL(}
+    tv::test::put "loaded" [list_state]
+    tv::test::put "bar" [.dane cget -text]
     tv::test::put "default" [rows]
     foreach c {nr obreb jrg uzytki pow wlad} {
       click_heading $c
@@ -125,6 +128,13 @@ TEST(ParcelListWindow, SortsFiltersAndTicksTenThousandRows) {
   auto order = [&](std::optional<std::string> col, bool rev) {
     return app::list_order(reg.dzialki, reg.meta, col, rev);
   };
+  std::size_t flagged = 0;
+  for (const Parcel& d : reg.dzialki) flagged += problem.contains(d) ? 1 : 0;
+  const std::string bar = app::warning_bar_text(reg.meta.warnings);
+  EXPECT_EQ(run.get("loaded"), app::file_label_text("gen-10000.gml", 10000, reg.meta.jrg.size()) + " / " +
+                                   app::load_status_text(10000, flagged) + " / Pokazano: 10000 • zaznaczono: 0 / ☐  zazn. / bar " +
+                                   (bar.empty() ? "" : "pack") + " button " + (reg.meta.audyt.empty() ? "" : "pack"));
+  EXPECT_EQ(run.get("bar"), bar);
   EXPECT_EQ(run.get("default"), ids_of(order(std::nullopt, false)));
   for (const char* col : {"nr", "obreb", "jrg", "uzytki", "pow", "wlad"}) {
     SCOPED_TRACE(col);
@@ -147,9 +157,9 @@ TEST(ParcelListWindow, SortsFiltersAndTicksTenThousandRows) {
   EXPECT_NE(run.get("clicked twice").find("zaznaczono: 1"), std::string::npos);
 
   // The filter: trimmed, over the row text, in the sorted order.
-  std::vector<std::string> blobs;
+  app::FilterTexts blobs;
   for (const Parcel& d : reg.dzialki) {
-    blobs.push_back(app::filter_blob(d, app::unit_segment(reg.meta, d), app::land_use_text(d),
+    blobs.add(app::filter_blob(d, app::unit_segment(reg.meta, d), app::land_use_text(d),
                                      app::owner_summary(reg.meta, d)));
   }
   const std::vector<std::uint32_t> filtered = app::filter_rows(by_nr, blobs, "12");
