@@ -47,7 +47,9 @@ DataLicenceInfo parse_license_text(std::string_view text) {
   info.organ_txt = first_code_points(raw, 120);
 
   std::string issuer = raw;
-  if (auto m = kTaxNumber.search(issuer); !m.empty()) issuer = trimmed(std::string_view(issuer).substr(0, offset_in(issuer, *m[0])));
+  if (auto m = kTaxNumber.search(issuer); !m.empty()) {
+    issuer = trimmed(std::string_view(issuer).substr(0, offset_in(issuer, *m[0])));
+  }
 
   std::string postcode;
   std::string remainder = issuer;
@@ -158,22 +160,24 @@ std::string unescape_references(std::string_view s) {
 }  // namespace
 
 std::string odt_plain_text(std::string_view content_xml) {
-  const std::string decoded = encode_utf8(decode_utf8_lossy(content_xml));
-
-  // Paragraph ends, then every other tag ("<" one or more characters other than ">" and ">").
-  std::string text;
-  text.reserve(decoded.size());
-  static constexpr std::string_view kParagraphEnd = "</text:p>";
+  // Each step drops its input once the next step holds the text, so a large document is not held five times.
   std::string paragraphs;
-  paragraphs.reserve(decoded.size());
-  for (std::size_t i = 0; i < decoded.size();) {
-    if (decoded.compare(i, kParagraphEnd.size(), kParagraphEnd) == 0) {
-      paragraphs.push_back('\n');
-      i += kParagraphEnd.size();
-    } else {
-      paragraphs.push_back(decoded[i++]);
+  {
+    const std::string decoded = encode_utf8(decode_utf8_lossy(content_xml));
+    static constexpr std::string_view kParagraphEnd = "</text:p>";
+    paragraphs.reserve(decoded.size());
+    for (std::size_t i = 0; i < decoded.size();) {
+      if (decoded.compare(i, kParagraphEnd.size(), kParagraphEnd) == 0) {
+        paragraphs.push_back('\n');
+        i += kParagraphEnd.size();
+      } else {
+        paragraphs.push_back(decoded[i++]);
+      }
     }
   }
+  // Every other tag: "<", one or more characters other than ">", and ">".
+  std::string text;
+  text.reserve(paragraphs.size());
   for (std::size_t i = 0; i < paragraphs.size();) {
     const char c = paragraphs[i];
     if (c == '<') {
@@ -191,8 +195,10 @@ std::string odt_plain_text(std::string_view content_xml) {
     text.push_back(c);
     ++i;
   }
+  std::string().swap(paragraphs);
 
   const std::string unescaped = unescape_references(text);
+  std::string().swap(text);
   std::string out;
   out.reserve(unescaped.size());
   for (char c : unescaped) {
@@ -258,19 +264,23 @@ std::string apply_licence(const DataLicenceInfo& info, HeaderForm& form, std::st
   if (!info.data_licencji.empty()) lic_date = info.data_licencji;
   std::vector<std::string> filled;
   std::string organ_filled;
-  const std::pair<const char*, std::string HeaderForm::*> fields[] = {{"licencja", &HeaderForm::licencja},
-                                                                      {"organ", &HeaderForm::organ},
-                                                                      {"adres", &HeaderForm::adres},
-                                                                      {"powiat", &HeaderForm::powiat}};
-  const std::string DataLicenceInfo::* values[] = {&DataLicenceInfo::licencja, &DataLicenceInfo::organ,
-                                                   &DataLicenceInfo::adres, &DataLicenceInfo::powiat};
-  for (std::size_t i = 0; i < 4; ++i) {
-    const std::string& value = info.*values[i];
-    std::string& field = form.*fields[i].second;
+  struct Field {
+    const char* key;
+    std::string HeaderForm::*field;
+    const std::string DataLicenceInfo::*value;
+  };
+  static constexpr Field kFields[] = {{"licencja", &HeaderForm::licencja, &DataLicenceInfo::licencja},
+                                      {"organ", &HeaderForm::organ, &DataLicenceInfo::organ},
+                                      {"adres", &HeaderForm::adres, &DataLicenceInfo::adres},
+                                      {"powiat", &HeaderForm::powiat, &DataLicenceInfo::powiat}};
+  for (const Field& f : kFields) {
+    const std::string& value = info.*f.value;
+    std::string& field = form.*f.field;
+    // A field holding anything, blanks included, is the user's.
     if (value.empty() || !field.empty()) continue;
     field = value;
-    filled.emplace_back(fields[i].first);
-    if (i == 1) organ_filled = value;
+    filled.emplace_back(f.key);
+    if (f.field == &HeaderForm::organ) organ_filled = value;
   }
   if (!info.data_licencji.empty()) filled.emplace_back("data licencji");
 

@@ -63,8 +63,9 @@ LoadFailure describe_failure(std::string_view operation, const std::filesystem::
   } catch (...) {
     f.message = "Nieoczekiwany błąd programu.";
   }
-  f.trace = "Przebieg:\n  " + std::string(operation) + "(" + quote_path(path) + ")\n  w " + source_file(where.file_name()) + ":" +
-            std::to_string(where.line()) + " (" + where.function_name() + ")\n  wyjątek: " + type;
+  f.trace = "Przebieg:\n  " + std::string(operation) + "(" + quote_path(path) + ")\n  w " +
+            source_file(where.file_name()) + ":" + std::to_string(where.line()) + " (" + where.function_name() +
+            ")\n  wyjątek: " + type;
   return f;
 }
 
@@ -72,7 +73,8 @@ LoadFailure describe_failure(std::string_view operation, const std::filesystem::
 
 void App::open_gml() {
   const Obj types = Obj::list({Obj::list({"GML", "*.gml *.xml"}), Obj::list({"Wszystkie", "*.*"})});
-  const std::string path = ui.call({"tk_getOpenFile", "-parent", ".", "-title", "Wybierz plik GML", "-filetypes", types}).str();
+  const std::string path =
+      ui.call({"tk_getOpenFile", "-parent", ".", "-title", "Wybierz plik GML", "-filetypes", types}).str();
   if (path.empty()) return;
   _load_gml(path);
 }
@@ -113,7 +115,8 @@ bool App::_load_gml(const std::filesystem::path& path) {
 
   selected.clear();
   ++_map_stamp;
-  ui.call({lbl_file, "configure", "-text", file_label_text(path.filename().string(), dzialki->size(), meta->jrg.size())});
+  ui.call(
+      {lbl_file, "configure", "-text", file_label_text(path.filename().string(), dzialki->size(), meta->jrg.size())});
   _show_data_warnings();
   refresh_tree();
 

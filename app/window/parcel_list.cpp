@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -28,16 +29,21 @@ struct ParcelListState {
   const RegisterMeta* meta = nullptr;
   const ProblemSet* problem = nullptr;
 
-  std::vector<Obj> ids;       // row id of each position, as a Tcl object
+  // Per position in dzialki: the row id as a Tcl object, the filter text, membership in the problem set,
+  // the cell widths in TkDefaultFont, the tag the row carries now, its base tag at the last rebuild
+  // (none while hidden) and what its tick cell shows now.
+  std::vector<Obj> ids;
   FilterTexts blobs;
-  std::vector<bool> flagged;  // the parcel is in the problem set
-  std::vector<std::array<std::uint16_t, LIST_TEXT_COLUMNS>> widths;  // cell widths in TkDefaultFont
-  std::array<int, LIST_TEXT_COLUMNS> heading_widths{};               // in TkHeadingFont
-  std::vector<RowTag> tag;       // the tag each row carries now
-  std::vector<RowTag> base;      // its base tag at the last rebuild (none while hidden)
-  std::vector<bool> tick_cell;   // what its tick cell shows now
-  std::map<std::pair<std::optional<std::string>, bool>, std::vector<std::uint32_t>> orders;  // by sort state
-  std::vector<std::uint32_t> shown;  // positions in display order
+  std::vector<bool> flagged;
+  std::vector<std::array<std::uint16_t, LIST_TEXT_COLUMNS>> widths;
+  std::vector<RowTag> tag;
+  std::vector<RowTag> base;
+  std::vector<bool> tick_cell;
+
+  std::array<int, LIST_TEXT_COLUMNS> heading_widths{};  // in TkHeadingFont
+  // Display orders of every row, by sort state, made when first asked for.
+  std::map<std::pair<std::optional<std::string>, bool>, std::vector<std::uint32_t>> orders;
+  std::vector<std::uint32_t> shown;                 // positions in display order
   std::array<int, LIST_TEXT_COLUMNS> set_widths{};  // widths last given to the columns, 0 before the first
   bool sel_width_set = false;
   bool rows_in_document_order = false;  // just made: every row shows, none is hidden yet
@@ -65,10 +71,6 @@ std::vector<bool> ticked_flags(const std::set<std::string>& selected, std::size_
   }
   return out;
 }
-
-}  // namespace
-
-namespace {
 
 // A Tcl object of a cell text. Plain texts (no NUL, nothing beyond the Basic Multilingual Plane) are
 // Tcl's own form already and skip the conversion.
@@ -253,9 +255,8 @@ void App::sort_by(const std::string& col) {
 
 void App::toggle_all_visible() {
   const std::vector<std::string> rows = shown_rows();
-  const bool all = !rows.empty() && std::all_of(rows.begin(), rows.end(), [&](const std::string& r) {
-    return selected.count(r) != 0;
-  });
+  const bool all = !rows.empty() &&
+                   std::all_of(rows.begin(), rows.end(), [&](const std::string& r) { return selected.count(r) != 0; });
   select_all(!all);
 }
 
