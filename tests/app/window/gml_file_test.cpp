@@ -62,6 +62,8 @@ TEST(GmlFileWindow, LoadsFailsKeepingWhatWasLoadedAndDetaches) {
     tv::test::put "warnings rows" [all_rows]
     tv::test::put "bar" [.dane cget -text]
     tv::test::put "stacking" [pack slaves .]
+    update
+    tv::test::put "status room" [expr {[winfo width .actions.status] >= [winfo reqwidth .actions.status]}]
     click_cell [lindex [rows] 0] sel
     proc kept {} { return [list [.filebar.file cget -text] [.selbar.count cget -text] [.dane cget -text] [winfo manager .dane] [winfo manager .feedback] [all_rows]] }
     set before [kept]
@@ -105,6 +107,7 @@ TEST(GmlFileWindow, LoadsFailsKeepingWhatWasLoadedAndDetaches) {
   EXPECT_NE(run.get("warnings rows").find(" ⚠|"), std::string::npos);
   EXPECT_EQ(run.get("bar"), app::warning_bar_text(parse(kWarnings).meta.warnings));
   EXPECT_EQ(run.get("stacking"), ".filebar .dane .feedback .form .selbar .panes .actions");
+  EXPECT_EQ(run.get("status room"), "1");  // the window widened for the longer status line
 
   // A failed load shows the box and keeps the list, the tick, the labels and the bar.
   for (const char* which : {"text", "cut"}) {
