@@ -17,6 +17,8 @@
 #include "terravid/checks/problems.hpp"
 #include "terravid/records/render_context.hpp"
 #include "terravid/register/model.hpp"
+#include "updater/download.hpp"
+#include "updater/manifest.hpp"
 
 namespace terravid::app {
 
@@ -180,11 +182,28 @@ class App {
   void _redraw_maps();
   void open_map_window();
 
-  // ---- Update checks (updates.cpp).
+  // ---- Update checks (updates.cpp). Both checks read the manifest on a worker; the manual one always
+  // reports, the silent one at start-up only offers a newer version that was not silenced.
   void check_updates();
+  void _show_update_result(const updater::CheckResult& result);
   void _maybe_autocheck_updates();
   // The host name of the update server, named in the tooltip of "Sprawdź aktualizacje".
   std::string _update_host() const;
+  // Opens the product's download page in the browser; a failure is ignored.
+  void _open_download_page();
+
+  // ---- Update offer, download and installation (update_offer.cpp, update_download.cpp).
+  // The offer window of the silent check; not modal.
+  void _offer_update(const updater::UpdateInfo& info);
+  // Downloads the installer of `info` on a worker under a modal progress window with a cancel button.
+  void _download_and_install(const updater::UpdateInfo& info);
+  // The report of a failed download whose progress window is `win`.
+  void _download_failed(const std::string& win, const std::string& err, bool cancelled);
+  // What follows a finished download: the installer is kept; a verified one is offered for installation.
+  void _install_downloaded(const std::string& win, const updater::DownloadResult& res,
+                           const updater::UpdateInfo& info);
+  tk::Var var_skip;       // the offer's check box "Nie przypominaj mi o tej wersji"
+  int _download_seq = 0;  // numbers the progress windows
 
  private:
   void _build_file_bar();

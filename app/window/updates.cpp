@@ -1,15 +1,66 @@
-// The update checks. Not built yet: the manual check does nothing and the silent check at start-up
-// (scheduled 1500 ms after the window is built) makes no connection.
+// The update checks: the manual one behind "Sprawdź aktualizacje" and the silent one at start-up. The
+// manifest is read on a worker; only the result comes back to the event loop.
+#include <optional>
+#include <string>
+
+#include "app/logic/start_program.hpp"
 #include "app/logic/texts.hpp"
+#include "app/logic/updates.hpp"
+#include "app/tk/post.hpp"
 #include "app/window/app.hpp"
 #include "updater/manifest.hpp"
 
 namespace terravid::app {
 
-void App::check_updates() {}
+void App::check_updates() {
+  set_status("Sprawdzanie aktualizacji…");
+  tk::start_worker([this, version = prog.APP_VERSION] {
+    updater::CheckResult result = updater::check_status(version);
+    tk::post([this, result] { _show_update_result(result); });
+  });
+}
 
-void App::_maybe_autocheck_updates() {}
+void App::_show_update_result(const updater::CheckResult& result) {
+  if (result.status == "update" && result.info) {
+    const updater::UpdateInfo& info = *result.info;
+    set_status("Dostępna aktualizacja " + info.version);
+    const std::string answer =
+        ui.call({"tk_messageBox", "-parent", ".", "-icon", "question", "-type", "yesno", "-title",
+                 "Aktualizacja dostępna", "-message", update_question(info, prog.APP_VERSION)})
+            .str();
+    if (answer == "yes") {
+      _download_and_install(info);
+    } else {
+      _open_download_page();
+    }
+  } else if (result.status == "current") {
+    set_status("Masz najnowszą wersję.");
+    ui.call({"tk_messageBox", "-parent", ".", "-icon", "info", "-type", "ok", "-title", "Aktualizacje", "-message",
+             "Masz najnowszą wersję (" + prog.APP_VERSION + ")."});
+  } else {
+    set_status("Nie udało się sprawdzić aktualizacji.");
+    ui.call({"tk_messageBox", "-parent", ".", "-icon", "warning", "-type", "ok", "-title", "Aktualizacje",
+             "-message", "Nie udało się sprawdzić aktualizacji.\nSprawdź połączenie z internetem i spróbuj ponownie."});
+  }
+}
+
+void App::_maybe_autocheck_updates() {
+  if (!var_autoupdate.get_bool()) return;
+  // The worker gets the silenced version as it is now and hands back an offer or nothing.
+  tk::start_worker([this, version = prog.APP_VERSION, skip = _skip_version] {
+    std::optional<updater::UpdateInfo> offer = silent_offer(updater::check_status(version), skip);
+    if (offer) tk::post([this, info = *offer] { _offer_update(info); });
+  });
+}
 
 std::string App::_update_host() const { return url_host(updater::MANIFEST_URL()); }
+
+void App::_open_download_page() {
+  try {
+    start_program({"xdg-open", updater::DOWNLOAD_PAGE_URL()});
+  } catch (...) {
+    // Whether the browser opens is not reported.
+  }
+}
 
 }  // namespace terravid::app

@@ -12,6 +12,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <stdexcept>
@@ -269,8 +270,9 @@ void HttpsTestServer::handle(int fd) {
   if (reply.drip.count() == 0) {
     ok = write_all(ssl.get(), out + reply.body);
   } else {
-    ok = write_all(ssl.get(), out);
-    for (std::size_t i = 0; ok && i < reply.body.size() && !stop_; ++i) {
+    const std::size_t at_once = std::min(reply.drip_from, reply.body.size());
+    ok = write_all(ssl.get(), out + reply.body.substr(0, at_once));
+    for (std::size_t i = at_once; ok && i < reply.body.size() && !stop_; ++i) {
       for (auto waited = std::chrono::milliseconds(0); waited < reply.drip && !stop_;
            waited += std::chrono::milliseconds(10))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -57,6 +57,7 @@ struct Reply {
   std::vector<std::pair<std::string, std::string>> headers;  // sent after the status line
   std::optional<std::string> content_length;  // the Content-Length value; unset: the body's size; "": none
   std::chrono::milliseconds drip{0};          // pause before each byte of the body
+  std::size_t drip_from = 0;                  // bytes of the body sent at once before the pauses begin
 
   static Reply redirect(std::string location, int status = 302);
 };

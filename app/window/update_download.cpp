@@ -1,0 +1,148 @@
+// The installer download under a modal progress window, its report, and the confirmation that follows a
+// verified download. The worker touches no widget: progress, result and failure are posted to the loop.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/logic/updates.hpp"
+#include "app/tk/post.hpp"
+#include "app/window/app.hpp"
+
+namespace terravid::app {
+
+using tk::Obj;
+
+namespace {
+
+bool exists(const tk::Interp& ui, const std::string& win) { return ui.call({"winfo", "exists", win}).to_bool(); }
+
+void close_window(const tk::Interp& ui, const std::string& win) {
+  if (!exists(ui, win)) return;
+  ui.call({"grab", "release", win});
+  ui.call({"destroy", win});
+}
+
+void paint(const tk::Interp& ui, const std::string& win, std::uint64_t got, std::optional<std::uint64_t> total) {
+  if (!exists(ui, win)) return;
+  if (total) {
+    ui.call({win + ".bar", "configure", "-mode", "determinate", "-value", download_percent(got, *total)});
+  } else {
+    // Without a total the bar only shows that something arrives; its animation is not started.
+    ui.call({win + ".bar", "configure", "-mode", "indeterminate"});
+  }
+  ui.call({win + ".lbl", "configure", "-text", download_progress_text(got, total)});
+}
+
+// Takes the application's input grab for `win`, now or, when it is not viewable yet, once it is mapped.
+void grab_when_mapped(const tk::Interp& ui, const std::string& win) {
+  try {
+    ui.call({"grab", "set", win});
+  } catch (const tk::TclError&) {
+    ui.bind_add(win, "<Map>", {}, [&ui, win](const tk::Args&) {
+      try {
+        if (exists(ui, win) && ui.call({"grab", "current"}).str() != win) ui.call({"grab", "set", win});
+      } catch (const tk::TclError&) {
+      }
+    });
+  }
+}
+
+}  // namespace
+
+void App::_download_and_install(const updater::UpdateInfo& info) {
+  const std::string url = info.url;
+  const std::string ver = info.version;
+  if (url.empty()) {
+    ui.call({"tk_messageBox", "-parent", ".", "-icon", "warning", "-type", "ok", "-title", "Aktualizacja", "-message",
+             "Manifest nie zawiera adresu pobierania."});
+    return;
+  }
+
+  const std::string win = ".update_download" + std::to_string(++_download_seq);
+  ui.call({"toplevel", win});
+  ui.call({"wm", "transient", win, "."});
+  ui.call({"wm", "title", win, "Pobieranie aktualizacji"});
+  ui.call({"wm", "resizable", win, 0, 0});
+  ui.call({"ttk::label", win + ".head", "-text", "Pobieranie wersji " + ver + "…", "-padding", Obj::list({12, 10, 12, 4})});
+  ui.call({"pack", win + ".head", "-anchor", "w"});
+  ui.call({"ttk::progressbar", win + ".bar", "-length", 380, "-mode", "determinate", "-maximum", 100});
+  ui.call({"pack", win + ".bar", "-padx", 12, "-pady", 4});
+  ui.call({"ttk::label", win + ".lbl", "-text", "Łączenie z serwerem…", "-padding", Obj::list({12, 0, 12, 6})});
+  ui.call({"pack", win + ".lbl", "-anchor", "w"});
+
+  // The flag is set here, on the event loop, and read by the worker before each block and by the loop
+  // when a failure is handled.
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  auto ask_cancel = [cancel] { cancel->store(true); };
+  _button(win + ".cancel", "Anuluj", ask_cancel);
+  ui.call({"pack", win + ".cancel", "-pady", Obj::list({0, 10})});
+  ui.call({"wm", "protocol", win, "WM_DELETE_WINDOW", ui.callback(ask_cancel)});
+  ui.call({"update", "idletasks"});
+  grab_when_mapped(ui, win);
+
+  tk::start_worker([this, win, info, cancel] {
+    try {
+      // A private folder of its own for each download, so that nothing prepared in the shared temporary
+      // folder can stand at the installer's name.
+      const std::filesystem::path dest = updater::make_download_dir() / updater::installer_file_name(info.version);
+      updater::DownloadResult res = updater::download(
+          info.url, dest, info.sha256,
+          [this, win](std::uint64_t got, std::optional<std::uint64_t> total) {
+            tk::post([this, win, got, total] { paint(ui, win, got, total); });
+          },
+          [cancel] { return cancel->load(); });
+      tk::post([this, win, res, info] { _install_downloaded(win, res, info); });
+    } catch (const updater::DownloadError& e) {
+      tk::post([this, win, err = std::string(e.what()), kind = e.kind(), cancel] {
+        _download_failed(win, err, download_cancelled(cancel->load(), kind));
+      });
+    } catch (...) {
+      tk::post([this, win, cancel] {
+        _download_failed(win, "Nie udało się pobrać pliku: nieoczekiwany błąd",
+                         download_cancelled(cancel->load(), std::nullopt));
+      });
+    }
+  });
+}
+
+void App::_download_failed(const std::string& win, const std::string& err, bool cancelled) {
+  close_window(ui, win);
+  if (cancelled) {
+    set_status("Pobieranie aktualizacji anulowane.");
+    return;
+  }
+  set_status("Nie udało się pobrać aktualizacji.");
+  const std::string answer = ui.call({"tk_messageBox", "-parent", ".", "-icon", "warning", "-type", "yesno", "-title",
+                                      "Aktualizacja", "-message", download_failed_question(err)})
+                                 .str();
+  if (answer == "yes") _open_download_page();
+}
+
+void App::_install_downloaded(const std::string& win, const updater::DownloadResult& res,
+                              const updater::UpdateInfo& info) {
+  close_window(ui, win);
+  const std::string ver = info.version;
+  // A file compared with nothing is never started.
+  if (!res.verified) {
+    set_status(installer_kept_status(res.path));
+    ui.call({"tk_messageBox", "-parent", ".", "-icon", "warning", "-type", "ok", "-title", "Aktualizacja", "-message",
+             "UWAGA: serwer nie podał sumy kontrolnej — pliku nie zweryfikowano."});
+    return;
+  }
+  const std::string answer = ui.call({"tk_messageBox", "-parent", ".", "-icon", "question", "-type", "okcancel",
+                                      "-title", "Zainstalować aktualizację?", "-message", install_question(ver, res.path)})
+                                 .str();
+  if (answer != "ok") {
+    set_status(installer_kept_status(res.path));
+    return;
+  }
+  // The installer is a Windows program: it is neither run nor handed to xdg-open here. The file stays and
+  // the program stays open.
+  ui.call({"tk_messageBox", "-parent", ".", "-icon", "error", "-type", "ok", "-title", "Aktualizacja", "-message",
+           install_failed_text(INSTALLER_NOT_STARTED, res.path)});
+}
+
+}  // namespace terravid::app

@@ -1,0 +1,67 @@
+// The offer window of the silent start-up check: it only offers; the user may download the version or
+// ask not to be reminded of it again.
+#include <string>
+
+#include "app/window/app.hpp"
+
+namespace terravid::app {
+
+using tk::Obj;
+
+void App::_offer_update(const updater::UpdateInfo& info) {
+  const std::string ver = info.version;
+  set_status("Dostępna aktualizacja " + ver);
+
+  const std::string win = ".update_offer";
+  if (ui.call({"winfo", "exists", win}).to_bool()) ui.call({"destroy", win});
+  var_skip = tk::Var(ui, "::tv::update_skip");
+  var_skip.set_bool(false);
+
+  ui.call({"toplevel", win});
+  ui.call({"wm", "transient", win, "."});
+  ui.call({"wm", "title", win, "Dostępna aktualizacja"});
+  ui.call({"wm", "resizable", win, 0, 0});
+
+  const std::string f = win + ".body";
+  ui.call({"ttk::frame", f, "-padding", 14});
+  ui.call({"pack", f, "-fill", "both", "-expand", 1});
+  ui.call({"ttk::label", f + ".new", "-text", "Jest nowsza wersja: " + ver, "-font", Obj::list({"Segoe UI", 11, "bold"})});
+  ui.call({"pack", f + ".new", "-anchor", "w"});
+  ui.call({"ttk::label", f + ".have", "-text", "Masz zainstalowaną: " + prog.APP_VERSION});
+  ui.call({"pack", f + ".have", "-anchor", "w", "-pady", Obj::list({2, 8})});
+  if (!info.notes.empty()) {
+    ui.call({"ttk::labelframe", f + ".notes", "-text", "Co nowego", "-padding", 8});
+    ui.call({"pack", f + ".notes", "-anchor", "w", "-fill", "x", "-pady", Obj::list({0, 10})});
+    ui.call({"ttk::label", f + ".notes.text", "-text", info.notes, "-justify", "left", "-wraplength", 420});
+    ui.call({"pack", f + ".notes.text", "-anchor", "w"});
+  }
+  ui.call({"ttk::checkbutton", f + ".skip", "-text", "Nie przypominaj mi o tej wersji", "-variable", var_skip.name()});
+  ui.call({"pack", f + ".skip", "-anchor", "w", "-pady", Obj::list({0, 10})});
+  ui.call({"ttk::frame", f + ".buttons"});
+  ui.call({"pack", f + ".buttons", "-anchor", "w", "-fill", "x"});
+
+  auto zamknij = [this, win, ver] {
+    if (!ui.call({"winfo", "exists", win}).to_bool()) return;
+    if (var_skip.get_bool()) {
+      _skip_version = ver;
+      _save_cfg();
+    }
+    ui.call({"destroy", win});
+  };
+  // Installing never silences the version: the check box is not read.
+  auto instaluj = [this, win, info] {
+    if (!ui.call({"winfo", "exists", win}).to_bool()) return;
+    ui.call({"destroy", win});
+    _download_and_install(info);
+  };
+  _button(f + ".buttons.install", "Pobierz i zainstaluj", instaluj);
+  ui.call({"pack", f + ".buttons.install", "-side", "right"});
+  _button(f + ".buttons.later", "Później", zamknij);
+  ui.call({"pack", f + ".buttons.later", "-side", "right", "-padx", 6});
+
+  const Obj close = ui.callback(zamknij);
+  ui.call({"wm", "protocol", win, "WM_DELETE_WINDOW", close});
+  ui.call({"bind", win, "<Escape>", close});
+}
+
+}  // namespace terravid::app

@@ -1,0 +1,488 @@
+// The update checks, the offer, the download and its report, driven in the running window against a
+// loopback HTTPS update server.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "https_test_server.hpp"
+#include "tests/app/window/window_harness.hpp"
+
+namespace terravid::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test_https::HttpsTestServer;
+using test_https::Reply;
+using test_https::TestCa;
+
+// Driver helpers: waiting for a condition, and answering message boxes in order as they open. Boxes are
+// answered from timers, because a box runs its own nested event loop under whatever waits.
+constexpr std::string_view HELPERS = R"TCL(
+namespace eval ::upd { variable queue {}; variable last {} }
+proc ::upd::until {cond {ms 15000}} {
+  set end [expr {[clock milliseconds] + $ms}]
+  while {![uplevel #0 [list expr $cond]]} {
+    if {[clock milliseconds] > $end} { tv::test::put "timed out" $cond; return 0 }
+    tv::test::wait 20
+  }
+  return 1
+}
+# Answers the next boxes: pairs of a read-back key and the button to press.
+proc ::upd::answers {args} {
+  variable queue $args
+  after 20 ::upd::poll
+}
+proc ::upd::poll {} {
+  variable queue
+  variable last
+  if {![llength $queue]} return
+  set w .__tk__messagebox
+  if {[winfo exists $w] && [winfo ismapped $w] && [winfo id $w] ne $last} {
+    set queue [lassign $queue key button]
+    set buttons {}
+    foreach b {yes no ok cancel} { if {[winfo exists $w.$b]} { lappend buttons $b } }
+    tv::test::put $key [list [wm title $w] [$w.bitmap cget -image] $buttons]
+    tv::test::put "$key text" [$w.msg cget -text]
+    set last [winfo id $w]
+    $w.$button invoke
+  }
+  after 20 ::upd::poll
+}
+proc ::upd::toplevels {} {
+  lmap w [winfo children .] { expr {[winfo toplevel $w] eq $w && [winfo ismapped $w] ? $w : [continue]} }
+}
+)TCL";
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string sha256_hex(const std::string& bytes) {
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr);
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < len; ++i) {
+    out += kDigits[md[i] >> 4];
+    out += kDigits[md[i] & 0xF];
+  }
+  return out;
+}
+
+std::string installer_bytes(std::size_t n) {
+  std::string out(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>((i * 131 + 7) % 251);
+  return out;
+}
+
+template <class Pred>
+bool eventually(Pred done) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+constexpr const char* kManifest = "/Terravid/latest.json";
+constexpr const char* kInstaller = "/Terravid/Terravid-Setup-v1.8.0.exe";
+constexpr const char* kAutoOff = R"({"auto_update_check": false})";
+const std::string kTail =
+    "\n\nPobrać i zainstalować teraz?\nProgram pobierze instalator, zamknie się i uruchomi aktualizację.\n"
+    "(Nie — otworzę stronę pobierania w przeglądarce.)";
+
+// A sandboxed window, a loopback update server it trusts, a temporary folder of its own and a fake
+// xdg-open that notes its arguments instead of opening a browser.
+class UpdateWindow : public ::testing::Test {
+ protected:
+  UpdateWindow() : ca_("Testowy serwer aktualizacji"), server_(ca_.issue("127.0.0.1")) {
+    ca_.write(box_.dir() / "ca.pem");
+    fs::create_directory(tmp());
+    fs::create_directory(box_.dir() / "bin");
+    const fs::path fake = box_.dir() / "bin" / "xdg-open";
+    std::ofstream(fake) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \""
+                        << (box_.dir() / "browser.log").string() << "\"\n";
+    fs::permissions(fake, fs::perms::owner_all);
+  }
+
+  fs::path tmp() const { return box_.dir() / "tmp"; }
+
+  WindowRun run(std::string_view driver) const {
+    const char* path = std::getenv("PATH");
+    return box_.run(std::string(HELPERS) + std::string(driver),
+                    {"TERRAVID_UPDATE_BASE_URL=" + server_.base_url(),
+                     "TERRAVID_UPDATE_CA_FILE=" + (box_.dir() / "ca.pem").string(), "TMPDIR=" + tmp().string(),
+                     "PATH=" + (box_.dir() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")});
+  }
+
+  // The addresses that xdg-open was given, one a line.
+  std::string browser_calls() const { return slurp(box_.dir() / "browser.log"); }
+
+  // The download folders made in the temporary folder and the files in each.
+  std::vector<std::vector<std::string>> download_dirs(std::vector<fs::path>* dirs = nullptr) const {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& entry : fs::directory_iterator(tmp())) {
+      if (!entry.path().filename().string().starts_with("terravid-update-")) continue;
+      EXPECT_EQ(fs::status(entry.path()).permissions() & fs::perms::all, fs::perms::owner_all);
+      std::vector<std::string> names;
+      for (const auto& f : fs::directory_iterator(entry.path())) names.push_back(f.path().filename().string());
+      std::sort(names.begin(), names.end());
+      out.push_back(names);
+      if (dirs) dirs->push_back(entry.path());
+    }
+    return out;
+  }
+
+  std::string manifest(const std::string& version, const std::string& sha256 = "",
+                       const std::string& notes = "Nowy wydruk.\nSzybsze wczytywanie.") const {
+    nlohmann::json m = {{"version", version}, {"url", server_.url(kInstaller)}};
+    if (!notes.empty()) m["notes"] = notes;
+    if (!sha256.empty()) m["sha256"] = sha256;
+    return m.dump();
+  }
+
+  WindowSandbox box_;
+  TestCa ca_;
+  HttpsTestServer server_;
+};
+
+// The manual check always reports: the question for a newer version (No opens the download page), the
+// information for the current one, the warning when there is no manifest.
+TEST_F(UpdateWindow, ManualCheckReportsEachOutcome) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> manifest;  // none: the server has none (404)
+    std::string answer;
+    std::string box;
+    std::string text;
+    std::string status;
+    bool browser;
+  };
+  const std::vector<Case> cases = {
+      {"update", manifest("1.8.0"), "no", "{Aktualizacja dostępna} ::tk::icons::question {yes no}",
+       "Dostępna nowa wersja: 1.8.0\nMasz zainstalowaną: 1.7.0\n\nNowości:\nNowy wydruk.\nSzybsze wczytywanie." + kTail,
+       "Dostępna aktualizacja 1.8.0", true},
+      {"current", R"({"version": "1.7.0"})", "ok", "Aktualizacje ::tk::icons::information ok",
+       "Masz najnowszą wersję (1.7.0).", "Masz najnowszą wersję.", false},
+      {"error", std::nullopt, "ok", "Aktualizacje ::tk::icons::warning ok",
+       "Nie udało się sprawdzić aktualizacji.\nSprawdź połączenie z internetem i spróbuj ponownie.",
+       "Nie udało się sprawdzić aktualizacji.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    box_.write_config(kAutoOff);
+    fs::remove(box_.dir() / "browser.log");
+    const int before = server_.connections();
+    server_.serve(kManifest, c.manifest ? Reply(*c.manifest) : Reply("", 404));
+    WindowRun r = run(R"TCL(
+      tv::test::show
+      ::upd::answers box )TCL" + c.answer + R"TCL(
+      .actions.updates invoke
+      tv::test::put checking [.actions.status cget -text]
+      ::upd::until {[llength $::upd::queue] == 0}
+      tv::test::wait 100
+      tv::test::put status [.actions.status cget -text]
+      tv::test::put toplevels [::upd::toplevels]
+      tv::test::finish
+    )TCL");
+    ASSERT_EQ(r.status, 0) << r.dump();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.get("checking"), "Sprawdzanie aktualizacji…");
+    EXPECT_EQ(r.get("box"), c.box);
+    EXPECT_EQ(r.get("box text"), c.text);
+    EXPECT_EQ(r.get("status"), c.status);
+    EXPECT_EQ(r.get("toplevels"), "");
+    EXPECT_EQ(server_.connections() - before, 1);
+    if (c.browser) {
+      EXPECT_TRUE(eventually([&] { return !browser_calls().empty(); }));
+      EXPECT_EQ(browser_calls(), server_.base_url() + "/Terravid/\n");
+    } else {
+      EXPECT_FALSE(fs::exists(box_.dir() / "browser.log"));
+    }
+    // Answering No silences nothing.
+    EXPECT_EQ(box_.read_config(), kAutoOff);
+    EXPECT_TRUE(download_dirs().empty());
+  }
+}
+
+// With "przy starcie" cleared nothing reaches the server, and nothing shows.
+TEST_F(UpdateWindow, NoRequestAtStartWithTheBoxCleared) {
+  box_.write_config(kAutoOff);
+  server_.serve(kManifest, Reply(manifest("1.8.0")));
+  WindowRun r = run(R"TCL(
+    tv::test::show
+    tv::test::wait 2500
+    tv::test::put status [.actions.status cget -text]
+    tv::test::put toplevels [::upd::toplevels]
+    tv::test::finish
+  )TCL");
+  ASSERT_EQ(r.status, 0) << r.dump();
+  EXPECT_EQ(r.get("status"), "Gotowe.");
+  EXPECT_EQ(r.get("toplevels"), "");
+  EXPECT_EQ(server_.connections(), 0);
+}
+
+// 1500 ms after start the silent check opens the offer; ticking "Nie przypominaj…" and Escape write the
+// version to config.json. The next start checks again and shows nothing, while a manual check still
+// offers that version.
+TEST_F(UpdateWindow, SilentCheckOffersAVersionUntilItIsSilenced) {
+  server_.serve(kManifest, Reply(manifest("1.8.0")));
+  WindowRun first = run(R"TCL(
+    set t0 [clock milliseconds]
+    tv::test::show
+    ::upd::until {[winfo exists .update_offer] && [winfo ismapped .update_offer]}
+    tv::test::put "not before 1500 ms" [expr {[clock milliseconds] - $t0 >= 1400}]
+    set o .update_offer
+    set f $o.body
+    tv::test::put window [list [wm title $o] [wm transient $o] [wm resizable $o] [grab current]]
+    tv::test::put status [.actions.status cget -text]
+    tv::test::put new [list [$f.new cget -text] [$f.new cget -font]]
+    tv::test::put have [$f.have cget -text]
+    tv::test::put notes [list [$f.notes cget -text] [$f.notes.text cget -text] [$f.notes.text cget -wraplength]]
+    tv::test::put order [pack slaves $f]
+    tv::test::put buttons [lmap b [pack slaves $f.buttons] { $b cget -text }]
+    tv::test::put skip [list [$f.skip cget -text] [set [$f.skip cget -variable]]]
+    tv::test::put "config before" [file exists [file join [file dirname [info nameofexecutable]] config.json]]
+    tv::test::press $f.skip
+    focus -force $f.skip
+    update
+    event generate $f.skip <KeyPress-Escape>
+    update
+    tv::test::put "after escape" [winfo exists $o]
+    tv::test::finish
+  )TCL");
+  ASSERT_EQ(first.status, 0) << first.dump();
+  EXPECT_EQ(first.err, "");
+  EXPECT_EQ(first.get("not before 1500 ms"), "1");
+  EXPECT_EQ(first.get("window"), "{Dostępna aktualizacja} . {0 0} {}");
+  EXPECT_EQ(first.get("status"), "Dostępna aktualizacja 1.8.0");
+  EXPECT_EQ(first.get("new"), "{Jest nowsza wersja: 1.8.0} {{Segoe UI} 11 bold}");
+  EXPECT_EQ(first.get("have"), "Masz zainstalowaną: 1.7.0");
+  EXPECT_EQ(first.get("notes"), "{Co nowego} {Nowy wydruk.\nSzybsze wczytywanie.} 420");
+  EXPECT_EQ(first.get("order"),
+            ".update_offer.body.new .update_offer.body.have .update_offer.body.notes .update_offer.body.skip "
+            ".update_offer.body.buttons");
+  EXPECT_EQ(first.get("buttons"), "{Pobierz i zainstaluj} Później");
+  EXPECT_EQ(first.get("skip"), "{Nie przypominaj mi o tej wersji} 0");
+  EXPECT_EQ(first.get("config before"), "0");
+  EXPECT_EQ(first.get("after escape"), "0");
+  ASSERT_TRUE(box_.read_config());
+  EXPECT_NE(box_.read_config()->find("\"update_skip_version\": \"1.8.0\""), std::string::npos) << *box_.read_config();
+  EXPECT_NE(box_.read_config()->find("\"auto_update_check\": true"), std::string::npos);
+  EXPECT_EQ(server_.connections(), 1);
+  const std::optional<std::string> silenced = box_.read_config();
+
+  WindowRun second = run(R"TCL(
+    tv::test::show
+    tv::test::wait 2500
+    tv::test::put "after start" "[.actions.status cget -text] [::upd::toplevels]"
+    ::upd::answers box no
+    .actions.updates invoke
+    ::upd::until {[llength $::upd::queue] == 0}
+    tv::test::put status [.actions.status cget -text]
+    tv::test::finish
+  )TCL");
+  ASSERT_EQ(second.status, 0) << second.dump();
+  EXPECT_EQ(second.get("after start"), "Gotowe. ");
+  EXPECT_EQ(second.get("box"), "{Aktualizacja dostępna} ::tk::icons::question {yes no}");
+  EXPECT_EQ(second.get("status"), "Dostępna aktualizacja 1.8.0");
+  EXPECT_EQ(server_.connections(), 3);
+  EXPECT_EQ(box_.read_config(), silenced);
+}
+
+// The offer's "Pobierz i zainstaluj" opens the modal progress window; the first block is painted, and
+// "Anuluj" or the close box stop the download at the next block: the window stays until then, and
+// then closes with the cancelled status, no box and no file. Installing silences nothing.
+TEST_F(UpdateWindow, ProgressWindowShowsTheBlocksAndCancels) {
+  const std::string body = installer_bytes(262144 + 8);
+  Reply slow(body);
+  slow.drip_from = 262144;
+  slow.drip = 250ms;
+  server_.serve(kManifest, Reply(manifest("1.8.0", sha256_hex(body))));
+  server_.serve(kInstaller, slow);
+  for (const std::string how : {"button", "close box"}) {
+    SCOPED_TRACE(how);
+    std::error_code ec;
+    fs::remove(box_.config(), ec);
+    WindowRun r = run(R"TCL(
+      set how ")TCL" + how + R"TCL("
+      tv::test::show
+      ::upd::until {[winfo exists .update_offer] && [winfo ismapped .update_offer]}
+      tv::test::press .update_offer.body.skip
+      tv::test::press .update_offer.body.buttons.install
+      set w .update_download1
+      tv::test::put offer [winfo exists .update_offer]
+      ::upd::until {[winfo ismapped $w] && [grab current] eq $w}
+      tv::test::put window [list [wm title $w] [wm transient $w] [wm resizable $w] [grab current] [grab status $w]]
+      tv::test::put head [$w.head cget -text]
+      tv::test::put bar [list [$w.bar cget -length] [$w.bar cget -maximum]]
+      tv::test::put order [lmap c [pack slaves $w] { winfo name $c }]
+      tv::test::put cancel [$w.cancel cget -text]
+      ::upd::until {[string match *MB* [$w.lbl cget -text]]}
+      tv::test::put painted [list [$w.lbl cget -text] [$w.bar cget -mode] [format %.3f [$w.bar cget -value]]]
+      if {$how eq "button"} {
+        tv::test::press $w.cancel
+      } else {
+        uplevel #0 [wm protocol $w WM_DELETE_WINDOW]
+      }
+      update
+      tv::test::put "after cancel" [winfo exists $w]
+      ::upd::until {![winfo exists $w]}
+      tv::test::wait 100
+      tv::test::put status [.actions.status cget -text]
+      tv::test::put toplevels [::upd::toplevels]
+      tv::test::put grab [grab current]
+      tv::test::finish
+    )TCL");
+    ASSERT_EQ(r.status, 0) << r.dump();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.get("offer"), "0");
+    EXPECT_EQ(r.get("window"), "{Pobieranie aktualizacji} . {0 0} .update_download1 local");
+    EXPECT_EQ(r.get("head"), "Pobieranie wersji 1.8.0…");
+    EXPECT_EQ(r.get("bar"), "380 100");
+    EXPECT_EQ(r.get("order"), "head bar lbl cancel");
+    EXPECT_EQ(r.get("cancel"), "Anuluj");
+    EXPECT_EQ(r.get("painted"), "{0.2 MB z 0.3 MB} determinate 99.997");
+    EXPECT_EQ(r.get("after cancel"), "1");
+    EXPECT_EQ(r.get("status"), "Pobieranie aktualizacji anulowane.");
+    EXPECT_EQ(r.get("toplevels"), "");
+    EXPECT_EQ(r.get("grab"), "");
+    EXPECT_FALSE(box_.read_config());
+    for (const auto& files : download_dirs()) EXPECT_TRUE(files.empty()) << files.front();
+    fs::remove_all(tmp());
+    fs::create_directory(tmp());
+  }
+}
+
+// What follows a finished download, through the manual check's Yes: a verified installer is offered for
+// installation and, as this system cannot start it, reported as not started and kept; an installer
+// without a checksum is kept with a warning; a mismatch removes the file and offers the download page.
+// Nothing is ever started but the browser.
+TEST_F(UpdateWindow, FinishedDownloadIsKeptAndNeverStarted) {
+  const std::string body = installer_bytes(600000);
+  const std::string good = sha256_hex(body);
+  const std::string bad = sha256_hex("inny plik");
+  server_.serve(kInstaller, Reply(body));
+  struct Case {
+    std::string name;
+    std::string sha256;
+    std::string answers;  // after the question's "yes"
+    std::vector<std::string> boxes;  // title, icon, buttons of each box after the question
+    std::vector<std::string> texts;  // "{path}" stands for the installer's path in „…”
+    std::string status;
+    bool kept;
+    bool browser;
+  };
+  const std::string mismatch =
+      "Pobrany plik nie zgadza się z sumą kontrolną z serwera — mógł zostać uszkodzony podczas pobierania lub "
+      "podmieniony. Instalacja przerwana; pobierz instalator ręcznie ze strony.";
+  const std::vector<Case> cases = {
+      {"verified, OK",
+       good,
+       "b1 ok b2 ok",
+       {"{Zainstalować aktualizację?} ::tk::icons::question {ok cancel}", "Aktualizacja ::tk::icons::error ok"},
+       {"Pobrano instalator wersji 1.8.0.\nPlik zweryfikowany sumą kontrolną z serwera.\n\nProgram zostanie teraz "
+        "ZAMKNIĘTY i uruchomi się instalator.\nZapisz swoją pracę przed kontynuowaniem.\n\nPlik: {path}",
+        "Nie udało się uruchomić instalatora:\nten system nie uruchamia instalatorów systemu Windows\n\nUruchom "
+        "ręcznie: {path}"},
+       "Dostępna aktualizacja 1.8.0",
+       true,
+       false},
+      {"verified, Cancel",
+       good,
+       "b1 cancel",
+       {"{Zainstalować aktualizację?} ::tk::icons::question {ok cancel}"},
+       {"Pobrano instalator wersji 1.8.0.\nPlik zweryfikowany sumą kontrolną z serwera.\n\nProgram zostanie teraz "
+        "ZAMKNIĘTY i uruchomi się instalator.\nZapisz swoją pracę przed kontynuowaniem.\n\nPlik: {path}"},
+       "Instalator pobrany: {path}",
+       true,
+       false},
+      {"no checksum",
+       "",
+       "b1 ok",
+       {"Aktualizacja ::tk::icons::warning ok"},
+       {"UWAGA: serwer nie podał sumy kontrolnej — pliku nie zweryfikowano."},
+       "Instalator pobrany: {path}",
+       true,
+       false},
+      {"checksum mismatch",
+       bad,
+       "b1 yes",
+       {"Aktualizacja ::tk::icons::warning {yes no}"},
+       {mismatch + "\n\nOtworzyć stronę pobierania w przeglądarce?"},
+       "Nie udało się pobrać aktualizacji.",
+       false,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    box_.write_config(kAutoOff);
+    fs::remove(box_.dir() / "browser.log");
+    server_.serve(kManifest, Reply(manifest("1.8.0", c.sha256, "")));
+    WindowRun r = run(R"TCL(
+      tv::test::show
+      ::upd::answers question yes )TCL" + c.answers + R"TCL(
+      .actions.updates invoke
+      ::upd::until {[llength $::upd::queue] == 0}
+      tv::test::wait 100
+      tv::test::put status [.actions.status cget -text]
+      tv::test::put toplevels [::upd::toplevels]
+      tv::test::finish
+    )TCL");
+    ASSERT_EQ(r.status, 0) << r.dump();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.get("question text"), "Dostępna nowa wersja: 1.8.0\nMasz zainstalowaną: 1.7.0" + kTail);
+
+    std::vector<fs::path> dirs;
+    const auto files = download_dirs(&dirs);
+    ASSERT_EQ(files.size(), 1u);
+    const fs::path installer = dirs[0] / "Terravid-Setup-v1.8.0.exe";
+    auto with_path = [&](std::string text) {
+      if (auto at = text.find("{path}"); at != std::string::npos) text.replace(at, 6, "„" + installer.string() + "”");
+      return text;
+    };
+    for (std::size_t i = 0; i < c.boxes.size(); ++i) {
+      const std::string key = "b" + std::to_string(i + 1);
+      EXPECT_EQ(r.get(key), c.boxes[i]);
+      EXPECT_EQ(r.get(key + " text"), with_path(c.texts[i]));
+    }
+    EXPECT_EQ(r.get("status"), with_path(c.status));
+    EXPECT_EQ(r.get("toplevels"), "");
+    if (c.kept) {
+      EXPECT_EQ(files[0], std::vector<std::string>{"Terravid-Setup-v1.8.0.exe"});
+      EXPECT_EQ(slurp(installer), body);
+      EXPECT_EQ(fs::status(installer).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write);
+    } else {
+      EXPECT_TRUE(files[0].empty());
+    }
+    if (c.browser) {
+      EXPECT_TRUE(eventually([&] { return !browser_calls().empty(); }));
+      EXPECT_EQ(browser_calls(), server_.base_url() + "/Terravid/\n");
+    } else {
+      EXPECT_FALSE(fs::exists(box_.dir() / "browser.log"));
+    }
+    fs::remove_all(tmp());
+    fs::create_directory(tmp());
+  }
+}
+
+}  // namespace
+}  // namespace terravid::test
