@@ -66,7 +66,8 @@ void App::_download_and_install(const updater::UpdateInfo& info) {
   ui.call({"wm", "transient", win, "."});
   ui.call({"wm", "title", win, "Pobieranie aktualizacji"});
   ui.call({"wm", "resizable", win, 0, 0});
-  ui.call({"ttk::label", win + ".head", "-text", "Pobieranie wersji " + ver + "…", "-padding", Obj::list({12, 10, 12, 4})});
+  ui.call(
+      {"ttk::label", win + ".head", "-text", "Pobieranie wersji " + ver + "…", "-padding", Obj::list({12, 10, 12, 4})});
   ui.call({"pack", win + ".head", "-anchor", "w"});
   ui.call({"ttk::progressbar", win + ".bar", "-length", 380, "-mode", "determinate", "-maximum", 100});
   ui.call({"pack", win + ".bar", "-padx", 12, "-pady", 4});
@@ -132,9 +133,10 @@ void App::_install_downloaded(const std::string& win, const updater::DownloadRes
              "UWAGA: serwer nie podał sumy kontrolnej — pliku nie zweryfikowano."});
     return;
   }
-  const std::string answer = ui.call({"tk_messageBox", "-parent", ".", "-icon", "question", "-type", "okcancel",
-                                      "-title", "Zainstalować aktualizację?", "-message", install_question(ver, res.path)})
-                                 .str();
+  const std::string answer =
+      ui.call({"tk_messageBox", "-parent", ".", "-icon", "question", "-type", "okcancel", "-title",
+               "Zainstalować aktualizację?", "-message", install_question(ver, res.path)})
+          .str();
   if (answer != "ok") {
     set_status(installer_kept_status(res.path));
     return;

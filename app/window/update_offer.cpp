@@ -25,7 +25,8 @@ void App::_offer_update(const updater::UpdateInfo& info) {
   const std::string f = win + ".body";
   ui.call({"ttk::frame", f, "-padding", 14});
   ui.call({"pack", f, "-fill", "both", "-expand", 1});
-  ui.call({"ttk::label", f + ".new", "-text", "Jest nowsza wersja: " + ver, "-font", Obj::list({"Segoe UI", 11, "bold"})});
+  ui.call(
+      {"ttk::label", f + ".new", "-text", "Jest nowsza wersja: " + ver, "-font", Obj::list({"Segoe UI", 11, "bold"})});
   ui.call({"pack", f + ".new", "-anchor", "w"});
   ui.call({"ttk::label", f + ".have", "-text", "Masz zainstalowaną: " + prog.APP_VERSION});
   ui.call({"pack", f + ".have", "-anchor", "w", "-pady", Obj::list({2, 8})});

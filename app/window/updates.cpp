@@ -39,8 +39,8 @@ void App::_show_update_result(const updater::CheckResult& result) {
              "Masz najnowszą wersję (" + prog.APP_VERSION + ")."});
   } else {
     set_status("Nie udało się sprawdzić aktualizacji.");
-    ui.call({"tk_messageBox", "-parent", ".", "-icon", "warning", "-type", "ok", "-title", "Aktualizacje",
-             "-message", "Nie udało się sprawdzić aktualizacji.\nSprawdź połączenie z internetem i spróbuj ponownie."});
+    ui.call({"tk_messageBox", "-parent", ".", "-icon", "warning", "-type", "ok", "-title", "Aktualizacje", "-message",
+             "Nie udało się sprawdzić aktualizacji.\nSprawdź połączenie z internetem i spróbuj ponownie."});
   }
 }
 

@@ -103,8 +103,8 @@ TEST(DownloadCancelled, TheFlagDecidesExceptForAChecksumMismatch) {
     bool want;
   };
   const Case cases[] = {
-      {true, Kind::cancelled, true},  {true, Kind::transfer, true},  {true, Kind::empty, true},
-      {true, Kind::address, true},    {true, std::nullopt, true},    {true, Kind::checksum, false},
+      {true, Kind::cancelled, true},   {true, Kind::transfer, true},   {true, Kind::empty, true},
+      {true, Kind::address, true},     {true, std::nullopt, true},     {true, Kind::checksum, false},
       {false, Kind::cancelled, false}, {false, Kind::transfer, false}, {false, Kind::checksum, false},
   };
   for (const Case& c : cases) {

@@ -9,13 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "https_test_server.hpp"
 #include "tests/app/window/window_harness.hpp"
@@ -191,9 +189,9 @@ TEST_F(UpdateWindow, ManualCheckReportsEachOutcome) {
     fs::remove(box_.dir() / "browser.log");
     const int before = server_.connections();
     server_.serve(kManifest, c.manifest ? Reply(*c.manifest) : Reply("", 404));
-    WindowRun r = run(R"TCL(
+    WindowRun r = run("set answer " + c.answer + R"TCL(
       tv::test::show
-      ::upd::answers box )TCL" + c.answer + R"TCL(
+      ::upd::answers box $answer
       .actions.updates invoke
       tv::test::put checking [.actions.status cget -text]
       ::upd::until {[llength $::upd::queue] == 0}
@@ -314,15 +312,14 @@ TEST_F(UpdateWindow, ProgressWindowShowsTheBlocksAndCancels) {
   const std::string body = installer_bytes(262144 + 8);
   Reply slow(body);
   slow.drip_from = 262144;
-  slow.drip = 250ms;
+  slow.drip = 400ms;
   server_.serve(kManifest, Reply(manifest("1.8.0", sha256_hex(body))));
   server_.serve(kInstaller, slow);
   for (const std::string how : {"button", "close box"}) {
     SCOPED_TRACE(how);
     std::error_code ec;
     fs::remove(box_.config(), ec);
-    WindowRun r = run(R"TCL(
-      set how ")TCL" + how + R"TCL("
+    WindowRun r = run("set how {" + how + R"TCL(}
       tv::test::show
       ::upd::until {[winfo exists .update_offer] && [winfo ismapped .update_offer]}
       tv::test::press .update_offer.body.skip
@@ -383,7 +380,7 @@ TEST_F(UpdateWindow, FinishedDownloadIsKeptAndNeverStarted) {
   struct Case {
     std::string name;
     std::string sha256;
-    std::string answers;  // after the question's "yes"
+    std::string answers;             // after the question's "yes"
     std::vector<std::string> boxes;  // title, icon, buttons of each box after the question
     std::vector<std::string> texts;  // "{path}" stands for the installer's path in „…”
     std::string status;
@@ -436,9 +433,9 @@ TEST_F(UpdateWindow, FinishedDownloadIsKeptAndNeverStarted) {
     box_.write_config(kAutoOff);
     fs::remove(box_.dir() / "browser.log");
     server_.serve(kManifest, Reply(manifest("1.8.0", c.sha256, "")));
-    WindowRun r = run(R"TCL(
+    WindowRun r = run("set answers {" + c.answers + R"TCL(}
       tv::test::show
-      ::upd::answers question yes )TCL" + c.answers + R"TCL(
+      ::upd::answers question yes {*}$answers
       .actions.updates invoke
       ::upd::until {[llength $::upd::queue] == 0}
       tv::test::wait 100
@@ -468,8 +465,7 @@ TEST_F(UpdateWindow, FinishedDownloadIsKeptAndNeverStarted) {
     if (c.kept) {
       EXPECT_EQ(files[0], std::vector<std::string>{"Terravid-Setup-v1.8.0.exe"});
       EXPECT_EQ(slurp(installer), body);
-      EXPECT_EQ(fs::status(installer).permissions() & fs::perms::all,
-                fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_EQ(fs::status(installer).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     } else {
       EXPECT_TRUE(files[0].empty());
     }
