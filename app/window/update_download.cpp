@@ -85,10 +85,18 @@ void App::_download_and_install(const updater::UpdateInfo& info) {
   grab_when_mapped(ui, win);
 
   tk::start_worker([this, win, info, cancel] {
+    std::filesystem::path dir;
+    // The folder goes with a failed download; it holds nothing then, and remove leaves a folder that
+    // does hold something.
+    auto remove_dir = [&dir] {
+      std::error_code ec;
+      if (!dir.empty()) std::filesystem::remove(dir, ec);
+    };
     try {
       // A private folder of its own for each download, so that nothing prepared in the shared temporary
       // folder can stand at the installer's name.
-      const std::filesystem::path dest = updater::make_download_dir() / updater::installer_file_name(info.version);
+      dir = updater::make_download_dir();
+      const std::filesystem::path dest = dir / updater::installer_file_name(info.version);
       updater::DownloadResult res = updater::download(
           info.url, dest, info.sha256,
           [this, win](std::uint64_t got, std::optional<std::uint64_t> total) {
@@ -97,10 +105,12 @@ void App::_download_and_install(const updater::UpdateInfo& info) {
           [cancel] { return cancel->load(); });
       tk::post([this, win, res, info] { _install_downloaded(win, res, info); });
     } catch (const updater::DownloadError& e) {
+      remove_dir();
       tk::post([this, win, err = std::string(e.what()), kind = e.kind(), cancel] {
         _download_failed(win, err, download_cancelled(cancel->load(), kind));
       });
     } catch (...) {
+      remove_dir();
       tk::post([this, win, cancel] {
         _download_failed(win, "Nie udało się pobrać pliku: nieoczekiwany błąd",
                          download_cancelled(cancel->load(), std::nullopt));

@@ -220,21 +220,44 @@ TEST_F(UpdateWindow, ManualCheckReportsEachOutcome) {
   }
 }
 
-// With "przy starcie" cleared nothing reaches the server, and nothing shows.
-TEST_F(UpdateWindow, NoRequestAtStartWithTheBoxCleared) {
-  box_.write_config(kAutoOff);
-  server_.serve(kManifest, Reply(manifest("1.8.0")));
-  WindowRun r = run(R"TCL(
-    tv::test::show
-    tv::test::wait 2500
-    tv::test::put status [.actions.status cget -text]
-    tv::test::put toplevels [::upd::toplevels]
-    tv::test::finish
-  )TCL");
-  ASSERT_EQ(r.status, 0) << r.dump();
-  EXPECT_EQ(r.get("status"), "Gotowe.");
-  EXPECT_EQ(r.get("toplevels"), "");
-  EXPECT_EQ(server_.connections(), 0);
+// At start the silent check shows nothing unless there is a newer version: with "przy starcie" cleared
+// it does not even connect; with the running version, an older one or no usable manifest it reads the
+// manifest once and leaves the status line as it was.
+TEST_F(UpdateWindow, StartCheckShowsNothingWithoutAnOffer) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> config;
+    Reply manifest;
+    int connections;
+  };
+  const std::vector<Case> cases = {
+      {"box cleared, newer version", kAutoOff, Reply(manifest("1.8.0")), 0},
+      {"running version", std::nullopt, Reply(R"({"version": "1.7.0"})"), 1},
+      {"older version", R"({"auto_update_check": true})", Reply(manifest("1.6.9")), 1},
+      {"no manifest", std::nullopt, Reply("", 404), 1},
+      {"not JSON", std::nullopt, Reply(R"({"version": "1.8.0")"), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    fs::remove(box_.config(), ec);
+    if (c.config) box_.write_config(*c.config);
+    server_.serve(kManifest, c.manifest);
+    const int before = server_.connections();
+    WindowRun r = run(R"TCL(
+      tv::test::show
+      tv::test::wait 2500
+      tv::test::put status [.actions.status cget -text]
+      tv::test::put toplevels [::upd::toplevels]
+      tv::test::finish
+    )TCL");
+    ASSERT_EQ(r.status, 0) << r.dump();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.get("status"), "Gotowe.");
+    EXPECT_EQ(r.get("toplevels"), "");
+    EXPECT_EQ(server_.connections() - before, c.connections);
+    EXPECT_EQ(box_.read_config(), c.config);
+  }
 }
 
 // 1500 ms after start the silent check opens the offer; ticking "Nie przypominaj…" and Escape write the
@@ -305,21 +328,84 @@ TEST_F(UpdateWindow, SilentCheckOffersAVersionUntilItIsSilenced) {
   EXPECT_EQ(box_.read_config(), silenced);
 }
 
-// The offer's "Pobierz i zainstaluj" opens the modal progress window; the first block is painted, and
-// "Anuluj" or the close box stop the download at the next block: the window stays until then, and
-// then closes with the cancelled status, no box and no file. Installing silences nothing.
-TEST_F(UpdateWindow, ProgressWindowShowsTheBlocksAndCancels) {
-  const std::string body = installer_bytes(262144 + 8);
-  Reply slow(body);
-  slow.drip_from = 262144;
-  slow.drip = 400ms;
-  server_.serve(kManifest, Reply(manifest("1.8.0", sha256_hex(body))));
-  server_.serve(kInstaller, slow);
-  for (const std::string how : {"button", "close box"}) {
-    SCOPED_TRACE(how);
+// The offer closed without installing: unticked "Później" writes nothing, the ticked box and the close
+// box silence the version. Without notes there is no "Co nowego" frame.
+TEST_F(UpdateWindow, OfferClosedWithoutInstalling) {
+  struct Case {
+    std::string name;
+    bool tick;
+    std::string how;
+    std::string notes;
+    std::string order;
+    bool silenced;
+  };
+  const std::vector<Case> cases = {
+      {"unticked, Później, no notes", false, "later", "", "new have skip buttons", false},
+      {"ticked, close box", true, "close box", "Poprawki.", "new have notes skip buttons", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     std::error_code ec;
     fs::remove(box_.config(), ec);
-    WindowRun r = run("set how {" + how + R"TCL(}
+    server_.serve(kManifest, Reply(manifest("1.8.0", "", c.notes)));
+    WindowRun r = run("set tick " + std::to_string(c.tick) + "; set how {" + c.how + R"TCL(}
+      tv::test::show
+      ::upd::until {[winfo exists .update_offer] && [winfo ismapped .update_offer]}
+      set f .update_offer.body
+      tv::test::put order [lmap w [pack slaves $f] { winfo name $w }]
+      if {$tick} { tv::test::press $f.skip }
+      if {$how eq "later"} {
+        tv::test::press $f.buttons.later
+      } else {
+        uplevel #0 [wm protocol .update_offer WM_DELETE_WINDOW]
+      }
+      update
+      tv::test::put open [winfo exists .update_offer]
+      tv::test::put status [.actions.status cget -text]
+      tv::test::finish
+    )TCL");
+    ASSERT_EQ(r.status, 0) << r.dump();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.get("order"), c.order);
+    EXPECT_EQ(r.get("open"), "0");
+    EXPECT_EQ(r.get("status"), "Dostępna aktualizacja 1.8.0");
+    if (c.silenced) {
+      ASSERT_TRUE(box_.read_config());
+      EXPECT_NE(box_.read_config()->find("\"update_skip_version\": \"1.8.0\""), std::string::npos)
+          << *box_.read_config();
+    } else {
+      EXPECT_FALSE(box_.read_config());
+    }
+    EXPECT_TRUE(download_dirs().empty());
+  }
+}
+
+// The offer's "Pobierz i zainstaluj" opens the modal progress window; the first block is painted (with
+// a total determinate, without one indeterminate and only the megabytes received), and "Anuluj" or the
+// close box stop the download at the next block: the window stays until then, and then closes with the
+// cancelled status, no box, no file and no download folder. Installing silences nothing.
+TEST_F(UpdateWindow, ProgressWindowShowsTheBlocksAndCancels) {
+  const std::string body = installer_bytes(262144 + 8);
+  server_.serve(kManifest, Reply(manifest("1.8.0", sha256_hex(body))));
+  struct Case {
+    std::string how;
+    bool length;
+    std::string painted;
+  };
+  const std::vector<Case> cases = {
+      {"button", true, "{0.2 MB z 0.3 MB} determinate 99.997"},
+      {"close box", false, "{0.2 MB} indeterminate 0.000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Reply slow(body);
+    slow.drip_from = 262144;
+    slow.drip = 400ms;
+    if (!c.length) slow.content_length = "";
+    server_.serve(kInstaller, slow);
+    std::error_code ec;
+    fs::remove(box_.config(), ec);
+    WindowRun r = run("set how {" + c.how + R"TCL(}
       tv::test::show
       ::upd::until {[winfo exists .update_offer] && [winfo ismapped .update_offer]}
       tv::test::press .update_offer.body.skip
@@ -356,23 +442,23 @@ TEST_F(UpdateWindow, ProgressWindowShowsTheBlocksAndCancels) {
     EXPECT_EQ(r.get("bar"), "380 100");
     EXPECT_EQ(r.get("order"), "head bar lbl cancel");
     EXPECT_EQ(r.get("cancel"), "Anuluj");
-    EXPECT_EQ(r.get("painted"), "{0.2 MB z 0.3 MB} determinate 99.997");
+    EXPECT_EQ(r.get("painted"), c.painted);
     EXPECT_EQ(r.get("after cancel"), "1");
     EXPECT_EQ(r.get("status"), "Pobieranie aktualizacji anulowane.");
     EXPECT_EQ(r.get("toplevels"), "");
     EXPECT_EQ(r.get("grab"), "");
     EXPECT_FALSE(box_.read_config());
-    for (const auto& files : download_dirs()) EXPECT_TRUE(files.empty()) << files.front();
+    EXPECT_TRUE(download_dirs().empty());
     fs::remove_all(tmp());
     fs::create_directory(tmp());
   }
 }
 
-// What follows a finished download, through the manual check's Yes: a verified installer is offered for
-// installation and, as this system cannot start it, reported as not started and kept; an installer
-// without a checksum is kept with a warning; a mismatch removes the file and offers the download page.
-// Nothing is ever started but the browser.
-TEST_F(UpdateWindow, FinishedDownloadIsKeptAndNeverStarted) {
+// What follows the manual check's Yes: a verified installer is offered for installation and, as this
+// system cannot start it, reported as not started and kept; an installer without a checksum is kept with
+// a warning; a mismatch removes the file and its folder and offers the download page; a manifest without
+// an installer address gives only the warning. Nothing is ever started but the browser.
+TEST_F(UpdateWindow, DownloadOutcomesKeepTheInstallerAndNeverStartIt) {
   const std::string body = installer_bytes(600000);
   const std::string good = sha256_hex(body);
   const std::string bad = sha256_hex("inny plik");
@@ -386,6 +472,7 @@ TEST_F(UpdateWindow, FinishedDownloadIsKeptAndNeverStarted) {
     std::string status;
     bool kept;
     bool browser;
+    std::optional<std::string> manifest;  // none: the installer's address, c.sha256 and no notes
   };
   const std::string mismatch =
       "Pobrany plik nie zgadza się z sumą kontrolną z serwera — mógł zostać uszkodzony podczas pobierania lub "
@@ -401,7 +488,8 @@ TEST_F(UpdateWindow, FinishedDownloadIsKeptAndNeverStarted) {
         "ręcznie: {path}"},
        "Dostępna aktualizacja 1.8.0",
        true,
-       false},
+       false,
+       std::nullopt},
       {"verified, Cancel",
        good,
        "b1 cancel",
@@ -410,7 +498,8 @@ TEST_F(UpdateWindow, FinishedDownloadIsKeptAndNeverStarted) {
         "ZAMKNIĘTY i uruchomi się instalator.\nZapisz swoją pracę przed kontynuowaniem.\n\nPlik: {path}"},
        "Instalator pobrany: {path}",
        true,
-       false},
+       false,
+       std::nullopt},
       {"no checksum",
        "",
        "b1 ok",
@@ -418,7 +507,8 @@ TEST_F(UpdateWindow, FinishedDownloadIsKeptAndNeverStarted) {
        {"UWAGA: serwer nie podał sumy kontrolnej — pliku nie zweryfikowano."},
        "Instalator pobrany: {path}",
        true,
-       false},
+       false,
+       std::nullopt},
       {"checksum mismatch",
        bad,
        "b1 yes",
@@ -426,13 +516,24 @@ TEST_F(UpdateWindow, FinishedDownloadIsKeptAndNeverStarted) {
        {mismatch + "\n\nOtworzyć stronę pobierania w przeglądarce?"},
        "Nie udało się pobrać aktualizacji.",
        false,
-       true},
+       true,
+       std::nullopt},
+      {"no address",
+       good,
+       "b1 ok",
+       {"Aktualizacja ::tk::icons::warning ok"},
+       {"Manifest nie zawiera adresu pobierania."},
+       "Dostępna aktualizacja 1.8.0",
+       false,
+       false,
+       nlohmann::json{{"version", "1.8.0"}, {"sha256", good}}.dump()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     box_.write_config(kAutoOff);
     fs::remove(box_.dir() / "browser.log");
-    server_.serve(kManifest, Reply(manifest("1.8.0", c.sha256, "")));
+    server_.serve(kManifest, Reply(c.manifest ? *c.manifest : manifest("1.8.0", c.sha256, "")));
+    const std::size_t requests_before = server_.requests().size();
     WindowRun r = run("set answers {" + c.answers + R"TCL(}
       tv::test::show
       ::upd::answers question yes {*}$answers
@@ -449,8 +550,8 @@ TEST_F(UpdateWindow, FinishedDownloadIsKeptAndNeverStarted) {
 
     std::vector<fs::path> dirs;
     const auto files = download_dirs(&dirs);
-    ASSERT_EQ(files.size(), 1u);
-    const fs::path installer = dirs[0] / "Terravid-Setup-v1.8.0.exe";
+    ASSERT_EQ(files.size(), c.kept ? 1u : 0u);
+    const fs::path installer = c.kept ? dirs[0] / "Terravid-Setup-v1.8.0.exe" : fs::path();
     auto with_path = [&](std::string text) {
       if (auto at = text.find("{path}"); at != std::string::npos) text.replace(at, 6, "„" + installer.string() + "”");
       return text;
@@ -466,9 +567,12 @@ TEST_F(UpdateWindow, FinishedDownloadIsKeptAndNeverStarted) {
       EXPECT_EQ(files[0], std::vector<std::string>{"Terravid-Setup-v1.8.0.exe"});
       EXPECT_EQ(slurp(installer), body);
       EXPECT_EQ(fs::status(installer).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-    } else {
-      EXPECT_TRUE(files[0].empty());
     }
+    const std::vector<test_https::Request> requests = server_.requests();
+    const auto installer_requests =
+        std::count_if(requests.begin() + static_cast<std::ptrdiff_t>(requests_before), requests.end(),
+                      [](const test_https::Request& q) { return q.target == kInstaller; });
+    EXPECT_EQ(installer_requests, c.manifest ? 0 : 1);
     if (c.browser) {
       EXPECT_TRUE(eventually([&] { return !browser_calls().empty(); }));
       EXPECT_EQ(browser_calls(), server_.base_url() + "/Terravid/\n");
