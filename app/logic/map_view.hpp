@@ -1,0 +1,182 @@
+#pragma once
+// The parcel map without Tk: what a loaded file gives to draw, the view state of one map canvas (fit,
+// zoom, pan, the click/drag and double-click rules), the transform, the colours and the hit tags.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "terravid/register/model.hpp"
+
+namespace terravid::app {
+
+inline constexpr int MAP_DRAG_PX = 4;         // pointer travel above which a press and release is a drag
+inline constexpr double MAP_ZOOM_MAX = 60.0;  // as a multiple of the fit scale
+inline constexpr double MAP_ZOOM_MIN = 0.2;
+inline constexpr double MAP_ZOOM_IN = 1.25;
+inline constexpr double MAP_ZOOM_OUT = 0.8;
+inline constexpr int MAP_MIN_SIDE = 50;  // a canvas smaller than this in a direction counts as this
+inline constexpr int MAP_MARGIN = 32;    // pixels of the limiting dimension left free by a fit
+
+inline constexpr std::string_view MAP_HINT = "(wczytaj plik GML, aby zobaczyć mapę działek)";
+
+// The smallest and largest northing (first value) and easting (second value) of what a map draws.
+struct MapExtent {
+  double n_min = 0.0;
+  double n_max = 0.0;
+  double e_min = 0.0;
+  double e_max = 0.0;
+};
+
+// What a map draws of a loaded file: the parcels with at least 3 usable points (both values finite),
+// in list order, and the buildings likewise, each through its usable points in their stored order.
+struct MapShapes {
+  struct Shape {
+    std::uint32_t index = 0;       // position in dzialki (buildings: in budynki)
+    const Outline* points = nullptr;  // the usable points: the stored outline, or a copy without the others
+    Point label{};                    // parcels: plain mean of the usable points
+  };
+  std::vector<Shape> parcels;
+  std::vector<Shape> buildings;
+  std::optional<MapExtent> extent;  // none when there is nothing to draw
+
+  bool empty() const { return !extent.has_value(); }
+
+  // The model the points belong to, and the copies of outlines that had points to leave out.
+  std::shared_ptr<const std::vector<Parcel>> dzialki;
+  std::shared_ptr<const RegisterMeta> meta;
+  std::deque<Outline> cleaned;
+};
+
+// The shapes of a loaded model (either may be null: nothing of it is drawn).
+std::shared_ptr<const MapShapes> map_shapes(std::shared_ptr<const std::vector<Parcel>> dzialki,
+                                            std::shared_ptr<const RegisterMeta> meta);
+
+// The result of a click on a map: which parcel it toggled and what it left, so that a double click can
+// take it back.
+struct MapToggle {
+  std::uint32_t index = 0;
+  bool ticked = false;  // the parcel's tick state after the toggle
+  int stamp = 0;        // the window's map stamp at the toggle
+};
+
+// The view state of one map canvas.
+struct MapViewState {
+  std::optional<double> s;  // pixels per coordinate unit; none: no view yet, the next drawing fits
+  double ox = 0.0;
+  double oy = 0.0;
+  std::optional<int> stamp;  // the window's map stamp at the last fit
+  std::optional<std::pair<int, int>> drag;  // pointer at the last press or motion of a gesture
+  double moved = 0.0;                       // pointer travel since the last press, |dx| + |dy| per step
+  bool user = false;                        // set by hand: kept through resizes
+  std::optional<double> s_fit;              // fit scale for the canvas's current size
+  std::optional<int> fit_w;
+  std::optional<int> fit_h;
+
+  // Double click: the toggle of the last release judged as a click, and whether the next release of
+  // the left button ends a double click.
+  std::optional<MapToggle> last_toggle;
+  bool double_release = false;
+};
+
+// x = ox + (e − e_min) × s, y = oy + (n_max − n) × s: east to the right, north up.
+struct MapTransform {
+  double s = 1.0;
+  double ox = 0.0;
+  double oy = 0.0;
+  double e_min = 0.0;
+  double n_max = 0.0;
+
+  double x(double e) const { return ox + (e - e_min) * s; }
+  double y(double n) const { return oy + (n_max - n) * s; }
+  bool operator==(const MapTransform&) const = default;
+};
+
+// The size a fit uses: each side at least 50 pixels.
+std::pair<int, int> map_fit_size(int width, int height);
+
+// The scale at which `extent` fits into w × h with 32 pixels of the limiting dimension to spare; a span
+// narrower than 1e-9 counts as 1e-9.
+double map_fit_scale(const MapExtent& extent, int w, int h);
+
+// The view of a drawing of `extent` on a canvas of width × height: stores s_fit, refits when the view
+// has no scale, when `stamp` differs from the view's, or when an automatic view's canvas size changed;
+// returns the transform the drawing uses.
+MapTransform map_prepare_view(MapViewState& v, const MapExtent& extent, int stamp, int width, int height);
+
+// A drawing with nothing to draw: no view.
+void map_clear_view(MapViewState& v);
+
+// Back to the whole view at the next drawing.
+void map_reset_view(MapViewState& v);
+
+// Zooms by `factor` about (mx, my), the scale kept within [0.2, 60] × s_fit. True when the view changed
+// (and needs drawing).
+bool map_zoom_at(MapViewState& v, double factor, double mx, double my);
+
+// The zoom factor of one wheel event: in for a positive delta, out for any other.
+double map_wheel_factor(double delta);
+
+// A press of button 1, 2 or 3 at (x, y): a gesture starts.
+void map_pan_start(MapViewState& v, int x, int y);
+
+// A motion with the button held: the map follows the pointer. True when the view changed.
+bool map_pan_move(MapViewState& v, int x, int y);
+
+enum class MapRelease {
+  click,  // at most 4 pixels of travel: toggle the parcel under the pointer
+  drag,   // more than 4: nothing more
+  double_click,  // the release that ends a double click: nothing more
+};
+
+// The release of the left button: ends the gesture and tells what it was.
+MapRelease map_release(MapViewState& v);
+
+// Notes what a click's toggle left (or, with none, that the click toggled nothing).
+void map_note_click(MapViewState& v, std::optional<MapToggle> toggle);
+
+// The second press of a double click: the view goes back to the whole view, the release that follows
+// is no click, and the result is the parcel whose toggle by the first release is to be taken back:
+// the one that click toggled, when it still shows what that click left and no file was loaded or
+// detached since. `is_ticked(index)` tells a parcel's tick state now.
+template <class IsTicked>
+std::optional<std::uint32_t> map_double_click(MapViewState& v, int stamp, IsTicked is_ticked) {
+  std::optional<MapToggle> last = v.last_toggle;
+  v.last_toggle.reset();
+  v.drag.reset();
+  v.moved = 0.0;
+  v.double_release = true;
+  map_reset_view(v);
+  if (!last || last->stamp != stamp || is_ticked(last->index) != last->ticked) return std::nullopt;
+  return last->index;
+}
+
+// How a parcel is drawn: ticked before flagged before plain.
+enum class MapLook : std::uint8_t { plain, flagged, ticked };
+MapLook map_look(bool ticked, bool flagged);
+
+struct MapColours {
+  std::string_view fill;
+  std::string_view outline;
+  int width = 1;
+};
+MapColours map_colours(MapLook look);
+
+inline constexpr MapColours MAP_BUILDING{"#D9D9D9", "#ADADAD", 1};
+inline constexpr std::string_view MAP_LABEL_FILL = "#333";
+inline constexpr std::string_view MAP_HINT_FILL = "#888";
+
+// The canvas tag of a parcel's polygon and label.
+std::string map_tag(std::uint32_t index);
+
+// The parcel index a tag names: "dz" followed by a decimal number; none for any other tag.
+std::optional<std::uint32_t> map_tag_index(std::string_view tag);
+
+// The parcel of one canvas item: its first tag that names one, in tag order.
+std::optional<std::uint32_t> map_item_index(const std::vector<std::string>& tags);
+
+}  // namespace terravid::app

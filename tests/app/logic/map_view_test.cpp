@@ -1,0 +1,423 @@
+// The parcel map without Tk: shapes of a file, fit and refit, zoom limits, pan and click, the double
+// click, colours and hit tags.
+#include "app/logic/map_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace terravid::app {
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+Parcel parcel(std::string nr, Outline geom) {
+  Parcel p;
+  p.nr = std::move(nr);
+  p.geom = std::move(geom);
+  return p;
+}
+
+std::shared_ptr<const MapShapes> shapes_of(std::vector<Parcel> parcels, std::vector<Outline> budynki = {}) {
+  auto meta = std::make_shared<RegisterMeta>();
+  meta->budynki = std::move(budynki);
+  return map_shapes(std::make_shared<const std::vector<Parcel>>(std::move(parcels)), std::move(meta));
+}
+
+std::vector<std::uint32_t> indices(const std::vector<MapShapes::Shape>& shapes) {
+  std::vector<std::uint32_t> out;
+  for (const auto& s : shapes) out.push_back(s.index);
+  return out;
+}
+
+TEST(MapShapes, DrawsOutlinesOfThreeUsablePointsOrMore) {
+  const Outline square = {{10, 0}, {10, 2}, {12, 2}, {12, 0}, {10, 0}};
+  auto shapes = shapes_of({
+      parcel("1", square),
+      parcel("2", {{0, 0}, {1, 1}}),                                // two points
+      parcel("3", {}),                                              // no outline
+      parcel("4", {{20, 0}, {INF, 5}, {20, 2}, {22, 2}}),           // one infinite point of four
+      parcel("5", {{-900, -900}, {NaN, 1}, {-901, -901}}),          // two usable of three
+      parcel("6", {{30, 30}, {30, -INF}, {NaN, NaN}, {31, 31}}),    // two usable of four
+  });
+  EXPECT_EQ(indices(shapes->parcels), (std::vector<std::uint32_t>{0, 3}));
+  EXPECT_TRUE(shapes->buildings.empty());
+
+  // The stored outline itself when every point is usable; a copy without the others otherwise.
+  EXPECT_EQ(shapes->parcels[0].points, &(*shapes->dzialki)[0].geom);
+  EXPECT_EQ(*shapes->parcels[1].points, (Outline{{20, 0}, {20, 2}, {22, 2}}));
+
+  // The label stands at the plain mean of the points, the repeated closing point included.
+  EXPECT_DOUBLE_EQ(shapes->parcels[0].label.first, 10.8);
+  EXPECT_DOUBLE_EQ(shapes->parcels[0].label.second, 0.8);
+  EXPECT_DOUBLE_EQ(shapes->parcels[1].label.first, 62.0 / 3);
+  EXPECT_DOUBLE_EQ(shapes->parcels[1].label.second, 4.0 / 3);
+
+  // Points of outlines that are not drawn do not widen the extent.
+  ASSERT_TRUE(shapes->extent);
+  EXPECT_EQ(shapes->extent->n_min, 10);
+  EXPECT_EQ(shapes->extent->n_max, 22);
+  EXPECT_EQ(shapes->extent->e_min, 0);
+  EXPECT_EQ(shapes->extent->e_max, 2);
+}
+
+TEST(MapShapes, BuildingsAloneAreDrawnAndWidenTheExtent) {
+  auto shapes = shapes_of({parcel("1", {{0, 0}, {1, 1}})},
+                          {{{5, 5}, {5, 7}, {8, 7}, {5, 5}}, {{INF, 1}, {2, 2}, {3, 3}}, {{-1, 9}, {-1, 10}, {0, 10}}});
+  EXPECT_TRUE(shapes->parcels.empty());
+  EXPECT_EQ(indices(shapes->buildings), (std::vector<std::uint32_t>{0, 2}));
+  ASSERT_TRUE(shapes->extent);
+  EXPECT_EQ(shapes->extent->n_min, -1);
+  EXPECT_EQ(shapes->extent->n_max, 8);
+  EXPECT_EQ(shapes->extent->e_min, 5);
+  EXPECT_EQ(shapes->extent->e_max, 10);
+}
+
+TEST(MapShapes, NothingToDrawGivesNoExtent) {
+  EXPECT_TRUE(map_shapes(nullptr, nullptr)->empty());
+  EXPECT_TRUE(shapes_of({})->empty());
+  EXPECT_TRUE(shapes_of({parcel("1", {{0, 0}, {1, 1}}), parcel("2", {{INF, 0}, {1, NaN}, {2, 2}, {3, 3}})},
+                        {{{0, 0}, {NaN, 0}, {1, 1}}})
+                  ->empty());
+}
+
+// An extent of 100 × 200 (northing × easting) from (1000, 5000).
+constexpr MapExtent EXTENT{1000, 1100, 5000, 5200};
+
+TEST(MapView, FitsAndRefitsByTheRules) {
+  struct Case {
+    const char* what;
+    MapViewState before;
+    int stamp, width, height;
+    bool refit;
+    int fit_w, fit_h;
+  };
+  MapViewState automatic;
+  automatic.s = 2.0;
+  automatic.ox = 7.0;  // a small pan's shift
+  automatic.oy = 9.0;
+  automatic.stamp = 3;
+  automatic.fit_w = 400;
+  automatic.fit_h = 300;
+  MapViewState manual = automatic;
+  manual.user = true;
+  MapViewState stale_automatic = automatic;
+  stale_automatic.s.reset();
+
+  const Case cases[] = {
+      {"no view yet", MapViewState{}, 3, 400, 300, true, 400, 300},
+      {"view cleared by a fit", stale_automatic, 3, 400, 300, true, 400, 300},
+      {"automatic, same size and stamp", automatic, 3, 400, 300, false, 400, 300},
+      {"automatic, resized", automatic, 3, 500, 300, true, 500, 300},
+      {"automatic, another file", automatic, 4, 400, 300, true, 400, 300},
+      {"manual, resized", manual, 3, 800, 600, false, 400, 300},
+      {"manual, another file", manual, 4, 400, 300, true, 400, 300},
+      {"40 × 30 canvas counts as 50 × 50", MapViewState{}, 3, 40, 30, true, 50, 50},
+      {"unmapped canvas", MapViewState{}, 3, 1, 1, true, 50, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapViewState v = c.before;
+    const MapTransform t = map_prepare_view(v, EXTENT, c.stamp, c.width, c.height);
+    const double w = std::max(50, c.width);
+    const double h = std::max(50, c.height);
+    const double s_fit = std::min((w - 32) / 200, (h - 32) / 100);
+    ASSERT_TRUE(v.s_fit);
+    EXPECT_DOUBLE_EQ(*v.s_fit, s_fit);  // stored by every drawing
+    EXPECT_EQ(v.fit_w, c.fit_w);
+    EXPECT_EQ(v.fit_h, c.fit_h);
+    if (c.refit) {
+      EXPECT_EQ(*v.s, s_fit);
+      EXPECT_DOUBLE_EQ(v.ox, (w - 200 * s_fit) / 2);
+      EXPECT_DOUBLE_EQ(v.oy, (h - 100 * s_fit) / 2);
+      EXPECT_EQ(v.stamp, c.stamp);
+      EXPECT_FALSE(v.user);
+    } else {
+      EXPECT_EQ(v.s, c.before.s);
+      EXPECT_EQ(v.ox, c.before.ox);
+      EXPECT_EQ(v.oy, c.before.oy);
+      EXPECT_EQ(v.user, c.before.user);
+    }
+    EXPECT_EQ(t, (MapTransform{*v.s, v.ox, v.oy, 5000, 1100}));
+  }
+}
+
+TEST(MapView, FitCentresTheExtentEastRightNorthUp) {
+  MapViewState v;
+  const MapTransform t = map_prepare_view(v, EXTENT, 0, 432, 432);
+  // 400 / 200 = 2 px per unit across; the 200 px tall picture is centred in 432.
+  EXPECT_EQ(*v.s, 2.0);
+  EXPECT_DOUBLE_EQ(t.x(5000), 16);
+  EXPECT_DOUBLE_EQ(t.x(5200), 416);
+  EXPECT_DOUBLE_EQ(t.y(1100), 116);
+  EXPECT_DOUBLE_EQ(t.y(1000), 316);
+}
+
+TEST(MapView, DegenerateExtentsStayFinite) {
+  struct Case {
+    const char* what;
+    MapExtent extent;
+    double s_fit;
+  };
+  const Case cases[] = {
+      {"one easting: fitted by the northings", {0, 10, 7, 7}, (300.0 - 32) / 10},
+      {"one northing: fitted by the eastings", {3, 3, 0, 20}, (400.0 - 32) / 20},
+      {"one point", {3, 3, 7, 7}, (300.0 - 32) / 1e-9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapViewState v;
+    map_prepare_view(v, c.extent, 0, 400, 300);
+    EXPECT_DOUBLE_EQ(*v.s, c.s_fit);
+    EXPECT_TRUE(std::isfinite(v.ox));
+    EXPECT_TRUE(std::isfinite(v.oy));
+  }
+}
+
+MapViewState fitted() {
+  MapViewState v;
+  map_prepare_view(v, EXTENT, 0, 432, 432);
+  return v;
+}
+
+TEST(MapZoom, StopsAtSixtyAndAtOneFifthOfTheFitScale) {
+  MapViewState v = fitted();
+  const double fit = *v.s_fit;
+  for (int i = 1; i <= 18; ++i) ASSERT_TRUE(map_zoom_at(v, MAP_ZOOM_IN, 216, 216)) << i;
+  EXPECT_NEAR(*v.s / fit, 55.51, 0.01);
+  EXPECT_TRUE(map_zoom_at(v, MAP_ZOOM_IN, 216, 216));
+  EXPECT_EQ(*v.s, fit * 60);
+  const MapViewState at_limit = v;
+  EXPECT_FALSE(map_zoom_at(v, MAP_ZOOM_IN, 10, 10));
+  EXPECT_EQ(v.s, at_limit.s);
+  EXPECT_EQ(v.ox, at_limit.ox);
+
+  v = fitted();
+  for (int i = 1; i <= 7; ++i) ASSERT_TRUE(map_zoom_at(v, MAP_ZOOM_OUT, 216, 216)) << i;
+  EXPECT_NEAR(*v.s / fit, 0.21, 0.001);
+  EXPECT_TRUE(map_zoom_at(v, MAP_ZOOM_OUT, 216, 216));
+  EXPECT_EQ(*v.s, fit * 0.2);
+  EXPECT_FALSE(map_zoom_at(v, MAP_ZOOM_OUT, 216, 216));
+}
+
+TEST(MapZoom, KeepsThePointUnderThePointerAndMakesTheViewManual) {
+  MapViewState v = fitted();
+  const MapTransform before{*v.s, v.ox, v.oy, EXTENT.e_min, EXTENT.n_max};
+  // The map point under (100, 300): its coordinates from the transform before the step.
+  const double e = EXTENT.e_min + (100 - before.ox) / before.s;
+  const double n = EXTENT.n_max - (300 - before.oy) / before.s;
+  ASSERT_TRUE(map_zoom_at(v, MAP_ZOOM_IN, 100, 300));
+  const MapTransform after{*v.s, v.ox, v.oy, EXTENT.e_min, EXTENT.n_max};
+  EXPECT_DOUBLE_EQ(*v.s, before.s * 1.25);
+  EXPECT_NEAR(after.x(e), 100, 1e-9);
+  EXPECT_NEAR(after.y(n), 300, 1e-9);
+  EXPECT_TRUE(v.user);
+}
+
+TEST(MapZoom, LimitsFollowTheCanvasSize) {
+  MapViewState v = fitted();
+  for (int i = 0; i < 19; ++i) map_zoom_at(v, MAP_ZOOM_IN, 216, 216);
+  const double at_old_limit = *v.s;
+  // Shrunk to half: the manual view keeps its scale, which now lies above the new upper limit.
+  map_prepare_view(v, EXTENT, 0, 232, 232);
+  EXPECT_EQ(*v.s, at_old_limit);
+  ASSERT_TRUE(map_zoom_at(v, MAP_ZOOM_IN, 116, 116));
+  EXPECT_EQ(*v.s, *v.s_fit * 60);
+  EXPECT_LT(*v.s, at_old_limit);
+}
+
+TEST(MapZoom, DoesNothingWithoutAView) {
+  MapViewState v;
+  EXPECT_FALSE(map_zoom_at(v, MAP_ZOOM_IN, 10, 10));
+  EXPECT_FALSE(v.s);
+  EXPECT_FALSE(v.user);
+  // A view without its fit scale takes its own scale as the base.
+  v.s = 3.0;
+  EXPECT_TRUE(map_zoom_at(v, MAP_ZOOM_OUT, 0, 0));
+  EXPECT_DOUBLE_EQ(*v.s, 2.4);
+}
+
+TEST(MapZoom, OneStepPerWheelEvent) {
+  struct Case {
+    double delta;
+    double factor;
+  };
+  constexpr Case cases[] = {{120, 1.25}, {240, 1.25}, {1, 1.25}, {-120, 0.8}, {-1, 0.8}, {0, 0.8}};
+  for (Case c : cases) {
+    SCOPED_TRACE(c.delta);
+    EXPECT_EQ(map_wheel_factor(c.delta), c.factor);
+  }
+}
+
+TEST(MapPan, ThresholdTellsAClickFromADrag) {
+  struct Step {
+    int dx, dy;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> path;
+    MapRelease release;
+    bool user;
+    double ox_shift, oy_shift;
+  };
+  const Case cases[] = {
+      {"no motion", {}, MapRelease::click, false, 0, 0},
+      {"3 px", {{3, 0}}, MapRelease::click, false, 3, 0},
+      {"4 px in two directions", {{2, -2}}, MapRelease::click, false, 2, -2},
+      {"4 px in steps", {{1, 0}, {1, 0}, {0, 1}, {0, 1}}, MapRelease::click, false, 2, 2},
+      {"5 px", {{5, 0}}, MapRelease::drag, true, 5, 0},
+      {"3 + 2 px", {{3, 2}}, MapRelease::drag, true, 3, 2},
+      {"away and back counts the whole path", {{3, 0}, {-3, 0}}, MapRelease::drag, true, 0, 0},
+      {"a long drag", {{40, 0}, {0, -25}}, MapRelease::drag, true, 40, -25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapViewState v = fitted();
+    const MapViewState start = v;
+    map_pan_start(v, 100, 100);
+    int x = 100;
+    int y = 100;
+    for (Step s : c.path) {
+      x += s.dx;
+      y += s.dy;
+      EXPECT_TRUE(map_pan_move(v, x, y));
+    }
+    EXPECT_EQ(v.user, c.user);
+    EXPECT_EQ(v.ox, start.ox + c.ox_shift);
+    EXPECT_EQ(v.oy, start.oy + c.oy_shift);
+    EXPECT_EQ(map_release(v), c.release);
+    EXPECT_FALSE(v.drag);
+    EXPECT_EQ(v.moved, 0.0);
+  }
+}
+
+TEST(MapPan, DoesNothingWithoutAViewOrAPress) {
+  MapViewState v;
+  map_pan_start(v, 10, 10);
+  EXPECT_FALSE(map_pan_move(v, 40, 40));
+  EXPECT_EQ(v.moved, 0.0);
+  EXPECT_EQ(v.ox, 0.0);
+  EXPECT_EQ(map_release(v), MapRelease::click);
+
+  v = fitted();
+  const double ox = v.ox;
+  EXPECT_FALSE(map_pan_move(v, 40, 40));  // motion without a press
+  EXPECT_EQ(v.ox, ox);
+  EXPECT_FALSE(v.user);
+}
+
+TEST(MapPan, APressStartsAfresh) {
+  MapViewState v = fitted();
+  map_pan_start(v, 0, 0);
+  map_pan_move(v, 3, 0);
+  // The middle button's release is not seen: the next press forgets the travel.
+  map_pan_start(v, 50, 50);
+  map_pan_move(v, 52, 50);
+  EXPECT_EQ(map_release(v), MapRelease::click);
+}
+
+TEST(MapDoubleClick, TakesBackTheFirstReleasesToggleAndJudgesNoReleaseAsAClick) {
+  struct Case {
+    const char* what;
+    int drag_px;                      // travel of the first press and release
+    std::optional<MapToggle> toggle;  // what its release toggled, when a click
+    int stamp_now;
+    bool ticked_now;  // the toggled parcel's tick state when the second press arrives
+    std::optional<std::uint32_t> undo;
+  };
+  const Case cases[] = {
+      {"click that ticked", 0, MapToggle{7, true, 2}, 2, true, 7},
+      {"click that unticked", 2, MapToggle{7, false, 2}, 2, false, 7},
+      {"click on no parcel", 0, std::nullopt, 2, false, std::nullopt},
+      {"drag", 9, std::nullopt, 2, false, std::nullopt},
+      {"file loaded in between", 0, MapToggle{7, true, 2}, 3, true, std::nullopt},
+      {"parcel changed elsewhere in between", 0, MapToggle{7, true, 2}, 2, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MapViewState v = fitted();
+    map_zoom_at(v, MAP_ZOOM_IN, 30, 30);
+    map_pan_start(v, 100, 100);
+    if (c.drag_px > 0) map_pan_move(v, 100 + c.drag_px, 100);
+    const MapRelease first = map_release(v);
+    ASSERT_EQ(first, c.drag_px > MAP_DRAG_PX ? MapRelease::drag : MapRelease::click);
+    if (first == MapRelease::click) map_note_click(v, c.toggle);
+
+    const auto undo = map_double_click(v, c.stamp_now, [&](std::uint32_t i) {
+      EXPECT_EQ(i, 7u);
+      return c.ticked_now;
+    });
+    EXPECT_EQ(undo, c.undo);
+    EXPECT_FALSE(v.s);  // back to the whole view at the drawing
+    EXPECT_FALSE(v.user);
+    // Motion before the second release neither pans nor counts.
+    EXPECT_FALSE(map_pan_move(v, 300, 300));
+    EXPECT_EQ(map_release(v), MapRelease::double_click);
+    // The release after that is judged again.
+    map_pan_start(v, 0, 0);
+    EXPECT_EQ(map_release(v), MapRelease::click);
+  }
+}
+
+TEST(MapDoubleClick, ATripleClickTakesNothingBackTwice) {
+  MapViewState v = fitted();
+  map_pan_start(v, 5, 5);
+  ASSERT_EQ(map_release(v), MapRelease::click);
+  map_note_click(v, MapToggle{3, true, 0});
+  auto ticked = [](std::uint32_t) { return true; };
+  EXPECT_EQ(map_double_click(v, 0, ticked), 3u);
+  EXPECT_EQ(map_release(v), MapRelease::double_click);
+  // Tk reports the third quick press as a double click again.
+  EXPECT_EQ(map_double_click(v, 0, ticked), std::nullopt);
+  EXPECT_EQ(map_release(v), MapRelease::double_click);
+}
+
+TEST(MapLooks, TickedBeforeFlaggedBeforePlain) {
+  struct Case {
+    bool ticked, flagged;
+    std::string_view fill, outline;
+    int width;
+  };
+  constexpr Case cases[] = {
+      {true, true, "#CDEFCD", "#1b7d1b", 2},
+      {true, false, "#CDEFCD", "#1b7d1b", 2},
+      {false, true, "#FFF2CC", "#8a6d1a", 1},
+      {false, false, "#FBFBF6", "#777777", 1},
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ticked << c.flagged);
+    const MapColours got = map_colours(map_look(c.ticked, c.flagged));
+    EXPECT_EQ(got.fill, c.fill);
+    EXPECT_EQ(got.outline, c.outline);
+    EXPECT_EQ(got.width, c.width);
+  }
+}
+
+TEST(MapTags, OnlyDzFollowedByADecimalNumberNamesAParcel) {
+  struct Case {
+    std::string_view tag;
+    std::optional<std::uint32_t> want;
+  };
+  const Case cases[] = {
+      {"dz0", 0u},          {"dz12", 12u},  {"dz007", 7u},         {"dz4294967295", 4294967295u},
+      {"dz", std::nullopt}, {"dzx", std::nullopt}, {"dz1a", std::nullopt}, {"dz-1", std::nullopt},
+      {"dz+1", std::nullopt}, {"dz 1", std::nullopt}, {"dz4294967296", std::nullopt},
+      {"bud", std::nullopt}, {"current", std::nullopt}, {"Dz1", std::nullopt}, {"", std::nullopt},
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(c.tag);
+    EXPECT_EQ(map_tag_index(c.tag), c.want);
+  }
+  EXPECT_EQ(map_tag(42), "dz42");
+  EXPECT_EQ(map_item_index({"dzx", "current", "dz5", "dz6"}), 5u);
+  EXPECT_EQ(map_item_index({"bud", "current"}), std::nullopt);
+  EXPECT_EQ(map_item_index({}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace terravid::app
