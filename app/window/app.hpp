@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/logic/app_config.hpp"
+#include "app/logic/map_view.hpp"
 #include "app/tk/interp.hpp"
 #include "terravid/checks/problems.hpp"
 #include "terravid/records/render_context.hpp"
@@ -39,6 +40,7 @@ Program program_values();
 void probe_preview(Program& program);
 
 struct ParcelListState;
+struct MapState;
 
 class App {
  public:
@@ -48,9 +50,9 @@ class App {
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
-  static constexpr int MAP_DRAG_PX = 4;
-  static constexpr double MAP_ZOOM_MAX = 60.0;
-  static constexpr double MAP_ZOOM_MIN = 0.2;
+  static constexpr int MAP_DRAG_PX = app::MAP_DRAG_PX;
+  static constexpr double MAP_ZOOM_MAX = app::MAP_ZOOM_MAX;
+  static constexpr double MAP_ZOOM_MIN = app::MAP_ZOOM_MIN;
   static constexpr int MAX_PREVIEW_PAGES = 30;
 
   const tk::Interp& ui;
@@ -174,13 +176,38 @@ class App {
   // Shows `report` in the modal preview; true only when the user chose "Zapisz…".
   bool _preview_feedback(const std::string& report);
 
-  // ---- Parcel map (map.cpp).
-  void _add_map_controls(const std::string& bar, const std::string& canvas);
-  void _bind_map_nav(const std::string& canvas);
-  void _map_zoom_step(const std::string& canvas, double factor);
+  // ---- Parcel map (map.cpp). Every map canvas (the tab's and one per separate window) has its own
+  // view state. Its items are made once per loaded model; later drawings move and scale them with the
+  // view and recolour the parcels whose tick state changed.
+  //
+  // The view state of `canvas`, made on first use.
+  MapViewState& _map_view(const std::string& canvas);
+  // Draws `canvas` from the window state: the loaded parcels and buildings, or the hint.
+  void _draw_map(const std::string& canvas);
+  // Back to the whole view, drawn.
   void _map_fit(const std::string& canvas);
+  // Draws the tab's map and every separate map window still open; drops the closed ones.
   void _redraw_maps();
+  // The "＋", "－" and "Dopasuj" buttons in `bar`, acting on `canvas`.
+  void _add_map_controls(const std::string& bar, const std::string& canvas);
+  // The mouse and resize bindings of a map canvas.
+  void _bind_map_nav(const std::string& canvas);
+  void _map_zoom_at(const std::string& canvas, double factor, double mx, double my);
+  void _map_zoom_step(const std::string& canvas, double factor);
+  void _map_wheel(const std::string& canvas, double delta, int x, int y);
+  void _map_pan_start(const std::string& canvas, int x, int y);
+  void _map_pan_move(const std::string& canvas, int x, int y);
+  void _map_click_release(const std::string& canvas, int x, int y);
+  // The second press of a double click: the first release's toggle taken back, the whole view.
+  void _map_double_click(const std::string& canvas);
+  // The parcel under the canvas point (x, y): the topmost item that carries a "dz" tag.
+  std::optional<std::size_t> _map_hit(const std::string& canvas, int x, int y);
+  // Ticks or unticks parcel `idx`, rebuilds the list (which redraws every map), asks for its preview.
+  void _map_toggle(std::size_t idx);
   void open_map_window();
+  std::map<std::string, MapViewState> _map_v;  // by canvas path
+  std::shared_ptr<MapState> _map;               // the shapes of the loaded model and each canvas's items
+  int _map_windows_opened = 0;
 
   // ---- Update checks (updates.cpp). Both checks read the manifest on a worker; the manual one always
   // reports, the silent one at start-up only offers a newer version that was not silenced.

@@ -1,33 +1,334 @@
-// The parcel maps. Built so far: the map controls of a bar. Not built yet: drawing, navigation and the
-// separate windows, whose operations do nothing.
+// The parcel maps: the tab's canvas and the separate map windows, their drawing, navigation and click
+// selection.
+//
+// A canvas gets its items (parcel polygons, buildings, labels) once per loaded model. A later drawing
+// changes them in place: a view change moves and scales every item ("scale" and "move" are exactly the
+// zoom about a point and the pan of the transform), and a tick change reconfigures only the polygons
+// whose look changed, by item id.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "app/window/app.hpp"
 #include "app/window/tooltip.hpp"
 
 namespace terravid::app {
 
+using tk::Obj;
+
+namespace {
+
+// What one canvas shows.
+struct MapCanvas {
+  std::shared_ptr<const MapShapes> shapes;  // the shapes its items were made for; null: no items
+  bool hint = false;                         // the hint text is its one item
+  std::vector<Obj> polygons;                 // item id of each drawn parcel, in the order of shapes->parcels
+  std::vector<MapLook> look;                 // the look each of those polygons has now
+  MapTransform shown;                        // the transform its items' coordinates stand in
+};
+
+// The canvas binding tag of every map: a tag of its own, so that the canvas's other handlers (the
+// tooltip's press handler) still run beside the map's.
+constexpr const char* NAV_TAG = "TerravidMap";
+
+}  // namespace
+
+struct MapState {
+  std::shared_ptr<const MapShapes> shapes;  // of the loaded model
+  const ProblemSet* flagged_for = nullptr;
+  std::vector<bool> flagged;  // each drawn parcel is in the problem set
+  std::map<std::string, MapCanvas> canvases;
+  Obj zoom_cmd;  // {zoom_cmd canvas factor}
+  Obj fit_cmd;   // {fit_cmd canvas}
+  bool bound = false;
+};
+
+namespace {
+
+MapState& state_of(std::shared_ptr<MapState>& map) {
+  if (!map) map = std::make_shared<MapState>();
+  return *map;
+}
+
+// The coordinates of `points` under `t` as one list object (x1 y1 x2 y2 …).
+Obj coords_of(const Outline& points, const MapTransform& t, std::vector<Tcl_Obj*>& buffer) {
+  buffer.clear();
+  for (const Point& p : points) {
+    buffer.push_back(Tcl_NewDoubleObj(t.x(p.second)));
+    buffer.push_back(Tcl_NewDoubleObj(t.y(p.first)));
+  }
+  return Obj(Tcl_NewListObj(static_cast<int>(buffer.size()), buffer.data()));
+}
+
+// The option words of each look: -fill F -outline O -width W.
+struct LookWords {
+  std::vector<Obj> words[3];
+  LookWords() {
+    for (MapLook l : {MapLook::plain, MapLook::flagged, MapLook::ticked}) {
+      const MapColours c = map_colours(l);
+      words[static_cast<int>(l)] = {"-fill", Obj(c.fill), "-outline", Obj(c.outline), "-width", c.width};
+    }
+  }
+  const std::vector<Obj>& operator[](MapLook l) const { return words[static_cast<int>(l)]; }
+};
+
+const LookWords& look_words() {
+  static const LookWords w;
+  return w;
+}
+
+}  // namespace
+
+MapViewState& App::_map_view(const std::string& canvas) { return _map_v[canvas]; }
+
+void App::_draw_map(const std::string& c) {
+  MapState& st = state_of(_map);
+  if (!st.shapes || st.shapes->dzialki != dzialki || st.shapes->meta != meta) {
+    st.shapes = map_shapes(dzialki, meta);
+    st.flagged_for = nullptr;
+  }
+  const std::shared_ptr<const MapShapes> shapes = st.shapes;
+  if (st.flagged_for != problem.get()) {
+    st.flagged.assign(shapes->parcels.size(), false);
+    for (std::size_t k = 0; k < shapes->parcels.size(); ++k) {
+      st.flagged[k] = problem->contains((*dzialki)[shapes->parcels[k].index]);
+    }
+    st.flagged_for = problem.get();
+  }
+  MapCanvas& mc = st.canvases[c];
+  MapViewState& v = _map_view(c);
+
+  if (shapes->empty()) {
+    if (!mc.hint) {
+      ui.call({c, "delete", "all"});
+      ui.call({c, "create", "text", 12, 12, "-text", MAP_HINT, "-anchor", "nw", "-fill", MAP_HINT_FILL});
+      mc = MapCanvas();
+      mc.hint = true;
+    }
+    map_clear_view(v);
+    return;
+  }
+
+  const int width = ui.call({"winfo", "width", c}).to_int();
+  const int height = ui.call({"winfo", "height", c}).to_int();
+  const MapTransform t = map_prepare_view(v, *shapes->extent, _map_stamp, width, height);
+
+  std::vector<bool> ticked(dzialki->size(), false);
+  for (std::size_t pos : ticked_positions()) ticked[pos] = true;
+  const LookWords& looks = look_words();
+
+  if (mc.shapes != shapes) {
+    ui.call({c, "delete", "all"});
+    mc = MapCanvas();
+    mc.shapes = shapes;
+    mc.shown = t;
+    mc.polygons.reserve(shapes->parcels.size());
+    mc.look.reserve(shapes->parcels.size());
+    std::vector<Tcl_Obj*> buffer;
+    std::vector<Obj> tags;
+    tags.reserve(shapes->parcels.size());
+
+    // Parcels, then buildings above them, then the labels above everything.
+    std::vector<Obj> words{c, "create", "polygon", Obj()};
+    for (std::size_t k = 0; k < shapes->parcels.size(); ++k) {
+      const MapShapes::Shape& p = shapes->parcels[k];
+      const MapLook look = map_look(ticked[p.index], st.flagged[k]);
+      tags.emplace_back(map_tag(p.index));
+      words.resize(4);
+      words[3] = coords_of(*p.points, t, buffer);
+      words.insert(words.end(), looks[look].begin(), looks[look].end());
+      words.emplace_back("-tags");
+      words.push_back(tags.back());
+      mc.polygons.push_back(ui.call(words));
+      mc.look.push_back(look);
+    }
+    const MapColours b = MAP_BUILDING;
+    const std::vector<Obj> building_words{"-fill", Obj(b.fill), "-outline", Obj(b.outline), "-width", b.width,
+                                          "-tags", "bud"};
+    for (const MapShapes::Shape& s : shapes->buildings) {
+      words.resize(4);
+      words[3] = coords_of(*s.points, t, buffer);
+      words.insert(words.end(), building_words.begin(), building_words.end());
+      ui.call(words);
+    }
+    const Obj label_font = Obj::list({"Segoe UI", 8});
+    const Obj label_fill(MAP_LABEL_FILL);
+    const Obj empty("");
+    words = {c, "create", "text", Obj(), Obj(), "-text", Obj(), "-fill", label_fill, "-font", label_font, "-tags", Obj()};
+    for (std::size_t k = 0; k < shapes->parcels.size(); ++k) {
+      const MapShapes::Shape& p = shapes->parcels[k];
+      const Text& nr = (*dzialki)[p.index].nr;
+      words[3] = Obj(t.x(p.label.second));
+      words[4] = Obj(t.y(p.label.first));
+      words[6] = nr ? Obj(*nr) : empty;
+      words[12] = tags[k];
+      ui.call(words);
+    }
+    return;
+  }
+
+  if (t != mc.shown) {
+    // Items stand at x = ox' + E·s'; scaling about (ox', oy') by s/s' and moving by the offsets' change
+    // puts them at ox + E·s.
+    const double k = t.s / mc.shown.s;
+    if (k != 1.0) ui.call({c, "scale", "all", mc.shown.ox, mc.shown.oy, k, k});
+    const double dx = t.ox - mc.shown.ox;
+    const double dy = t.oy - mc.shown.oy;
+    if (dx != 0.0 || dy != 0.0) ui.call({c, "move", "all", dx, dy});
+    mc.shown = t;
+  }
+  std::vector<Obj> words{c, "itemconfigure", Obj()};
+  for (std::size_t k = 0; k < shapes->parcels.size(); ++k) {
+    const MapLook look = map_look(ticked[shapes->parcels[k].index], st.flagged[k]);
+    if (look == mc.look[k]) continue;
+    words.resize(3);
+    words[2] = mc.polygons[k];
+    words.insert(words.end(), looks[look].begin(), looks[look].end());
+    ui.call(words);
+    mc.look[k] = look;
+  }
+}
+
+void App::_map_fit(const std::string& c) {
+  map_reset_view(_map_view(c));
+  _draw_map(c);
+}
+
+void App::_redraw_maps() {
+  if (ui.call({"winfo", "exists", map_canvas}).to_bool()) _draw_map(map_canvas);
+  std::vector<std::pair<std::string, std::string>> kept;
+  for (const auto& [window, canvas] : _map_windows) {
+    if (ui.call({"winfo", "exists", window}).to_bool()) {
+      _draw_map(canvas);
+      kept.emplace_back(window, canvas);
+    } else {
+      _map_v.erase(canvas);
+      if (_map) _map->canvases.erase(canvas);
+    }
+  }
+  _map_windows = std::move(kept);
+}
+
 void App::_add_map_controls(const std::string& bar, const std::string& canvas) {
+  MapState& st = state_of(_map);
+  if (!st.zoom_cmd) {
+    st.zoom_cmd = ui.callback([this](const tk::Args& a) { _map_zoom_step(a.str(0), a.number(1)); });
+    st.fit_cmd = ui.callback([this](const tk::Args& a) { _map_fit(a.str(0)); });
+  }
   const std::string zoom_in = bar + ".zoom_in";
   const std::string zoom_out = bar + ".zoom_out";
   const std::string fit = bar + ".fit";
-  ui.call({"ttk::button", zoom_in, "-text", "＋", "-width", 3, "-command",
-           ui.callback([this, canvas] { _map_zoom_step(canvas, 1.25); })});
-  ui.call({"pack", zoom_in, "-side", "left", "-padx", tk::Obj::list({4, 0}), "-pady", 2});
-  ui.call({"ttk::button", zoom_out, "-text", "－", "-width", 3, "-command",
-           ui.callback([this, canvas] { _map_zoom_step(canvas, 0.8); })});
+  ui.call({"ttk::button", zoom_in, "-text", "＋", "-width", 3, "-command", Obj::list({st.zoom_cmd, canvas, MAP_ZOOM_IN})});
+  ui.call({"pack", zoom_in, "-side", "left", "-padx", Obj::list({4, 0}), "-pady", 2});
+  ui.call({"ttk::button", zoom_out, "-text", "－", "-width", 3, "-command", Obj::list({st.zoom_cmd, canvas, MAP_ZOOM_OUT})});
   ui.call({"pack", zoom_out, "-side", "left", "-padx", 2, "-pady", 2});
-  ui.call({"ttk::button", fit, "-text", "Dopasuj", "-command", ui.callback([this, canvas] { _map_fit(canvas); })});
+  ui.call({"ttk::button", fit, "-text", "Dopasuj", "-command", Obj::list({st.fit_cmd, canvas})});
   ui.call({"pack", fit, "-side", "left", "-padx", 4, "-pady", 2});
   Tooltip::attach(ui, fit, "Wraca do widoku całości (wszystkie działki w oknie). To samo robi dwuklik na mapie.");
 }
 
-void App::_bind_map_nav(const std::string& /*canvas*/) {}
+void App::_bind_map_nav(const std::string& canvas) {
+  MapState& st = state_of(_map);
+  if (!st.bound) {
+    // One set of handlers for every map canvas; %W names the canvas.
+    st.bound = true;
+    ui.bind_add(NAV_TAG, "<Configure>", {"%W"}, [this](const tk::Args& a) { _draw_map(a.str(0)); });
+    ui.bind_add(NAV_TAG, "<MouseWheel>", {"%W", "%D", "%x", "%y"},
+                [this](const tk::Args& a) { _map_wheel(a.str(0), a.number(1), a.integer(2), a.integer(3)); });
+    ui.bind_add(NAV_TAG, "<Button-4>", {"%W", "%x", "%y"},
+                [this](const tk::Args& a) { _map_wheel(a.str(0), 120, a.integer(1), a.integer(2)); });
+    ui.bind_add(NAV_TAG, "<Button-5>", {"%W", "%x", "%y"},
+                [this](const tk::Args& a) { _map_wheel(a.str(0), -120, a.integer(1), a.integer(2)); });
+    for (int b = 1; b <= 3; ++b) {
+      ui.bind_add(NAV_TAG, "<ButtonPress-" + std::to_string(b) + ">", {"%W", "%x", "%y"},
+                  [this](const tk::Args& a) { _map_pan_start(a.str(0), a.integer(1), a.integer(2)); });
+      ui.bind_add(NAV_TAG, "<B" + std::to_string(b) + "-Motion>", {"%W", "%x", "%y"},
+                  [this](const tk::Args& a) { _map_pan_move(a.str(0), a.integer(1), a.integer(2)); });
+    }
+    ui.bind_add(NAV_TAG, "<ButtonRelease-1>", {"%W", "%x", "%y"},
+                [this](const tk::Args& a) { _map_click_release(a.str(0), a.integer(1), a.integer(2)); });
+    ui.bind_add(NAV_TAG, "<Double-Button-1>", {"%W"}, [this](const tk::Args& a) { _map_double_click(a.str(0)); });
+  }
+  std::vector<Obj> tags = ui.call({"bindtags", canvas}).elements();
+  tags.insert(tags.begin() + 1, Obj(NAV_TAG));
+  ui.call({"bindtags", canvas, Obj::list(tags)});
+}
 
-void App::_map_zoom_step(const std::string& /*canvas*/, double /*factor*/) {}
+void App::_map_zoom_at(const std::string& c, double factor, double mx, double my) {
+  if (map_zoom_at(_map_view(c), factor, mx, my)) _draw_map(c);
+}
 
-void App::_map_fit(const std::string& /*canvas*/) {}
+void App::_map_zoom_step(const std::string& c, double factor) {
+  const int width = ui.call({"winfo", "width", c}).to_int();
+  const int height = ui.call({"winfo", "height", c}).to_int();
+  _map_zoom_at(c, factor, width / 2.0, height / 2.0);
+}
 
-void App::_redraw_maps() {}
+void App::_map_wheel(const std::string& c, double delta, int x, int y) { _map_zoom_at(c, map_wheel_factor(delta), x, y); }
 
-void App::open_map_window() {}
+void App::_map_pan_start(const std::string& c, int x, int y) { map_pan_start(_map_view(c), x, y); }
+
+void App::_map_pan_move(const std::string& c, int x, int y) {
+  if (map_pan_move(_map_view(c), x, y)) _draw_map(c);
+}
+
+void App::_map_click_release(const std::string& c, int x, int y) {
+  if (map_release(_map_view(c)) != MapRelease::click) return;
+  const std::optional<std::size_t> idx = _map_hit(c, x, y);
+  if (!idx) {
+    map_note_click(_map_view(c), std::nullopt);
+    return;
+  }
+  _map_toggle(*idx);
+  const bool ticked = selected.count(std::to_string(*idx)) != 0;
+  map_note_click(_map_view(c), MapToggle{static_cast<std::uint32_t>(*idx), ticked, _map_stamp});
+}
+
+void App::_map_double_click(const std::string& c) {
+  const std::optional<std::uint32_t> undo = map_double_click(
+      _map_view(c), _map_stamp, [this](std::uint32_t i) { return selected.count(std::to_string(i)) != 0; });
+  // The rebuild after the toggle draws every map, this one fitted.
+  if (undo) {
+    _map_toggle(*undo);
+  } else {
+    _draw_map(c);
+  }
+}
+
+std::optional<std::size_t> App::_map_hit(const std::string& c, int x, int y) {
+  const std::vector<Obj> items = ui.call({c, "find", "overlapping", x - 1, y - 1, x + 1, y + 1}).elements();
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    std::vector<std::string> tags;
+    for (const Obj& t : ui.call({c, "gettags", *it}).elements()) tags.push_back(t.str());
+    if (auto idx = map_item_index(tags)) return *idx;
+  }
+  return std::nullopt;
+}
+
+void App::_map_toggle(std::size_t idx) {
+  const std::string iid = std::to_string(idx);
+  if (selected.erase(iid) == 0) selected.insert(iid);
+  refresh_tree();
+  _schedule_preview(iid);
+}
+
+void App::open_map_window() {
+  const std::string window = ".map" + std::to_string(++_map_windows_opened);
+  const std::string bar = window + ".bar";
+  const std::string canvas = window + ".canvas";
+  ui.call({"toplevel", window});
+  ui.call({"wm", "title", window, "Mapa działek i budynków — podgląd orientacyjny"});
+  ui.call({"wm", "geometry", window, "820x640"});
+  ui.call({"ttk::frame", bar});
+  ui.call({"pack", bar, "-side", "top", "-fill", "x"});
+  ui.call({"canvas", canvas, "-background", "#FFFFFF", "-highlightthickness", 0});
+  _add_map_controls(bar, canvas);
+  ui.call({"pack", canvas, "-fill", "both", "-expand", 1});
+  _bind_map_nav(canvas);
+  _map_windows.emplace_back(window, canvas);
+}
 
 }  // namespace terravid::app
