@@ -5,6 +5,8 @@
 // changes them in place: a view change moves and scales every item ("scale" and "move" are exactly the
 // zoom about a point and the pan of the transform), and a tick change reconfigures only the polygons
 // whose look changed, by item id.
+#include <charconv>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,9 +25,9 @@ namespace {
 
 // What one canvas shows.
 struct MapCanvas {
-  std::shared_ptr<const MapShapes> shapes;  // the shapes its items were made for; null: no items
+  std::uint64_t made_for = 0;                // generation of the shapes its items show; 0: none
   bool hint = false;                         // the hint text is its one item
-  std::vector<Obj> polygons;                 // item id of each drawn parcel, in the order of shapes->parcels
+  std::vector<Obj> polygons;                 // item id of each drawn parcel, in the order of the shapes
   std::vector<MapLook> look;                 // the look each of those polygons has now
   MapTransform shown;                        // the transform its items' coordinates stand in
 };
@@ -38,6 +40,7 @@ constexpr const char* NAV_TAG = "TerravidMap";
 
 struct MapState {
   std::shared_ptr<const MapShapes> shapes;  // of the loaded model
+  std::uint64_t generation = 0;             // raised with every new `shapes`
   const ProblemSet* flagged_for = nullptr;
   std::vector<bool> flagged;  // each drawn parcel is in the problem set
   std::map<std::string, MapCanvas> canvases;
@@ -53,14 +56,31 @@ MapState& state_of(std::shared_ptr<MapState>& map) {
   return *map;
 }
 
-// The coordinates of `points` under `t` as one list object (x1 y1 x2 y2 …).
-Obj coords_of(const Outline& points, const MapTransform& t, std::vector<Tcl_Obj*>& buffer) {
+// Tk reads canvas coordinates as screen distances, through their text: a double object would be
+// printed by Tcl's slow shortest-digits conversion on every read. The texts are written here instead,
+// in the same shortest form that reads back to the same double.
+void put_number(std::string& out, double v) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, end);
+}
+
+Obj number_obj(double v) {
+  std::string s;
+  put_number(s, v);
+  return Obj(Tcl_NewStringObj(s.data(), static_cast<int>(s.size())));
+}
+
+// The coordinates of `points` under `t` as one list text (x1 y1 x2 y2 …).
+Obj coords_of(const Outline& points, const MapTransform& t, std::string& buffer) {
   buffer.clear();
   for (const Point& p : points) {
-    buffer.push_back(Tcl_NewDoubleObj(t.x(p.second)));
-    buffer.push_back(Tcl_NewDoubleObj(t.y(p.first)));
+    if (!buffer.empty()) buffer += ' ';
+    put_number(buffer, t.x(p.second));
+    buffer += ' ';
+    put_number(buffer, t.y(p.first));
   }
-  return Obj(Tcl_NewListObj(static_cast<int>(buffer.size()), buffer.data()));
+  return Obj(Tcl_NewStringObj(buffer.data(), static_cast<int>(buffer.size())));
 }
 
 // The option words of each look: -fill F -outline O -width W.
@@ -88,7 +108,18 @@ void App::_draw_map(const std::string& c) {
   MapState& st = state_of(_map);
   if (!st.shapes || st.shapes->dzialki != dzialki || st.shapes->meta != meta) {
     st.shapes = map_shapes(dzialki, meta);
+    ++st.generation;
     st.flagged_for = nullptr;
+  }
+  // A canvas that cannot be seen (another tab shown, a withdrawn window) is drawn when it is mapped
+  // again, so that a load makes no items for a map nobody looks at; the items of an earlier file go.
+  if (!ui.call({"winfo", "viewable", c}).to_bool()) {
+    auto old = st.canvases.find(c);
+    if (old != st.canvases.end() && old->second.made_for != 0 && old->second.made_for != st.generation) {
+      ui.call({c, "delete", "all"});
+      old->second = MapCanvas();
+    }
+    return;
   }
   const std::shared_ptr<const MapShapes> shapes = st.shapes;
   if (st.flagged_for != problem.get()) {
@@ -120,14 +151,14 @@ void App::_draw_map(const std::string& c) {
   for (std::size_t pos : ticked_positions()) ticked[pos] = true;
   const LookWords& looks = look_words();
 
-  if (mc.shapes != shapes) {
+  if (mc.made_for != st.generation) {
     ui.call({c, "delete", "all"});
     mc = MapCanvas();
-    mc.shapes = shapes;
+    mc.made_for = st.generation;
     mc.shown = t;
     mc.polygons.reserve(shapes->parcels.size());
     mc.look.reserve(shapes->parcels.size());
-    std::vector<Tcl_Obj*> buffer;
+    std::string buffer;
     std::vector<Obj> tags;
     tags.reserve(shapes->parcels.size());
 
@@ -161,8 +192,8 @@ void App::_draw_map(const std::string& c) {
     for (std::size_t k = 0; k < shapes->parcels.size(); ++k) {
       const MapShapes::Shape& p = shapes->parcels[k];
       const Text& nr = (*dzialki)[p.index].nr;
-      words[3] = Obj(t.x(p.label.second));
-      words[4] = Obj(t.y(p.label.first));
+      words[3] = number_obj(t.x(p.label.second));
+      words[4] = number_obj(t.y(p.label.first));
       words[6] = nr ? Obj(*nr) : empty;
       words[12] = tags[k];
       ui.call(words);
@@ -174,10 +205,12 @@ void App::_draw_map(const std::string& c) {
     // Items stand at x = ox' + E·s'; scaling about (ox', oy') by s/s' and moving by the offsets' change
     // puts them at ox + E·s.
     const double k = t.s / mc.shown.s;
-    if (k != 1.0) ui.call({c, "scale", "all", mc.shown.ox, mc.shown.oy, k, k});
+    if (k != 1.0) {
+      ui.call({c, "scale", "all", number_obj(mc.shown.ox), number_obj(mc.shown.oy), number_obj(k), number_obj(k)});
+    }
     const double dx = t.ox - mc.shown.ox;
     const double dy = t.oy - mc.shown.oy;
-    if (dx != 0.0 || dy != 0.0) ui.call({c, "move", "all", dx, dy});
+    if (dx != 0.0 || dy != 0.0) ui.call({c, "move", "all", number_obj(dx), number_obj(dy)});
     mc.shown = t;
   }
   std::vector<Obj> words{c, "itemconfigure", Obj()};
@@ -236,6 +269,7 @@ void App::_bind_map_nav(const std::string& canvas) {
     // One set of handlers for every map canvas; %W names the canvas.
     st.bound = true;
     ui.bind_add(NAV_TAG, "<Configure>", {"%W"}, [this](const tk::Args& a) { _draw_map(a.str(0)); });
+    ui.bind_add(NAV_TAG, "<Map>", {"%W"}, [this](const tk::Args& a) { _draw_map(a.str(0)); });
     ui.bind_add(NAV_TAG, "<MouseWheel>", {"%W", "%D", "%x", "%y"},
                 [this](const tk::Args& a) { _map_wheel(a.str(0), a.number(1), a.integer(2), a.integer(3)); });
     ui.bind_add(NAV_TAG, "<Button-4>", {"%W", "%x", "%y"},

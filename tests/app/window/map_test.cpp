@@ -1,0 +1,462 @@
+// The parcel maps of the running window: what they draw for the sample, a file with a warning and a
+// generated export; zoom limits, pan below and above the drag threshold, clicks and double clicks that
+// tick in step with the list, separate windows with their own views, resizes and the hint.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/logic/map_view.hpp"
+#include "terravid/checks/checks.hpp"
+#include "terravid/register/reader.hpp"
+#include "tests/app/window/file_dialogs.hpp"
+#include "tests/app/window/window_harness.hpp"
+
+namespace terravid::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSample = fs::path(TERRAVID_TEST_DATA) / "sample" / "przyklad.gml";
+const fs::path kWarnings = fs::path(TERRAVID_TEST_DATA) / "window" / "ostrzezenia.gml";
+
+// Tcl helpers of the map drivers. Every press carries a time a second after the one before, so that
+// two clicks are a double click only where a driver asks for one (`double_click`).
+constexpr std::string_view MAP_HELPERS = R"TCL(
+set ::m .panes.nb.map.canvas
+set ::clock 1000
+
+proc show_map {} {
+  .panes.nb select .panes.nb.map
+  update
+  update
+}
+
+# One line per item in stacking order: type, look, tags.
+proc items {c} {
+  set out {}
+  foreach i [$c find all] {
+    set tags [tags $c $i]
+    switch [$c type $i] {
+      polygon {
+        lappend out "polygon [$c itemcget $i -fill] [$c itemcget $i -outline] [format %g [$c itemcget $i -width]] $tags"
+      }
+      text {
+        lappend out "text <[$c itemcget $i -text]> [$c itemcget $i -fill] [list [$c itemcget $i -font]] [$c itemcget $i -anchor] $tags"
+      }
+      default { lappend out "[$c type $i] $tags" }
+    }
+  }
+  return [join $out \n]
+}
+
+# The tags of item i but "current", which Tk gives the item under the pointer.
+proc tags {c i} { return [lsearch -all -inline -not -exact [$c gettags $i] current] }
+
+proc hint {c} {
+  set i [$c find all]
+  if {[llength $i] != 1} { return "[llength $i] items" }
+  return "[$c itemcget $i -text] | [$c coords $i] [$c itemcget $i -anchor] [$c itemcget $i -fill] tags=[tags $c $i]"
+}
+
+proc look {c idx} {
+  set i [lindex [$c find withtag dz$idx] 0]
+  return "[$c itemcget $i -fill] [$c itemcget $i -outline] [format %g [$c itemcget $i -width]]"
+}
+
+# The point of parcel idx's label, rounded to pixels.
+proc spot {c idx} {
+  lassign [$c coords [lindex [$c find withtag dz$idx] end]] x y
+  return [list [expr {int(round($x))}] [expr {int(round($y))}]]
+}
+
+# x0 y0 x1 y1 over the points of every polygon.
+proc extent {c} {
+  set x0 1e300; set y0 1e300; set x1 -1e300; set y1 -1e300
+  foreach i [$c find all] {
+    if {[$c type $i] ne "polygon"} continue
+    foreach {x y} [$c coords $i] {
+      set x0 [expr {min($x0, $x)}]; set x1 [expr {max($x1, $x)}]
+      set y0 [expr {min($y0, $y)}]; set y1 [expr {max($y1, $y)}]
+    }
+  }
+  return [list $x0 $y0 $x1 $y1]
+}
+
+proc span {c} {
+  lassign [extent $c] x0 y0 x1 y1
+  return [expr {$x1 - $x0}]
+}
+
+# 1 when the polygons fill the canvas (at least 50 × 50) as a fit does: centred, 16 pixels to spare on
+# each side of the limiting direction.
+proc fitted {c} {
+  lassign [extent $c] x0 y0 x1 y1
+  set w [expr {max(50, [winfo width $c])}]
+  set h [expr {max(50, [winfo height $c])}]
+  set centred [expr {abs($x0 + $x1 - $w) < 1e-6 && abs($y0 + $y1 - $h) < 1e-6}]
+  set filled [expr {min(abs($x1 - $x0 - ($w - 32)), abs($y1 - $y0 - ($h - 32))) < 1e-6}]
+  return [expr {$centred && $filled}]
+}
+
+# Where (x, y) lies on the map, as fractions of the extent.
+proc at {c x y} {
+  lassign [extent $c] x0 y0 x1 y1
+  return [list [expr {($x - $x0) / ($x1 - $x0)}] [expr {($y - $y0) / ($y1 - $y0)}]]
+}
+
+proc same_place {a b} {
+  lassign $a ax ay
+  lassign $b bx by
+  return [expr {abs($ax - $bx) < 1e-9 && abs($ay - $by) < 1e-9}]
+}
+
+# The topmost parcel under (x, y), as the hit test finds it.
+proc under {c x y} {
+  foreach i [lreverse [$c find overlapping [expr {$x - 1}] [expr {$y - 1}] [expr {$x + 1}] [expr {$y + 1}]]] {
+    foreach t [$c gettags $i] { if {[regexp {^dz(\d+)$} $t -> n]} { return $n } }
+  }
+  return none
+}
+
+# A press of `button` at (x, y), motions by the steps {dx dy ...} with the button held, and its release.
+proc gesture {c button x y steps} {
+  event generate $c <ButtonPress-$button> -x $x -y $y -time [incr ::clock 1000]
+  foreach {dx dy} $steps {
+    incr x $dx
+    incr y $dy
+    event generate $c <Motion> -x $x -y $y -state [expr {128 << $button}] -time [incr ::clock 10]
+  }
+  event generate $c <ButtonRelease-$button> -x $x -y $y -time [incr ::clock 10]
+  update
+}
+
+proc click {c x y} { gesture $c 1 $x $y {} }
+
+proc double_click {c x y} {
+  event generate $c <ButtonPress-1> -x $x -y $y -time [incr ::clock 1000]
+  event generate $c <ButtonRelease-1> -x $x -y $y -time [incr ::clock 60]
+  event generate $c <ButtonPress-1> -x $x -y $y -time [incr ::clock 60]
+  event generate $c <ButtonRelease-1> -x $x -y $y -time [incr ::clock 60]
+  update
+}
+
+proc wheel {c button x y} {
+  event generate $c <ButtonPress-$button> -x $x -y $y -time [incr ::clock 1000]
+  event generate $c <ButtonRelease-$button> -x $x -y $y -time [incr ::clock 10]
+  update
+}
+
+proc ticks {} {
+  set out {}
+  foreach id [lsort -integer [$::t children {}]] {
+    if {[lindex [$::t item $id -values] 0] eq "☑"} { lappend out $id }
+  }
+  return $out
+}
+
+proc open_map_window {} {
+  tv::test::press .panes.nb.map.bar.window
+  foreach w [winfo children .] { if {[string match .map* $w]} { set last $w } }
+  for {set i 0} {$i < 100 && !([winfo viewable $last.canvas] && [winfo width $last.canvas] > 1)} {incr i} {
+    tv::test::wait 20
+  }
+  update
+  return $last
+}
+
+proc resize {w width height} {
+  wm geometry $w ${width}x$height
+  update
+  update
+}
+)TCL";
+
+// The items a map should show for `gml`, with the parcels in `ticked` ticked, as `items` reads them.
+std::string expected_items(const fs::path& gml, const std::set<std::uint32_t>& ticked = {}) {
+  Register reg = parse(gml);
+  const ProblemSet problem(check(reg.dzialki));
+  auto dzialki = std::make_shared<const std::vector<Parcel>>(std::move(reg.dzialki));
+  auto meta = std::make_shared<const RegisterMeta>(std::move(reg.meta));
+  const auto shapes = app::map_shapes(dzialki, meta);
+  std::string out;
+  auto line = [&](const std::string& l) { out += (out.empty() ? "" : "\n") + l; };
+  for (const auto& p : shapes->parcels) {
+    const app::MapColours c =
+        app::map_colours(app::map_look(ticked.count(p.index) != 0, problem.contains((*dzialki)[p.index])));
+    line("polygon " + std::string(c.fill) + " " + std::string(c.outline) + " " + std::to_string(c.width) + " dz" +
+         std::to_string(p.index));
+  }
+  for (std::size_t b = 0; b < shapes->buildings.size(); ++b) line("polygon #D9D9D9 #ADADAD 1 bud");
+  for (const auto& p : shapes->parcels) {
+    const Text& nr = (*dzialki)[p.index].nr;
+    const std::string text = nr ? *nr : "";
+    line("text <" + text + "> #333 {{Segoe UI} 8} center dz" + std::to_string(p.index));
+  }
+  return out;
+}
+
+constexpr std::string_view HINT = "(wczytaj plik GML, aby zobaczyć mapę działek) | 12.0 12.0 nw #888 tags=";
+
+TEST(MapWindow, DrawsFittedMapsOfLoadedFilesAndTheHintWithout) {
+  WindowSandbox box;
+  const fs::path gml = box.dir() / "gen-300.gml";
+  ProgramRun gen = run_program({TERRAVID_GEN_EGIB, "--parcels", "300", "--dialect", "1.9", "--seed", "5", "-o",
+                                gml.string()});
+  ASSERT_EQ(gen.status, 0) << gen.err;
+
+  WindowRun run = box.run(std::string(FILE_DIALOGS) + std::string(MAP_HELPERS) + R"TCL(
+    tv::test::show
+    # The window's map before a load; zoom, pan and click on the hint change nothing.
+    set w [open_map_window]
+    set wc $w.canvas
+    tv::test::put "window" "[wm title $w] [winfo width $w]x[winfo height $w] [winfo parent $w] [winfo manager $w.bar] [$wc cget -background] [$wc cget -highlightthickness]"
+    tv::test::put "window bar" [lmap b [pack slaves $w.bar] { $b cget -text }]
+    tv::test::put "window before" [hint $wc]
+    tv::test::press $w.bar.zoom_in
+    wheel $wc 4 100 100
+    gesture $wc 1 20 20 {30 30}
+    gesture $wc 3 20 20 {30 30}
+    click $wc 14 14
+    tv::test::put "hint kept" [hint $wc]
+
+    # Loaded while the tab has never been shown: its map is drawn when it is.
+    open_gml {)TCL" + kSample.string() + R"TCL(}
+    tv::test::put "hidden tab" "[winfo ismapped $m] [llength [$m find all]]"
+    show_map
+    tv::test::put "sample" [items $m]
+    tv::test::put "sample fitted" "[fitted $m] [fitted $wc] [winfo width $m]x[winfo height $m]"
+    tv::test::put "sample window" [expr {[items $wc] eq [items $m]}]
+    # Labels stand at the mean of their parcel's points.
+    set at_means 1
+    foreach idx {0 1 2} {
+      set xs 0; set ys 0; set k 0
+      foreach {x y} [$m coords [lindex [$m find withtag dz$idx] 0]] { set xs [expr {$xs + $x}]; set ys [expr {$ys + $y}]; incr k }
+      lassign [$m coords [lindex [$m find withtag dz$idx] end]] lx ly
+      if {abs($lx - $xs / $k) > 1e-6 || abs($ly - $ys / $k) > 1e-6} { set at_means 0 }
+    }
+    tv::test::put "labels at means" $at_means
+
+    open_gml {)TCL" + kWarnings.string() + R"TCL(}
+    click_cell 0 sel
+    tv::test::put "warnings" [items $m]
+    tv::test::put "warnings window" [expr {[items $wc] eq [items $m]}]
+    click_cell 2 sel
+    tv::test::put "ticked and flagged" "[look $m 2] [look $wc 2]"
+    # The filter hides rows, never parcels of the map.
+    tv::test::type .selbar.filter "zzzz"
+    tv::test::put "filtered" "[llength [rows]] [expr {[items $m] eq [items $wc]}] [llength [$m find withtag dz1]]"
+    .selbar.filter delete 0 end
+    event generate .selbar.filter <KeyRelease> -keysym BackSpace
+    update
+
+    open_gml {)TCL" + gml.string() + R"TCL(}
+    foreach r {0 17 299} { click_cell $r sel }
+    tv::test::put "generated" [items $m]
+    tv::test::put "generated fitted" "[fitted $m] [fitted $wc]"
+    tv::test::press .selbar.all
+    tv::test::put "all ticked" "[llength [$m find withtag dz5]] [look $m 5] [look $wc 299] [look $m 0]"
+
+    tv::test::press .filebar.clear_gml
+    tv::test::put "detached" "[hint $m] / [hint $wc]"
+    tv::test::finish
+  )TCL", {}, 180);
+  ASSERT_EQ(run.status, 0) << run.dump();
+  EXPECT_EQ(run.err, "");
+
+  EXPECT_EQ(run.get("window"), "Mapa działek i budynków — podgląd orientacyjny 820x640 . pack #FFFFFF 0");
+  EXPECT_EQ(run.get("window bar"), "＋ － Dopasuj");
+  EXPECT_EQ(run.get("window before"), HINT);
+  EXPECT_EQ(run.get("hint kept"), HINT);
+
+  EXPECT_EQ(run.get("hidden tab"), "0 0");
+  EXPECT_EQ(run.get("sample"), expected_items(kSample));
+  EXPECT_EQ(run.get("sample fitted").substr(0, 4), "1 1 ");
+  EXPECT_EQ(run.get("sample window"), "1");
+  EXPECT_EQ(run.get("labels at means"), "1");
+
+  // The first parcel ticked, the third one flagged; ticked as well, it is green with a thick outline.
+  const std::string warnings = run.get("warnings");
+  EXPECT_EQ(warnings, expected_items(kWarnings, {0}));
+  EXPECT_NE(warnings.find("polygon #FFF2CC #8a6d1a 1 dz2"), std::string::npos) << warnings;
+  EXPECT_EQ(run.get("warnings window"), "1");
+  EXPECT_EQ(run.get("ticked and flagged"), "#CDEFCD #1b7d1b 2 #CDEFCD #1b7d1b 2");
+  EXPECT_EQ(run.get("filtered"), "0 1 2");
+
+  EXPECT_EQ(run.get("generated"), expected_items(gml, {0, 17, 299}));
+  EXPECT_EQ(run.get("generated fitted"), "1 1");
+  EXPECT_EQ(run.get("all ticked"), "2 #CDEFCD #1b7d1b 2 #CDEFCD #1b7d1b 2 #CDEFCD #1b7d1b 2");
+  EXPECT_EQ(run.get("detached"), std::string(HINT) + " / " + std::string(HINT));
+}
+
+TEST(MapWindow, ZoomsPansTicksAndKeepsViewsApart) {
+  WindowSandbox box;
+  WindowRun run = box.run(std::string(FILE_DIALOGS) + std::string(MAP_HELPERS) + R"TCL(
+    tv::test::show
+    show_map
+    tv::test::put "tab before" [hint $m]
+    tv::test::press .panes.nb.map.bar.zoom_in
+    gesture $m 1 20 20 {30 30}
+    tv::test::put "tab hint kept" [hint $m]
+    open_gml {)TCL" + kSample.string() + R"TCL(}
+    set fit [span $m]
+    set cx [expr {[winfo width $m] / 2.0}]
+    set cy [expr {[winfo height $m] / 2.0}]
+    set centre [at $m $cx $cy]
+
+    # Zoom limits from the bar, about the centre.
+    for {set i 0} {$i < 18} {incr i} { tv::test::press .panes.nb.map.bar.zoom_in }
+    tv::test::put "18 in" [format %.4f [expr {[span $m] / $fit}]]
+    tv::test::press .panes.nb.map.bar.zoom_in
+    tv::test::put "19 in" [format %.9f [expr {[span $m] / $fit}]]
+    set before [lmap i [$m find all] { $m coords $i }]
+    tv::test::press .panes.nb.map.bar.zoom_in
+    tv::test::put "20 in" [expr {[lmap i [$m find all] { $m coords $i }] eq $before}]
+    tv::test::put "centre kept" [same_place $centre [at $m $cx $cy]]
+    tv::test::press .panes.nb.map.bar.fit
+    tv::test::put "fit" [fitted $m]
+    for {set i 0} {$i < 7} {incr i} { tv::test::press .panes.nb.map.bar.zoom_out }
+    tv::test::put "7 out" [format %.4f [expr {[span $m] / $fit}]]
+    tv::test::press .panes.nb.map.bar.zoom_out
+    tv::test::put "8 out" [format %.9f [expr {[span $m] / $fit}]]
+    tv::test::press .panes.nb.map.bar.zoom_out
+    tv::test::put "9 out" [format %.9f [expr {[span $m] / $fit}]]
+
+    # The wheel zooms about the pointer, one step per event.
+    tv::test::press .panes.nb.map.bar.fit
+    set p [at $m 100 80]
+    wheel $m 4 100 80
+    tv::test::put "wheel in" "[format %.6f [expr {[span $m] / $fit}]] [same_place $p [at $m 100 80]]"
+    wheel $m 5 100 80
+    event generate $m <MouseWheel> -delta 240 -x 100 -y 80
+    update
+    tv::test::put "wheel 240" [format %.6f [expr {[span $m] / $fit}]]
+    event generate $m <MouseWheel> -delta 0 -x 100 -y 80
+    update
+    tv::test::put "wheel 0" [format %.6f [expr {[span $m] / $fit}]]
+
+    # A separate window: pan and click there, where the size is the test's to change.
+    set w [open_map_window]
+    set wc $w.canvas
+    tv::test::put "window fitted" [fitted $wc]
+    lassign [spot $wc 1] x y
+    lassign [extent $wc] x0
+    gesture $wc 1 $x $y {1 0 2 0}
+    lassign [extent $wc] x0_after
+    tv::test::put "3 px" "[ticks] [expr {$x0_after - $x0}] [look $m 1] [look $wc 1]"
+    resize $w 700 500
+    tv::test::put "3 px resized" [fitted $wc]
+    lassign [spot $wc 1] x y
+    lassign [extent $wc] x0
+    gesture $wc 1 $x $y {3 0 0 2}
+    lassign [extent $wc] x0_after
+    tv::test::put "5 px" "[ticks] [expr {$x0_after - $x0}]"
+    set s [span $wc]
+    resize $w 760 560
+    tv::test::put "5 px resized" "[fitted $wc] [expr {[span $wc] == $s}] [expr {[lindex [extent $wc] 0] == $x0_after}]"
+    tv::test::press $w.bar.fit
+    resize $w 820 640
+    tv::test::put "fit resized" [fitted $wc]
+    lassign [spot $wc 0] x y
+    gesture $wc 3 $x $y {1 1}
+    gesture $wc 2 $x $y {10 0 0 10}
+    tv::test::put "buttons 2 and 3" "[ticks] [fitted $wc]"
+    tv::test::press $w.bar.fit
+
+    # A click on the building toggles the parcel under it; between the parcels nothing.
+    lassign [extent $wc] x0 y0 x1 y1
+    set s [expr {($x1 - $x0) / 200.0}]
+    set bx [expr {int(round($x0 + 6 * $s))}]
+    set by [expr {int(round($y0 + (112 - 6) * $s))}]
+    set building [lindex [$wc find withtag bud] 0]
+    tv::test::put "on the building" [expr {[lindex [$wc find overlapping $bx $by $bx $by] end] == $building}]
+    click $wc $bx $by
+    tv::test::put "building" "[ticks] [look $wc 0] [look $m 0]"
+    click $wc [expr {int(round($x0 + 100 * $s))}] [expr {int(round($y0 + (112 - 70) * $s))}]
+    tv::test::put "between" [ticks]
+    lassign [spot $wc 0] x y
+    click $wc $x $y
+    tv::test::put "label" [ticks]
+
+    # A double click over the fitted view changes no tick.
+    lassign [spot $m 2] x y
+    double_click $m $x $y
+    tv::test::put "double fitted" "[ticks] [fitted $m] [.selbar.count cget -text]"
+    # Over a moved view: its first release is over parcel 1, the fitted view has parcel 2 there.
+    lassign [spot $m 2] x2 y2
+    lassign [spot $m 1] x1 y1
+    gesture $m 1 $x1 $y1 [list [expr {$x2 - $x1}] [expr {$y2 - $y1}]]
+    tv::test::put "moved under" [under $m $x2 $y2]
+    double_click $m $x2 $y2
+    tv::test::put "double moved" "[ticks] [fitted $m] [under $m $x2 $y2] [look $m 1] [look $m 2]"
+
+    # Two windows with views of their own; a tick anywhere shows everywhere.
+    set w2 [open_map_window]
+    set wc2 $w2.canvas
+    set other [lmap i [$wc2 find all] { $wc2 coords $i }]
+    set tab [lmap i [$m find all] { $m coords $i }]
+    tv::test::press $w.bar.zoom_in
+    tv::test::put "independent" "[expr {[lmap i [$wc2 find all] { $wc2 coords $i }] eq $other}] [expr {[lmap i [$m find all] { $m coords $i }] eq $tab}] [fitted $wc]"
+    lassign [spot $wc2 2] x y
+    click $wc2 $x $y
+    tv::test::put "ticked in window 2" "[ticks] [look $m 2] [look $wc 2] [look $wc2 2]"
+    destroy $w2
+    update
+    lassign [spot $m 2] x y
+    click $m $x $y
+    tv::test::put "window 2 closed" "[ticks] [look $wc 2] [winfo exists $w2]"
+
+    tv::test::press .filebar.clear_gml
+    tv::test::put "detached" "[hint $m] / [hint $wc]"
+    tv::test::press $w.bar.zoom_in
+    gesture $wc 1 30 30 {20 20}
+    tv::test::put "detached kept" "[hint $wc]"
+    tv::test::finish
+  )TCL", {}, 180);
+  ASSERT_EQ(run.status, 0) << run.dump();
+  EXPECT_EQ(run.err, "");
+
+  EXPECT_EQ(run.get("tab before"), HINT);
+  EXPECT_EQ(run.get("tab hint kept"), HINT);
+  EXPECT_EQ(run.get("18 in"), "55.5112");
+  EXPECT_EQ(run.get("19 in"), "60.000000000");
+  EXPECT_EQ(run.get("20 in"), "1");
+  EXPECT_EQ(run.get("centre kept"), "1");
+  EXPECT_EQ(run.get("fit"), "1");
+  EXPECT_EQ(run.get("7 out"), "0.2097");
+  EXPECT_EQ(run.get("8 out"), "0.200000000");
+  EXPECT_EQ(run.get("9 out"), "0.200000000");
+  EXPECT_EQ(run.get("wheel in"), "1.250000 1");
+  EXPECT_EQ(run.get("wheel 240"), "1.250000");
+  EXPECT_EQ(run.get("wheel 0"), "1.000000");
+
+  EXPECT_EQ(run.get("window fitted"), "1");
+  // 3 pixels: the map moved by them, parcel 1 ticked everywhere, the view still automatic.
+  EXPECT_EQ(run.get("3 px"), "1 3.0 #CDEFCD #1b7d1b 2 #CDEFCD #1b7d1b 2");
+  EXPECT_EQ(run.get("3 px resized"), "1");
+  // 5 pixels: moved, nothing ticked or unticked, and the view keeps through a resize.
+  EXPECT_EQ(run.get("5 px"), "1 3.0");
+  EXPECT_EQ(run.get("5 px resized"), "0 1 1");
+  EXPECT_EQ(run.get("fit resized"), "1");
+  EXPECT_EQ(run.get("buttons 2 and 3"), "1 0");
+
+  EXPECT_EQ(run.get("on the building"), "1");
+  EXPECT_EQ(run.get("building"), "0 1 #CDEFCD #1b7d1b 2 #CDEFCD #1b7d1b 2");
+  EXPECT_EQ(run.get("between"), "0 1");
+  EXPECT_EQ(run.get("label"), "1");
+
+  EXPECT_EQ(run.get("double fitted"), "1 1 Pokazano: 3 • zaznaczono: 1");
+  EXPECT_EQ(run.get("moved under"), "1");
+  EXPECT_EQ(run.get("double moved"), "1 1 2 #CDEFCD #1b7d1b 2 #FBFBF6 #777777 1");
+
+  EXPECT_EQ(run.get("independent"), "1 1 0");
+  EXPECT_EQ(run.get("ticked in window 2"), "1 2 #CDEFCD #1b7d1b 2 #CDEFCD #1b7d1b 2 #CDEFCD #1b7d1b 2");
+  EXPECT_EQ(run.get("window 2 closed"), "1 #FBFBF6 #777777 1 0");
+  EXPECT_EQ(run.get("detached"), std::string(HINT) + " / " + std::string(HINT));
+  EXPECT_EQ(run.get("detached kept"), HINT);
+}
+
+}  // namespace
+}  // namespace terravid::test
