@@ -1,0 +1,44 @@
+# The map tab of a generated export of 300 parcels with buildings, zoomed in to the limit by the wheel,
+# two parcels ticked by clicks on the map.
+proc answer_file {path} {
+  if {![winfo exists .__tk_filedialog] || ![winfo viewable .__tk_filedialog]} {
+    after 20 [list answer_file $path]
+    return
+  }
+  set e $::tk::dialog::file::__tk_filedialog(ent)
+  $e delete 0 end
+  $e insert 0 $path
+  focus -force $e
+  update
+  event generate $e <Key-Return>
+}
+set gml [file join [file dirname $::env(TV_TEST_RESULTS)] gen-300.gml]
+exec build/tools/gen-egib --parcels 300 --dialect 1.9 --seed 5 -o $gml
+tv::test::show
+.panes.nb select .panes.nb.map
+update
+after 20 [list answer_file $gml]
+tv::test::press .filebar.open_gml
+set c .panes.nb.map.canvas
+set time 1000
+proc spot {idx} {
+  lassign [$::c coords [lindex [$::c find withtag dz$idx] end]] x y
+  return [list [expr {int(round($x))}] [expr {int(round($y))}]]
+}
+# The export lies in one row of parcels: zoomed to the limit about parcel 150, then two of its
+# neighbours ticked by clicks on their numbers.
+lassign [spot 150] x y
+for {set i 0} {$i < 19} {incr i} {
+  event generate $c <ButtonPress-4> -x $x -y $y -time [incr time 1000]
+  event generate $c <ButtonRelease-4> -x $x -y $y -time [incr time 10]
+  update
+}
+foreach idx {149 151} {
+  lassign [spot $idx] x y
+  event generate $c <ButtonPress-1> -x $x -y $y -time [incr time 1000]
+  event generate $c <ButtonRelease-1> -x $x -y $y -time [incr time 10]
+  update
+}
+tv::test::wait 200
+tv::test::screenshot $::env(TV_SCREEN)
+tv::test::finish
