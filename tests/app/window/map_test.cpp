@@ -408,6 +408,12 @@ TEST(MapWindow, ZoomsPansTicksAndKeepsViewsApart) {
     click $m $x $y
     tv::test::put "window 2 closed" "[ticks] [look $wc 2] [winfo exists $w2]"
 
+    # Loading a file fits every map, the zoomed ones too.
+    tv::test::press $w.bar.zoom_in
+    wheel $m 4 50 50
+    open_gml {)TCL" + kSample.string() + R"TCL(}
+    tv::test::put "reloaded" "[fitted $wc] [fitted $m] [ticks]"
+
     tv::test::press .filebar.clear_gml
     tv::test::put "detached" "[hint $m] / [hint $wc]"
     tv::test::press $w.bar.zoom_in
@@ -454,6 +460,7 @@ TEST(MapWindow, ZoomsPansTicksAndKeepsViewsApart) {
   EXPECT_EQ(run.get("independent"), "1 1 0");
   EXPECT_EQ(run.get("ticked in window 2"), "1 2 #CDEFCD #1b7d1b 2 #CDEFCD #1b7d1b 2 #CDEFCD #1b7d1b 2");
   EXPECT_EQ(run.get("window 2 closed"), "1 #FBFBF6 #777777 1 0");
+  EXPECT_EQ(run.get("reloaded"), "1 1 ");
   EXPECT_EQ(run.get("detached"), std::string(HINT) + " / " + std::string(HINT));
   EXPECT_EQ(run.get("detached kept"), HINT);
 }
