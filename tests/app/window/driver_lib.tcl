@@ -21,8 +21,9 @@ proc ::tv::test::wait {ms} {
 # Shows the window and processes everything pending. The pointer goes to the screen's corner, off the
 # window, so that no hint opens by itself.
 proc ::tv::test::show {} {
+  # The window may have been mapped, and its visibility event handled, before the driver runs.
+  if {![winfo ismapped .]} { tkwait visibility . }
   update
-  tkwait visibility .
   event generate . <Motion> -warp 1 -x [expr {[winfo screenwidth .] - 2}] -y [expr {[winfo screenheight .] - 2}]
   update
 }
