@@ -167,14 +167,15 @@ void check(cairo_status_t status, const terravid::AtomicOutput& file) {
 }  // namespace
 
 int build_document(const std::filesystem::path& out, const DocumentTemplate& tpl, std::vector<FlowablePtr> flow,
-                    FontRegistry& fonts) {
+                    FontRegistry& fonts, std::unique_ptr<terravid::AtomicOutput>* hold) {
   const std::pair<const char*, const std::string*> metadata[] = {
       {"tytuł dokumentu", &tpl.title}, {"autor dokumentu", &tpl.author}, {"program dokumentu", &tpl.creator}};
   for (const auto& [what, text] : metadata)
     if (std::size_t at = terravid::invalid_utf8_at(*text); at != std::string::npos)
       throw Error(terravid::invalid_text_error(out, what, *text, at));
   Typesetter ts(fonts.snapshot());
-  terravid::AtomicOutput file(out);
+  auto output = std::make_unique<terravid::AtomicOutput>(out);
+  terravid::AtomicOutput& file = *output;
   std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
       cairo_pdf_surface_create_for_stream(write_chunk, &file, tpl.page_width, tpl.page_height));
   check(cairo_surface_status(surface.get()), file);
@@ -196,7 +197,12 @@ int build_document(const std::filesystem::path& out, const DocumentTemplate& tpl
   cairo_surface_finish(surface.get());
   check(cairo_surface_status(surface.get()), file);
   surface.reset();
-  file.commit();
+  if (hold) {
+    file.sync();
+    *hold = std::move(output);
+  } else {
+    file.commit();
+  }
   return pages;
 }
 
