@@ -481,7 +481,7 @@ Register Reader::finish(const std::optional<XmlProblem>& damage) {
         const std::string* a = adres_pod_.find(*s.adres_href);
         s.adres = a ? *a : "";
       }
-      out.insert_or_assign(key, std::make_shared<const Subject>(std::move(s)));
+      out.insert_or_assign(std::move(key), std::make_shared<const Subject>(std::move(s)));
     }
     return out;
   };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -262,6 +263,11 @@ TEST_F(ParallelStream, FilesThatRangesWouldNotReadAsAWholeAreLeftToTheOneThreadR
   EXPECT_FALSE(stream_objects_parallel(write(collection(12, plain_member)), ranges, {.threads = 4, .min_bytes = 1 << 20}));
   EXPECT_FALSE(stream_objects_parallel(path_, ranges, {.threads = 1, .min_bytes = 1, .range_bytes = 1}));
   EXPECT_FALSE(stream_objects_parallel(path_.string() + ".brak", ranges, {.threads = 4, .min_bytes = 1}));
+  // A pipe is not opened to wait for a writer.
+  const fs::path pipe = path_.string() + ".fifo";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(stream_objects_parallel(pipe, ranges, {.threads = 4, .min_bytes = 1}));
+  fs::remove(pipe);
   EXPECT_EQ(ranges.taken, 0);
 }
 
