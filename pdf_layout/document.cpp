@@ -53,8 +53,31 @@ void PageCanvas::draw_at(double x, double y, std::string_view text, bool right) 
 
 namespace {
 
+// The PDF stream collected into blocks: cairo hands over its output in pieces of a few bytes, and a
+// system call per piece costs more than laying out the page.
+class BufferedFile {
+ public:
+  explicit BufferedFile(terravid::AtomicOutput& file) : file_(file) { buffer_.reserve(kBlock); }
+  bool write(const unsigned char* data, std::size_t length) {
+    if (buffer_.size() + length > kBlock && !flush()) return false;
+    if (length >= kBlock) return file_.try_write(data, length);
+    buffer_.append(reinterpret_cast<const char*>(data), length);
+    return true;
+  }
+  bool flush() {
+    const bool ok = file_.try_write(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return ok;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 16;
+  terravid::AtomicOutput& file_;
+  std::string buffer_;
+};
+
 cairo_status_t write_chunk(void* closure, const unsigned char* data, unsigned int length) {
-  return static_cast<terravid::AtomicOutput*>(closure)->try_write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+  return static_cast<BufferedFile*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 struct SurfaceDeleter {
@@ -176,8 +199,9 @@ int build_document(const std::filesystem::path& out, const DocumentTemplate& tpl
   Typesetter ts(fonts.snapshot());
   auto output = std::make_unique<terravid::AtomicOutput>(out);
   terravid::AtomicOutput& file = *output;
+  BufferedFile buffered(file);
   std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
-      cairo_pdf_surface_create_for_stream(write_chunk, &file, tpl.page_width, tpl.page_height));
+      cairo_pdf_surface_create_for_stream(write_chunk, &buffered, tpl.page_width, tpl.page_height));
   check(cairo_surface_status(surface.get()), file);
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, tpl.title.c_str());
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_AUTHOR, tpl.author.c_str());
@@ -195,8 +219,10 @@ int build_document(const std::filesystem::path& out, const DocumentTemplate& tpl
     check(cairo_status(cr.get()), file);
   }
   cairo_surface_finish(surface.get());
+  buffered.flush();
   check(cairo_surface_status(surface.get()), file);
   surface.reset();
+  file.check_writes();
   if (hold) {
     file.sync();
     *hold = std::move(output);
