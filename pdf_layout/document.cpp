@@ -53,8 +53,31 @@ void PageCanvas::draw_at(double x, double y, std::string_view text, bool right) 
 
 namespace {
 
+// The PDF stream collected into blocks: cairo hands over its output in pieces of a few bytes, and a
+// system call per piece costs more than laying out the page.
+class BufferedFile {
+ public:
+  explicit BufferedFile(terravid::AtomicOutput& file) : file_(file) { buffer_.reserve(kBlock); }
+  bool write(const unsigned char* data, std::size_t length) {
+    if (buffer_.size() + length > kBlock && !flush()) return false;
+    if (length >= kBlock) return file_.try_write(data, length);
+    buffer_.append(reinterpret_cast<const char*>(data), length);
+    return true;
+  }
+  bool flush() {
+    const bool ok = file_.try_write(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return ok;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 16;
+  terravid::AtomicOutput& file_;
+  std::string buffer_;
+};
+
 cairo_status_t write_chunk(void* closure, const unsigned char* data, unsigned int length) {
-  return static_cast<terravid::AtomicOutput*>(closure)->try_write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+  return static_cast<BufferedFile*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 struct SurfaceDeleter {
@@ -167,16 +190,18 @@ void check(cairo_status_t status, const terravid::AtomicOutput& file) {
 }  // namespace
 
 int build_document(const std::filesystem::path& out, const DocumentTemplate& tpl, std::vector<FlowablePtr> flow,
-                    FontRegistry& fonts) {
+                    FontRegistry& fonts, std::unique_ptr<terravid::AtomicOutput>* hold) {
   const std::pair<const char*, const std::string*> metadata[] = {
       {"tytuł dokumentu", &tpl.title}, {"autor dokumentu", &tpl.author}, {"program dokumentu", &tpl.creator}};
   for (const auto& [what, text] : metadata)
     if (std::size_t at = terravid::invalid_utf8_at(*text); at != std::string::npos)
       throw Error(terravid::invalid_text_error(out, what, *text, at));
   Typesetter ts(fonts.snapshot());
-  terravid::AtomicOutput file(out);
+  auto output = std::make_unique<terravid::AtomicOutput>(out);
+  terravid::AtomicOutput& file = *output;
+  BufferedFile buffered(file);
   std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
-      cairo_pdf_surface_create_for_stream(write_chunk, &file, tpl.page_width, tpl.page_height));
+      cairo_pdf_surface_create_for_stream(write_chunk, &buffered, tpl.page_width, tpl.page_height));
   check(cairo_surface_status(surface.get()), file);
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, tpl.title.c_str());
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_AUTHOR, tpl.author.c_str());
@@ -194,9 +219,16 @@ int build_document(const std::filesystem::path& out, const DocumentTemplate& tpl
     check(cairo_status(cr.get()), file);
   }
   cairo_surface_finish(surface.get());
+  buffered.flush();
   check(cairo_surface_status(surface.get()), file);
   surface.reset();
-  file.commit();
+  file.check_writes();
+  if (hold) {
+    file.sync();
+    *hold = std::move(output);
+  } else {
+    file.commit();
+  }
   return pages;
 }
 

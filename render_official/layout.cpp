@@ -120,7 +120,7 @@ void append_section(std::vector<FlowablePtr>& flow, const JrgGroup& g, const Ren
 }  // namespace
 
 void render_official(const std::vector<JrgGroup>& jrg_groups, const RenderContext& ctx,
-                     const std::filesystem::path& out) {
+                     const std::filesystem::path& out, std::unique_ptr<AtomicOutput>* hold) {
   const Paragraphs para(_register_fonts());
   const std::string znak = ctx.znak;
   const std::string today = ctx.date_text();
@@ -133,7 +133,8 @@ void render_official(const std::vector<JrgGroup>& jrg_groups, const RenderContex
     if (i) flow.push_back(pl::page_break());
     append_section(flow, jrg_groups[i], rendering);
   }
-  write_pdf(out, extract_template(ctx.title_text() + " (roboczy)", std::move(on_page)), std::move(flow));
+  write_pdf(out, extract_template(ctx.title_text() + " (roboczy)", std::move(on_page)), std::move(flow),
+            pl::FontRegistry::global(), hold);
 }
 
 }  // namespace terravid

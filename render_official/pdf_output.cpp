@@ -1,6 +1,7 @@
 #include "render_official/pdf_output.hpp"
 
 #include "pdf_layout/error.hpp"
+#include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
 #include "version/version.hpp"
 
@@ -24,9 +25,10 @@ pdf_layout::DocumentTemplate extract_template(std::string title,
 }
 
 int write_pdf(const std::filesystem::path& out, const pdf_layout::DocumentTemplate& tpl,
-               std::vector<pdf_layout::FlowablePtr> flow, pdf_layout::FontRegistry& fonts) {
+               std::vector<pdf_layout::FlowablePtr> flow, pdf_layout::FontRegistry& fonts,
+               std::unique_ptr<AtomicOutput>* hold) {
   try {
-    return pdf_layout::build_document(out, tpl, std::move(flow), fonts);
+    return pdf_layout::build_document(out, tpl, std::move(flow), fonts, hold);
   } catch (const pdf_layout::Error& e) {
     throw Error(e.what());
   }

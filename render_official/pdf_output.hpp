@@ -2,6 +2,7 @@
 // The extract's document template and the writing of a laid-out extract.
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,10 @@ pdf_layout::DocumentTemplate extract_template(std::string title,
 
 // Lays out `flow` and writes it to `out` (through a temporary file beside it); a failure of the
 // layout layer reaches the caller as terravid::Error with the layer's Polish message. Gives the number
-// of pages.
+// of pages. `hold` as for pdf_layout::build_document.
 int write_pdf(const std::filesystem::path& out, const pdf_layout::DocumentTemplate& tpl,
                std::vector<pdf_layout::FlowablePtr> flow,
-               pdf_layout::FontRegistry& fonts = pdf_layout::FontRegistry::global());
+               pdf_layout::FontRegistry& fonts = pdf_layout::FontRegistry::global(),
+               std::unique_ptr<AtomicOutput>* hold = nullptr);
 
 }  // namespace terravid

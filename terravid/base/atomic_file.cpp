@@ -176,8 +176,13 @@ void AtomicOutput::sync_temp() {
   if (synced != 0 && err != EINVAL) throw Error(write_error(target_, err));
 }
 
-void AtomicOutput::commit() {
+void AtomicOutput::sync() {
   sync_temp();
+  synced_ = true;
+}
+
+void AtomicOutput::commit() {
+  if (!synced_) sync_temp();
   move_into_place();
 }
 

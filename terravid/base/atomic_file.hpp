@@ -39,8 +39,10 @@ class AtomicOutput {
   // Throws the Polish error of the first failed write, if one failed.
   void check_writes() const;
 
-  // Flushes the content to the disk and renames it over the target. Throws Error on failure, leaving
-  // the target as it was.
+  // Flushes the content to the disk, so that commit has only the rename left. Throws Error on failure.
+  void sync();
+  // Flushes the content to the disk (unless sync did) and renames it over the target. Throws Error on
+  // failure, leaving the target as it was.
   void commit();
 
   // Moves the finished contents of several outputs to their targets, all or none: existing targets are
@@ -57,6 +59,7 @@ class AtomicOutput {
   int fd_ = -1;
   int write_errno_ = 0;  // first failed write, 0 when none
   int slot_ = -1;        // place in the list that the signal handler removes
+  bool synced_ = false;
   bool committed_ = false;
 };
 

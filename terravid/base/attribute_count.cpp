@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "terravid/base/text.hpp"
+
 namespace terravid {
 
 namespace {
@@ -76,20 +78,7 @@ std::string_view AttributeCounter::narrow(std::string_view block) {
 }
 
 long AttributeCounter::lines_in(std::string_view b, std::size_t end) const {
-  // Eight bytes at a time: a byte of x is zero where the text has a line feed, the high bit of each
-  // byte of `zero` is set exactly for the zero bytes of x, and the multiplication adds those bits up.
-  constexpr std::uint64_t kLf = 0x0A0A0A0A0A0A0A0Aull, kLow = 0x7F7F7F7F7F7F7F7Full;
-  long lines = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= end; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, b.data() + i, 8);
-    const std::uint64_t x = w ^ kLf;
-    const std::uint64_t zero = ~(((x & kLow) + kLow) | x | kLow);
-    lines += static_cast<long>(((zero >> 7) * 0x0101010101010101ull) >> 56);
-  }
-  for (; i < end; ++i) lines += b[i] == '\n';
-  return lines;
+  return count_line_feeds(b.substr(0, end));
 }
 
 std::optional<long> AttributeCounter::lex(std::string_view b) {

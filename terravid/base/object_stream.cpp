@@ -3,10 +3,27 @@
 #include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
 
+#include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
+
+#include "terravid/base/object_ranges.hpp"
+#include "terravid/base/text.hpp"
+#include "terravid/base/threads.hpp"
 
 namespace terravid {
 
@@ -160,20 +177,221 @@ class Streamer {
   bool saw_element_ = false;
 };
 
+// Compact text nodes keep short texts inside their node: no allocation, and a parser dictionary that
+// holds names only, so that every name lookup stays quick. The tree is never edited, only freed.
+constexpr int kStreamOptions = XML_PARSE_HUGE | XML_PARSE_RECOVER | XML_PARSE_COMPACT;
+
 template <class Feed>
 std::optional<XmlProblem> run(ObjectSink& sink, const std::string& what, Feed feed) {
   SafeXmlParser* parser_ptr = nullptr;
   Streamer streamer(sink, parser_ptr);
   xmlSAXHandler h = Streamer::handler();
-  // Compact text nodes keep short texts inside their node: no allocation, and a parser dictionary that
-  // holds names only, so that every name lookup stays quick. The tree is never edited, only freed.
-  SafeXmlParser parser(XML_PARSE_HUGE | XML_PARSE_RECOVER | XML_PARSE_COMPACT, &h, &streamer);
+  SafeXmlParser parser(kStreamOptions, &h, &streamer);
   parser_ptr = &parser;
   feed(parser);
   if (!streamer.saw_element()) throw_no_element(parser, what);
   streamer.finish(parser.ctxt()->myDoc);
   return parser.first_error();
 }
+
+// Reads one range as its own document: `open` + `text` + `close`, its lines counted from `line`. True
+// when the range is well-formed, within every limit, and the sink took all its objects.
+bool read_range(std::string_view open, std::string_view text, std::string_view close, long line, ObjectSink& sink) {
+  SafeXmlParser* parser_ptr = nullptr;
+  Streamer streamer(sink, parser_ptr);
+  xmlSAXHandler h = Streamer::handler();
+  SafeXmlParser parser(kStreamOptions, &h, &streamer);
+  parser_ptr = &parser;
+  parser.start_at_line(line);
+  try {
+    parser.parse_parts({open, text, close});
+  } catch (...) {
+    return false;
+  }
+  for (const XmlProblem& p : parser.problems())
+    if (p.level >= XML_ERR_ERROR) return false;
+  const xmlDoc* doc = parser.ctxt()->myDoc;
+  return streamer.saw_element() && !(doc && xmlDocGetRootElement(doc));
+}
+
+constexpr std::uint64_t kMinParallelBytes = 8u << 20;
+constexpr std::uint64_t kMinRangeBytes = 1u << 20, kMaxRangeBytes = 2u << 20;
+constexpr unsigned kMaxThreads = 16;
+constexpr std::size_t kHeadBytes = 1u << 20;
+
+class File {
+ public:
+  // Opening does not wait for a writer when the path names a pipe (which is then no file to cut).
+  explicit File(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+  ~File() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  bool is_open() const { return fd_ >= 0; }
+  std::optional<std::uint64_t> size() const {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+  }
+  // Reads up to `size` bytes at `offset` into `out`; gives the count (fewer at the end of the file), or
+  // no value on a read error.
+  std::optional<std::size_t> read(std::uint64_t offset, std::size_t size, char* out) const {
+    std::size_t got = 0;
+    while (got < size) {
+      const ssize_t n = ::pread(fd_, out + got, size - got, static_cast<off_t>(offset + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return std::nullopt;
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    return got;
+  }
+  bool read(std::uint64_t offset, std::size_t size, std::string& out) const {
+    out.resize(size);
+    std::optional<std::size_t> got = read(offset, size, out.data());
+    out.resize(got.value_or(0));
+    return got.has_value();
+  }
+
+ private:
+  int fd_;
+};
+
+// The shared state of one parallel read. Workers take ranges in order, at most `window` ahead of the
+// one the calling thread takes next; a range's first line is known once every range before it has
+// counted its line feeds, which a worker does right after reading its bytes.
+class RangeRead {
+ public:
+  RangeRead(const File& file, std::uint64_t size, const SplitHead& head, std::vector<std::uint64_t> starts,
+            RangeSinks& sinks, unsigned threads)
+      : file_(file), size_(size), head_(head), starts_(std::move(starts)), sinks_(sinks),
+        slots_(starts_.size()), first_line_(starts_.size() + 1, 0), window_(2 * threads) {
+    first_line_[0] = 1;
+    workers_.reserve(threads);
+    try {
+      for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
+    } catch (...) {
+      stop();
+      throw;
+    }
+  }
+  ~RangeRead() { stop(); }
+  RangeRead(const RangeRead&) = delete;
+  RangeRead& operator=(const RangeRead&) = delete;
+
+  // Hands the ranges to the sinks in order; false as soon as one fails.
+  bool run() {
+    for (std::size_t k = 0; k < slots_.size(); ++k) {
+      std::unique_ptr<ObjectSink> done;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return failed_ || slots_[k]; });
+        if (failed_) return false;
+        done = std::move(slots_[k]);
+        taken_ = k + 1;
+      }
+      changed_.notify_all();
+      sinks_.take(std::move(done));
+    }
+    return true;
+  }
+
+ private:
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      failed_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& t : workers_)
+      if (t.joinable()) t.join();
+  }
+
+  void fail() {
+    {
+      std::lock_guard lock(mutex_);
+      failed_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  // A worker's buffer for the bytes of its range, kept from range to range (so that its pages are not
+  // taken from the system again each time) and not cleared before it is filled.
+  struct Buffer {
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
+    char* at_least(std::size_t n) {
+      if (n > capacity) {
+        bytes.reset();
+        bytes.reset(new char[n]);
+        capacity = n;
+      }
+      return bytes.get();
+    }
+  };
+
+  void work() {
+    Buffer text;
+    for (;;) {
+      std::size_t k;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return failed_ || next_ >= slots_.size() || next_ < taken_ + window_; });
+        if (failed_ || next_ >= slots_.size()) return;
+        k = next_++;
+      }
+      try {
+        if (!read(k, text)) return fail();
+      } catch (...) {
+        return fail();
+      }
+    }
+  }
+
+  bool read(std::size_t k, Buffer& buffer) {
+    const std::uint64_t begin = starts_[k];
+    const auto size = static_cast<std::size_t>((k + 1 < starts_.size() ? starts_[k + 1] : size_) - begin);
+    char* bytes = buffer.at_least(size);
+    if (file_.read(begin, size, bytes) != size) return false;
+    const std::string_view text(bytes, size);
+    if (has_lone_cr(text)) return false;
+    const long lines = count_line_feeds(text);
+    long line;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return failed_ || first_line_[k] != 0; });
+      if (failed_) return false;
+      line = first_line_[k];
+      first_line_[k + 1] = line + lines;
+    }
+    changed_.notify_all();
+    std::unique_ptr<ObjectSink> sink = sinks_.make();
+    const bool first = k == 0, last = k + 1 == starts_.size();
+    if (!read_range(first ? "" : head_.open, text, last ? "" : head_.close, line, *sink)) return false;
+    {
+      std::lock_guard lock(mutex_);
+      slots_[k] = std::move(sink);
+    }
+    changed_.notify_all();
+    return true;
+  }
+
+  const File& file_;
+  const std::uint64_t size_;
+  const SplitHead& head_;
+  const std::vector<std::uint64_t> starts_;
+  RangeSinks& sinks_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::unique_ptr<ObjectSink>> slots_;  // ranges read and not yet taken
+  std::vector<long> first_line_;                    // 0 while unknown
+  std::size_t next_ = 0;                            // the next range to read
+  std::size_t taken_ = 0;                           // ranges handed to the sinks
+  const std::size_t window_;
+  bool failed_ = false;
+  std::vector<std::thread> workers_;
+};
 
 }  // namespace
 
@@ -183,6 +401,47 @@ std::optional<XmlProblem> stream_objects(const std::filesystem::path& path, Obje
 
 std::optional<XmlProblem> stream_objects_memory(std::string_view data, ObjectSink& sink) {
   return run(sink, "XML", [&](SafeXmlParser& p) { p.parse_memory(data); });
+}
+
+bool stream_objects_parallel(const std::filesystem::path& path, RangeSinks& sinks, const ParallelRead& how) {
+  const unsigned threads = how.threads ? how.threads : worker_threads(kMaxThreads);
+  if (threads < 2) return false;
+  File file(path);
+  if (!file.is_open()) return false;
+  const std::optional<std::uint64_t> size = file.size();
+  if (!size) return false;
+  const std::uint64_t min_bytes = how.min_bytes ? how.min_bytes : threads_forced() ? 0 : kMinParallelBytes;
+  if (*size < min_bytes) return false;
+  std::string head_text;
+  if (!file.read(0, static_cast<std::size_t>(std::min<std::uint64_t>(*size, kHeadBytes)), head_text)) return false;
+  const std::optional<SplitHead> head = read_split_head(head_text);
+  if (!head) return false;
+  std::uint64_t range_bytes = how.range_bytes;
+  if (range_bytes == 0) {
+    range_bytes = *size / (threads * 8ull);
+    // Forced, a small file is cut into ranges of a member or two.
+    if (!threads_forced()) range_bytes = std::clamp(range_bytes, kMinRangeBytes, kMaxRangeBytes);
+  }
+  const ReadAt read_at = [&](std::uint64_t offset, std::size_t n) {
+    std::string out;
+    if (!file.read(offset, n, out)) out.clear();
+    return out;
+  };
+  std::vector<std::uint64_t> starts = range_starts(read_at, *size, *head, range_bytes);
+  if (starts.size() < 2) return false;
+  install_safe_entity_loader();
+  const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(threads, starts.size()));
+  bool whole;
+  {
+    RangeRead read(file, *size, *head, std::move(starts), sinks, workers);
+    whole = read.run();
+  }
+#ifdef __GLIBC__
+  // What the workers freed (their trees, buffers and parsers) stays with their own allocator arenas,
+  // where the calling thread cannot reuse it: it goes back to the system.
+  malloc_trim(0);
+#endif
+  return whole;
 }
 
 }  // namespace terravid

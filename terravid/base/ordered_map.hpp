@@ -28,6 +28,18 @@ class OrderedMap {
     return items_.back().second;
   }
 
+  // The same for a key that may be moved from.
+  V& insert_or_assign(K&& key, V value) {
+    if (V* found = find(key)) {
+      *found = std::move(value);
+      return *found;
+    }
+    if ((items_.size() + 1) * 2 > slots_.size()) grow();
+    items_.emplace_back(std::move(key), std::move(value));
+    place(items_.size() - 1);
+    return items_.back().second;
+  }
+
   // The value under `key`, or nullptr.
   const V* find(const K& key) const {
     std::size_t i = locate(key);

@@ -356,4 +356,21 @@ std::string join_nonempty(std::initializer_list<std::optional<std::string_view>>
   return out;
 }
 
+long count_line_feeds(std::string_view s) {
+  // Eight bytes at a time: a byte of x is zero where the text has a line feed, the high bit of each
+  // byte of `zero` is set exactly for the zero bytes of x, and the multiplication adds those bits up.
+  constexpr std::uint64_t kLf = 0x0A0A0A0A0A0A0A0Aull, kLow = 0x7F7F7F7F7F7F7F7Full;
+  long lines = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    const std::uint64_t x = w ^ kLf;
+    const std::uint64_t zero = ~(((x & kLow) + kLow) | x | kLow);
+    lines += static_cast<long>(((zero >> 7) * 0x0101010101010101ull) >> 56);
+  }
+  for (; i < s.size(); ++i) lines += s[i] == '\n';
+  return lines;
+}
+
 }  // namespace terravid

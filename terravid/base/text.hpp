@@ -68,6 +68,9 @@ struct StringViewHash {
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+// Number of line feeds ("\n" bytes) in `s`.
+long count_line_feeds(std::string_view s);
+
 // Number of code points in a UTF-8 text.
 std::size_t cp_len(std::string_view s);
 

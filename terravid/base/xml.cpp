@@ -301,13 +301,23 @@ void SafeXmlParser::parse_file(const std::filesystem::path& path) {
   finish_checks();
 }
 
-void SafeXmlParser::parse_memory(std::string_view data) {
-  while (data.size() > kBlock && !abort_message_ && !abort_error_) {
-    feed(data.data(), static_cast<int>(kBlock), false);
-    data.remove_prefix(kBlock);
+void SafeXmlParser::parse_memory(std::string_view data) { parse_parts({data}); }
+
+void SafeXmlParser::parse_parts(std::initializer_list<std::string_view> parts) {
+  std::size_t left = parts.size();
+  for (std::string_view data : parts) {
+    const bool last = --left == 0;
+    while (data.size() > kBlock && !abort_message_ && !abort_error_) {
+      feed(data.data(), static_cast<int>(kBlock), false);
+      data.remove_prefix(kBlock);
+    }
+    if (last || !data.empty()) feed(data.data(), static_cast<int>(data.size()), last);
   }
-  feed(data.data(), static_cast<int>(data.size()), true);
   finish_checks();
+}
+
+void SafeXmlParser::start_at_line(long line) {
+  if (ctxt_->input) ctxt_->input->line = static_cast<int>(line);
 }
 
 XmlDoc SafeXmlParser::take_doc() {

@@ -74,6 +74,10 @@ class SafeXmlParser {
   void parse_file(const std::filesystem::path& path);
   // Feeds `data` as one document (for tests and small inputs).
   void parse_memory(std::string_view data);
+  // Feeds the parts one after the other as one document.
+  void parse_parts(std::initializer_list<std::string_view> parts);
+  // Counts the lines of what is fed from `line` on (for a document that is one part of a file).
+  void start_at_line(long line);
 
   xmlParserCtxtPtr ctxt() const { return ctxt_; }
   void* user() const { return user_; }

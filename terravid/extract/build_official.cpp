@@ -106,11 +106,12 @@ void check_cells(const std::vector<Parcel>& dzialki, const RegisterMeta& meta) {
 }  // namespace
 
 void build_official(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
-                    const std::filesystem::path& out, const RenderContext& ctx, const ProblemSet& problem) {
+                    const std::filesystem::path& out, const RenderContext& ctx, const ProblemSet& problem,
+                    std::unique_ptr<AtomicOutput>* hold) {
   // Every value is known to fit its cell and the records are complete (all words made) before the
   // layout runs, so a refused value or area writes no file.
   check_cells(dzialki, meta);
-  render_official(assemble_official(dzialki, meta, ctx, problem), ctx, out);
+  render_official(assemble_official(dzialki, meta, ctx, problem), ctx, out, hold);
 }
 
 }  // namespace terravid

@@ -2,9 +2,11 @@
 // The official extract "WYKAZ Z REJESTRU GRUNTÓW": the chosen parcels grouped into precinct sections
 // and registration units, ready for the layout.
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "terravid/base/atomic_file.hpp"
 #include "terravid/records/extract_records.hpp"
 #include "terravid/records/render_context.hpp"
 #include "terravid/register/model.hpp"
@@ -19,8 +21,10 @@ std::vector<JrgGroup> assemble_official(const std::vector<Parcel>& dzialki, cons
                                         const RenderContext& ctx, const ProblemSet& problem);
 
 // Writes the PDF extract of `dzialki` to `out`, replacing a file of that name. An empty list gives a
-// document without sections.
+// document without sections. With `hold`, the finished file is not renamed: *hold receives it for the
+// caller to commit or drop.
 void build_official(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
-                    const std::filesystem::path& out, const RenderContext& ctx, const ProblemSet& problem);
+                    const std::filesystem::path& out, const RenderContext& ctx, const ProblemSet& problem,
+                    std::unique_ptr<AtomicOutput>* hold = nullptr);
 
 }  // namespace terravid

@@ -16,6 +16,8 @@
 #include "terravid/base/zip_reason.hpp"
 #include "terravid/extract/extract.hpp"
 #include "terravid/base/ordered_map.hpp"
+#include "terravid/base/ordered_work.hpp"
+#include "terravid/base/threads.hpp"
 #include "terravid/base/text.hpp"
 
 namespace terravid {
@@ -23,6 +25,10 @@ namespace terravid {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr unsigned kMaxSplitThreads = 16;
+// Files written and waiting for their rename, at most: each holds a temporary file open.
+constexpr std::size_t kMaxFilesAhead = 32;
 
 bool is_name_char(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.' ||
@@ -194,22 +200,33 @@ std::vector<fs::path> build_split(const std::vector<Parcel>& dzialki, const Regi
   const int n = static_cast<int>(files.size());
   std::vector<fs::path> paths;
   paths.reserve(files.size());
-  for (int i = 0; i < n; ++i) {
-    const fs::path& path = files[i].path;
-    std::vector<Parcel> parcels;
-    parcels.reserve(files[i].parcels.size());
-    for (const Parcel* p : files[i].parcels) parcels.push_back(*p);
-    build_official(parcels, meta, path, ctx, problem);
-    paths.push_back(path);
-    if (log) log("  -> " + path.string());
-    if (progress_cb) {
-      try {
-        progress_cb(i + 1, n);
-      } catch (...) {
-        // The caller's display failed; the files are what the run is for.
-      }
-    }
-  }
+  // Files are written on the workers and renamed into place here, in order: a failure leaves the
+  // files before it, and none after it appears under its name.
+  using Written = std::unique_ptr<AtomicOutput>;
+  const unsigned threads = worker_threads(kMaxSplitThreads);
+  ordered_work<Written>(
+      files.size(), threads, std::min<std::size_t>(2 * threads, kMaxFilesAhead),
+      [&](std::size_t i) {
+        std::vector<Parcel> parcels;
+        parcels.reserve(files[i].parcels.size());
+        for (const Parcel* p : files[i].parcels) parcels.push_back(*p);
+        Written out;
+        build_official(parcels, meta, files[i].path, ctx, problem, &out);
+        return out;
+      },
+      [&](std::size_t i, Written out) {
+        out->commit();
+        const fs::path& path = files[i].path;
+        paths.push_back(path);
+        if (log) log("  -> " + path.string());
+        if (progress_cb) {
+          try {
+            progress_cb(static_cast<int>(i) + 1, n);
+          } catch (...) {
+            // The caller's display failed; the files are what the run is for.
+          }
+        }
+      });
 
   if (zip_file) {
     write_zip(*zip_file, paths);

@@ -72,6 +72,17 @@ void FieldAudit::visit(Node el) {
   }
 }
 
+void FieldAudit::merge(FieldAudit&& later) {
+  for (auto& [nazwa, found] : later.znalezione_) {
+    if (auto* mine = znalezione_.find(nazwa)) {
+      mine->second += found.second;
+    } else {
+      znalezione_.insert_or_assign(std::move(nazwa), std::move(found));
+    }
+  }
+  later.znalezione_ = {};
+}
+
 std::vector<AuditRecord> FieldAudit::records() const {
   std::vector<AuditRecord> out;
   out.reserve(znalezione_.size());

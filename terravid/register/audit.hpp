@@ -16,6 +16,8 @@ class FieldAudit {
  public:
   // Counts the unread, filled direct children of `el` when it is an audited object; other nodes are ignored.
   void visit(Node el);
+  // Adds the counts of an audit of what follows in the same document.
+  void merge(FieldAudit&& later);
   // The records, most frequent field first, ties in the order the fields were first counted.
   std::vector<AuditRecord> records() const;
 

@@ -189,6 +189,9 @@ class Reader final : public ObjectSink {
     }
   }
 
+  // Adds what a reader of the part of the file that follows found.
+  void absorb(Reader&& later);
+
   Register finish(const std::optional<XmlProblem>& damage);
 
  private:
@@ -379,12 +382,55 @@ class Reader final : public ObjectSink {
   OrderedMap<std::string, std::string> obreb_name_;
   OrderedMap<std::string, std::string> je_name_;
   std::vector<Parcel> dzialki_;
+  std::vector<std::vector<Parcel>> later_dzialki_;  // of the parts absorbed, joined by finish
   std::deque<Text> adres_refs_;  // per parcel: its property-address link
   std::vector<Outline> budynki_;
   FieldAudit audit_;
   long n_archived_ = 0;
   std::exception_ptr building_error_;
+  bool absorbed_ = false;  // a part has been absorbed
 };
+
+template <class K, class V, class H>
+void absorb_map(OrderedMap<K, V, H>& into, OrderedMap<K, V, H>&& later) {
+  for (auto& [key, value] : later) into.insert_or_assign(std::move(key), std::move(value));
+  later = {};
+}
+
+template <class C>
+void append(C& into, C&& later) {
+  into.insert(into.end(), std::make_move_iterator(later.begin()), std::make_move_iterator(later.end()));
+  later = C();
+}
+
+// Storing each object of the later part in document order gives what one reader of both parts stores:
+// a key seen again keeps its first place and takes the later value.
+void Reader::absorb(Reader&& later) {
+  if (!absorbed_) {
+    *this = std::move(later);
+    absorbed_ = true;
+    return;
+  }
+  absorb_map(osoby_, std::move(later.osoby_));
+  absorb_map(inst_, std::move(later.inst_));
+  absorb_map(adres_pod_, std::move(later.adres_pod_));
+  absorb_map(malz_, std::move(later.malz_));
+  absorb_map(grupowy_, std::move(later.grupowy_));
+  absorb_map(adres_, std::move(later.adres_));
+  absorb_map(jrg_, std::move(later.jrg_));
+  jr_inne_.merge(later.jr_inne_);
+  append(shares_, std::move(later.shares_));
+  absorb_map(obreb_name_, std::move(later.obreb_name_));
+  absorb_map(je_name_, std::move(later.je_name_));
+  // The parcels are moved once, into a list of the final size: moving them part by part into one growing
+  // list would take most of the merging time.
+  later_dzialki_.push_back(std::move(later.dzialki_));
+  append(adres_refs_, std::move(later.adres_refs_));
+  append(budynki_, std::move(later.budynki_));
+  audit_.merge(std::move(later.audit_));
+  n_archived_ += later.n_archived_;
+  if (!building_error_) building_error_ = later.building_error_;
+}
 
 std::pair<std::vector<SubjectRef>, bool> Reader::podmiot_osoby(const Text& g, const SubjectMap& osoby,
                                                                const SubjectMap& inst) const {
@@ -419,6 +465,13 @@ std::string possession_form(const Text& kod, bool full) {
 
 Register Reader::finish(const std::optional<XmlProblem>& damage) {
   if (building_error_) std::rethrow_exception(building_error_);
+  if (!later_dzialki_.empty()) {
+    std::size_t n = dzialki_.size();
+    for (const auto& part : later_dzialki_) n += part.size();
+    dzialki_.reserve(n);
+    for (auto& part : later_dzialki_) append(dzialki_, std::move(part));
+    release(later_dzialki_);
+  }
 
   // Subject addresses, persons first, then institutions; the records are shared from here on.
   auto share_out = [&](OrderedMap<std::string, Subject>& raw) {
@@ -428,7 +481,7 @@ Register Reader::finish(const std::optional<XmlProblem>& damage) {
         const std::string* a = adres_pod_.find(*s.adres_href);
         s.adres = a ? *a : "";
       }
-      out.insert_or_assign(key, std::make_shared<const Subject>(std::move(s)));
+      out.insert_or_assign(std::move(key), std::make_shared<const Subject>(std::move(s)));
     }
     return out;
   };
@@ -508,7 +561,27 @@ Register Reader::finish(const std::optional<XmlProblem>& damage) {
 
 }  // namespace
 
+namespace {
+
+// One reader per range of the file, absorbed in document order by the reader of the whole.
+class RangeReaders final : public RangeSinks {
+ public:
+  explicit RangeReaders(Reader& whole) : whole_(whole) {}
+  std::unique_ptr<ObjectSink> make() override { return std::make_unique<Reader>(); }
+  void take(std::unique_ptr<ObjectSink> range) override { whole_.absorb(std::move(static_cast<Reader&>(*range))); }
+
+ private:
+  Reader& whole_;
+};
+
+}  // namespace
+
 Register parse(const std::filesystem::path& path) {
+  {
+    Reader whole;
+    RangeReaders ranges(whole);
+    if (stream_objects_parallel(path, ranges)) return whole.finish(std::nullopt);
+  }
   Reader reader;
   auto damage = stream_objects(path, reader);
   return reader.finish(damage);

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -227,7 +230,10 @@ TEST_F(Split, ProgressCallbackSeesEveryFileOnDiskAndMayThrow) {
     std::vector<bool> on_disk;
     const auto paths = run(in, out.string(), SplitMode::dzialka, false, [&](int i, int n) {
       seen.emplace_back(i, n);
-      on_disk.push_back(std::distance(fs::directory_iterator(out), fs::directory_iterator()) == i);
+      // Files that later calls report may stand beside them as temporary files still.
+      int finished = 0;
+      for (const fs::directory_entry& e : fs::directory_iterator(out)) finished += !e.path().filename().string().starts_with(".");
+      on_disk.push_back(finished == i);
       if (c.throws) throw std::runtime_error("okno zamknięte");
     });
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
@@ -251,6 +257,78 @@ TEST_F(Split, FailureAtOneFileKeepsTheFilesBeforeItAndMakesNoArchive) {
   EXPECT_FALSE(fs::exists(out / "dz_0001_4.pdf"));
   EXPECT_EQ(read(zip), "archiwum z poprzedniego przebiegu");
   EXPECT_EQ(log_.str().find("ZIP"), std::string::npos);
+}
+
+// TERRAVID_THREADS for one scope.
+class Threads {
+ public:
+  explicit Threads(const char* n) { setenv("TERRAVID_THREADS", n, 1); }
+  ~Threads() { unsetenv("TERRAVID_THREADS"); }
+};
+
+TEST_F(Split, WorkersWriteTheSameFilesInTheSameOrderAsOneThread) {
+  std::vector<Parcel> in;
+  for (int i = 0; i < 24; ++i)
+    in.push_back(parcel(i % 3 ? "0001" : "0002", std::to_string(100 + i % 9), i % 2 ? kG1 : kG2));
+  struct Run {
+    Strings names, log, zip, texts;
+    std::vector<std::pair<int, int>> progress;
+    bool on_calling_thread = true;
+  };
+  auto split = [&](const char* threads, SplitMode mode) {
+    Threads t(threads);
+    Run r;
+    const fs::path out = dir_ / (std::string(threads) + (mode == SplitMode::jrg ? "j" : "d")) / "wypis";
+    const auto caller = std::this_thread::get_id();
+    const auto paths = run(in, out, mode, true, [&](int i, int n) {
+      r.progress.emplace_back(i, n);
+      r.on_calling_thread = r.on_calling_thread && std::this_thread::get_id() == caller;
+    });
+    r.names = names(paths);
+    std::istringstream log(log_.str());
+    for (std::string line; std::getline(log, line);) r.log.push_back(line.substr(line.rfind('/') + 1));
+    r.zip = zip_entries(out.string() + ".zip");
+    if (pdf_tools::available())
+      for (const fs::path& p : paths) r.texts.push_back(pdf_tools::run("pdftotext -enc UTF-8 " + pdf_tools::quoted(p) + " - "));
+    return r;
+  };
+  for (SplitMode mode : {SplitMode::dzialka, SplitMode::jrg}) {
+    SCOPED_TRACE(mode == SplitMode::jrg ? "per unit" : "per parcel");
+    const Run one = split("1", mode), four = split("4", mode);
+    EXPECT_EQ(four.names, one.names);
+    EXPECT_EQ(four.log, one.log);
+    EXPECT_EQ(four.zip, one.zip);
+    EXPECT_EQ(four.zip, four.names);
+    EXPECT_EQ(four.texts, one.texts);
+    EXPECT_EQ(four.progress, one.progress);
+    EXPECT_EQ(four.progress.size(), four.names.size());
+    EXPECT_TRUE(four.on_calling_thread);
+  }
+}
+
+TEST_F(Split, WithWorkersAFailureKeepsTheFilesBeforeItAndLeavesNothingOfTheFilesAfterIt) {
+  Threads t("4");
+  std::vector<Parcel> in;
+  for (int i = 0; i < 16; ++i) in.push_back(parcel("0001", std::to_string(i)));
+  in[5].pole_m2 = 1e13;   // the sixth file cannot be made
+  in[11].pole_m2 = 1e13;  // nor the twelfth: the sixth is the one reported
+  const fs::path out = dir_ / "wypis";
+  // A folder at the name of the ninth file, which a worker may reach before the sixth fails.
+  fs::create_directories(out / "dz_0001_8.pdf");
+  int calls = 0;
+  try {
+    run(in, out, SplitMode::dzialka, true, [&](int, int) { ++calls; });
+    ADD_FAILURE() << "no failure";
+  } catch (const NumberWordsRangeError&) {
+  }
+  EXPECT_EQ(calls, 5);
+  Strings left;
+  for (const fs::directory_entry& e : fs::directory_iterator(out)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (Strings{"dz_0001_0.pdf", "dz_0001_1.pdf", "dz_0001_2.pdf", "dz_0001_3.pdf", "dz_0001_4.pdf",
+                           "dz_0001_8.pdf"}));
+  EXPECT_TRUE(fs::is_directory(out / "dz_0001_8.pdf"));
+  EXPECT_FALSE(fs::exists(dir_ / "wypis.zip"));
 }
 
 TEST_F(Split, ArchiveWhoseNameIsTakenIsRefusedBeforeAnyPdf) {

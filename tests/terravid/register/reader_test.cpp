@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <memory>
 #include <fstream>
 #include <sstream>
 
 #include "terravid/register/code_tables.hpp"
 #include "terravid/base/error.hpp"
+#include "terravid/base/object_stream.hpp"
 #include "terravid/base/xml.hpp"
 #include "tests/terravid/register/code_table_guard.hpp"
 #include "tests/terravid/register/gml_fixture.hpp"
@@ -782,6 +788,100 @@ TEST(Parse, RealExportsReadWithoutError) {
   EXPECT_EQ(old.dzialki[0].jrg_g, "E54E0BE9-9287-4480-A206-E4B805E01636");
   EXPECT_EQ(old.dzialki[0].geom.size(), 12u);
   EXPECT_EQ(old.meta.woj, "pomorskie");
+}
+
+
+// --- the parallel reader --------------------------------------------------------------------------
+
+// TERRAVID_THREADS for one scope.
+class Threads {
+ public:
+  explicit Threads(const char* n) { setenv("TERRAVID_THREADS", n, 1); }
+  ~Threads() { unsetenv("TERRAVID_THREADS"); }
+};
+
+// The model dump of the file, or the message of the error that stops its reading.
+std::string outcome(const std::filesystem::path& file) {
+  try {
+    return testing::dump(parse(file));
+  } catch (const std::exception& e) {
+    return std::string("błąd: ") + e.what();
+  }
+}
+
+// True when the file is read in ranges with TERRAVID_THREADS=4.
+bool read_in_ranges(const std::filesystem::path& file) {
+  struct Count : RangeSinks {
+    struct None : ObjectSink {
+      int kind(std::string_view) const override { return 0; }
+      void object(Node, int) override {}
+    };
+    std::unique_ptr<ObjectSink> make() override { return std::make_unique<None>(); }
+    void take(std::unique_ptr<ObjectSink>) override {}
+  } sinks;
+  return stream_objects_parallel(file, sinks);
+}
+
+TEST(ParallelReading, GivesTheModelWarningsAndErrorsOfTheOneThreadReader) {
+  namespace fs = std::filesystem;
+  const fs::path data = TERRAVID_TEST_DATA;
+  const fs::path tmp = fs::temp_directory_path() / ("parallel_reading_" + std::to_string(::getpid()));
+  fs::create_directories(tmp);
+  struct Case {
+    std::string name;
+    fs::path file;
+    bool ranges;  // read in ranges (else left to the one-thread reader)
+  };
+  std::vector<Case> cases = {
+      {"sample", data / "sample/przyklad.gml", true},
+      {"archived versions", data / "regress/wersje-archiwalne.gml", true},
+      {"long land-book number", data / "regress/dlugi-numer-kw.gml", true},
+      {"truncated export", data / "regress/uciety-eksport.gml", false},
+      {"bytes that are not UTF-8", data / "regress/bajty-spoza-utf8.gml", false},
+      {"unparsed entity", data / "regress/encja-nieparsowana.gml", false},
+      {"NaN coordinate", data / "regress/wspolrzedna-nan.gml", true},
+  };
+  auto write = [&](const std::string& name, const std::string& text, bool ranges) {
+    std::ofstream(tmp / name, std::ios::binary) << text;
+    cases.push_back({name, tmp / name, ranges});
+  };
+  const std::string v19 = generated(egib_gen::Dialect::v1_9, 2000, 7);
+  write("generated 1.9", v19, true);
+  write("generated 1.11", generated(egib_gen::Dialect::v1_11, 2000, 7), true);
+  std::string crlf;
+  for (char c : v19) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  write("generated 1.9, CR LF", crlf, true);
+  write("generated 1.9, truncated", v19.substr(0, v19.size() * 2 / 3), false);
+  // A building's bad coordinate waits for the end of the file; its line is the file's.
+  std::string bad = v19;
+  const std::size_t at = bad.find('>', bad.find("<gml:posList", bad.find("EGB_Budynek", bad.size() / 2)));
+  bad.insert(at + 1, "x ");
+  write("generated 1.9, bad building coordinate", bad, true);
+  const fs::path real = fs::path(TERRAVID_SHARED_DIR) / "realdata";
+  if (fs::is_directory(real)) {
+    for (const fs::directory_entry& e : fs::directory_iterator(real))
+      if (e.path().extension() == ".gml") cases.push_back({e.path().filename().string(), e.path(), true});
+  } else {
+    std::cout << "brak folderu " << real << ": prawdziwe eksporty pominięte\n";
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string one, many;
+    {
+      Threads t("1");
+      one = outcome(c.file);
+    }
+    {
+      Threads t("4");
+      EXPECT_EQ(read_in_ranges(c.file), c.ranges);
+      many = outcome(c.file);
+    }
+    EXPECT_EQ(many, one);
+    if (c.name.find("bad building") != std::string::npos) {
+      EXPECT_EQ(one.rfind("błąd: Nieprawidłowa współrzędna w linii ", 0), 0u) << one.substr(0, 200);
+    }
+  }
+  fs::remove_all(tmp);
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+#pragma once
+// Items made on a pool of worker threads and used on the calling thread in their own order.
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace terravid {
+
+// Calls make(i) for every i in [0, n) on up to `threads` worker threads, and use(i, item) on the calling
+// thread in the order of i, with at most `window` items made ahead of the one used next. Once make(i)
+// has thrown, no further item is begun; the items before i are used, then the exception reaches the
+// caller.
+// When use throws, the workers finish the items they are making and the exception reaches the caller;
+// items made and not used are dropped. With one thread every call is made on the calling thread, one
+// item after the other.
+template <class Item, class Make, class Use>
+void ordered_work(std::size_t n, unsigned threads, std::size_t window, Make make, Use use) {
+  if (threads <= 1 || n <= 1) {
+    for (std::size_t i = 0; i < n; ++i) use(i, make(i));
+    return;
+  }
+  struct Slot {
+    std::optional<Item> item;
+    std::exception_ptr error;
+  };
+  std::vector<Slot> slots(n);
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t next = 0, used = 0;
+  bool failed = false, stop = false;
+  if (window < 1) window = 1;
+
+  auto work = [&] {
+    for (;;) {
+      std::size_t i;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return stop || failed || next >= n || next < used + window; });
+        if (stop || failed || next >= n) return;
+        i = next++;
+      }
+      std::optional<Item> item;
+      std::exception_ptr error;
+      try {
+        item.emplace(make(i));
+      } catch (...) {
+        error = std::current_exception();
+      }
+      {
+        std::lock_guard lock(mutex);
+        if (error) {
+          slots[i].error = error;
+          failed = true;
+        } else {
+          slots[i].item = std::move(item);
+        }
+      }
+      changed.notify_all();
+    }
+  };
+
+  std::vector<std::thread> workers;
+  auto finish = [&] {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    changed.notify_all();
+    for (std::thread& t : workers) t.join();
+    workers.clear();
+  };
+  try {
+    const std::size_t count = std::min<std::size_t>(threads, n);
+    workers.reserve(count);
+    for (std::size_t t = 0; t < count; ++t) workers.emplace_back(work);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::optional<Item> item;
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return slots[i].item || slots[i].error; });
+        if (slots[i].error) std::rethrow_exception(slots[i].error);
+        item = std::move(slots[i].item);
+        slots[i].item.reset();
+        used = i + 1;
+      }
+      changed.notify_all();
+      use(i, std::move(*item));
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+}  // namespace terravid

@@ -1,0 +1,106 @@
+#include "terravid/base/ordered_work.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace terravid {
+namespace {
+
+struct Failure : std::runtime_error {
+  explicit Failure(std::size_t i) : std::runtime_error(std::to_string(i)), at(i) {}
+  std::size_t at;
+};
+
+// Items that take longer the earlier they come, so that workers finish them out of order.
+std::size_t slow_early(std::size_t i, std::size_t n) {
+  std::this_thread::sleep_for(std::chrono::microseconds(50 * (n - i)));
+  return i * 10;
+}
+
+TEST(OrderedWork, UsesEveryItemInOrderOnTheCallingThread) {
+  for (unsigned threads : {1u, 2u, 8u}) {
+    SCOPED_TRACE(threads);
+    const std::size_t n = 100;
+    std::atomic<int> ahead{0}, most_ahead{0};
+    std::vector<std::size_t> used;
+    bool on_caller = true;
+    const auto caller = std::this_thread::get_id();
+    ordered_work<std::size_t>(
+        n, threads, 5,
+        [&](std::size_t i) {
+          most_ahead = std::max(most_ahead.load(), ++ahead);
+          return slow_early(i, n);
+        },
+        [&](std::size_t, std::size_t item) {
+          --ahead;
+          used.push_back(item);
+          on_caller = on_caller && std::this_thread::get_id() == caller;
+        });
+    ASSERT_EQ(used.size(), n);
+    for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(used[i], i * 10);
+    EXPECT_TRUE(on_caller);
+    EXPECT_LE(most_ahead, 6);  // the window and the one being used
+  }
+  ordered_work<int>(0, 4, 4, [](std::size_t) -> int { throw Failure(0); }, [](std::size_t, int) { FAIL(); });
+}
+
+TEST(OrderedWork, TheFirstFailingItemInOrderIsReportedAfterTheItemsBeforeIt) {
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    const std::size_t n = 60;
+    std::atomic<std::size_t> made{0};
+    std::vector<std::size_t> used;
+    try {
+      ordered_work<std::size_t>(
+          n, threads, 64,
+          [&](std::size_t i) {
+            ++made;
+            // The later failure comes first in time.
+            if (i == 30) throw Failure(i);
+            if (i == 20) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              throw Failure(i);
+            }
+            return i;
+          },
+          [&](std::size_t, std::size_t item) { used.push_back(item); });
+      ADD_FAILURE() << "no failure";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.at, 20u);
+    }
+    ASSERT_EQ(used.size(), 20u);
+    for (std::size_t i = 0; i < used.size(); ++i) EXPECT_EQ(used[i], i);
+    // One thread stops at the failure.
+    if (threads == 1) {
+      EXPECT_EQ(made.load(), 21u);
+    }
+  }
+}
+
+TEST(OrderedWork, AFailureOfUseStopsTheWork) {
+  std::atomic<std::size_t> made{0};
+  std::size_t used = 0;
+  EXPECT_THROW(ordered_work<std::size_t>(
+                   1000, 4, 4,
+                   [&](std::size_t i) {
+                     ++made;
+                     return i;
+                   },
+                   [&](std::size_t i, std::size_t) {
+                     if (i == 10) throw Failure(i);
+                     ++used;
+                   }),
+               Failure);
+  EXPECT_EQ(used, 10u);
+  // Nothing is made beyond the window.
+  EXPECT_LE(made.load(), 10u + 4u + 1u);
+}
+
+}  // namespace
+}  // namespace terravid
