@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "app/logic/app_config.hpp"
+#include "app/logic/generation.hpp"
 #include "app/logic/map_view.hpp"
+#include "app/logic/preview.hpp"
+#include "app/logic/rasterizer.hpp"
 #include "app/tk/interp.hpp"
 #include "terravid/checks/problems.hpp"
 #include "terravid/records/render_context.hpp"
@@ -27,6 +30,7 @@ namespace terravid::app {
 struct Program {
   bool PREVIEW_OK = false;     // the preview probe found the rasteriser and its image bridge
   std::string preview_notice;  // what the preview pane shows for the whole run when PREVIEW_OK is false
+  std::shared_ptr<const RasterPlugin> raster;  // the loaded rasteriser when PREVIEW_OK
   std::string APP_VERSION;
   std::string APP_LICENSE;  // the about text
   std::filesystem::path CONFIG;  // config.json beside the program
@@ -36,7 +40,8 @@ struct Program {
 // the settings file's path.
 Program program_values();
 
-// Probes the optional preview rasteriser once; fills PREVIEW_OK and the notice (preview.cpp).
+// Probes the optional preview rasteriser in the program's own folder once; fills PREVIEW_OK, the
+// notice and the plugin (preview.cpp).
 void probe_preview(Program& program);
 
 struct ParcelListState;
@@ -158,14 +163,30 @@ class App {
   // What the list keeps per loaded model: its rows, their texts' widths and their current tags.
   std::shared_ptr<ParcelListState> _list;
 
-  // ---- PDF generation requests (generation.cpp).
+  // ---- PDF generation requests (generation.cpp). Each request runs on a worker of its own with inputs
+  // captured here; its completion and failure come back as posted callbacks.
   void generate(bool all_rows);
   void generate_split(const std::string& mode);
+  // Reports a written PDF of `n` parcels and offers to open it.
+  void _done(const std::string& out, std::size_t n);
+  // Reports a written split set of `n` files in `outdir` (as the dialog gave it) and offers the folder.
+  void _done_split(const std::string& outdir, std::size_t n, bool made_zip);
+  SplitFolders _split_folders;  // folders that running splits write into
 
-  // ---- Live preview (preview.cpp).
+  // ---- Live preview (preview.cpp). Requests are numbered: a render whose request is no longer the
+  // latest, or whose register was detached or replaced, is dropped.
   void _schedule_preview(std::optional<std::string> iid = std::nullopt);
   // The empty preview (no pages, total 0), as after detaching.
   void _show_empty_preview();
+  // The debounce timer's callback: captures the inputs and starts the render's worker.
+  void _render_preview();
+  // Shows rendered pages (of an extract of `total` pages), or the empty hint for no pages.
+  void _show_preview(const std::vector<RasterImage>& pages, int total = 0);
+  // Shows the failure notice; the scroll region stays.
+  void _show_preview_failed();
+  // Mouse-wheel scrolling of the preview canvas.
+  void _bind_preview_scroll();
+  PreviewRequests _preview_requests;
 
   // ---- List exports (list_export.cpp).
   void export_list();

@@ -1,10 +1,174 @@
-// The PDF and split requests. Not built yet: the buttons do nothing.
+// The PDF and split requests: checks and dialogs on the event loop, the core's work on a worker of its
+// own with every input captured first, the outcome posted back.
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/tk/post.hpp"
 #include "app/window/app.hpp"
+#include "terravid/base/io_error.hpp"
+#include "terravid/extract/extract.hpp"
 
 namespace terravid::app {
 
-void App::generate(bool /*all_rows*/) {}
+namespace fs = std::filesystem;
+using tk::Obj;
 
-void App::generate_split(const std::string& /*mode*/) {}
+namespace {
+
+// Runs `fn` once no modal dialog holds the grab: a completion that arrives while a message box or a
+// file dialog is open waits for it to close, so that two boxes never share Tk's one message-box window.
+void when_no_dialog(const tk::Interp& ui, std::function<void()> fn) {
+  if (ui.call({"grab", "current"}).str().empty()) {
+    fn();
+    return;
+  }
+  tk::after(100, [&ui, fn = std::move(fn)]() mutable { when_no_dialog(ui, std::move(fn)); });
+}
+
+void warn(const tk::Interp& ui, const std::string& title, const std::string& text) {
+  ui.call({"tk_messageBox", "-parent", ".", "-icon", "warning", "-type", "ok", "-title", title, "-message", text});
+}
+
+bool ask_yes_no(const tk::Interp& ui, const std::string& title, const std::string& text) {
+  return ui.call({"tk_messageBox", "-parent", ".", "-icon", "question", "-type", "yesno", "-title", title,
+                  "-message", text})
+             .str() == "yes";
+}
+
+// Posts the failure report of a worker: the box "Błąd generowania", then the status "Błąd.". `before`
+// runs first, on the event loop.
+void post_failure(App* app, std::exception_ptr failure, const std::vector<std::string>& where,
+                  std::function<void()> before = {}) {
+  const std::string text = generation_error_text(failure_message(failure), failure_trace(failure, where));
+  tk::post([app, text, before = std::move(before)] {
+    if (before) before();
+    when_no_dialog(app->ui, [app, text] {
+      app->ui.call({"tk_messageBox", "-parent", ".", "-icon", "error", "-type", "ok", "-title", "Błąd generowania",
+                    "-message", text});
+    });
+  });
+  tk::post([app] { app->set_status("Błąd."); });
+}
+
+std::string parcel_count_line(std::size_t n) { return "działek: " + std::to_string(n); }
+
+}  // namespace
+
+void App::generate(bool all_rows) {
+  if (dzialki->empty()) {
+    warn(ui, "Brak danych", "Najpierw wczytaj plik GML.");
+    return;
+  }
+  ParcelChoice choice = all_rows ? ParcelChoice(dzialki, std::nullopt)
+                                 : ParcelChoice(dzialki, ticked_positions());
+  if (choice.empty()) {
+    warn(ui, "Brak zaznaczenia", "Zaznacz przynajmniej jedną działkę.");
+    return;
+  }
+  const std::string out =
+      ui.call({"tk_getSaveFile", "-defaultextension", ".pdf", "-filetypes", Obj::list({Obj::list({"PDF", "*.pdf"})}),
+               "-initialfile", "wykaz.pdf"})
+          .str();
+  if (out.empty()) return;
+  _save_cfg();
+  set_status("Generowanie PDF…");
+  ui.eval("update idletasks");
+
+  const std::shared_ptr<const RegisterMeta> m = meta;
+  const std::shared_ptr<const ProblemSet> p = problem;
+  const RenderContext ctx = _ctx();
+  tk::start_worker([this, choice = std::move(choice), m, p, ctx, out] {
+    try {
+      std::vector<Parcel> storage;
+      build_official(choice.parcels(storage), *m, fs::path(out), ctx, *p);
+    } catch (...) {
+      post_failure(this, std::current_exception(),
+                   {"build_official", "plik: " + quote_path(out), parcel_count_line(choice.size())});
+      return;
+    }
+    tk::post([this, out, n = choice.size()] { _done(out, n); });
+  });
+}
+
+void App::generate_split(const std::string& mode_text) {
+  if (dzialki->empty()) {
+    warn(ui, "Brak danych", "Najpierw wczytaj plik GML.");
+    return;
+  }
+  std::vector<std::size_t> ticked = ticked_positions();
+  ParcelChoice choice = ticked.empty() ? ParcelChoice(dzialki, std::nullopt) : ParcelChoice(dzialki, std::move(ticked));
+  const SplitMode mode = split_mode(mode_text);
+  const std::string outdir = ui.call({"tk_chooseDirectory", "-title", split_dialog_title(mode)}).str();
+  if (outdir.empty()) return;
+  const bool zip = var_zip.get_bool();
+  if (zip) {
+    // A drive's root has no name for the archive beside it.
+    try {
+      split_zip_path(outdir);
+    } catch (const Error& e) {
+      warn(ui, "Nieodpowiedni katalog", e.what());
+      return;
+    }
+  }
+  if (_split_folders.busy(outdir)) {
+    warn(ui, "Katalog zajęty", split_folder_busy_text(outdir));
+    return;
+  }
+  _save_cfg();
+  set_status(split_start_status(mode));
+  ui.eval("update idletasks");
+
+  const fs::path key = _split_folders.claim(outdir);
+  const std::shared_ptr<const RegisterMeta> m = meta;
+  const std::shared_ptr<const ProblemSet> p = problem;
+  const RenderContext ctx = _ctx();
+  tk::start_worker([this, choice = std::move(choice), m, p, ctx, outdir, mode, zip, key, mode_text] {
+    std::size_t written = 0;
+    try {
+      std::vector<Parcel> storage;
+      const SplitProgress prog = [this](int i, int n) {
+        tk::post([this, i, n] { set_status(split_progress_status(i, n)); });
+      };
+      written = build_split(choice.parcels(storage), *m, fs::path(outdir), ctx, *p, mode, zip, prog).size();
+    } catch (...) {
+      post_failure(this, std::current_exception(),
+                   {"build_split", "katalog: " + quote_path(outdir), "tryb: " + mode_text,
+                    std::string("ZIP: ") + (zip ? "tak" : "nie"), parcel_count_line(choice.size())},
+                   [this, key] { _split_folders.release(key); });
+      return;
+    }
+    tk::post([this, outdir, written, zip, key] {
+      _split_folders.release(key);
+      _done_split(outdir, written, zip);
+    });
+  });
+}
+
+void App::_done(const std::string& out, std::size_t n) {
+  set_status(pdf_done_status(out, n));
+  when_no_dialog(ui, [this, out, n] {
+    if (!ask_yes_no(ui, "Gotowe", pdf_done_question(n))) return;
+    try {
+      _open_file(out);
+    } catch (const Error&) {
+      // Nothing can open it: the file stays where it was written.
+    }
+  });
+}
+
+void App::_done_split(const std::string& outdir, std::size_t n, bool made_zip) {
+  set_status(split_done_status(outdir, n, made_zip));
+  when_no_dialog(ui, [this, outdir, n, made_zip] {
+    if (!ask_yes_no(ui, "Gotowe", split_done_question(outdir, n, made_zip))) return;
+    try {
+      _open_file(outdir);
+    } catch (const Error&) {
+    }
+  });
+}
 
 }  // namespace terravid::app

@@ -1,10 +1,100 @@
-// The list exports. Not built yet: the buttons do nothing.
+// The list exports: the XLSX workbook and the CSV set of the ticked (or all) parcels, written on the
+// event loop.
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/logic/list_export.hpp"
 #include "app/window/app.hpp"
+#include "terravid/exports/export_csv.hpp"
+#include "terravid/exports/export_xlsx.hpp"
 
 namespace terravid::app {
 
-void App::export_list() {}
+namespace fs = std::filesystem;
+using tk::Obj;
 
-void App::export_list_csv() {}
+namespace {
+
+bool ask(const tk::Interp& ui, const char* icon, const std::string& title, const std::string& text) {
+  return ui.call({"tk_messageBox", "-parent", ".", "-icon", icon, "-type", "yesno", "-title", title, "-message",
+                  text})
+             .str() == "yes";
+}
+
+void export_failed(const tk::Interp& ui, std::exception_ptr failure) {
+  ui.call({"tk_messageBox", "-parent", ".", "-icon", "error", "-type", "ok", "-title", "Błąd eksportu", "-message",
+           failure_message(failure)});
+}
+
+// The ticked parcels in list order, or every parcel when none is ticked.
+ParcelChoice export_choice(const std::shared_ptr<const std::vector<Parcel>>& dzialki,
+                           std::vector<std::size_t> ticked) {
+  if (ticked.empty()) return ParcelChoice(dzialki, std::nullopt);
+  return ParcelChoice(dzialki, std::move(ticked));
+}
+
+std::string save_dialog(const tk::Interp& ui, const char* type, const char* ext, const char* initial) {
+  return ui
+      .call({"tk_getSaveFile", "-defaultextension", ext, "-filetypes",
+             Obj::list({Obj::list({type, std::string("*") + ext})}), "-initialfile", initial})
+      .str();
+}
+
+}  // namespace
+
+void App::export_list() {
+  if (dzialki->empty()) {
+    ui.call({"tk_messageBox", "-parent", ".", "-icon", "warning", "-type", "ok", "-title", "Brak danych",
+             "-message", "Najpierw wczytaj plik GML."});
+    return;
+  }
+  const ParcelChoice choice = export_choice(dzialki, ticked_positions());
+  const std::string path = save_dialog(ui, "Excel", ".xlsx", "lista_dzialek.xlsx");
+  if (path.empty()) return;
+  try {
+    std::vector<Parcel> storage;
+    export_xlsx(choice.parcels(storage), *meta, *problem, fs::path(path), _ctx());
+  } catch (...) {
+    export_failed(ui, std::current_exception());
+    return;
+  }
+  set_status(xlsx_done_status(path, choice.size()));
+  if (!ask(ui, "question", "Gotowe", xlsx_done_question(path, choice.size()))) return;
+  try {
+    _open_file(path);
+  } catch (const Error&) {
+  }
+}
+
+void App::export_list_csv() {
+  if (dzialki->empty()) {
+    ui.call({"tk_messageBox", "-parent", ".", "-icon", "warning", "-type", "ok", "-title", "Brak danych",
+             "-message", "Najpierw wczytaj plik GML."});
+    return;
+  }
+  const ParcelChoice choice = export_choice(dzialki, ticked_positions());
+  const std::string path = save_dialog(ui, "CSV", ".csv", "wykaz.csv");
+  if (path.empty()) return;
+  std::vector<fs::path> written;
+  try {
+    // The dialog asked about the name it shows, which is never written; the five files beside it would
+    // be replaced without a word.
+    const std::vector<fs::path> existing = existing_files(csv_paths(fs::path(path)));
+    if (!existing.empty() && !ask(ui, "warning", "Eksport CSV", csv_replace_question(existing))) return;
+    std::vector<Parcel> storage;
+    written = export_csv(choice.parcels(storage), *meta, *problem, fs::path(path), _ctx());
+  } catch (...) {
+    export_failed(ui, std::current_exception());
+    return;
+  }
+  set_status(csv_done_status(choice.size(), written.size()));
+  if (!ask(ui, "question", "Gotowe", csv_done_question(choice.size(), written))) return;
+  try {
+    _open_file(written.empty() ? fs::path(path).parent_path().string() : written.front().parent_path().string());
+  } catch (const Error&) {
+  }
+}
 
 }  // namespace terravid::app

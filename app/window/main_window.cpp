@@ -163,9 +163,7 @@ void App::_build_preview_tab() {
   ui.call({pv_canvas, "configure", "-yscrollcommand", widget_command(vsb, "set")});
   ui.call({"pack", vsb, "-side", "right", "-fill", "y"});
   ui.call({"pack", pv_canvas, "-side", "left", "-fill", "both", "-expand", 1});
-  ui.bind_add(pv_canvas, "<MouseWheel>", {"%D"}, [this](const tk::Args& a) {
-    ui.call({pv_canvas, "yview", "scroll", preview_wheel_units(a.integer(0)), "units"});
-  });
+  _bind_preview_scroll();
   ui.call({right_nb, "add", page, "-text", "Podgląd PDF"});
   if (!prog.PREVIEW_OK) {
     ui.call({pv_canvas, "create", "text", 12, 12, "-text", prog.preview_notice, "-anchor", "nw", "-fill", "#fff"});

@@ -1,16 +1,155 @@
-// The live preview. Not built yet: the probe finds no rasteriser, so the pane shows its notice for the
-// whole run and no preview is ever asked for.
+// The live preview: the probe of the rasteriser at start, debounced requests, renders on workers and
+// the pages stacked on the preview canvas.
+#include <tk.h>
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "app/logic/texts.hpp"
+#include "app/tk/post.hpp"
 #include "app/window/app.hpp"
 
 namespace terravid::app {
 
+namespace fs = std::filesystem;
+
 void probe_preview(Program& program) {
-  program.PREVIEW_OK = false;
-  program.preview_notice = "(podgląd niedostępny — brak libterravid_raster.so)";
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  RasterProbe probe = ec ? RasterProbe{nullptr, kRasterPluginFile} : probe_rasterizer(exe.parent_path());
+  program.PREVIEW_OK = probe.available();
+  program.preview_notice = probe.notice();
+  program.raster = std::move(probe.plugin);
 }
 
-void App::_schedule_preview(std::optional<std::string> /*iid*/) {}
+void App::_bind_preview_scroll() {
+  auto scroll = [this](int units) {
+    if (units != 0) ui.call({pv_canvas, "yview", "scroll", units, "units"});
+  };
+  ui.bind_add(pv_canvas, "<MouseWheel>", {"%D"},
+              [scroll](const tk::Args& a) { scroll(preview_wheel_units(a.integer(0))); });
+  // X11 reports the wheel as buttons 4 (up) and 5 (down), one notch each.
+  ui.bind_add(pv_canvas, "<Button-4>", {}, [scroll](const tk::Args&) { scroll(preview_wheel_units(120)); });
+  ui.bind_add(pv_canvas, "<Button-5>", {}, [scroll](const tk::Args&) { scroll(preview_wheel_units(-120)); });
+}
 
-void App::_show_empty_preview() {}
+void App::_schedule_preview(std::optional<std::string> iid) {
+  if (!prog.PREVIEW_OK) return;
+  if (iid && !iid->empty()) _preview_iid = std::move(iid);
+  _preview_requests.next();
+  if (_preview_after != 0) tk::cancel(_preview_after);
+  _preview_after = tk::after(PREVIEW_DEBOUNCE_MS, [this] { _render_preview(); });
+}
+
+void App::_render_preview() {
+  _preview_after = 0;
+  const std::vector<std::size_t> positions = preview_positions(selected, _preview_iid, dzialki->size());
+  if (positions.empty()) {
+    _show_preview({}, 0);
+    return;
+  }
+  const ParcelChoice choice(dzialki, positions);
+  const std::shared_ptr<const std::vector<Parcel>> model = dzialki;
+  const std::shared_ptr<const RegisterMeta> m = meta;
+  const std::shared_ptr<const ProblemSet> p = problem;
+  const RenderContext ctx = _ctx();
+  const int cw = preview_width(ui.call({"winfo", "width", pv_canvas}).to_int());
+  const std::uint64_t request = _preview_requests.latest();
+  std::error_code ec;
+  fs::path temp_dir = fs::temp_directory_path(ec);
+  if (ec) temp_dir = "/tmp";
+  tk::start_worker([this, choice, model, m, p, ctx, cw, request, temp_dir, plugin = prog.raster] {
+    std::vector<Parcel> storage;
+    std::optional<PreviewResult> result =
+        render_preview(plugin, choice.parcels(storage), *m, ctx, *p, cw, MAX_PREVIEW_PAGES, temp_dir);
+    if (!result) return;
+    tk::post([this, model, request, result = std::move(*result)] {
+      // A newer request, or a file detached or loaded since, makes this render stale.
+      if (!_preview_requests.is_latest(request) || model != dzialki) return;
+      if (result.pages) {
+        _show_preview(*result.pages, result.total);
+      } else {
+        _show_preview_failed();
+      }
+    });
+  });
+}
+
+namespace {
+
+void drop_images(const tk::Interp& ui, std::vector<tk::Obj>& images) {
+  if (images.empty()) return;
+  std::vector<tk::Obj> words{"image", "delete"};
+  words.insert(words.end(), images.begin(), images.end());
+  images.clear();
+  ui.call(words);
+}
+
+// A photo image holding `page`'s packed RGB samples.
+tk::Obj make_photo(const tk::Interp& ui, const RasterImage& page) {
+  tk::Obj name = ui.call({"image", "create", "photo", "-width", page.width, "-height", page.height});
+  Tk_PhotoHandle photo = Tk_FindPhoto(ui.raw(), Tcl_GetString(name.get()));
+  if (photo == nullptr) throw tk::TclError("no photo image " + name.str());
+  Tk_PhotoImageBlock block;
+  block.pixelPtr = const_cast<unsigned char*>(page.rgb.data());
+  block.width = page.width;
+  block.height = page.height;
+  block.pitch = page.width * 3;
+  block.pixelSize = 3;
+  block.offset[0] = 0;
+  block.offset[1] = 1;
+  block.offset[2] = 2;
+  block.offset[3] = 3;  // at the pixel size: no alpha, every pixel opaque
+  if (Tk_PhotoPutBlock(ui.raw(), photo, &block, 0, 0, page.width, page.height, TK_PHOTO_COMPOSITE_SET) != TCL_OK) {
+    ui.call({"image", "delete", name});
+    throw tk::TclError("photo image too large");
+  }
+  return name;
+}
+
+}  // namespace
+
+void App::_show_preview(const std::vector<RasterImage>& pages, int total) {
+  ui.call({pv_canvas, "delete", "all"});
+  drop_images(ui, _preview_imgs);
+  if (pages.empty()) {
+    ui.call({pv_canvas, "create", "text", 12, 12, "-text", PREVIEW_EMPTY_TEXT, "-anchor", "nw", "-fill", "#fff"});
+    ui.call({pv_canvas, "configure", "-scrollregion", tk::Obj::list({0, 0, 0, 0})});
+    return;
+  }
+  const int cw = preview_width(ui.call({"winfo", "width", pv_canvas}).to_int());
+  const PreviewLayout layout = layout_preview(cw, pages, total);
+  try {
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      _preview_imgs.push_back(make_photo(ui, pages[i]));
+      ui.call({pv_canvas, "create", "image", layout.pages[i].x, layout.pages[i].y, "-image", _preview_imgs.back(),
+               "-anchor", "nw"});
+    }
+  } catch (const tk::TclError&) {
+    // Tk could not hold the images (memory): the pane says the preview failed.
+    _show_preview_failed();
+    return;
+  }
+  if (layout.note) {
+    ui.call({pv_canvas, "create", "text", layout.note->x, layout.note->y, "-text", layout.note_text, "-anchor", "n",
+             "-fill", "#fff"});
+  }
+  ui.call({pv_canvas, "configure", "-scrollregion", tk::Obj::list({0, 0, cw, layout.height})});
+  ui.call({pv_canvas, "yview", "moveto", 0});
+}
+
+void App::_show_preview_failed() {
+  ui.call({pv_canvas, "delete", "all"});
+  drop_images(ui, _preview_imgs);
+  ui.call({pv_canvas, "create", "text", 12, 12, "-text", PREVIEW_FAILED_TEXT, "-anchor", "nw", "-fill", "#fff"});
+}
+
+void App::_show_empty_preview() {
+  if (!prog.PREVIEW_OK) return;
+  // Renders still running belong to what was shown before.
+  _preview_requests.next();
+  _show_preview({}, 0);
+}
 
 }  // namespace terravid::app

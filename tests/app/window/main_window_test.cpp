@@ -79,10 +79,7 @@ tv::test::put "tab selected" [$nb select]
 set c .panes.nb.preview.canvas
 tv::test::put "preview canvas" "[$c cget -background] [$c cget -highlightthickness] [$c cget -yscrollcommand]"
 foreach w [pack slaves .panes.nb.preview] { tv::test::put "pack $w" [packed $w] }
-set items [$c find all]
-tv::test::put "preview items" [llength $items]
-set i [lindex $items 0]
-tv::test::put "preview notice" "[$c itemcget $i -text] | [$c coords $i] [$c itemcget $i -anchor] [$c itemcget $i -fill]"
+tv::test::put "preview items" [llength [$c find all]]
 
 foreach w [pack slaves .panes.nb.map] { tv::test::put "pack $w" [packed $w] }
 foreach w [pack slaves .panes.nb.map.bar] { tv::test::put "pack $w" [packed $w]; tv::test::put "text $w" [$w cget -text] }
@@ -224,8 +221,8 @@ TEST(MainWindow, BuildsTheWidgetTreeWithItsTexts) {
       {"preview canvas", "#9AA0A6 0 .panes.nb.preview.vsb set"},
       {"pack .panes.nb.preview.vsb", "TScrollbar side=right fill=y expand=0 padx=0 pady=0"},
       {"pack .panes.nb.preview.canvas", "Canvas side=left fill=both expand=1 padx=0 pady=0"},
-      {"preview items", "1"},
-      {"preview notice", "(podgląd niedostępny — brak libterravid_raster.so) | 12.0 12.0 nw #fff"},
+      // The rasteriser stands beside the program: the pane starts empty.
+      {"preview items", "0"},
       {"pack .panes.nb.map.bar", "TFrame side=top fill=x expand=0 padx=0 pady=0"},
       {"pack .panes.nb.map.canvas", "Canvas side=top fill=both expand=1 padx=0 pady=0"},
       {"pack .panes.nb.map.bar.zoom_in", "TButton side=left fill=none expand=0 padx=4 0 pady=2"},

@@ -1,4 +1,4 @@
-# The window as it starts without config.json: no file, empty form and list, the preview notice.
+# The window as it starts without config.json: no file, empty form, list and preview.
 tv::test::show
 tv::test::wait 200
 tv::test::screenshot $::env(TV_SCREEN)
