@@ -1,0 +1,89 @@
+# Driver helpers for requests that open dialogs: a script of answers for the modal dialogs as they
+# open, a log of what each showed, a log of every status text, and waiting for a condition.
+namespace eval ::dlg {
+  variable script {}
+  variable log {}
+  variable status {}
+}
+
+# Queues answers, one per dialog in the order they open:
+#   {file PATH}   the open or save dialog: its type and options recorded, PATH typed and confirmed
+#   {dir PATH}    the folder dialog: its title recorded, PATH typed and confirmed
+#   {box ANSWER}  a message box: "title|text" recorded, ANSWER (ok, yes, no) pressed
+# A dialog that finds no answer is recorded as unexpected and cancelled.
+proc ::dlg::answer {args} {
+  variable script
+  lappend script {*}$args
+}
+
+proc ::dlg::next {kind} {
+  variable script
+  set step [lindex $script 0]
+  if {[lindex $step 0] ne $kind} { return -code error "no $kind answer" }
+  set script [lrange $script 1 end]
+  return [lindex $step 1]
+}
+
+proc ::dlg::poll {} {
+  variable log
+  foreach {w kind} {.__tk_filedialog.__tk__messagebox box .__tk__messagebox box .__tk_filedialog file
+                    .__tk_choosedir dir} {
+    if {![winfo exists $w] || ![winfo ismapped $w]} continue
+    if {[catch {::dlg::next $kind} answer]} {
+      lappend log "unexpected $kind [wm title $w]"
+      if {$kind eq "box"} { event generate $w <Escape> } else { [set ::tk::dialog::file::[winfo name $w](cancelBtn)] invoke }
+      break
+    }
+    switch $kind {
+      box {
+        lappend log "box [wm title $w]|[$w.msg cget -text]"
+        $w.$answer invoke
+      }
+      file {
+        upvar ::tk::dialog::file::__tk_filedialog data
+        lappend log "file $data(type) [list $data(-initialfile) $data(-defaultextension) $data(-filetypes)]"
+        $data(ent) delete 0 end
+        $data(ent) insert 0 $answer
+        $data(okBtn) invoke
+      }
+      dir {
+        upvar ::tk::dialog::file::__tk_choosedir data
+        lappend log "dir [wm title $w]"
+        $data(ent) delete 0 end
+        $data(ent) insert 0 $answer
+        # The first confirmation moves into an existing folder or remembers a new one; the second ends.
+        $data(okBtn) invoke
+        if {[winfo ismapped $w]} { $data(okBtn) invoke }
+      }
+    }
+    break
+  }
+  after 30 ::dlg::poll
+}
+after 30 ::dlg::poll
+
+# Every text the status line is given, in order.
+rename .actions.status ::dlg::status_widget
+proc .actions.status {args} {
+  if {[lindex $args 0] eq "configure" && [llength $args] == 3 && [lindex $args 1] eq "-text"} {
+    lappend ::dlg::status [lindex $args 2]
+  }
+  ::dlg::status_widget {*}$args
+}
+
+# Lets the event loop run until `cond` holds (checked every 20 ms) or `ms` have passed; gives the
+# condition's last value.
+proc ::dlg::until {cond {ms 20000}} {
+  set end [expr {[clock milliseconds] + $ms}]
+  while {![uplevel #0 [list expr $cond]] && [clock milliseconds] < $end} { tv::test::wait 20 }
+  return [uplevel #0 [list expr $cond]]
+}
+
+# The last status text.
+proc ::dlg::last_status {} { lindex $::dlg::status end }
+
+# Records the dialog log and the status texts as read-backs.
+proc ::dlg::report {} {
+  tv::test::put dialogs [join $::dlg::log "\n"]
+  tv::test::put status [join $::dlg::status "\n"]
+}
