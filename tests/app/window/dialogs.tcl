@@ -9,6 +9,7 @@ namespace eval ::dlg {
 # Queues answers, one per dialog in the order they open:
 #   {file PATH}   the open or save dialog: its type and options recorded, PATH typed and confirmed
 #   {dir PATH}    the folder dialog: its title recorded, PATH typed and confirmed
+#   (an empty PATH cancels the dialog)
 #   {box ANSWER}  a message box: "title|text" recorded, ANSWER (ok, yes, no) pressed
 # A dialog that finds no answer is recorded as unexpected and cancelled.
 proc ::dlg::answer {args} {
@@ -42,6 +43,7 @@ proc ::dlg::poll {} {
       file {
         upvar ::tk::dialog::file::__tk_filedialog data
         lappend log "file $data(type) [list $data(-initialfile) $data(-defaultextension) $data(-filetypes)]"
+        if {$answer eq ""} { $data(cancelBtn) invoke; break }
         $data(ent) delete 0 end
         $data(ent) insert 0 $answer
         $data(okBtn) invoke
@@ -49,6 +51,7 @@ proc ::dlg::poll {} {
       dir {
         upvar ::tk::dialog::file::__tk_choosedir data
         lappend log "dir [wm title $w]"
+        if {$answer eq ""} { $data(cancelBtn) invoke; break }
         $data(ent) delete 0 end
         $data(ent) insert 0 $answer
         # The first confirmation moves into an existing folder or remembers a new one; the second ends.
@@ -77,6 +80,12 @@ proc ::dlg::until {cond {ms 20000}} {
   set end [expr {[clock milliseconds] + $ms}]
   while {![uplevel #0 [list expr $cond]] && [clock milliseconds] < $end} { tv::test::wait 20 }
   return [uplevel #0 [list expr $cond]]
+}
+
+# Forgets what was recorded so far.
+proc ::dlg::reset {} {
+  set ::dlg::log {}
+  set ::dlg::status {}
 }
 
 # The last status text.

@@ -1,7 +1,8 @@
 // The PDF and split requests, the list exports and the live preview, driven through the real window:
-// dialogs answered as they open, outputs read back from disk.
+// dialogs answered as they open, outputs read back from disk (pdftotext, openpyxl, csv).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,10 +21,75 @@ std::string slurp(const fs::path& p) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The dialog helpers before the test's own driver.
+void spill(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+const fs::path SAMPLE = fs::path(TERRAVID_TEST_DATA) / "sample" / "przyklad.gml";
+
+// The dialog helpers and a few of the list's, before the test's own driver.
 std::string with_dialogs(std::string_view driver) {
-  return slurp(TERRAVID_DIALOGS_TCL) + "\n" + std::string(driver);
+  return slurp(TERRAVID_DIALOGS_TCL) + R"TCL(
+set ::t .panes.list.tree
+proc load {path} {
+  ::dlg::answer [list file $path]
+  tv::test::press .filebar.open_gml
 }
+# A click on the cell of row `id` in column `col`.
+proc click_cell {id col} {
+  $::t see $id
+  update
+  lassign [$::t bbox $id $col] x y w h
+  event generate $::t <ButtonPress-1> -x [expr {$x + 3}] -y [expr {$y + 3}]
+  event generate $::t <ButtonRelease-1> -x [expr {$x + 3}] -y [expr {$y + 3}]
+  update
+}
+proc pv_images {} {
+  set c .panes.nb.preview.canvas
+  set out {}
+  foreach i [$c find all] { if {[$c type $i] eq "image"} { lappend out [$c itemcget $i -image] } }
+  return $out
+}
+proc pv_texts {} {
+  set c .panes.nb.preview.canvas
+  set out {}
+  foreach i [$c find all] { if {[$c type $i] eq "text"} { lappend out [$c itemcget $i -text] } }
+  return $out
+}
+# Runs `script` when a request ends: the status line says "Zapisano…" or "Błąd.".
+proc until_done {{ms 60000}} {
+  ::dlg::until {[string match "Zapisano*" [::dlg::last_status]] || [string match "Wyeksportowano*" [::dlg::last_status]] || [::dlg::last_status] eq "Błąd."} $ms
+}
+)TCL" + std::string(driver);
+}
+
+// A stand-in for xdg-open in `dir`/bin that appends its argument to `dir`/opened.
+std::vector<std::string> fake_xdg_open(const fs::path& dir) {
+  fs::create_directories(dir / "bin");
+  spill(dir / "bin" / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + (dir / "opened").string() + "'\n");
+  fs::permissions(dir / "bin" / "xdg-open", fs::perms::owner_all);
+  return {"PATH=" + (dir / "bin").string() + ":" + std::getenv("PATH")};
+}
+
+std::string run_command(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+std::string pdf_text(const fs::path& pdf) { return run_command("pdftotext -layout '" + pdf.string() + "' - 2>&1"); }
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(GenerationWindow, WithoutAFileEveryRequestWarnsAndOpensNoDialog) {
   WindowSandbox box;
@@ -45,21 +111,452 @@ TEST(GenerationWindow, WithoutAFileEveryRequestWarnsAndOpensNoDialog) {
   EXPECT_EQ(run.get("status now"), "Gotowe.");
 }
 
-TEST(PreviewWindow, WithoutThePluginThePaneShowsItsNotice) {
+// One PDF of the ticked parcels and one of all of them, whatever the filter hides; a cancelled dialog
+// and nothing ticked change nothing.
+TEST(GenerationWindow, PdfOfTheTickedOrOfAllParcels) {
+  WindowSandbox box;
+  const fs::path out = box.dir() / "out";
+  fs::create_directories(out);
+  WindowRun run = box.run(with_dialogs(R"TCL(
+    tv::test::show
+    load $::env(TV_SAMPLE)
+    ::dlg::until {[string match "Wczytano*" [::dlg::last_status]]}
+    ::dlg::reset
+    .form.e_organ insert end "Starosta Próbny"
+    # Nothing ticked; then a cancelled dialog: no settings written, status unchanged.
+    ::dlg::answer {box ok} {file ""}
+    tv::test::press .actions.pdf_sel
+    tv::test::press .actions.pdf_all
+    tv::test::put "config after cancel" [file exists [file join [file dirname [info nameofexecutable]] config.json]]
+    # The rows at positions 2 and 0 ticked, the filter showing only one row.
+    click_cell 2 sel
+    click_cell 0 nr
+    tv::test::type .selbar.filter 153
+    tv::test::put shown [$::t children {}]
+    ::dlg::answer [list file $::env(TV_OUT)/zaznaczone.pdf] {box no}
+    tv::test::press .actions.pdf_sel
+    tv::test::put "config after start" [file exists [file join [file dirname [info nameofexecutable]] config.json]]
+    until_done
+    ::dlg::answer [list file $::env(TV_OUT)/wszystkie.pdf] {box yes}
+    tv::test::press .actions.pdf_all
+    until_done
+    tv::test::wait 300
+    ::dlg::report
+    tv::test::finish
+  )TCL"),
+                          {"TV_SAMPLE=" + SAMPLE.string(), "TV_OUT=" + out.string(), fake_xdg_open(box.dir())[0]});
+  ASSERT_EQ(run.status, 0) << run.dump();
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.get("config after cancel"), "0");
+  EXPECT_EQ(run.get("config after start"), "1");
+  EXPECT_EQ(run.get("shown"), "1");
+  EXPECT_EQ(run.get("dialogs"),
+            "box Brak zaznaczenia|Zaznacz przynajmniej jedną działkę.\n"
+            "file save wykaz.pdf .pdf {{{PDF (*.pdf)} *.pdf}}\n"
+            "file save wykaz.pdf .pdf {{{PDF (*.pdf)} *.pdf}}\n"
+            "box Gotowe|Zapisano wykaz (2 działek).\nOtworzyć plik?\n"
+            "file save wykaz.pdf .pdf {{{PDF (*.pdf)} *.pdf}}\n"
+            "box Gotowe|Zapisano wykaz (3 działek).\nOtworzyć plik?");
+  EXPECT_EQ(run.get("status"),
+            "Generowanie PDF…\nZapisano 2 działek -> zaznaczone.pdf\n"
+            "Generowanie PDF…\nZapisano 3 działek -> wszystkie.pdf");
+  EXPECT_EQ(slurp(box.dir() / "opened"), (out / "wszystkie.pdf").string() + "\n");
+
+  const std::string ticked = pdf_text(out / "zaznaczone.pdf");
+  EXPECT_TRUE(has(ticked, "WYKAZ Z REJESTRU GRUNTÓW")) << ticked;
+  EXPECT_TRUE(has(ticked, "Starosta Próbny")) << ticked;
+  EXPECT_TRUE(has(ticked, "152/7")) << ticked;
+  EXPECT_TRUE(has(ticked, "201")) << ticked;
+  EXPECT_FALSE(has(ticked, "153")) << ticked;
+  const std::string all = pdf_text(out / "wszystkie.pdf");
+  for (const char* nr : {"152/7", "153", "201"}) EXPECT_TRUE(has(all, nr)) << nr << "\n" << all;
+  // The settings were saved with the form as it was when the request started.
+  EXPECT_TRUE(has(box.read_config().value_or(""), "\"organ\": \"Starosta Próbny\""));
+}
+
+// Both split sets with their progress, the ZIP mark and the archive beside the folder; the folder
+// opened on "yes".
+TEST(GenerationWindow, SplitSetsPerUnitAndPerParcelWithProgressAndZip) {
+  WindowSandbox box;
+  const fs::path out = box.dir() / "out";
+  fs::create_directories(out / "jrg");
+  WindowRun run = box.run(with_dialogs(R"TCL(
+    tv::test::show
+    load $::env(TV_SAMPLE)
+    ::dlg::until {[string match "Wczytano*" [::dlg::last_status]]}
+    ::dlg::reset
+    ::dlg::answer {dir ""}
+    tv::test::press .actions.split_jrg
+    ::dlg::answer [list dir $::env(TV_OUT)/jrg] {box no}
+    tv::test::press .actions.split_jrg
+    until_done
+    tv::test::press .actions.zip
+    ::dlg::answer [list dir $::env(TV_OUT)/dz] {box yes}
+    tv::test::press .actions.split_dz
+    until_done
+    tv::test::wait 300
+    ::dlg::report
+    tv::test::finish
+  )TCL"),
+                          {"TV_SAMPLE=" + SAMPLE.string(), "TV_OUT=" + out.string(), fake_xdg_open(box.dir())[0]});
+  ASSERT_EQ(run.status, 0) << run.dump();
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.get("dialogs"),
+            "dir Katalog na PDF-y (1 plik / JRG)\n"
+            "dir Katalog na PDF-y (1 plik / JRG)\n"
+            "box Gotowe|Zapisano 2 PDF do:\n" + (out / "jrg").string() + "  (+ ZIP)\nOtworzyć katalog?\n"
+            "dir Katalog na PDF-y (1 plik / działkę)\n"
+            "box Gotowe|Zapisano 3 PDF do:\n" + (out / "dz").string() + "\nOtworzyć katalog?");
+  EXPECT_EQ(run.get("status"),
+            "Generowanie (1 PDF / JRG)…\nGenerowanie 1 / 2 PDF…\nGenerowanie 2 / 2 PDF…\nZapisano 2 PDF -> jrg  (+ ZIP)\n"
+            "Generowanie (1 PDF / działkę)…\nGenerowanie 1 / 3 PDF…\nGenerowanie 2 / 3 PDF…\nGenerowanie 3 / 3 PDF…\n"
+            "Zapisano 3 PDF -> dz");
+  EXPECT_EQ(slurp(box.dir() / "opened"), (out / "dz").string() + "\n");
+
+  const std::vector<std::string> units = names_in(out / "jrg");
+  ASSERT_EQ(units.size(), 2u);
+  const std::string zip_list = run_command("unzip -Z1 '" + (out / "jrg.zip").string() + "' | sort");
+  EXPECT_EQ(zip_list, units[0] + "\n" + units[1] + "\n");
+  std::string unit_texts;
+  for (const std::string& f : units) unit_texts += pdf_text(out / "jrg" / f);
+  for (const char* nr : {"152/7", "153", "201"}) EXPECT_TRUE(has(unit_texts, nr)) << nr;
+
+  const std::vector<std::string> parcels = names_in(out / "dz");
+  ASSERT_EQ(parcels.size(), 3u);
+  EXPECT_FALSE(fs::exists(out / "dz.zip"));
+  for (const std::string& f : parcels) EXPECT_TRUE(has(pdf_text(out / "dz" / f), "WYKAZ Z REJESTRU GRUNTÓW")) << f;
+}
+
+// A drive's root with ZIP, a folder that a running split still writes, and a failing extract.
+TEST(GenerationWindow, RefusedFoldersAndAFailedRequest) {
+  WindowSandbox box;
+  const fs::path out = box.dir() / "out";
+  fs::create_directories(out);
+  const fs::path big = box.dir() / "big.gml";
+  ASSERT_EQ(run_command(std::string(TERRAVID_GEN_EGIB) + " --parcels 150 --dialect 1.9 --seed 5 -o '" + big.string() +
+                        "' >/dev/null 2>&1; echo $?"),
+            "0\n");
+  WindowRun first = box.run(with_dialogs(R"TCL(
+    tv::test::show
+    load $::env(TV_BIG)
+    ::dlg::until {[string match "Wczytano*" [::dlg::last_status]]}
+    ::dlg::reset
+    ::dlg::answer {dir /} {box ok}
+    tv::test::press .actions.split_jrg
+    ::dlg::answer [list dir $::env(TV_OUT)/set] [list dir $::env(TV_OUT)/set/] {box ok} {box no}
+    tv::test::press .actions.split_dz
+    tv::test::press .actions.split_jrg
+    until_done 120000
+    tv::test::wait 300
+    ::dlg::report
+    tv::test::finish
+  )TCL"),
+                            {"TV_BIG=" + big.string(), "TV_OUT=" + out.string()}, 180);
+  ASSERT_EQ(first.status, 0) << first.dump();
+  EXPECT_EQ(first.err, "");
+  EXPECT_EQ(first.get("dialogs"),
+            "dir Katalog na PDF-y (1 plik / JRG)\n"
+            "box Nieodpowiedni katalog|Folder „/” jest folderem głównym dysku: obok niego nie można utworzyć "
+            "archiwum ZIP. Wybierz podfolder.\n"
+            "dir Katalog na PDF-y (1 plik / działkę)\n"
+            "dir Katalog na PDF-y (1 plik / JRG)\n"
+            "box Katalog zajęty|Do katalogu „" + (out / "set").string() +
+                "” zapisuje jeszcze trwający podział na pliki PDF. Poczekaj, aż się zakończy, albo wybierz inny "
+                "katalog.\n"
+            "box Gotowe|Zapisano 150 PDF do:\n" + (out / "set").string() + "  (+ ZIP)\nOtworzyć katalog?");
+  const std::string status = first.get("status");
+  EXPECT_TRUE(status.starts_with("Generowanie (1 PDF / działkę)…\nGenerowanie 1 / 150 PDF…\n")) << status;
+  EXPECT_TRUE(status.ends_with("Generowanie 150 / 150 PDF…\nZapisano 150 PDF -> set  (+ ZIP)")) << status;
+  EXPECT_EQ(names_in(out / "set").size(), 150u);
+
+  // The third parcel's area has no words: its extract fails, in the preview, in the PDF and in the
+  // split after the two files before it.
+  std::string bad = slurp(SAMPLE);
+  const std::string area = "<egb:poleEwidencyjne uom=\"ha\">0.2400</egb:poleEwidencyjne>";
+  ASSERT_NE(bad.find(area), std::string::npos);
+  bad.replace(bad.find(area), area.size(), "<egb:poleEwidencyjne uom=\"ha\">1000000000.0000</egb:poleEwidencyjne>");
+  spill(box.dir() / "bad.gml", bad);
+  WindowRun failed = box.run(with_dialogs(R"TCL(
+    tv::test::show
+    load $::env(TV_BAD)
+    ::dlg::until {[string match "Wczytano*" [::dlg::last_status]]}
+    ::dlg::until {[llength [pv_images]] > 0}
+    click_cell 0 nr
+    click_cell 2 nr
+    ::dlg::until {[pv_texts] ne ""}
+    tv::test::put "preview" "[llength [pv_images]] [pv_texts]"
+    ::dlg::reset
+    ::dlg::answer [list file $::env(TV_OUT)/wykaz.pdf] {box ok}
+    tv::test::press .actions.pdf_all
+    until_done
+    tv::test::press .actions.zip
+    ::dlg::answer [list dir $::env(TV_OUT)/bad] {box ok}
+    tv::test::press .selbar.none
+    tv::test::press .actions.split_dz
+    ::dlg::until {[llength [lsearch -all $::dlg::status Błąd.]] == 2}
+    tv::test::wait 300
+    ::dlg::report
+    tv::test::finish
+  )TCL"),
+                             {"TV_BAD=" + (box.dir() / "bad.gml").string(), "TV_OUT=" + out.string()});
+  ASSERT_EQ(failed.status, 0) << failed.dump();
+  EXPECT_EQ(failed.err, "");
+  EXPECT_EQ(failed.get("preview"), "0 {(nie udało się wygenerować podglądu)}");
+  EXPECT_EQ(failed.get("status"),
+            "Generowanie PDF…\nBłąd.\nGenerowanie (1 PDF / działkę)…\nGenerowanie 1 / 3 PDF…\nGenerowanie 2 / 3 PDF…\n"
+            "Błąd.");
+  const std::string dialogs = failed.get("dialogs");
+  const std::string pdf_head = "file save wykaz.pdf .pdf {{{PDF (*.pdf)} *.pdf}}\nbox Błąd generowania|";
+  ASSERT_TRUE(dialogs.starts_with(pdf_head)) << dialogs;
+  const std::string pdf_box = dialogs.substr(pdf_head.size(), dialogs.find("\ndir ") - pdf_head.size());
+  const std::size_t blank = pdf_box.find("\n\n");
+  ASSERT_NE(blank, std::string::npos) << pdf_box;
+  EXPECT_FALSE(pdf_box.substr(0, blank).empty());
+  EXPECT_EQ(pdf_box.substr(blank + 2), "build_official\nplik: „" + (out / "wykaz.pdf").string() +
+                                            "”\ndziałek: 3\nwyjątek: terravid::NumberWordsRangeError\n");
+  const std::string split_box = dialogs.substr(dialogs.find("\ndir "));
+  EXPECT_TRUE(split_box.starts_with("\ndir Katalog na PDF-y (1 plik / działkę)\nbox Błąd generowania|")) << split_box;
+  EXPECT_TRUE(has(split_box, "\n\nbuild_split\nkatalog: „" + (out / "bad").string() +
+                                 "”\ntryb: dzialka\nZIP: nie\ndziałek: 3\nwyjątek: terravid::NumberWordsRangeError"))
+      << split_box;
+  EXPECT_FALSE(fs::exists(out / "wykaz.pdf"));
+  EXPECT_EQ(names_in(out / "bad").size(), 2u);
+}
+
+// The XLSX workbook and the CSV set of the ticked parcels, read back; the CSV set asks before it
+// replaces files that exist.
+TEST(ListExportWindow, WorkbookAndCsvSetOfTheTickedParcels) {
+  WindowSandbox box;
+  const fs::path out = box.dir() / "out";
+  fs::create_directories(out);
+  WindowRun run = box.run(with_dialogs(R"TCL(
+    tv::test::show
+    load $::env(TV_SAMPLE)
+    ::dlg::until {[string match "Wczytano*" [::dlg::last_status]]}
+    ::dlg::reset
+    click_cell 2 sel
+    click_cell 0 sel
+    ::dlg::answer {file ""} [list file $::env(TV_OUT)/lista.xlsx] {box no}
+    tv::test::press .actions.xlsx
+    tv::test::press .actions.xlsx
+    ::dlg::answer [list file $::env(TV_OUT)/wykaz.csv] {box yes}
+    tv::test::press .actions.csv
+    # Again into the same name: the question names the five files; "no" writes nothing.
+    set f [open $::env(TV_OUT)/wykaz_jrg.csv w]; puts -nonewline $f "stary"; close $f
+    ::dlg::answer [list file $::env(TV_OUT)/wykaz.csv] {box no}
+    tv::test::press .actions.csv
+    set f [open $::env(TV_OUT)/wykaz_jrg.csv]; tv::test::put "kept" [read $f]; close $f
+    # A folder where a file should go: the export fails with its message, the status stays.
+    file delete $::env(TV_OUT)/wykaz_dzialki.csv
+    file mkdir $::env(TV_OUT)/wykaz_dzialki.csv
+    ::dlg::answer [list file $::env(TV_OUT)/wykaz.csv] {box yes} {box ok}
+    tv::test::press .actions.csv
+    ::dlg::report
+    tv::test::finish
+  )TCL"),
+                          {"TV_SAMPLE=" + SAMPLE.string(), "TV_OUT=" + out.string(), fake_xdg_open(box.dir())[0]});
+  ASSERT_EQ(run.status, 0) << run.dump();
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.get("kept"), "stary");
+  const std::string dir = out.string();
+  const std::string dialogs = run.get("dialogs");
+  const std::string want_head =
+      "file save lista_dzialek.xlsx .xlsx {{{Excel (*.xlsx)} *.xlsx}}\n"
+      "file save lista_dzialek.xlsx .xlsx {{{Excel (*.xlsx)} *.xlsx}}\n"
+      "box Gotowe|Wyeksportowano 2 działek do:\n" + dir + "/lista.xlsx\nOtworzyć plik?\n"
+      "file save wykaz.csv .csv {{{CSV (*.csv)} *.csv}}\n"
+      "box Gotowe|Wyeksportowano 2 działek do 5 plików CSV:\nwykaz_dzialki.csv\nwykaz_uzytki.csv\n"
+      "wykaz_wladajacy.csv\nwykaz_jrg.csv\nwykaz_metadane.csv\n\nOtworzyć katalog?\n"
+      "file save wykaz.csv .csv {{{CSV (*.csv)} *.csv}}\n"
+      "box Eksport CSV|Eksport zastąpi istniejące pliki w katalogu „" + dir + "”:\nwykaz_dzialki.csv\n"
+      "wykaz_uzytki.csv\nwykaz_wladajacy.csv\nwykaz_jrg.csv\nwykaz_metadane.csv\n\nZastąpić?\n"
+      "file save wykaz.csv .csv {{{CSV (*.csv)} *.csv}}\n"
+      "box Eksport CSV|";
+  ASSERT_TRUE(dialogs.starts_with(want_head)) << dialogs;
+  EXPECT_TRUE(has(dialogs.substr(want_head.size()), "\nbox Błąd eksportu|")) << dialogs;
+  EXPECT_TRUE(has(dialogs.substr(want_head.size()), "wykaz_dzialki.csv")) << dialogs;
+  EXPECT_EQ(run.get("status"), "Wyeksportowano 2 działek -> lista.xlsx\nWyeksportowano 2 działek -> 5 plików CSV");
+  EXPECT_EQ(slurp(box.dir() / "opened"), dir + "\n");
+  EXPECT_FALSE(fs::exists(out / "wykaz.csv"));
+
+  // The parcels at positions 0 and 2 (152/7 and 201), in list order, in both formats.
+  const std::string xlsx = run_command(
+      std::string(TERRAVID_PYTHON3) + " -c \"import openpyxl,sys; wb=openpyxl.load_workbook(sys.argv[1]); ws=wb['Działki'];"
+      "hdr=[c.value for c in ws[1]]; i=hdr.index('Nr działki');"
+      "print(wb.sheetnames); print(sorted(set(r[i] for r in ws.iter_rows(min_row=2, values_only=True) if r[i])))\" '" +
+      (out / "lista.xlsx").string() + "' 2>&1");
+  EXPECT_EQ(xlsx, "['Działki', 'Podsumowanie JRG', 'Metadane']\n['152/7', '201']\n");
+  const std::string csv = run_command(
+      std::string(TERRAVID_PYTHON3) + " -c \"import csv,sys; r=list(csv.reader(open(sys.argv[1], encoding='utf-8-sig'), delimiter=';'));"
+      "i=r[0].index('Nr działki'); print([row[i] for row in r[1:]])\" '" +
+      (out / "wykaz_uzytki.csv").string() + "' 2>&1");
+  EXPECT_TRUE(has(csv, "152/7") && has(csv, "201") && !has(csv, "153")) << csv;
+}
+
+// The preview of a clicked row, five quick clicks giving one render, old images deleted, stale renders
+// (of an older request, of a detached file) dropped, the cut note and wheel scrolling; no temporary
+// file left.
+TEST(PreviewWindow, ClickedRowsQuickClicksAndStaleRenders) {
+  WindowSandbox box;
+  const fs::path tmp = box.dir() / "tmp";
+  fs::create_directories(tmp);
+  const fs::path big = box.dir() / "big.gml";
+  ASSERT_EQ(run_command(std::string(TERRAVID_GEN_EGIB) + " --parcels 400 --dialect 1.9 --seed 3 -o '" + big.string() +
+                        "' >/dev/null 2>&1; echo $?"),
+            "0\n");
+  WindowRun run = box.run(with_dialogs(R"TCL(
+    # Every distinct set of page images the pane shows, as its count of images, from now on.
+    set ::shows {}
+    set ::seen {}
+    proc watch {} {
+      set now [pv_images]
+      if {$now ne $::seen} { set ::seen $now; if {$now ne {}} { lappend ::shows [llength $now] } }
+      after 3 watch
+    }
+    proc photo_not_white {img} {
+      set w [image width $img]
+      set h [image height $img]
+      for {set y 0} {$y < $h} {incr y 3} {
+        for {set x 0} {$x < $w} {incr x 3} { if {[$img get $x $y] ne "255 255 255"} { return 1 } }
+      }
+      return 0
+    }
+    tv::test::show
+    load $::env(TV_SAMPLE)
+    # Tk's own images (of the file dialog among others); the preview's first page comes 250 ms later.
+    set ::before [image names]
+    watch
+    ::dlg::until {[llength $::shows] == 1}
+    tv::test::put "first row" "$::shows [pv_texts] [photo_not_white [lindex [pv_images] 0]]"
+    set img [lindex [pv_images] 0]
+    tv::test::put "photo size" "[image width $img] [winfo width .panes.nb.preview.canvas]"
+    # A click on the second row previews that row.
+    set ::shows {}
+    click_cell 1 nr
+    ::dlg::until {[llength $::shows] == 1}
+    tv::test::put "old image" [expr {$img in [image names]}]
+    # Five clicks 100 ms apart: one render, 250 ms after the last.
+    set ::shows {}
+    foreach r {0 1 2 1 0} { click_cell $r nr; tv::test::wait 100 }
+    tv::test::wait 2500
+    tv::test::put "five clicks" [llength $::shows]
+    set ours {}
+    foreach i [image names] { if {$i ni $::before} { lappend ours $i } }
+    tv::test::put "photos" "[lsort $ours] | [lsort [pv_images]]"
+
+    load $::env(TV_BIG)
+    ::dlg::until {[string match "Wczytano*" [::dlg::last_status]]} 60000
+    tv::test::wait 2000
+    # A slow render of every parcel, then a newer request of one row while it runs.
+    set ::shows {}
+    tv::test::press .selbar.all
+    tv::test::wait 400
+    tv::test::press .selbar.none
+    tv::test::wait 6000
+    tv::test::put "stale dropped" "[llength $::shows] [expr {[lindex $::shows 0] < 30}] [join [pv_texts] |]"
+    # The same render outrun by detaching the file.
+    set ::shows {}
+    tv::test::press .selbar.all
+    tv::test::wait 400
+    tv::test::press .filebar.clear_gml
+    tv::test::wait 6000
+    tv::test::put "detached" "[llength $::shows] [join [pv_texts] |]"
+    # Every parcel: 30 pages and the note, scrolled by the wheel.
+    load $::env(TV_BIG)
+    ::dlg::until {[string match "Wczytano*" [::dlg::last_status]]} 60000
+    tv::test::wait 2000
+    tv::test::press .selbar.all
+    ::dlg::until {[llength [pv_images]] == 30} 20000
+    tv::test::put "cut" "[llength [pv_images]] [pv_texts]"
+    set c .panes.nb.preview.canvas
+    tv::test::put "scrollregion" [$c cget -scrollregion]
+    event generate $c <Button-5>
+    event generate $c <Button-5>
+    update
+    set down [lindex [$c yview] 0]
+    event generate $c <Button-4>
+    event generate $c <Button-4>
+    update
+    tv::test::put "wheel" "[expr {$down > 0}] [lindex [$c yview] 0]"
+    tv::test::finish
+  )TCL"),
+                          {"TV_SAMPLE=" + SAMPLE.string(), "TV_BIG=" + big.string(), "TMPDIR=" + tmp.string()}, 180);
+  ASSERT_EQ(run.status, 0) << run.dump();
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.get("first row"), "1  1");
+  EXPECT_EQ(run.get("old image"), "0");
+  EXPECT_EQ(run.get("five clicks"), "1");
+  // Only the images shown are alive: the replaced ones were deleted.
+  const std::string photos = run.get("photos");
+  const std::size_t bar = photos.find(" | ");
+  ASSERT_NE(bar, std::string::npos) << photos;
+  EXPECT_EQ(photos.substr(0, bar), photos.substr(bar + 3));
+  EXPECT_FALSE(photos.substr(0, bar).empty());
+  // The render of every parcel (30 pages) never shows: the one-row render of the newer request stays.
+  EXPECT_EQ(run.get("stale dropped"), "1 1 ");
+  EXPECT_EQ(run.get("detached"), "0 (zaznacz działkę lub kliknij wiersz, aby zobaczyć podgląd)");
+  const std::string cut = run.get("cut");
+  EXPECT_TRUE(cut.starts_with("30 {… podgląd ograniczony do 30 z ")) << cut;
+  EXPECT_TRUE(cut.ends_with(" stron}")) << cut;
+  EXPECT_EQ(run.get("wheel"), "1 0.0");
+  EXPECT_TRUE(fs::is_empty(tmp)) << names_in(tmp).front();
+}
+
+// Without the rasteriser the notice stays through loading and detaching, no render starts, and the
+// requests and exports work.
+TEST(PreviewWindow, WithoutThePluginTheNoticeStaysAndTheRestWorks) {
   WindowSandbox box;
   fs::remove(box.dir() / "libterravid_raster.so");
-  WindowRun run = box.run(R"TCL(
-    tv::test::show
+  const fs::path out = box.dir() / "out";
+  const fs::path tmp = box.dir() / "tmp";
+  fs::create_directories(out);
+  fs::create_directories(tmp);
+  WindowRun run = box.run(with_dialogs(R"TCL(
     set c .panes.nb.preview.canvas
-    set items [$c find all]
-    tv::test::put items [llength $items]
-    set i [lindex $items 0]
-    tv::test::put notice "[$c itemcget $i -text] | [$c coords $i] [$c itemcget $i -anchor] [$c itemcget $i -fill]"
+    proc canvas_state {} {
+      set c .panes.nb.preview.canvas
+      set out {}
+      foreach i [$c find all] { lappend out "[$c type $i] [$c itemcget $i -text] [$c coords $i] [$c itemcget $i -fill]" }
+      return [join $out |]
+    }
+    tv::test::show
+    tv::test::put start [canvas_state]
+    load $::env(TV_SAMPLE)
+    ::dlg::until {[string match "Wczytano*" [::dlg::last_status]]}
+    click_cell 1 nr
+    tv::test::wait 1000
+    tv::test::put clicked [canvas_state]
+    ::dlg::answer [list file $::env(TV_OUT)/wykaz.pdf] {box no}
+    tv::test::press .actions.pdf_all
+    until_done
+    ::dlg::answer [list dir $::env(TV_OUT)/set] {box no}
+    tv::test::press .actions.split_dz
+    until_done
+    ::dlg::answer [list file $::env(TV_OUT)/lista.xlsx] {box no} [list file $::env(TV_OUT)/wykaz.csv] {box no}
+    tv::test::press .actions.xlsx
+    tv::test::press .actions.csv
+    tv::test::press .filebar.clear_gml
+    tv::test::wait 500
+    tv::test::put detached [canvas_state]
+    ::dlg::report
     tv::test::finish
-  )TCL");
+  )TCL"),
+                          {"TV_SAMPLE=" + SAMPLE.string(), "TV_OUT=" + out.string(), "TMPDIR=" + tmp.string()});
   ASSERT_EQ(run.status, 0) << run.dump();
-  EXPECT_EQ(run.get("items"), "1");
-  EXPECT_EQ(run.get("notice"), "(podgląd niedostępny — brak libterravid_raster.so) | 12.0 12.0 nw #fff");
+  EXPECT_EQ(run.err, "");
+  const std::string notice = "text (podgląd niedostępny — brak libterravid_raster.so) 12.0 12.0 #fff";
+  EXPECT_EQ(run.get("start"), notice);
+  EXPECT_EQ(run.get("clicked"), notice);
+  EXPECT_EQ(run.get("detached"), notice);
+  EXPECT_TRUE(has(run.get("status"), "Zapisano 3 działek -> wykaz.pdf\n")) << run.get("status");
+  // The clicked row is ticked: the split and the exports take it alone.
+  EXPECT_TRUE(has(run.get("status"), "Generowanie 1 / 1 PDF…\nZapisano 1 PDF -> set  (+ ZIP)\n")) << run.get("status");
+  EXPECT_TRUE(has(run.get("status"), "Wyeksportowano 1 działek -> 5 plików CSV")) << run.get("status");
+  EXPECT_TRUE(has(pdf_text(out / "wykaz.pdf"), "WYKAZ Z REJESTRU GRUNTÓW"));
+  EXPECT_EQ(names_in(out / "set").size(), 1u);
+  EXPECT_TRUE(fs::exists(out / "lista.xlsx"));
+  EXPECT_TRUE(fs::exists(out / "wykaz_dzialki.csv"));
+  EXPECT_TRUE(fs::is_empty(tmp));
 }
 
 }  // namespace
