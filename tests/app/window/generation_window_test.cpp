@@ -435,6 +435,7 @@ TEST(PreviewWindow, ClickedRowsQuickClicksAndStaleRenders) {
     click_cell 1 nr
     ::dlg::until {[llength $::shows] == 1}
     tv::test::put "old image" [expr {$img in [image names]}]
+    tv::test::put "clicked row" "[llength [pv_images]] [photo_not_white [lindex [pv_images] 0]]"
     # Five clicks 100 ms apart: one render, 250 ms after the last.
     set ::shows {}
     foreach r {0 1 2 1 0} { click_cell $r nr; tv::test::wait 100 }
@@ -485,6 +486,7 @@ TEST(PreviewWindow, ClickedRowsQuickClicksAndStaleRenders) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.get("first row"), "1  1");
   EXPECT_EQ(run.get("old image"), "0");
+  EXPECT_EQ(run.get("clicked row"), "1 1");
   EXPECT_EQ(run.get("five clicks"), "1");
   // Only the images shown are alive: the replaced ones were deleted.
   const std::string photos = run.get("photos");
