@@ -398,6 +398,9 @@ TEST(ListExportWindow, WorkbookAndCsvSetOfTheTickedParcels) {
 // file left.
 TEST(PreviewWindow, ClickedRowsQuickClicksAndStaleRenders) {
   WindowSandbox box;
+  if (!fs::exists(box.dir() / "libterravid_raster.so")) {
+    GTEST_SKIP() << "libterravid_raster.so was not built (poppler-glib missing)";
+  }
   const fs::path tmp = box.dir() / "tmp";
   fs::create_directories(tmp);
   const fs::path big = box.dir() / "big.gml";
