@@ -424,6 +424,10 @@ TEST(PreviewWindow, ClickedRowsQuickClicksAndStaleRenders) {
       }
       return 0
     }
+    # The renders running now: each holds its temporary file from start to end.
+    proc running {} { llength [glob -nocomplain -directory $::env(TMPDIR) wypis_pv_*] }
+    # Waits until the renders have ended and their results have had time to arrive.
+    proc settle {} { ::dlg::until {[running] == 0} 120000; tv::test::wait 500 }
     tv::test::show
     load $::env(TV_SAMPLE)
     # Tk's own images (of the file dialog among others); the preview's first page comes 250 ms later.
@@ -442,7 +446,8 @@ TEST(PreviewWindow, ClickedRowsQuickClicksAndStaleRenders) {
     # Five clicks 100 ms apart: one render, 250 ms after the last.
     set ::shows {}
     foreach r {0 1 2 1 0} { click_cell $r nr; tv::test::wait 100 }
-    tv::test::wait 2500
+    ::dlg::until {[llength $::shows] >= 1}
+    settle
     tv::test::put "five clicks" [llength $::shows]
     set ours {}
     foreach i [image names] { if {$i ni $::before} { lappend ours $i } }
@@ -455,22 +460,25 @@ TEST(PreviewWindow, ClickedRowsQuickClicksAndStaleRenders) {
     set ::shows {}
     tv::test::press .selbar.all
     tv::test::wait 400
+    tv::test::put "slow render running" [running]
     tv::test::press .selbar.none
-    tv::test::wait 6000
+    ::dlg::until {[llength $::shows] >= 1} 120000
+    settle
     tv::test::put "stale dropped" "[llength $::shows] [expr {[lindex $::shows 0] < 30}] [join [pv_texts] |]"
     # The same render outrun by detaching the file.
     set ::shows {}
     tv::test::press .selbar.all
     tv::test::wait 400
+    tv::test::put "render running at detach" [running]
     tv::test::press .filebar.clear_gml
-    tv::test::wait 6000
+    settle
     tv::test::put "detached" "[llength $::shows] [join [pv_texts] |]"
     # Every parcel: 30 pages and the note, scrolled by the wheel.
     load $::env(TV_BIG)
     ::dlg::until {[string match "Wczytano*" [::dlg::last_status]]} 60000
     tv::test::wait 2000
     tv::test::press .selbar.all
-    ::dlg::until {[llength [pv_images]] == 30} 20000
+    ::dlg::until {[llength [pv_images]] == 30} 120000
     tv::test::put "cut" "[llength [pv_images]] [pv_texts]"
     set c .panes.nb.preview.canvas
     tv::test::put "scrollregion" [$c cget -scrollregion]
@@ -482,9 +490,10 @@ TEST(PreviewWindow, ClickedRowsQuickClicksAndStaleRenders) {
     event generate $c <Button-4>
     update
     tv::test::put "wheel" "[expr {$down > 0}] [lindex [$c yview] 0]"
+    settle
     tv::test::finish
   )TCL"),
-                          {"TV_SAMPLE=" + SAMPLE.string(), "TV_BIG=" + big.string(), "TMPDIR=" + tmp.string()}, 180);
+                          {"TV_SAMPLE=" + SAMPLE.string(), "TV_BIG=" + big.string(), "TMPDIR=" + tmp.string()}, 400);
   ASSERT_EQ(run.status, 0) << run.dump();
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.get("first row"), "1  1");
@@ -498,7 +507,9 @@ TEST(PreviewWindow, ClickedRowsQuickClicksAndStaleRenders) {
   EXPECT_EQ(photos.substr(0, bar), photos.substr(bar + 3));
   EXPECT_FALSE(photos.substr(0, bar).empty());
   // The render of every parcel (30 pages) never shows: the one-row render of the newer request stays.
+  EXPECT_EQ(run.get("slow render running"), "1");
   EXPECT_EQ(run.get("stale dropped"), "1 1 ");
+  EXPECT_EQ(run.get("render running at detach"), "1");
   EXPECT_EQ(run.get("detached"), "0 (zaznacz działkę lub kliknij wiersz, aby zobaczyć podgląd)");
   const std::string cut = run.get("cut");
   EXPECT_TRUE(cut.starts_with("30 {… podgląd ograniczony do 30 z ")) << cut;
