@@ -518,8 +518,8 @@ TEST(PreviewWindow, ClickedRowsQuickClicksAndStaleRenders) {
   EXPECT_TRUE(fs::is_empty(tmp)) << names_in(tmp).front();
 }
 
-// Without the rasteriser the notice stays through loading and detaching, no render starts, and the
-// requests and exports work.
+// Without the rasteriser the notice stays through loading, clicks in the list and on the map and
+// detaching, no render starts, and the requests, the exports and the map work.
 TEST(PreviewWindow, WithoutThePluginTheNoticeStaysAndTheRestWorks) {
   WindowSandbox box;
   fs::remove(box.dir() / "libterravid_raster.so");
@@ -551,6 +551,18 @@ TEST(PreviewWindow, WithoutThePluginTheNoticeStaysAndTheRestWorks) {
     ::dlg::answer [list file $::env(TV_OUT)/lista.xlsx] {box no} [list file $::env(TV_OUT)/wykaz.csv] {box no}
     tv::test::press .actions.xlsx
     tv::test::press .actions.csv
+    # The map draws the parcels, and a click on the first one ticks it in the list.
+    .panes.nb select .panes.nb.map
+    update
+    set m .panes.nb.map.canvas
+    lassign [$m coords [lindex [$m find withtag dz0] end]] x y
+    event generate $m <ButtonPress-1> -x [expr {int($x)}] -y [expr {int($y)}]
+    event generate $m <ButtonRelease-1> -x [expr {int($x)}] -y [expr {int($y)}]
+    update
+    tv::test::put map "[llength [$m find withtag dz0]] [llength [$m find withtag dz2]] [$::t set 0 sel] [$::t set 1 sel]"
+    .panes.nb select .panes.nb.preview
+    tv::test::wait 1000
+    tv::test::put "map clicked" [canvas_state]
     tv::test::press .filebar.clear_gml
     tv::test::wait 500
     tv::test::put detached [canvas_state]
@@ -563,6 +575,8 @@ TEST(PreviewWindow, WithoutThePluginTheNoticeStaysAndTheRestWorks) {
   const std::string notice = "text (podgląd niedostępny — brak libterravid_raster.so) 12.0 12.0 #fff";
   EXPECT_EQ(run.get("start"), notice);
   EXPECT_EQ(run.get("clicked"), notice);
+  EXPECT_EQ(run.get("map"), "2 2 ☑ ☑");
+  EXPECT_EQ(run.get("map clicked"), notice);
   EXPECT_EQ(run.get("detached"), notice);
   EXPECT_TRUE(has(run.get("status"), "Zapisano 3 działek -> wykaz.pdf\n")) << run.get("status");
   // The clicked row is ticked: the split and the exports take it alone.
