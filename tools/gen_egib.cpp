@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "terravid/base/io_error.hpp"
 #include "tools/egib_generator.hpp"
 
 namespace {
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
   try {
     {
       std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-      if (!out) throw std::runtime_error("Nie można utworzyć pliku " + tmp.string() + ": " + std::strerror(errno));
+      if (!out) throw std::runtime_error(terravid::write_error(tmp, errno));
       egib_gen::write_egib(out, opt);
       out.close();
       if (!out) throw std::runtime_error("Błąd zapisu pliku " + tmp.string());
