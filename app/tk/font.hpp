@@ -2,8 +2,11 @@
 // Text measurement in a named Tk font without a Tcl call per text, for measuring many cells at once.
 #include <tk.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "app/tk/interp.hpp"
 
@@ -21,7 +24,18 @@ class FontMeasure {
   int width(std::string_view utf8) const;
 
  private:
+  int whole_width(std::string_view utf8) const;
+
   Tk_Font font_ = nullptr;
+  // Widths of the characters measured so far (-1: not yet), by their UTF-8 bytes.
+  mutable std::array<int, 128> ascii_ = filled(-1);
+  mutable std::unordered_map<std::uint32_t, int> chars_;
+
+  static constexpr std::array<int, 128> filled(int v) {
+    std::array<int, 128> a{};
+    a.fill(v);
+    return a;
+  }
 };
 
 }  // namespace terravid::tk

@@ -106,20 +106,22 @@ MapViewState& App::_map_view(const std::string& canvas) { return _map_v[canvas];
 
 void App::_draw_map(const std::string& c) {
   MapState& st = state_of(_map);
-  if (!st.shapes || st.shapes->dzialki != dzialki || st.shapes->meta != meta) {
-    st.shapes = map_shapes(dzialki, meta);
-    ++st.generation;
-    st.flagged_for = nullptr;
-  }
+  const bool stale = !st.shapes || st.shapes->dzialki != dzialki || st.shapes->meta != meta;
   // A canvas that cannot be seen (another tab shown, a withdrawn window) is drawn when it is mapped
-  // again, so that a load makes no items for a map nobody looks at; the items of an earlier file go.
+  // again, so that a load makes neither the shapes nor items for a map nobody looks at; the items of an
+  // earlier file go.
   if (!ui.call({"winfo", "viewable", c}).to_bool()) {
     auto old = st.canvases.find(c);
-    if (old != st.canvases.end() && old->second.made_for != 0 && old->second.made_for != st.generation) {
+    if (old != st.canvases.end() && old->second.made_for != 0 && (stale || old->second.made_for != st.generation)) {
       ui.call({c, "delete", "all"});
       old->second = MapCanvas();
     }
     return;
+  }
+  if (stale) {
+    st.shapes = map_shapes(dzialki, meta);
+    ++st.generation;
+    st.flagged_for = nullptr;
   }
   const std::shared_ptr<const MapShapes> shapes = st.shapes;
   if (st.flagged_for != problem.get()) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <future>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -18,6 +19,8 @@
 #include "app/logic/parcel_rows.hpp"
 #include "app/tk/font.hpp"
 #include "app/window/app.hpp"
+#include "terravid/base/ordered_work.hpp"
+#include "terravid/base/threads.hpp"
 
 namespace terravid::app {
 
@@ -46,7 +49,6 @@ struct ParcelListState {
   std::vector<std::uint32_t> shown;                 // positions in display order
   std::array<int, LIST_TEXT_COLUMNS> set_widths{};  // widths last given to the columns, 0 before the first
   bool sel_width_set = false;
-  bool rows_in_document_order = false;  // just made: every row shows, none is hidden yet
   std::string sel_heading;
 
   bool made_for(const App& app) const {
@@ -81,34 +83,85 @@ Obj cell_obj(const std::string& text) {
   return Obj(Tcl_NewStringObj(text.data(), static_cast<int>(text.size())));
 }
 
-// Cells of one column: texts that repeat (precincts, units, land uses, owners) are measured once and
-// share one Tcl object in every row that shows them.
-class ColumnCells {
- public:
-  ColumnCells(const tk::FontMeasure& font, bool repeats) : font_(font), repeats_(repeats) {}
-
-  std::pair<int, Obj> get(const std::string& text) {
-    if (!repeats_) return {font_.width(text), cell_obj(text)};
-    auto [it, fresh] = seen_.try_emplace(text);
-    if (fresh) it->second = {font_.width(text), cell_obj(text)};
-    return it->second;
-  }
-
- private:
-  const tk::FontMeasure& font_;
-  bool repeats_;
-  std::unordered_map<std::string, std::pair<int, Obj>> seen_;
+// The rows of one stretch of the model as the workers make them: each row's cells as indexes into
+// the stretch's texts, where the texts of the repeating columns (precincts, units, land uses, owners)
+// stand once and those of numbers and areas once per row.
+struct PreparedChunk {
+  std::vector<std::string> texts;
+  std::vector<bool> repeats;  // a text of a repeating column
+  std::vector<std::array<std::uint32_t, LIST_TEXT_COLUMNS>> cells;
+  std::vector<std::string> blobs;
+  std::vector<bool> flagged;
 };
 
-// Makes the rows of the loaded model: every earlier row is deleted, every parcel gets its row (in
-// document order, shown or not), and the texts the rebuilds use are kept.
+constexpr std::size_t kRowsPerChunk = 2048;
+constexpr unsigned kMaxRowThreads = 8;
+
+bool column_repeats(std::size_t c) {
+  const std::string_view id = LIST_COLUMNS[c + 1];
+  return id != "nr" && id != "pow";
+}
+
+PreparedChunk prepare_chunk(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, const ProblemSet& problem,
+                            std::size_t from, std::size_t to) {
+  PreparedChunk out;
+  out.cells.resize(to - from);
+  out.blobs.reserve(to - from);
+  out.flagged.reserve(to - from);
+  std::unordered_map<std::string, std::uint32_t> seen;
+  auto add_text = [&](std::string&& text, bool repeats) {
+    out.texts.push_back(std::move(text));
+    out.repeats.push_back(repeats);
+    return static_cast<std::uint32_t>(out.texts.size() - 1);
+  };
+  for (std::size_t i = from; i < to; ++i) {
+    const Parcel& d = dzialki[i];
+    RowCells cells = row_cells(meta, problem, d);
+    out.blobs.push_back(filter_blob(d, cells.jrg, cells.uzytki, cells.wlad));
+    out.flagged.push_back(problem.contains(d));
+    std::string* texts[LIST_TEXT_COLUMNS] = {&cells.nr, &cells.obreb, &cells.jrg, &cells.uzytki, &cells.pow, &cells.wlad};
+    for (std::size_t c = 0; c < LIST_TEXT_COLUMNS; ++c) {
+      std::string& text = *texts[c];
+      std::uint32_t& index = out.cells[i - from][c];
+      if (!column_repeats(c)) {
+        index = add_text(std::move(text), false);
+        continue;
+      }
+      auto found = seen.find(text);
+      if (found != seen.end()) {
+        index = found->second;
+      } else {
+        index = add_text(std::string(text), true);
+        seen.emplace(std::move(text), index);
+      }
+    }
+  }
+  return out;
+}
+
+// Makes the rows of the loaded model: every earlier row is deleted and every parcel gets its row, in
+// the display order of the current sort state with its stripe or warning tag, as a rebuild with an empty
+// filter and nothing ticked would leave it; the texts the rebuilds use are kept. The cell texts and the
+// order are made on worker threads; texts that repeat are measured once and share one Tcl object.
 void make_rows(const App& app, ParcelListState& st) {
   const tk::Interp& ui = app.ui;
   if (!st.ids.empty()) ui.call({app.tree, "delete", Obj::list(st.ids)});
   st = ParcelListState();
 
   const std::vector<Parcel>& dzialki = *app.dzialki;
+  const RegisterMeta& meta = *app.meta;
+  const ProblemSet& problem = *app.problem;
   const std::size_t n = dzialki.size();
+  const unsigned threads = worker_threads(kMaxRowThreads);
+  const auto sort_key = std::make_pair(app.sort_col, app.sort_rev);
+  auto make_order = [&dzialki, &meta, sort_key] { return list_order(dzialki, meta, sort_key.first, sort_key.second); };
+  // On a throw the future's destructor waits for the order.
+  std::future<std::vector<std::uint32_t>> order_made;
+  if (threads > 1) order_made = std::async(std::launch::async, make_order);
+
+  tk::FontMeasure cell_font(ui, app._cellfont);
+  tk::FontMeasure head_font(ui, app._headfont);
+
   ParcelListState fresh;
   fresh.dzialki = app.dzialki.get();
   fresh.meta = app.meta.get();
@@ -116,51 +169,74 @@ void make_rows(const App& app, ParcelListState& st) {
   fresh.ids.reserve(n);
   fresh.blobs.reserve(n, n * 40);
   fresh.flagged.reserve(n);
-  fresh.widths.reserve(n);
+  fresh.widths.resize(n);
   fresh.tag.assign(n, RowTag::none);
   fresh.base.assign(n, RowTag::none);
   fresh.tick_cell.assign(n, false);
-
-  tk::FontMeasure cell_font(ui, app._cellfont);
-  tk::FontMeasure head_font(ui, app._headfont);
   for (std::size_t c = 0; c < LIST_TEXT_COLUMNS; ++c) {
     fresh.heading_widths[c] = head_font.width(app.heads.at(std::string(LIST_COLUMNS[c + 1])));
   }
-  // Numbers and areas are (nearly) all different; the other columns repeat.
-  std::vector<ColumnCells> columns;
-  for (std::size_t c = 0; c < LIST_TEXT_COLUMNS; ++c) {
-    const std::string_view id = LIST_COLUMNS[c + 1];
-    columns.emplace_back(cell_font, id != "nr" && id != "pow");
-  }
 
-  const Obj tree(app.tree);
-  const Obj insert("insert");
-  const Obj root("");
-  const Obj end("end");
-  const Obj id_opt("-id");
-  const Obj values_opt("-values");
+  // The Tcl object and width of each text of the repeating columns, over the whole model.
+  std::unordered_map<std::string, std::pair<int, Obj>> shared;
   const Obj unticked(UNTICKED_CELL);
   std::vector<Obj> values(1 + LIST_TEXT_COLUMNS);
   values[0] = unticked;
-  std::vector<Obj> words{tree, insert, root, end, id_opt, Obj(), values_opt, Obj()};
-  for (std::size_t i = 0; i < n; ++i) {
-    const Parcel& d = dzialki[i];
-    const RowCells cells = row_cells(*app.meta, *app.problem, d);
-    fresh.ids.emplace_back(Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(i)));
-    fresh.blobs.add(filter_blob(d, cells.jrg, cells.uzytki, cells.wlad));
-    fresh.flagged.push_back(app.problem->contains(d));
-    std::array<std::uint16_t, LIST_TEXT_COLUMNS> w{};
-    for (std::size_t c = 0; c < LIST_TEXT_COLUMNS; ++c) {
-      auto [width, obj] = columns[c].get(cells[c]);
-      w[c] = static_cast<std::uint16_t>(std::min(width, 65535));
-      values[c + 1] = std::move(obj);
-    }
-    fresh.widths.push_back(w);
-    words[5] = fresh.ids.back();
-    words[7] = Obj::list(values);
+  std::vector<Obj> row_values(n);
+  std::vector<Obj> objs;
+  std::vector<int> widths;
+  const std::size_t chunks = (n + kRowsPerChunk - 1) / kRowsPerChunk;
+  ordered_work<PreparedChunk>(
+      chunks, threads, 2 * threads,
+      [&](std::size_t chunk) {
+        const std::size_t from = chunk * kRowsPerChunk;
+        return prepare_chunk(dzialki, meta, problem, from, std::min(n, from + kRowsPerChunk));
+      },
+      [&](std::size_t chunk, PreparedChunk part) {
+        objs.assign(part.texts.size(), Obj());
+        widths.assign(part.texts.size(), 0);
+        for (std::size_t k = 0; k < part.texts.size(); ++k) {
+          const std::string& text = part.texts[k];
+          if (part.repeats[k]) {
+            auto [it, fresh_text] = shared.try_emplace(text);
+            if (fresh_text) it->second = {cell_font.width(text), cell_obj(text)};
+            widths[k] = it->second.first;
+            objs[k] = it->second.second;
+          } else {
+            widths[k] = cell_font.width(text);
+            objs[k] = cell_obj(text);
+          }
+        }
+        const std::size_t from = chunk * kRowsPerChunk;
+        for (std::size_t r = 0; r < part.cells.size(); ++r) {
+          const std::size_t i = from + r;
+          fresh.ids.emplace_back(Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(i)));
+          fresh.blobs.add(part.blobs[r]);
+          fresh.flagged.push_back(part.flagged[r]);
+          for (std::size_t c = 0; c < LIST_TEXT_COLUMNS; ++c) {
+            const std::uint32_t k = part.cells[r][c];
+            fresh.widths[i][c] = static_cast<std::uint16_t>(std::clamp(widths[k], 0, 65535));
+            values[c + 1] = objs[k];
+          }
+          row_values[i] = Obj::list(values);
+        }
+      });
+  std::vector<std::uint32_t> order = order_made.valid() ? order_made.get() : make_order();
+
+  std::array<Obj, 6> tag_lists;
+  for (std::size_t t = 0; t < tag_lists.size(); ++t) tag_lists[t] = Obj::list({tag_name(static_cast<RowTag>(t))});
+  std::vector<Obj> words{app.tree, "insert", "", "end", "-id", Obj(), "-values", Obj(), "-tags", Obj()};
+  for (std::size_t vi = 0; vi < n; ++vi) {
+    const std::uint32_t i = order[vi];
+    const RowTag t = base_tag(false, fresh.flagged[i], vi);
+    fresh.tag[i] = fresh.base[i] = t;
+    words[5] = fresh.ids[i];
+    words[7] = std::move(row_values[i]);
+    words[9] = tag_lists[static_cast<int>(t)];
     ui.call(words);
   }
-  fresh.rows_in_document_order = true;
+  fresh.shown = order;
+  fresh.orders.emplace(sort_key, std::move(order));
   st = std::move(fresh);
 }
 
@@ -178,9 +254,7 @@ void App::refresh_tree() {
   if (found == st.orders.end()) found = st.orders.emplace(key, list_order(*dzialki, *meta, sort_col, sort_rev)).first;
   std::vector<std::uint32_t> shown = filter_rows(found->second, st.blobs, filter);
 
-  // Rows just made stand in document order with none hidden: only another order needs the call.
-  const bool in_document_order = shown.size() == n && std::is_sorted(shown.begin(), shown.end());
-  if (st.rows_in_document_order ? !in_document_order : shown != st.shown) {
+  if (shown != st.shown) {
     std::vector<Obj> ids;
     ids.reserve(shown.size());
     for (std::uint32_t i : shown) ids.push_back(st.ids[i]);
@@ -213,7 +287,6 @@ void App::refresh_tree() {
     if (!tag_on[t].empty()) ui.call({tree, "tag", "add", tag_name(static_cast<RowTag>(t)), Obj::list(tag_on[t])});
   }
   st.shown = std::move(shown);
-  st.rows_in_document_order = false;
   _hover_iid.reset();
   _base_tag.clear();
 

@@ -61,6 +61,16 @@ TEST(GmlFileWindow, LoadsFailsKeepingWhatWasLoadedAndDetaches) {
     tv::test::put "warnings" [list_state]
     tv::test::put "warnings rows" [all_rows]
     tv::test::put "bar" [.dane cget -text]
+    set set_widths {}
+    set measured {}
+    foreach c [lrange [$t cget -columns] 1 end] {
+      lappend set_widths [$t column $c -width]
+      set w [expr {[font measure TkHeadingFont [$t heading $c -text]] + 16}]
+      foreach r [rows] { set w [expr {max($w, [font measure TkDefaultFont [$t set $r $c]])}] }
+      lappend measured [expr {min($w + 18, 620)}]
+    }
+    tv::test::put "warnings widths" $set_widths
+    tv::test::put "measured widths" $measured
     tv::test::put "stacking" [pack slaves .]
     update
     tv::test::put "status room" [expr {[winfo width .actions.status] >= [winfo reqwidth .actions.status]}]
@@ -106,6 +116,8 @@ TEST(GmlFileWindow, LoadsFailsKeepingWhatWasLoadedAndDetaches) {
   EXPECT_EQ(run.get("warnings rows"), expected_rows(kWarnings));
   EXPECT_NE(run.get("warnings rows").find(" ⚠|"), std::string::npos);
   EXPECT_EQ(run.get("bar"), app::warning_bar_text(parse(kWarnings).meta.warnings));
+  // Every text column is as wide as Tk measures its widest cell (Polish letters, "⚠") or heading.
+  EXPECT_EQ(run.get("warnings widths"), run.get("measured widths"));
   EXPECT_EQ(run.get("stacking"), ".filebar .dane .feedback .form .selbar .panes .actions");
   EXPECT_EQ(run.get("status room"), "1");  // the window widened for the longer status line
 
