@@ -111,8 +111,11 @@ FontRegistry& FontRegistry::global() {
 
 void FontRegistry::register_font(const std::string& name, const fs::path& file) {
   std::lock_guard lock(mutex_);
+  // Every document registers its faces; the file was loaded when the name was registered from it.
+  if (auto it = given_.find(name); it != given_.end() && it->second == file) return;
   check_truetype(file);
   if (faces_.count(name)) return;
+  given_.emplace(name, file);
   std::error_code ec;
   fs::path canon = fs::canonical(file, ec);
   const std::string key = (ec ? fs::absolute(file) : canon).string();

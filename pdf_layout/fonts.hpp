@@ -40,7 +40,8 @@ class FontRegistry {
   std::recursive_mutex& mutex() const { return mutex_; }
 
   // Loads `file` as a TrueType font (FontError when it cannot be loaded) and registers it as `name`;
-  // a name already registered keeps its first file.
+  // a name already registered keeps its first file. A name registered from this same path before is
+  // not loaded again.
   void register_font(const std::string& name, const std::filesystem::path& file);
   // Registers a family of four registered faces; a family name already registered keeps its faces.
   void register_family(const std::string& name, Family faces);
@@ -59,6 +60,7 @@ class FontRegistry {
 
   mutable std::recursive_mutex mutex_;
   std::map<std::string, std::string> faces_;  // face name -> canonical file path
+  std::map<std::string, std::filesystem::path> given_;  // face name -> the path it was registered from
   std::map<std::string, Family> families_;
   bool standard_added_ = false;
   std::shared_ptr<FcConfig> config_;          // rebuilt when a new file is registered

@@ -471,6 +471,8 @@ TEST_F(Doc, RegistryRejectsFilesThatAreNotTrueTypeAndKeepsTheFirstFileOfAName) {
     }
   }
   EXPECT_FALSE(fonts_.has_font("Inna"));
+  // A failed registration is not remembered: the same file fails again.
+  EXPECT_THROW(fonts_.register_font("Inna", dir_ / "damaged.ttf"), FontError);
   fonts_.register_font("Sans", kDejaVu / "DejaVuSerif.ttf");
   EXPECT_EQ(fonts_.font_file("Sans")->filename(), "DejaVuSans.ttf");
   // A damaged file fails even under a name already registered.
