@@ -118,6 +118,15 @@ TEST(ParcelListWindow, SortsFiltersAndTicksTenThousandRows) {
     tv::test::put "after click" [$t item $r -tags]
     event generate $t <Motion> -x [expr {$x + 4}] -y [expr {$y + 3}]
     tv::test::put "moved" [$t item $r -tags]
+
+    # A load while a column is sorted and the filter holds text: the new rows in that order, filtered.
+    click_heading pow
+    click_heading pow
+    tv::test::type .selbar.filter " 12 "
+    open_gml {)TCL" + gml.string() + R"TCL(}
+    set tags {}
+    foreach id [rows] { lappend tags [$t item $id -tags] }
+    tv::test::put "reloaded" [list [rows] $tags [.selbar.count cget -text]]
     tv::test::finish
   )TCL", {}, 180);
   ASSERT_EQ(run.status, 0) << run.status << run.err.substr(0, 2000);
@@ -201,6 +210,15 @@ TEST(ParcelListWindow, SortsFiltersAndTicksTenThousandRows) {
   EXPECT_EQ(run.get("left"), app::tag_name(app::base_tag(r_ticked, r_flagged, 5)));
   EXPECT_EQ(run.get("after click"), app::tag_name(app::base_tag(!r_ticked, r_flagged, 5)));
   EXPECT_EQ(run.get("moved"), "hover");
+
+  const std::vector<std::uint32_t> reloaded = app::filter_rows(order("pow", true), blobs, "12");
+  std::string reloaded_tags;
+  for (std::size_t vi = 0; vi < reloaded.size(); ++vi) {
+    if (vi > 0) reloaded_tags += ' ';
+    reloaded_tags += app::tag_name(app::base_tag(false, problem.contains(reg.dzialki[reloaded[vi]]), vi));
+  }
+  EXPECT_EQ(run.get("reloaded"), "{" + ids_of(reloaded) + "} {" + reloaded_tags + "} {Pokazano: " +
+                                     std::to_string(reloaded.size()) + " • zaznaczono: 0}");
 }
 
 }  // namespace
