@@ -109,6 +109,7 @@ PreparedChunk prepare_chunk(const std::vector<Parcel>& dzialki, const RegisterMe
   out.blobs.reserve(to - from);
   out.flagged.reserve(to - from);
   std::unordered_map<std::string, std::uint32_t> seen;
+  seen.reserve(to - from);
   auto add_text = [&](std::string&& text, bool repeats) {
     out.texts.push_back(std::move(text));
     out.repeats.push_back(repeats);
@@ -179,6 +180,7 @@ void make_rows(const App& app, ParcelListState& st) {
 
   // The Tcl object and width of each text of the repeating columns, over the whole model.
   std::unordered_map<std::string, std::pair<int, Obj>> shared;
+  shared.reserve(n / 2);
   const Obj unticked(UNTICKED_CELL);
   std::vector<Obj> values(1 + LIST_TEXT_COLUMNS);
   values[0] = unticked;
