@@ -11,6 +11,7 @@
 
 #include "terravid/base/error.hpp"
 #include "terravid/base/xml.hpp"
+#include "validate_gml/schema_messages.hpp"
 #include "validate_gml/strict_parse.hpp"
 
 namespace terravid {
@@ -104,16 +105,15 @@ struct Validation {
   std::vector<long> open_lines;           // start-tag line of every open element
   std::optional<long> ending_line;        // set while an end tag is being validated
   std::vector<XsdIssue> issues;
+  // Polish texts by libxml2's code and message: each distinct message is worded once.
   std::unordered_map<std::string, std::shared_ptr<const std::string>> texts;
 
-  void add(long line, const char* message) {
-    std::string m = error_text(message);
-    auto it = texts.find(m);
-    if (it == texts.end()) {
-      auto shared = std::make_shared<const std::string>(m);
-      it = texts.emplace(std::move(m), std::move(shared)).first;
-    }
-    issues.push_back(XsdIssue{line, it->second});
+  void add(const xmlError& e) {
+    std::string key = std::to_string(e.code) + ' ' + (e.message ? e.message : "");
+    auto it = texts.find(key);
+    if (it == texts.end())
+      it = texts.emplace(std::move(key), std::make_shared<const std::string>(schema_validity_message(e))).first;
+    issues.push_back(XsdIssue{e.line, it->second});
   }
 };
 
@@ -168,7 +168,7 @@ int locate(void* ctx, const char** file, unsigned long* line) {
 
 void on_validity_error(void* ctx, xmlErrorPtr e) {
   if (!e) return;
-  static_cast<Validation*>(ctx)->add(e->line, e->message);
+  static_cast<Validation*>(ctx)->add(*e);
 }
 
 }  // namespace

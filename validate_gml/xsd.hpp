@@ -7,7 +7,7 @@
 
 namespace terravid {
 
-// One entry of the validation's error log.
+// One entry of the validation's error log, its text in Polish (schema_validity_message).
 struct XsdIssue {
   long line = 0;
   // Equal messages of one run share their text: an invalid county export repeats a few messages

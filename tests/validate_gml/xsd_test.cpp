@@ -86,6 +86,19 @@ std::pair<bool, Issues> xmllint(const fs::path& gml, const fs::path& xsd) {
   return {valid, found};
 }
 
+// Our Polish text of an error that xmllint words in English: the same element and the same list of
+// expected elements.
+void expect_same_error(const std::string& ours, const std::string& theirs) {
+  EXPECT_NE(ours, theirs);
+  const std::string element = "Element '";
+  ASSERT_EQ(theirs.rfind(element, 0), 0u);
+  const std::string name = theirs.substr(element.size(), theirs.find('\'', element.size()) - element.size());
+  EXPECT_EQ(ours.rfind("Element „" + name + "”", 0), 0u) << ours;
+  if (const std::size_t list = theirs.find(" ( "); list != std::string::npos) {
+    EXPECT_TRUE(ours.ends_with(theirs.substr(list))) << ours;
+  }
+}
+
 TEST(ValidateXsd, AgreesWithXmllintOnRealExports) {
   if (!fs::exists(kCatalog) || !fs::exists(kShared / "realdata"))
     GTEST_SKIP() << "brak " << kShared << "/xsd lub /realdata";
@@ -101,7 +114,12 @@ TEST(ValidateXsd, AgreesWithXmllintOnRealExports) {
       auto [valid, theirs] = xmllint(gml, kShared / "xsd" / schema);
       ASSERT_FALSE(theirs.empty()) << "these exports break the schema";
       EXPECT_EQ(ours.valid, valid);
-      EXPECT_EQ(issues(ours), theirs);
+      ASSERT_EQ(ours.issues.size(), theirs.size());
+      for (std::size_t i = 0; i < theirs.size(); ++i) {
+        SCOPED_TRACE(theirs[i].second);
+        EXPECT_EQ(ours.issues[i].line, theirs[i].first);
+        expect_same_error(ours.issues[i].message(), theirs[i].second);
+      }
     }
   }
 }
@@ -110,11 +128,12 @@ TEST(ValidateXsd, ReportsEveryLoggedErrorAtTheLineOfItsElement) {
   XsdResult r = validate_xsd(kData / "bledy.xml", kData / "proste.xsd");
   EXPECT_FALSE(r.valid);
   const Issues want{
-      {4, "Element '{urn:terravid:test}p', attribute 'k': 'x' is not a valid value of the atomic type 'xs:int'."},
+      {4, "Element „{urn:terravid:test}p”, atrybut „k”: wartość „x” nie jest poprawną wartością typu „xs:int”."},
       // found at the end tag on line 10, reported where the element starts
-      {8, "Element '{urn:terravid:test}p': Missing child element(s). Expected is ( {urn:terravid:test}n )."},
-      {11, "Element '{urn:terravid:test}n': '\nabc\n' is not a valid value of the atomic type 'xs:int'."},
-      {15, "Element '{urn:terravid:test}zz': This element is not expected."},
+      {8, "Element „{urn:terravid:test}p”: brak wymaganych elementów podrzędnych. Oczekiwano: ( "
+          "{urn:terravid:test}n )."},
+      {11, "Element „{urn:terravid:test}n”: wartość „\nabc\n” nie jest poprawną wartością typu „xs:int”."},
+      {15, "Element „{urn:terravid:test}zz”: element jest w tym miejscu niedozwolony."},
   };
   EXPECT_EQ(issues(r), want);
 }

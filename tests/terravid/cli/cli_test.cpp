@@ -434,7 +434,7 @@ TEST(Cli, XsdValidationPrintsFiftyErrorsAndCountsTheRest) {
     want.push_back(c.header);
     for (int i = 0; i < std::min(c.errors, 50); ++i) {
       want.push_back("  [linia " + std::to_string(i + 4) +
-                     "] Element '{urn:terravid:test}n': 'x' is not a valid value of the atomic type 'xs:int'.");
+                     "] Element „{urn:terravid:test}n”: wartość „x” nie jest poprawną wartością typu „xs:int”.");
     }
     if (!c.more.empty()) want.push_back(c.more);
     EXPECT_EQ(lines_of(o.out), want);
@@ -453,6 +453,7 @@ TEST(Cli, ValidatesTheSampleAgainstTheOfficialSchema) {
   const long n = std::stol(lines[1].substr(lines[1].find('(') + 1));
   EXPECT_EQ(lines.size(), 2 + std::min<long>(n, 50) + (n > 50 ? 1 : 0));
   EXPECT_EQ(lines[2].rfind("  [linia ", 0), 0u);
+  EXPECT_NE(lines[2].find("] Element „"), std::string::npos) << lines[2];
 }
 
 struct RefusalCase {

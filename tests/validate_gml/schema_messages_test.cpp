@@ -1,0 +1,112 @@
+#include "validate_gml/schema_messages.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/test_files.hpp"
+#include "validate_gml/xsd.hpp"
+
+namespace terravid {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kData = fs::path(TERRAVID_TEST_DATA) / "xsd";
+
+// Every error of the fixture, one element a line, in the Polish wording with the names and values kept.
+TEST(SchemaValidityMessage, EveryMappedErrorOfAFileIsWordedInPolish) {
+  const XsdResult r = validate_xsd(kData / "komunikaty.gml", kData / "komunikaty.xsd");
+  EXPECT_FALSE(r.valid);
+  const std::string ns = "{urn:terravid:test}";
+  const auto el = [&](const std::string& name) { return "Element „" + ns + name + "”: "; };
+  struct Case {
+    const char* what;
+    long line;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"unexpected, one expected", 3,
+       el("b") + "element jest w tym miejscu niedozwolony. Oczekiwano: ( " + ns + "a )."},
+      {"missing child", 4, el("kolejnosc") + "brak wymaganych elementów podrzędnych. Oczekiwano: ( " + ns + "b )."},
+      {"unexpected, one of several expected", 5,
+       el("e") + "element jest w tym miejscu niedozwolony. Oczekiwano jednego z: ( " + ns + "c, " + ns + "d )."},
+      {"text in element-only content", 6,
+       el("kolejnosc") + "tekst (inny niż białe znaki) jest niedozwolony, bo element zawiera tylko elementy podrzędne."},
+      {"required attribute missing", 7, el("atrybuty") + "brak wymaganego atrybutu „wymagany”."},
+      {"attribute not allowed", 8, "Element „" + ns + "atrybuty”, atrybut „obcy”: atrybut „obcy” jest niedozwolony."},
+      {"attribute value of a type", 9,
+       "Element „" + ns + "atrybuty”, atrybut „liczba”: wartość „jeden” nie jest poprawną wartością typu „xs:int”."},
+      {"element value of a type", 10, el("liczba") + "wartość „jeden” nie jest poprawną wartością typu „xs:int”."},
+      {"date", 11, el("data") + "wartość „wczoraj” nie jest poprawną wartością typu „xs:date”."},
+      {"list item", 12, el("lista") + "wartość „dwa” nie jest poprawną wartością typu „xs:int”."},
+      {"local list type", 12, el("lista") + "wartość „1 dwa” nie jest poprawną wartością typu lokalnego (listy)."},
+      {"pattern", 13, el("wzorzec") + "wartość „12a” nie pasuje do wzorca „[0-9]{3}”."},
+      {"enumeration", 14, el("wybor") + "wartość „moze” nie należy do zbioru dozwolonych wartości {'tak', 'nie'}."},
+      {"length", 15, el("dlugosc") + "długość wartości wynosi 3, a wymagana długość to 2."},
+      {"minLength", 16, el("najkrotszy") + "długość wartości wynosi 1, mniej niż najmniejsza dozwolona (2)."},
+      {"maxLength", 17, el("najdluzszy") + "długość wartości wynosi 3, więcej niż największa dozwolona (2)."},
+      {"minInclusive", 18, el("od") + "wartość „0” jest mniejsza od najmniejszej dozwolonej („1”)."},
+      {"maxInclusive", 19, el("do") + "wartość „10” jest większa od największej dozwolonej („9”)."},
+      {"minExclusive", 20, el("ponad") + "wartość „1” musi być większa od „1”."},
+      {"maxExclusive", 21, el("ponizej") + "wartość „9” musi być mniejsza od „9”."},
+      {"totalDigits", 22, el("cyfry") + "wartość „1234” ma więcej cyfr, niż dozwolono („3”)."},
+      {"fractionDigits", 23, el("ulamek") + "wartość „1.25” ma więcej cyfr po przecinku, niż dozwolono („1”)."},
+      {"text in empty content", 24, el("pusty") + "tekst jest niedozwolony, bo typ elementu jest pusty."},
+      {"element in empty content", 25, el("pusty") + "elementy podrzędne są niedozwolone, bo typ elementu jest pusty."},
+      {"a kind without its own text", 26, el("staly") + "błąd zgodności ze schematem (kod 1858)."},
+      {"unexpected, nothing expected", 27, el("nieznany") + "element jest w tym miejscu niedozwolony."},
+  };
+  ASSERT_EQ(r.issues.size(), std::size(cases));
+  for (std::size_t i = 0; i < r.issues.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_EQ(r.issues[i].line, cases[i].line);
+    EXPECT_EQ(r.issues[i].message(), cases[i].want);
+  }
+}
+
+TEST(SchemaValidityMessage, AWrongRootNamesTheElement) {
+  const XsdResult r = validate_xsd(write_temp("obcy_korzen.gml", "<obcy/>\n"), kData / "komunikaty.xsd");
+  ASSERT_EQ(r.issues.size(), 1u);
+  EXPECT_EQ(r.issues[0].message(), "Element „obcy”: brak globalnej deklaracji elementu głównego w schemacie.");
+}
+
+// Errors of unexpected shapes: the general Polish text, never the library's English.
+TEST(SchemaValidityMessage, OtherErrorsGetTheGeneralTextWithTheElementWhenNamed) {
+  struct Case {
+    const char* what;
+    int code;
+    const char* message;
+    const char* str1;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"unknown code", 1999, "Element 'x': Something else.\n", nullptr,
+       "Element „x”: błąd zgodności ze schematem (kod 1999)."},
+      {"no element named", 1877, "Internal error: xmlSchemaValidateElem.\n", nullptr,
+       "Błąd zgodności ze schematem (kod 1877)."},
+      {"no message", 1999, nullptr, nullptr, "Błąd zgodności ze schematem (kod 1999)."},
+      {"mapped code, other wording", XML_SCHEMAV_CVC_DATATYPE_VALID_1_2_1, "Element 'x': 'v' is odd.\n", "v",
+       "Element „x”: błąd zgodności ze schematem (kod 1824)."},
+      {"mapped code, no value given", XML_SCHEMAV_CVC_PATTERN_VALID,
+       "Element 'x': [facet 'pattern'] The value 'v' is not accepted by the pattern 'p'.\n", nullptr,
+       "Element „x”: błąd zgodności ze schematem (kod 1839)."},
+      {"bytes that are not UTF-8", XML_SCHEMAV_CVC_COMPLEX_TYPE_4,
+       "Element 'x': The attribute '\xff' is required but missing.\n", "\xff",
+       "Element „x”: brak wymaganego atrybutu „\xEF\xBF\xBD”."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    xmlError e{};
+    e.code = c.code;
+    e.message = const_cast<char*>(c.message);
+    e.str1 = const_cast<char*>(c.str1);
+    EXPECT_EQ(schema_validity_message(e), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace terravid

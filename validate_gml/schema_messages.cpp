@@ -1,0 +1,162 @@
+#include "validate_gml/schema_messages.hpp"
+
+#include <optional>
+#include <string_view>
+
+#include "terravid/base/text.hpp"
+
+namespace terravid {
+
+namespace {
+
+// What libxml2 puts before its text: "Element '{ns}name'" and ", attribute 'name'", then ": ".
+struct Located {
+  std::optional<std::string_view> element, attribute;
+  std::string_view rest;  // the message after the prefix, without its line break
+};
+
+// The text between `open` at the start of `s` and the next quote; the rest after that quote.
+std::optional<std::string_view> quoted_after(std::string_view& s, std::string_view open) {
+  if (!s.starts_with(open)) return std::nullopt;
+  const std::size_t end = s.find('\'', open.size());
+  if (end == std::string_view::npos) return std::nullopt;
+  std::string_view name = s.substr(open.size(), end - open.size());
+  s.remove_prefix(end + 1);
+  return name;
+}
+
+Located locate(std::string_view message) {
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.remove_suffix(1);
+  Located out{std::nullopt, std::nullopt, message};
+  std::string_view s = message;
+  auto element = quoted_after(s, "Element '");
+  if (!element) return out;
+  auto attribute = quoted_after(s, ", attribute '");
+  if (!s.starts_with(": ")) return out;
+  s.remove_prefix(2);
+  return Located{element, attribute, s};
+}
+
+std::string q(std::string_view s) { return "„" + std::string(s) + "”"; }
+
+// "( a, b )" of "… Expected is ( a, b )." or "… Expected is one of ( a, b ).", with the words before it.
+std::optional<std::string> expected(std::string_view rest) {
+  for (auto [marker, words] : {std::pair{" Expected is one of ", " Oczekiwano jednego z: "},
+                               std::pair{" Expected is ", " Oczekiwano: "}}) {
+    const std::size_t at = rest.find(marker);
+    if (at == std::string_view::npos) continue;
+    std::string_view list = rest.substr(at + std::string_view(marker).size());
+    if (list.ends_with('.')) list.remove_suffix(1);
+    return words + std::string(list) + ".";
+  }
+  return std::nullopt;
+}
+
+// "… is not a valid value of the atomic type 'xs:int'." or "… of the local list type.": the type's words.
+std::optional<std::string> type_words(std::string_view rest) {
+  const std::size_t at = rest.find(" is not a valid value of the ");
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view t = rest.substr(at + std::string_view(" is not a valid value of the ").size());
+  struct Kind {
+    std::string_view name, local;
+  };
+  constexpr Kind kinds[] = {{"atomic", "typu lokalnego (atomowego)"},
+                            {"list", "typu lokalnego (listy)"},
+                            {"union", "typu lokalnego (unii)"}};
+  for (const Kind& k : kinds) {
+    if (t == "local " + std::string(k.name) + " type.") return std::string(k.local);
+    const std::string named = std::string(k.name) + " type '";
+    if (t.starts_with(named) && t.ends_with("'.")) return "typu " + q(t.substr(named.size(), t.size() - named.size() - 2));
+  }
+  return std::nullopt;
+}
+
+// The text after the element's prefix, or no value for an error without a text of its own here.
+std::optional<std::string> body(const xmlError& e, const Located& at) {
+  const auto field = [](const char* s) { return s ? std::optional<std::string_view>(s) : std::nullopt; };
+  const std::optional<std::string_view> s1 = field(e.str1), s2 = field(e.str2);
+  const std::string_view rest = at.rest;
+  switch (e.code) {
+    case XML_SCHEMAV_ELEMENT_CONTENT: {
+      const std::string tail = expected(rest).value_or("");
+      if (rest.starts_with("This element is not expected.")) return "element jest w tym miejscu niedozwolony." + tail;
+      if (rest.starts_with("Missing child element(s).")) return "brak wymaganych elementów podrzędnych." + tail;
+      return std::nullopt;
+    }
+    case XML_SCHEMAV_CVC_COMPLEX_TYPE_3_2_1:
+    case XML_SCHEMAV_CVC_COMPLEX_TYPE_3_2_2:
+      if (!s1) return std::nullopt;
+      return "atrybut " + q(*s1) + " jest niedozwolony.";
+    case XML_SCHEMAV_CVC_COMPLEX_TYPE_4:
+      if (!s1) return std::nullopt;
+      return "brak wymaganego atrybutu " + q(*s1) + ".";
+    case XML_SCHEMAV_CVC_DATATYPE_VALID_1_2_1:
+    case XML_SCHEMAV_CVC_DATATYPE_VALID_1_2_2:
+    case XML_SCHEMAV_CVC_DATATYPE_VALID_1_2_3: {
+      const std::optional<std::string> type = type_words(rest);
+      if (!s1 || !type) return std::nullopt;
+      return "wartość " + q(*s1) + " nie jest poprawną wartością " + *type + ".";
+    }
+    case XML_SCHEMAV_CVC_COMPLEX_TYPE_2_1:
+      if (rest.starts_with("Character content")) return "tekst jest niedozwolony, bo typ elementu jest pusty.";
+      if (rest.starts_with("Element content")) return "elementy podrzędne są niedozwolone, bo typ elementu jest pusty.";
+      return std::nullopt;
+    case XML_SCHEMAV_CVC_COMPLEX_TYPE_2_3:
+      return "tekst (inny niż białe znaki) jest niedozwolony, bo element zawiera tylko elementy podrzędne.";
+    case XML_SCHEMAV_CVC_ELT_1:
+      return "brak globalnej deklaracji elementu głównego w schemacie.";
+    default:
+      break;
+  }
+  if (!s1 || !s2) return std::nullopt;
+  switch (e.code) {
+    case XML_SCHEMAV_CVC_PATTERN_VALID:
+      return "wartość " + q(*s1) + " nie pasuje do wzorca " + q(*s2) + ".";
+    case XML_SCHEMAV_CVC_ENUMERATION_VALID:
+      return "wartość " + q(*s1) + " nie należy do zbioru dozwolonych wartości {" + std::string(*s2) + "}.";
+    case XML_SCHEMAV_CVC_LENGTH_VALID:
+      return "długość wartości wynosi " + std::string(*s1) + ", a wymagana długość to " + std::string(*s2) + ".";
+    case XML_SCHEMAV_CVC_MINLENGTH_VALID:
+      return "długość wartości wynosi " + std::string(*s1) + ", mniej niż najmniejsza dozwolona (" +
+             std::string(*s2) + ").";
+    case XML_SCHEMAV_CVC_MAXLENGTH_VALID:
+      return "długość wartości wynosi " + std::string(*s1) + ", więcej niż największa dozwolona (" +
+             std::string(*s2) + ").";
+    case XML_SCHEMAV_CVC_MININCLUSIVE_VALID:
+      return "wartość " + q(*s1) + " jest mniejsza od najmniejszej dozwolonej (" + q(*s2) + ").";
+    case XML_SCHEMAV_CVC_MAXINCLUSIVE_VALID:
+      return "wartość " + q(*s1) + " jest większa od największej dozwolonej (" + q(*s2) + ").";
+    case XML_SCHEMAV_CVC_MINEXCLUSIVE_VALID:
+      return "wartość " + q(*s1) + " musi być większa od " + q(*s2) + ".";
+    case XML_SCHEMAV_CVC_MAXEXCLUSIVE_VALID:
+      return "wartość " + q(*s1) + " musi być mniejsza od " + q(*s2) + ".";
+    case XML_SCHEMAV_CVC_TOTALDIGITS_VALID:
+      return "wartość " + q(*s1) + " ma więcej cyfr, niż dozwolono (" + q(*s2) + ").";
+    case XML_SCHEMAV_CVC_FRACTIONDIGITS_VALID:
+      return "wartość " + q(*s1) + " ma więcej cyfr po przecinku, niż dozwolono (" + q(*s2) + ").";
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::string schema_validity_message(const xmlError& e) {
+  const Located at = locate(e.message ? e.message : "");
+  std::string out;
+  if (at.element) {
+    out = "Element " + q(*at.element);
+    if (at.attribute) out += ", atrybut " + q(*at.attribute);
+    out += ": ";
+  }
+  if (std::optional<std::string> text = body(e, at)) {
+    out += *text;
+  } else {
+    out += std::string(at.element ? "błąd" : "Błąd") + " zgodności ze schematem (kod " + std::to_string(e.code) + ").";
+  }
+  // The names and values come from the document, bytes that are not UTF-8 included.
+  make_valid_utf8(out);
+  return out;
+}
+
+}  // namespace terravid

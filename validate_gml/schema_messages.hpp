@@ -1,0 +1,14 @@
+#pragma once
+// Polish texts of libxml2's schema-validity errors.
+#include <libxml/xmlerror.h>
+
+#include <string>
+
+namespace terravid {
+
+// The Polish text of one schema-validity error, with the element, attribute and values it names; an
+// error of a kind without its own text gives "Błąd zgodności ze schematem (kod N)." with the element.
+// Never returns libxml2's English text.
+std::string schema_validity_message(const xmlError& e);
+
+}  // namespace terravid
