@@ -8,6 +8,8 @@
 #include "pdf_layout/error.hpp"
 #include "pdf_layout/flowable.hpp"
 #include "pdf_layout/typesetter.hpp"
+#include "terravid/base/numbers.hpp"
+#include "terravid/base/text.hpp"
 
 namespace pdf_layout {
 
@@ -68,15 +70,6 @@ std::size_t char_count(std::string_view s) {
   return n;
 }
 
-std::string thousands(std::size_t n) {
-  std::string digits = std::to_string(n), out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i && (digits.size() - i) % 3 == 0) out += ' ';
-    out += digits[i];
-  }
-  return out;
-}
-
 // The first 40 characters of `text` (and "…" when there are more), line breaks as blanks.
 std::string beginning(const RichText& text) {
   constexpr std::size_t kShown = 40;
@@ -85,14 +78,7 @@ std::string beginning(const RichText& text) {
     if (head.size() > 4 * kShown) break;
     head += r.line_break ? std::string(" ") : r.text.substr(0, 4 * (kShown + 1));
   }
-  gchar* valid = g_utf8_make_valid(head.data(), static_cast<gssize>(std::min<std::size_t>(head.size(), 4 * (kShown + 1))));
-  std::string out(valid);
-  g_free(valid);
-  if (g_utf8_strlen(out.c_str(), -1) > static_cast<glong>(kShown)) {
-    out.resize(static_cast<std::size_t>(g_utf8_offset_to_pointer(out.c_str(), kShown) - out.c_str()));
-    out += "…";
-  }
-  return out;
+  return terravid::quoted_head(head, kShown);
 }
 
 // A blank after which a line may break; the no-break spaces are not.
@@ -272,7 +258,7 @@ class Paragraph : public Flowable {
       }
       if (chars > kMaxParagraphChars) {
         throw Error("Tekst akapitu „" + beginning(text_) + "” ma " + std::to_string(chars) +
-                    " znaków, a akapit dokumentu PDF mieści najwyżej " + thousands(kMaxParagraphChars) + ".");
+                    " znaków, a akapit dokumentu PDF mieści najwyżej " + terravid::group_thousands(kMaxParagraphChars) + ".");
       }
       laid->text = ts.prepare(text_, style_);
       const std::string& t = laid->text.text;

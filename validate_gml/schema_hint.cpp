@@ -44,6 +44,14 @@ std::optional<std::string> schema_hint(const std::filesystem::path& path) {
   }
 }
 
+std::optional<std::string> egib_schema_name(const std::filesystem::path& path) {
+  try {
+    return find_egib_schema(read_head(path));
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 std::optional<std::string> report_schema_name(const std::filesystem::path& path) {
   try {
     std::string head = read_head(path);

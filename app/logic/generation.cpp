@@ -10,6 +10,7 @@
 
 #include "terravid/base/error.hpp"
 #include "terravid/base/io_error.hpp"
+#include "terravid/base/text.hpp"
 
 namespace terravid::app {
 
@@ -30,6 +31,12 @@ std::vector<std::size_t> row_positions(const std::set<std::string>& selected, st
 ParcelChoice::ParcelChoice(std::shared_ptr<const std::vector<Parcel>> all,
                            std::optional<std::vector<std::size_t>> positions)
     : all_(std::move(all)), positions_(std::move(positions)) {}
+
+ParcelChoice ParcelChoice::ticked_or_all(std::shared_ptr<const std::vector<Parcel>> all,
+                                         std::vector<std::size_t> ticked) {
+  if (ticked.empty()) return ParcelChoice(std::move(all), std::nullopt);
+  return ParcelChoice(std::move(all), std::move(ticked));
+}
 
 std::size_t ParcelChoice::size() const {
   if (positions_) return positions_->size();
@@ -138,15 +145,7 @@ std::string failure_trace(std::exception_ptr failure, const std::vector<std::str
 }
 
 std::string generation_error_text(const std::string& message, const std::string& trace) {
-  // Cut at 900 characters: count the bytes that start a UTF-8 sequence.
-  std::size_t chars = 0;
-  std::size_t end = 0;
-  for (; end < trace.size(); ++end) {
-    if ((static_cast<unsigned char>(trace[end]) & 0xC0) == 0x80) continue;
-    if (chars == 900) break;
-    ++chars;
-  }
-  return message + "\n\n" + trace.substr(0, end);
+  return message + "\n\n" + first_code_points(trace, 900);
 }
 
 namespace {

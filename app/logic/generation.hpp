@@ -27,6 +27,8 @@ class ParcelChoice {
   ParcelChoice() = default;
   // Every parcel of `all`, or only those at `positions` (ascending) when given.
   ParcelChoice(std::shared_ptr<const std::vector<Parcel>> all, std::optional<std::vector<std::size_t>> positions);
+  // The parcels at the `ticked` positions (ascending), or every parcel of `all` when none is ticked.
+  static ParcelChoice ticked_or_all(std::shared_ptr<const std::vector<Parcel>> all, std::vector<std::size_t> ticked);
 
   std::size_t size() const;
   bool empty() const { return size() == 0; }

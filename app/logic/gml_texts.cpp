@@ -1,6 +1,6 @@
 #include "app/logic/gml_texts.hpp"
 
-#include "app/logic/pattern.hpp"
+#include "terravid/base/text.hpp"
 
 namespace terravid::app {
 
@@ -22,24 +22,8 @@ std::string warning_bar_text(const std::vector<std::string>& warnings) {
   return out;
 }
 
-std::string first_code_points(std::string_view s, std::size_t n) {
-  std::size_t i = 0;
-  for (std::size_t count = 0; i < s.size() && count < n; ++count) {
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-  }
-  return std::string(s.substr(0, i));
-}
-
 std::string load_error_text(std::string_view message, std::string_view trace) {
   return "Nie udało się wczytać GML:\n" + std::string(message) + "\n\n" + first_code_points(trace, MAX_TRACE_CHARS);
-}
-
-std::optional<std::string> egib_schema_name(std::string_view head) {
-  static const Pattern kEgib(R"((EGIB[_\-][\d.]+\.XSD))", true);
-  auto m = kEgib.search(head);
-  if (m.empty()) return std::nullopt;
-  return std::string(*m[1]);
 }
 
 }  // namespace terravid::app

@@ -1,7 +1,6 @@
 #pragma once
 // Texts of loading a register file and of the feedback report, without Tk.
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,11 +22,5 @@ inline constexpr std::size_t MAX_TRACE_CHARS = 800;
 // The error box of a failed load: "Nie udało się wczytać GML:\n", the message, a blank line and the
 // first MAX_TRACE_CHARS characters of the trace.
 std::string load_error_text(std::string_view message, std::string_view trace);
-
-// The first `n` code points of `s`.
-std::string first_code_points(std::string_view s, std::size_t n);
-
-// The EGiB schema file named in `head` ("EGIB_1.11.XSD", any case, kept as written), or none.
-std::optional<std::string> egib_schema_name(std::string_view head);
 
 }  // namespace terravid::app

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/logic/gml_texts.hpp"
-#include "app/logic/pattern.hpp"
+#include "validate_gml/regex.hpp"
 #include "terravid/base/text.hpp"
 
 namespace terravid::app {
@@ -26,42 +26,42 @@ std::size_t offset_in(std::string_view whole, std::string_view part) {
 }  // namespace
 
 DataLicenceInfo parse_license_text(std::string_view text) {
-  static const Pattern kNumber(R"(Licencja\s+nr\s+(\S+))");
-  static const Pattern kDate(R"(dnia\s+(\d{2}\.\d{2}\.\d{4}))");
-  static const Pattern kIssuer(R"(Nazwa organu wydającego licencję:\s*([^\n]+))");
-  static const Pattern kTaxNumber(R"(\s*NIP:.*$)");
-  static const Pattern kPostcode(R"((\d{2}-\d{3}\s+.+)$)");
-  static const Pattern kStreet(R"(((?:ul\.|al\.|pl\.|os\.|Rynek)\s*.+)$)");
+  static const Regex kNumber(R"(Licencja\s+nr\s+(\S+))");
+  static const Regex kDate(R"(dnia\s+(\d{2}\.\d{2}\.\d{4}))");
+  static const Regex kIssuer(R"(Nazwa organu wydającego licencję:\s*([^\n]+))");
+  static const Regex kTaxNumber(R"(\s*NIP:.*$)");
+  static const Regex kPostcode(R"((\d{2}-\d{3}\s+.+)$)");
+  static const Regex kStreet(R"(((?:ul\.|al\.|pl\.|os\.|Rynek)\s*.+)$)");
 
   DataLicenceInfo info;
-  if (auto m = kNumber.search(text); !m.empty()) info.licencja = std::string(*m[1]);
-  if (auto m = kDate.search(text); !m.empty()) {
-    info.data_licencji = std::string(*m[1]);
+  if (auto m = kNumber.search(text, 1)) info.licencja = std::string(*m);
+  if (auto m = kDate.search(text, 1)) {
+    info.data_licencji = std::string(*m);
     for (char& c : info.data_licencji) {
       if (c == '.') c = '-';
     }
   }
-  auto issuer_match = kIssuer.search(text);
-  if (issuer_match.empty()) return info;
-  const std::string raw = trimmed(*issuer_match[1]);
+  auto issuer_match = kIssuer.search(text, 1);
+  if (!issuer_match) return info;
+  const std::string raw = trimmed(*issuer_match);
   info.organ_txt = first_code_points(raw, 120);
 
   std::string issuer = raw;
-  if (auto m = kTaxNumber.search(issuer); !m.empty()) {
-    issuer = trimmed(std::string_view(issuer).substr(0, offset_in(issuer, *m[0])));
+  if (auto m = kTaxNumber.search(issuer)) {
+    issuer = trimmed(std::string_view(issuer).substr(0, offset_in(issuer, *m)));
   }
 
   std::string postcode;
   std::string remainder = issuer;
-  if (auto m = kPostcode.search(issuer); !m.empty()) {
-    postcode = trimmed(*m[1]);
-    remainder = trimmed(std::string_view(issuer).substr(0, offset_in(issuer, *m[1])));
+  if (auto m = kPostcode.search(issuer, 1)) {
+    postcode = trimmed(*m);
+    remainder = trimmed(std::string_view(issuer).substr(0, offset_in(issuer, *m)));
   }
   std::string street;
   std::string name = trimmed(remainder);
-  if (auto m = kStreet.search(remainder); !m.empty()) {
-    street = trimmed(*m[1]);
-    name = trimmed(std::string_view(remainder).substr(0, offset_in(remainder, *m[1])));
+  if (auto m = kStreet.search(remainder, 1)) {
+    street = trimmed(*m);
+    name = trimmed(std::string_view(remainder).substr(0, offset_in(remainder, *m)));
   }
 
   const std::u32string name32 = decode_utf8_lossy(name);

@@ -167,6 +167,8 @@ class App {
   // captured here; its completion and failure come back as posted callbacks.
   void generate(bool all_rows);
   void generate_split(const std::string& mode);
+  // True when a file is loaded; else the box "Brak danych" asks for one. Every request starts with it.
+  bool _has_file_or_warn();
   // Reports a written PDF of `n` parcels and offers to open it.
   void _done(const std::string& out, std::size_t n);
   // Reports a written split set of `n` files in `outdir` (as the dialog gave it) and offers the folder.

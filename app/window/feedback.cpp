@@ -7,9 +7,9 @@
 #include "app/window/app.hpp"
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
-#include "terravid/base/file_head.hpp"
 #include "terravid/base/text.hpp"
 #include "terravid/checks/feedback.hpp"
+#include "validate_gml/schema_hint.hpp"
 
 namespace terravid::app {
 
@@ -23,7 +23,7 @@ constexpr const char* kPreview = ".feedback_preview";
 // be read any more.
 std::optional<std::string> schema_of(const std::optional<std::filesystem::path>& gml) {
   if (!gml) return std::nullopt;
-  return egib_schema_name(encode_utf8(read_text_head(*gml, 4000)));
+  return egib_schema_name(*gml);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "app/tk/post.hpp"
 #include "app/window/app.hpp"
+#include "app/window/message_box.hpp"
 #include "terravid/base/io_error.hpp"
 #include "terravid/extract/extract.hpp"
 
@@ -29,16 +30,6 @@ void when_no_dialog(const tk::Interp& ui, std::function<void()> fn) {
   tk::after(100, [&ui, fn = std::move(fn)]() mutable { when_no_dialog(ui, std::move(fn)); });
 }
 
-void warn(const tk::Interp& ui, const std::string& title, const std::string& text) {
-  ui.call({"tk_messageBox", "-parent", ".", "-icon", "warning", "-type", "ok", "-title", title, "-message", text});
-}
-
-bool ask_yes_no(const tk::Interp& ui, const std::string& title, const std::string& text) {
-  return ui.call({"tk_messageBox", "-parent", ".", "-icon", "question", "-type", "yesno", "-title", title,
-                  "-message", text})
-             .str() == "yes";
-}
-
 // Posts the failure report of a worker: the box "Błąd generowania", then the status "Błąd.". `before`
 // runs first, on the event loop.
 void post_failure(App* app, std::exception_ptr failure, const std::vector<std::string>& where,
@@ -47,8 +38,7 @@ void post_failure(App* app, std::exception_ptr failure, const std::vector<std::s
   tk::post([app, text, before = std::move(before)] {
     if (before) before();
     when_no_dialog(app->ui, [app, text] {
-      app->ui.call({"tk_messageBox", "-parent", ".", "-icon", "error", "-type", "ok", "-title", "Błąd generowania",
-                    "-message", text});
+      message_box(app->ui, "error", "ok", "Błąd generowania", text);
     });
   });
   tk::post([app] { app->set_status("Błąd."); });
@@ -58,11 +48,14 @@ std::string parcel_count_line(std::size_t n) { return "działek: " + std::to_str
 
 }  // namespace
 
+bool App::_has_file_or_warn() {
+  if (!dzialki->empty()) return true;
+  warn(ui, "Brak danych", "Najpierw wczytaj plik GML.");
+  return false;
+}
+
 void App::generate(bool all_rows) {
-  if (dzialki->empty()) {
-    warn(ui, "Brak danych", "Najpierw wczytaj plik GML.");
-    return;
-  }
+  if (!_has_file_or_warn()) return;
   ParcelChoice choice = all_rows ? ParcelChoice(dzialki, std::nullopt)
                                  : ParcelChoice(dzialki, ticked_positions());
   if (choice.empty()) {
@@ -95,12 +88,8 @@ void App::generate(bool all_rows) {
 }
 
 void App::generate_split(const std::string& mode_text) {
-  if (dzialki->empty()) {
-    warn(ui, "Brak danych", "Najpierw wczytaj plik GML.");
-    return;
-  }
-  std::vector<std::size_t> ticked = ticked_positions();
-  ParcelChoice choice = ticked.empty() ? ParcelChoice(dzialki, std::nullopt) : ParcelChoice(dzialki, std::move(ticked));
+  if (!_has_file_or_warn()) return;
+  ParcelChoice choice = ParcelChoice::ticked_or_all(dzialki, ticked_positions());
   const SplitMode mode = split_mode(mode_text);
   const std::string outdir = ui.call({"tk_chooseDirectory", "-title", split_dialog_title(mode)}).str();
   if (outdir.empty()) return;

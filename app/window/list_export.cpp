@@ -7,6 +7,7 @@
 
 #include "app/logic/list_export.hpp"
 #include "app/window/app.hpp"
+#include "app/window/message_box.hpp"
 #include "terravid/exports/export_csv.hpp"
 #include "terravid/exports/export_xlsx.hpp"
 
@@ -17,22 +18,8 @@ using tk::Obj;
 
 namespace {
 
-bool ask(const tk::Interp& ui, const char* icon, const std::string& title, const std::string& text) {
-  return ui.call({"tk_messageBox", "-parent", ".", "-icon", icon, "-type", "yesno", "-title", title, "-message",
-                  text})
-             .str() == "yes";
-}
-
 void export_failed(const tk::Interp& ui, std::exception_ptr failure) {
-  ui.call({"tk_messageBox", "-parent", ".", "-icon", "error", "-type", "ok", "-title", "Błąd eksportu", "-message",
-           failure_message(failure)});
-}
-
-// The ticked parcels in list order, or every parcel when none is ticked.
-ParcelChoice export_choice(const std::shared_ptr<const std::vector<Parcel>>& dzialki,
-                           std::vector<std::size_t> ticked) {
-  if (ticked.empty()) return ParcelChoice(dzialki, std::nullopt);
-  return ParcelChoice(dzialki, std::move(ticked));
+  message_box(ui, "error", "ok", "Błąd eksportu", failure_message(failure));
 }
 
 std::string save_dialog(const tk::Interp& ui, const char* type, const char* ext, const char* initial) {
@@ -45,12 +32,8 @@ std::string save_dialog(const tk::Interp& ui, const char* type, const char* ext,
 }  // namespace
 
 void App::export_list() {
-  if (dzialki->empty()) {
-    ui.call({"tk_messageBox", "-parent", ".", "-icon", "warning", "-type", "ok", "-title", "Brak danych",
-             "-message", "Najpierw wczytaj plik GML."});
-    return;
-  }
-  const ParcelChoice choice = export_choice(dzialki, ticked_positions());
+  if (!_has_file_or_warn()) return;
+  const ParcelChoice choice = ParcelChoice::ticked_or_all(dzialki, ticked_positions());
   const std::string path = save_dialog(ui, "Excel", ".xlsx", "lista_dzialek.xlsx");
   if (path.empty()) return;
   try {
@@ -61,7 +44,7 @@ void App::export_list() {
     return;
   }
   set_status(xlsx_done_status(path, choice.size()));
-  if (!ask(ui, "question", "Gotowe", xlsx_done_question(path, choice.size()))) return;
+  if (!ask_yes_no(ui, "Gotowe", xlsx_done_question(path, choice.size()))) return;
   try {
     _open_file(path);
   } catch (const Error&) {
@@ -69,12 +52,8 @@ void App::export_list() {
 }
 
 void App::export_list_csv() {
-  if (dzialki->empty()) {
-    ui.call({"tk_messageBox", "-parent", ".", "-icon", "warning", "-type", "ok", "-title", "Brak danych",
-             "-message", "Najpierw wczytaj plik GML."});
-    return;
-  }
-  const ParcelChoice choice = export_choice(dzialki, ticked_positions());
+  if (!_has_file_or_warn()) return;
+  const ParcelChoice choice = ParcelChoice::ticked_or_all(dzialki, ticked_positions());
   const std::string path = save_dialog(ui, "CSV", ".csv", "wykaz.csv");
   if (path.empty()) return;
   std::vector<fs::path> written;
@@ -82,7 +61,7 @@ void App::export_list_csv() {
     // The dialog asked about the name it shows, which is never written; the five files beside it would
     // be replaced without a word.
     const std::vector<fs::path> existing = existing_files(csv_paths(fs::path(path)));
-    if (!existing.empty() && !ask(ui, "warning", "Eksport CSV", csv_replace_question(existing))) return;
+    if (!existing.empty() && !ask_yes_no(ui, "Eksport CSV", csv_replace_question(existing), "warning")) return;
     std::vector<Parcel> storage;
     written = export_csv(choice.parcels(storage), *meta, *problem, fs::path(path), _ctx());
   } catch (...) {
@@ -90,7 +69,7 @@ void App::export_list_csv() {
     return;
   }
   set_status(csv_done_status(choice.size(), written.size()));
-  if (!ask(ui, "question", "Gotowe", csv_done_question(choice.size(), written))) return;
+  if (!ask_yes_no(ui, "Gotowe", csv_done_question(choice.size(), written))) return;
   try {
     _open_file(written.empty() ? fs::path(path).parent_path().string() : written.front().parent_path().string());
   } catch (const Error&) {

@@ -122,4 +122,14 @@ void NeumaierSum::add(double x) {
 
 double NeumaierSum::value() const { return comp_ != 0.0 && std::isfinite(comp_) ? sum_ + comp_ : sum_; }
 
+std::string group_thousands(std::size_t n) {
+  const std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i && (digits.size() - i) % 3 == 0) out += ' ';
+    out += digits[i];
+  }
+  return out;
+}
+
 }  // namespace terravid

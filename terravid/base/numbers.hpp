@@ -18,6 +18,9 @@ std::optional<long long> parse_int(std::string_view text);
 // `value` in fixed-point notation with `decimals` digits, rounding the exact binary value half to even.
 std::string format_fixed(double value, int decimals);
 
+// `n` with its digits in groups of three from the right, a blank between them ("12 345 678").
+std::string group_thousands(std::size_t n);
+
 // Areas beyond this many square metres (a million square kilometres) belong to no real parcel.
 constexpr double kMaxRealArea = 1e12;
 

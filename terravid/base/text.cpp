@@ -1,5 +1,6 @@
 #include "terravid/base/text.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -322,6 +323,23 @@ bool iequals(std::string_view a, std::string_view b) {
     if (lower_cp(ca) != lower_cp(cb)) return false;
   }
   return true;
+}
+
+std::string first_code_points(std::string_view s, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t count = 0; i < s.size() && count < n; ++count) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+  }
+  return std::string(s.substr(0, i));
+}
+
+std::string quoted_head(std::string_view s, std::size_t n) {
+  // n + 1 characters come from at most this many bytes: a longer text is cut in any case.
+  const std::string valid = to_valid_utf8(s.substr(0, std::min(s.size(), 4 * (n + 1))));
+  std::string head = first_code_points(valid, n);
+  if (head.size() < valid.size()) head += "…";
+  return head;
 }
 
 std::size_t cp_len(std::string_view s) {

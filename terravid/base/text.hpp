@@ -74,6 +74,12 @@ long count_line_feeds(std::string_view s);
 // Number of code points in a UTF-8 text.
 std::size_t cp_len(std::string_view s);
 
+// The first `n` code points of `s` (a byte that continues a sequence goes with the one before it).
+std::string first_code_points(std::string_view s, std::size_t n);
+
+// `s` as a message quotes it: its first `n` characters as valid UTF-8, then "…" when it has more.
+std::string quoted_head(std::string_view s, std::size_t n);
+
 // The texts in order, joined with `sep`.
 std::string join(const std::vector<std::string>& items, std::string_view sep);
 

@@ -1,5 +1,3 @@
-#include <glib.h>
-
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -9,6 +7,7 @@
 #include "pdf_layout/flowables.hpp"
 #include "render_official/render_official.hpp"
 #include "terravid/base/error.hpp"
+#include "terravid/base/numbers.hpp"
 #include "terravid/base/text.hpp"
 #include "terravid/extract/extract.hpp"
 
@@ -17,30 +16,8 @@ namespace terravid {
 namespace {
 
 // `n` with its digits in groups of three: 2 000 000.
-std::string grouped(std::size_t n) {
-  const std::string digits = std::to_string(n);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i && (digits.size() - i) % 3 == 0) out += ' ';
-    out += digits[i];
-  }
-  return out;
-}
-
 // A value as a message names it: its first 40 characters, valid UTF-8.
-std::string shown(std::string_view s) {
-  constexpr std::size_t kShown = 40;
-  // 41 characters take at most this many bytes: a longer value is cut in any case.
-  const std::size_t head = std::min<std::size_t>(s.size(), 4 * (kShown + 1));
-  gchar* valid = g_utf8_make_valid(s.data(), static_cast<gssize>(head));
-  std::string out(valid);
-  g_free(valid);
-  if (g_utf8_strlen(out.c_str(), -1) > static_cast<glong>(kShown)) {
-    out.resize(static_cast<std::size_t>(g_utf8_offset_to_pointer(out.c_str(), kShown) - out.c_str()));
-    out += "…";
-  }
-  return out;
-}
+std::string shown(std::string_view s) { return quoted_head(s, 40); }
 
 // Throws when `value` is longer than one cell of the extract holds; `owner()` names whose field it is.
 template <class Owner>
@@ -49,7 +26,7 @@ void check_cell(std::string_view value, std::string_view field, const Owner& own
   const std::size_t n = cp_len(value);
   if (n <= pdf_layout::kMaxParagraphChars) return;
   throw Error("Tekst pola „" + std::string(field) + "” " + owner() + " ma " + std::to_string(n) +
-              " znaków, a komórka wyciągu PDF mieści najwyżej " + grouped(pdf_layout::kMaxParagraphChars) + ".");
+              " znaków, a komórka wyciągu PDF mieści najwyżej " + group_thousands(pdf_layout::kMaxParagraphChars) + ".");
 }
 
 template <class Owner>

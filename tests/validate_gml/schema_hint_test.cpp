@@ -51,6 +51,26 @@ TEST(SchemaHint, GivesNothingForFilesThatCannotBeRead) {
   EXPECT_EQ(schema_hint(testing::TempDir()), std::nullopt);
 }
 
+TEST(EgibSchemaName, TheFirstEgibFileNameInAnyCaseAsWritten) {
+  struct Case {
+    std::string head;
+    Opt want;
+  };
+  const Case cases[] = {
+      {R"(xsi:schemaLocation="urn:x http://e/EGIB_1.11.XSD")", "EGIB_1.11.XSD"},
+      {R"(schemaLocation="urn:x egib_1.11.xsd")", "egib_1.11.xsd"},
+      {"EGIB-1.9.xsd", "EGIB-1.9.xsd"},
+      {"EGIB 1.9.XSD", std::nullopt},
+      {R"(<r xsi:schemaLocation="urn:a a.xsd"/>)", std::nullopt},
+      {"<gml/>", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.head);
+    EXPECT_EQ(egib_schema_name(write_temp("egib.gml", c.head)), c.want);
+  }
+  EXPECT_EQ(egib_schema_name("/nonexistent/plik.gml"), std::nullopt);
+}
+
 TEST(ReportSchemaName, PrefersTheEgibFileNameAndElseKeepsOnlyTheFileName) {
   struct Case {
     const char* what;

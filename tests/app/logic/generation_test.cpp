@@ -58,6 +58,14 @@ TEST(ParcelChoice, SharesTheWholeListAndCopiesOnlyAChoice) {
 
   EXPECT_TRUE(ParcelChoice().empty());
   EXPECT_TRUE(ParcelChoice(all, std::vector<std::size_t>{}).empty());
+
+  // Nothing ticked chooses every parcel, the shared list itself; ticked rows choose only those.
+  const ParcelChoice none_ticked = ParcelChoice::ticked_or_all(all, {});
+  EXPECT_EQ(none_ticked.size(), 4u);
+  EXPECT_EQ(&none_ticked.parcels(storage), all.get());
+  const ParcelChoice one_ticked = ParcelChoice::ticked_or_all(all, {2});
+  ASSERT_EQ(one_ticked.size(), 1u);
+  EXPECT_EQ(one_ticked.parcels(storage)[0].nr, "3");
 }
 
 TEST(GenerationTexts, SplitModeAndUnitWord) {

@@ -1,4 +1,4 @@
-// Texts of loading a register file and of the feedback report.
+// Texts of loading a register file.
 #include "app/logic/gml_texts.hpp"
 
 #include <gtest/gtest.h>
@@ -24,25 +24,6 @@ TEST(GmlTexts, TheErrorBoxCutsTheTraceAt800Characters) {
   ASSERT_TRUE(text.starts_with(head));
   EXPECT_EQ(text.size() - head.size(), 800u * 2);  // 800 two-byte characters, none split
   EXPECT_EQ(load_error_text("m", "krótki"), "Nie udało się wczytać GML:\nm\n\nkrótki");
-  EXPECT_EQ(first_code_points("aż€😀b", 4), "aż€😀");
-}
-
-TEST(GmlTexts, SchemaNameOfTheFeedbackReport) {
-  struct Case {
-    std::string_view head;
-    std::optional<std::string> want;
-  };
-  const Case cases[] = {
-      {R"(xsi:schemaLocation="urn:x http://e/EGIB_1.11.XSD")", "EGIB_1.11.XSD"},
-      {R"(schemaLocation="urn:x egib_1.11.xsd")", "egib_1.11.xsd"},
-      {"EGIB-1.9.xsd", "EGIB-1.9.xsd"},
-      {"EGIB 1.9.XSD", std::nullopt},
-      {"<gml/>", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.head);
-    EXPECT_EQ(egib_schema_name(c.head), c.want);
-  }
 }
 
 }  // namespace

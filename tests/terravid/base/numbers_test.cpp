@@ -75,6 +75,18 @@ TEST(FormatFixedBounded, IsFixedUpToTheLimitAndShortBeyond) {
   }
 }
 
+TEST(GroupThousands, PutsABlankBeforeEachGroupOfThreeFromTheRight) {
+  struct Case {
+    std::size_t n;
+    const char* want;
+  };
+  constexpr Case kCases[] = {{0, "0"}, {999, "999"}, {1000, "1 000"}, {100000, "100 000"}, {1234567, "1 234 567"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.n);
+    EXPECT_EQ(group_thousands(c.n), c.want);
+  }
+}
+
 TEST(NeumaierSum, KeepsSmallTermsThatPlainAdditionLoses) {
   NeumaierSum s;
   for (double x : {1.0, 1e100, 1.0, -1e100}) s.add(x);

@@ -104,6 +104,34 @@ TEST(CpLen, CountsCodePointsNotBytes) {
   EXPECT_EQ(cp_len(""), 0u);
 }
 
+TEST(FirstCodePoints, KeepsWholeSequences) {
+  EXPECT_EQ(first_code_points("aż€😀b", 4), "aż€😀");
+  EXPECT_EQ(first_code_points("aż", 5), "aż");
+  EXPECT_EQ(first_code_points("aż", 0), "");
+}
+
+TEST(QuotedHead, CutsAtTheCharacterLimitAndMarksTheCut) {
+  struct Case {
+    const char* what;
+    std::string in;
+    std::size_t n;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"short", "152/7", 40, "152/7"},
+      {"exactly the limit", "ąęćłńóśźż", 9, "ąęćłńóśźż"},
+      {"one more", "ąęćłńóśźżx", 9, "ąęćłńóśźż…"},
+      {"four-byte characters", std::string(12 * 4, 'x').replace(0, 4, "😀"), 3, "😀xx…"},
+      {"invalid bytes, one mark each", "a\xFF\xFE\xC3(", 5, "a\uFFFD\uFFFD\uFFFD("},
+      {"invalid bytes cut", "\xFF\xFF\xFF\xFF" "abc", 3, "\uFFFD\uFFFD\uFFFD…"},
+      {"long text", std::string(100000, 'y'), 40, std::string(40, 'y') + "…"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(quoted_head(c.in, c.n), c.want);
+  }
+}
+
 TEST(ToLower, FoldsAsciiAndPolishLetters) {
   EXPECT_EQ(to_lower("EGB_DzialkaEwidencyjna"), "egb_dzialkaewidencyjna");
   EXPECT_EQ(to_lower("ŁĄKA Żółć"), "łąka żółć");
