@@ -1,12 +1,17 @@
 #pragma once
-// Small files written for one test, in the test's temporary folder.
+// Small files written for one test, in the test's temporary folder; reading and writing whole files;
+// waiting for a condition.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <thread>
 
 namespace terravid {
 
@@ -14,7 +19,7 @@ namespace terravid {
 inline const std::filesystem::path& temp_dir() {
   static const struct Dir {
     std::filesystem::path path;
-    Dir() : path(std::filesystem::path(testing::TempDir()) / ("terravid-" + std::to_string(getpid()))) {
+    Dir() : path(std::filesystem::path(::testing::TempDir()) / ("terravid-" + std::to_string(getpid()))) {
       std::filesystem::create_directories(path);
     }
     ~Dir() {
@@ -23,6 +28,29 @@ inline const std::filesystem::path& temp_dir() {
     }
   } dir;
   return dir.path;
+}
+
+// The bytes of the file at `p`; empty when it cannot be read.
+inline std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Writes `bytes` to the file at `p`, replacing what it held.
+inline void spill(const std::filesystem::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// True once `done()` holds, checked every 10 ms; false when it still does not after 10 seconds.
+template <class Pred>
+bool eventually(Pred done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 inline std::filesystem::path write_temp(const std::string& name, const std::string& text) {

@@ -18,11 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Folder of the built plugin; empty where poppler-glib was missing.
-#ifdef TERRAVID_RASTER_DIR
 constexpr const char* kPluginDir = TERRAVID_RASTER_DIR;
-#else
-constexpr const char* kPluginDir = "";
-#endif
 
 struct Rgb {
   int r, g, b;

@@ -10,18 +10,14 @@
 #include <map>
 #include <sstream>
 
+#include "tests/test_files.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
+using terravid::slurp;
 
 const fs::path kGolden = fs::path(TERRAVID_TEST_DATA) / "gml_inspector" / "golden" / "input.gml";
-
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 std::string quote(const std::string& s) {
   std::string out = "'";

@@ -10,20 +10,16 @@
 #include "gml_inspector/checklist.hpp"
 #include "gml_inspector/cli.hpp"
 #include "terravid/base/error.hpp"
+#include "tests/test_files.hpp"
 
 namespace gml_inspector {
 namespace {
 
+using terravid::slurp;
+
 namespace fs = std::filesystem;
 
 const fs::path kData = fs::path(TERRAVID_TEST_DATA) / "gml_inspector";
-
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 std::tm fixed_time() {
   std::tm t{};

@@ -21,9 +21,12 @@
 
 #include "updater_fixture.hpp"
 
+#include "tests/test_files.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
+using terravid::slurp;
 using namespace std::chrono_literals;
 using terravid::updater::download;
 using terravid::updater::DownloadError;
@@ -63,11 +66,6 @@ std::string sha256_hex(const std::string& data) {
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
-}
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 void write_file(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
@@ -166,14 +164,14 @@ TEST(Download, EachServerBehaviourEndsInVerifiedFileOrError) {
       EXPECT_EQ(r.sha256, sum);
       EXPECT_EQ(r.size, size);
       EXPECT_EQ(r.verified, c.verified);
-      EXPECT_EQ(read_file(folder.dest), body);
+      EXPECT_EQ(slurp(folder.dest), body);
       EXPECT_EQ(fs::status(folder.dest).permissions() & fs::perms::all,
                 fs::perms::owner_read | fs::perms::owner_write);
     } catch (const DownloadError& e) {
       ASSERT_TRUE(c.error) << e.what();
       EXPECT_EQ(e.kind(), *c.error);
       EXPECT_EQ(e.what(), c.message);
-      EXPECT_EQ(read_file(folder.dest), "stary instalator");
+      EXPECT_EQ(slurp(folder.dest), "stary instalator");
     }
     EXPECT_EQ(steps, c.steps);
     EXPECT_FALSE(exists_at_all(folder.part));
@@ -216,7 +214,7 @@ TEST(Download, LeftoverPartialFileIsOverwritten) {
   write_file(folder.part, std::string(100000, 'z'));
   DownloadResult r = download(server.url(kTarget), folder.dest, sha256_hex("nowy"));
   EXPECT_TRUE(r.verified);
-  EXPECT_EQ(read_file(folder.dest), "nowy");
+  EXPECT_EQ(slurp(folder.dest), "nowy");
   EXPECT_FALSE(exists_at_all(folder.part));
 }
 
@@ -235,8 +233,8 @@ TEST(Download, LinkAtThePartialNameIsNotWrittenThrough) {
     EXPECT_EQ(e.kind(), Kind::transfer);
     EXPECT_EQ(e.what(), "Nie udało się pobrać pliku: nie można zapisać pliku „" + folder.part.string() + "”");
   }
-  EXPECT_EQ(read_file(victim), "nie ruszać");
-  EXPECT_EQ(read_file(folder.dest), "stary instalator");
+  EXPECT_EQ(slurp(victim), "nie ruszać");
+  EXPECT_EQ(slurp(folder.dest), "stary instalator");
   EXPECT_FALSE(exists_at_all(folder.part));
 }
 
@@ -270,7 +268,7 @@ TEST(Download, FailureOfTheCallbacksRemovesThePartialFile) {
       EXPECT_EQ(e.what(), c.message);
     }
     EXPECT_FALSE(exists_at_all(folder.part));
-    EXPECT_EQ(read_file(folder.dest), "stary instalator");
+    EXPECT_EQ(slurp(folder.dest), "stary instalator");
   }
 }
 
@@ -330,7 +328,7 @@ TEST(Download, CancelAfterTheLastReadDoesNotHideTheOutcome) {
       DownloadResult r = download("https://example.invalid/x.exe", folder.dest, c.sha256, {},
                                   [&] { return cancel_pressed; }, opener, terravid::updater::DOWNLOAD_TIMEOUT, 4);
       EXPECT_FALSE(c.error);
-      EXPECT_EQ(read_file(r.path), "MZ instalator");
+      EXPECT_EQ(slurp(r.path), "MZ instalator");
     } catch (const DownloadError& e) {
       ASSERT_TRUE(c.error) << e.what();
       EXPECT_EQ(e.kind(), *c.error);

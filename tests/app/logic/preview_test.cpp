@@ -18,11 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#ifdef TERRAVID_RASTER_DIR
+// Folder of the built plugin; empty where it was not built.
 constexpr const char* kPluginDir = TERRAVID_RASTER_DIR;
-#else
-constexpr const char* kPluginDir = "";
-#endif
 
 TEST(PreviewPositions, TickedRowsElseTheRememberedRow) {
   struct Case {

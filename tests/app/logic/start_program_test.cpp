@@ -13,26 +13,12 @@
 #include <thread>
 
 #include "terravid/base/error.hpp"
+#include "tests/test_files.hpp"
 
 namespace terravid::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-template <class Pred>
-bool eventually(Pred done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
 
 // A fake xdg-open first in PATH: it notes its pid, waits for a release file, then writes its arguments
 // (each followed by NUL) and ends; it also ends when its folder is gone, so a failed test leaves no process.

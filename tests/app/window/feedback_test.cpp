@@ -23,7 +23,7 @@ const fs::path kWarnings = fs::path(TERRAVID_TEST_DATA) / "window" / "ostrzezeni
 TEST(FeedbackWindow, ShowsTheReportOfTheLoadedFileAndSavesItOnlyWhenAsked) {
   WindowSandbox box;
   const fs::path out = box.dir() / "raport zgłoszenia.txt";
-  WindowRun run = box.run(std::string(FILE_DIALOGS) + R"TCL(
+  WindowRun run = box.run(file_dialogs() + R"TCL(
     set p .feedback_preview
     # Reads the preview when it is up, then presses `button` (save or cancel) in it.
     proc answer_preview {button} {

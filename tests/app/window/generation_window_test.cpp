@@ -9,38 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "pdf_tools.hpp"
+#include "tests/app/window/file_dialogs.hpp"
 #include "tests/app/window/window_harness.hpp"
+#include "tests/test_files.hpp"
 
 namespace terravid::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void spill(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-
 const fs::path SAMPLE = fs::path(TERRAVID_TEST_DATA) / "sample" / "przyklad.gml";
 
-// The dialog helpers and a few of the list's, before the test's own driver.
+// The dialog helpers, the list's and a few of the preview's, before the test's own driver.
 std::string with_dialogs(std::string_view driver) {
-  return slurp(TERRAVID_DIALOGS_TCL) + R"TCL(
-set ::t .panes.list.tree
+  return slurp(TERRAVID_DIALOGS_TCL) + file_dialogs() + R"TCL(
 proc load {path} {
   ::dlg::answer [list file $path]
   tv::test::press .filebar.open_gml
-}
-# A click on the cell of row `id` in column `col`.
-proc click_cell {id col} {
-  $::t see $id
-  update
-  lassign [$::t bbox $id $col] x y w h
-  event generate $::t <ButtonPress-1> -x [expr {$x + 3}] -y [expr {$y + 3}]
-  event generate $::t <ButtonRelease-1> -x [expr {$x + 3}] -y [expr {$y + 3}]
-  update
 }
 proc pv_images {} {
   set c .panes.nb.preview.canvas
@@ -69,18 +55,7 @@ std::vector<std::string> fake_xdg_open(const fs::path& dir) {
   return {"PATH=" + (dir / "bin").string() + ":" + std::getenv("PATH")};
 }
 
-std::string run_command(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
-std::string pdf_text(const fs::path& pdf) { return run_command("pdftotext -layout '" + pdf.string() + "' - 2>&1"); }
+std::string pdf_text(const fs::path& pdf) { return pdf_tools::run("pdftotext -layout '" + pdf.string() + "' - 2>&1"); }
 
 std::vector<std::string> names_in(const fs::path& dir) {
   std::vector<std::string> out;
@@ -215,7 +190,7 @@ TEST(GenerationWindow, SplitSetsPerUnitAndPerParcelWithProgressAndZip) {
 
   const std::vector<std::string> units = names_in(out / "jrg");
   ASSERT_EQ(units.size(), 2u);
-  const std::string zip_list = run_command("unzip -Z1 '" + (out / "jrg.zip").string() + "' | sort");
+  const std::string zip_list = pdf_tools::run("unzip -Z1 '" + (out / "jrg.zip").string() + "' | sort");
   EXPECT_EQ(zip_list, units[0] + "\n" + units[1] + "\n");
   std::string unit_texts;
   for (const std::string& f : units) unit_texts += pdf_text(out / "jrg" / f);
@@ -233,7 +208,7 @@ TEST(GenerationWindow, RefusedFoldersAndAFailedRequest) {
   const fs::path out = box.dir() / "out";
   fs::create_directories(out);
   const fs::path big = box.dir() / "big.gml";
-  ASSERT_EQ(run_command(std::string(TERRAVID_GEN_EGIB) + " --parcels 150 --dialect 1.9 --seed 5 -o '" + big.string() +
+  ASSERT_EQ(pdf_tools::run(std::string(TERRAVID_GEN_EGIB) + " --parcels 150 --dialect 1.9 --seed 5 -o '" + big.string() +
                         "' >/dev/null 2>&1; echo $?"),
             "0\n");
   WindowRun first = box.run(with_dialogs(R"TCL(
@@ -380,13 +355,13 @@ TEST(ListExportWindow, WorkbookAndCsvSetOfTheTickedParcels) {
   EXPECT_FALSE(fs::exists(out / "wykaz.csv"));
 
   // The parcels at positions 0 and 2 (152/7 and 201), in list order, in both formats.
-  const std::string xlsx = run_command(
+  const std::string xlsx = pdf_tools::run(
       std::string(TERRAVID_PYTHON3) + " -c \"import openpyxl,sys; wb=openpyxl.load_workbook(sys.argv[1]); ws=wb['Działki'];"
       "hdr=[c.value for c in ws[1]]; i=hdr.index('Nr działki');"
       "print(wb.sheetnames); print(sorted(set(r[i] for r in ws.iter_rows(min_row=2, values_only=True) if r[i])))\" '" +
       (out / "lista.xlsx").string() + "' 2>&1");
   EXPECT_EQ(xlsx, "['Działki', 'Podsumowanie JRG', 'Metadane']\n['152/7', '201']\n");
-  const std::string csv = run_command(
+  const std::string csv = pdf_tools::run(
       std::string(TERRAVID_PYTHON3) + " -c \"import csv,sys; r=list(csv.reader(open(sys.argv[1], encoding='utf-8-sig'), delimiter=';'));"
       "i=r[0].index('Nr działki'); print([row[i] for row in r[1:]])\" '" +
       (out / "wykaz_uzytki.csv").string() + "' 2>&1");
@@ -404,7 +379,7 @@ TEST(PreviewWindow, ClickedRowsQuickClicksAndStaleRenders) {
   const fs::path tmp = box.dir() / "tmp";
   fs::create_directories(tmp);
   const fs::path big = box.dir() / "big.gml";
-  ASSERT_EQ(run_command(std::string(TERRAVID_GEN_EGIB) + " --parcels 400 --dialect 1.9 --seed 3 -o '" + big.string() +
+  ASSERT_EQ(pdf_tools::run(std::string(TERRAVID_GEN_EGIB) + " --parcels 400 --dialect 1.9 --seed 3 -o '" + big.string() +
                         "' >/dev/null 2>&1; echo $?"),
             "0\n");
   WindowRun run = box.run(with_dialogs(R"TCL(

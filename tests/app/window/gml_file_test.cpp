@@ -46,7 +46,7 @@ TEST(GmlFileWindow, LoadsFailsKeepingWhatWasLoadedAndDetaches) {
   std::ofstream(cut) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-";
   box.write_config(R"({"woj": "  ", "powiat": "wierzbiński"})");
 
-  WindowRun run = box.run(std::string(FILE_DIALOGS) + R"TCL(
+  WindowRun run = box.run(file_dialogs() + R"TCL(
     tv::test::show
     tv::test::put start [list_state]
     open_gml {)TCL" + kSample.string() + R"TCL(}

@@ -35,7 +35,7 @@ TEST(LicenceWindow, FillsOnlyEmptyFieldsAndReportsWhatItFound) {
   std::ofstream(other) << "GIF89a";
   box.write_config(R"({"adres": " "})");
 
-  WindowRun run = box.run(std::string(FILE_DIALOGS) + R"TCL(
+  WindowRun run = box.run(file_dialogs() + R"TCL(
     proc form {} {
       set out {}
       foreach key {organ adres woj powiat zrodlo licencja} { lappend out $::tv::form($key) }

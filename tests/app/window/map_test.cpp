@@ -207,7 +207,7 @@ TEST(MapWindow, DrawsFittedMapsOfLoadedFilesAndTheHintWithout) {
                                 gml.string()});
   ASSERT_EQ(gen.status, 0) << gen.err;
 
-  WindowRun run = box.run(std::string(FILE_DIALOGS) + std::string(MAP_HELPERS) + R"TCL(
+  WindowRun run = box.run(file_dialogs() + std::string(MAP_HELPERS) + R"TCL(
     tv::test::show
     # The window's map before a load; zoom, pan and click on the hint change nothing.
     set w [open_map_window]
@@ -293,7 +293,7 @@ TEST(MapWindow, DrawsFittedMapsOfLoadedFilesAndTheHintWithout) {
 
 TEST(MapWindow, ZoomsPansTicksAndKeepsViewsApart) {
   WindowSandbox box;
-  WindowRun run = box.run(std::string(FILE_DIALOGS) + std::string(MAP_HELPERS) + R"TCL(
+  WindowRun run = box.run(file_dialogs() + std::string(MAP_HELPERS) + R"TCL(
     tv::test::show
     show_map
     tv::test::put "tab before" [hint $m]

@@ -45,7 +45,7 @@ TEST(ParcelListWindow, SortsFiltersAndTicksTenThousandRows) {
                                 gml.string()});
   ASSERT_EQ(gen.status, 0) << gen.err;
 
-  WindowRun run = box.run(std::string(FILE_DIALOGS) + R"TCL(
+  WindowRun run = box.run(file_dialogs() + R"TCL(
     tv::test::show
     open_gml {)TCL" + gml.string() + R"TCL(}
     tv::test::put "loaded" [list_state]

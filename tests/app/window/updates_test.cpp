@@ -17,6 +17,7 @@
 
 #include "https_test_server.hpp"
 #include "tests/app/window/window_harness.hpp"
+#include "tests/test_files.hpp"
 
 namespace terravid::test {
 namespace {
@@ -65,11 +66,6 @@ proc ::upd::toplevels {} {
 }
 )TCL";
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::string sha256_hex(const std::string& bytes) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
@@ -87,16 +83,6 @@ std::string installer_bytes(std::size_t n) {
   std::string out(n, '\0');
   for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>((i * 131 + 7) % 251);
   return out;
-}
-
-template <class Pred>
-bool eventually(Pred done) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
 }
 
 constexpr const char* kManifest = "/Terravid/latest.json";

@@ -1,4 +1,5 @@
 #include "tests/app/window/window_harness.hpp"
+#include "tests/test_files.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -22,16 +23,6 @@ namespace terravid::test {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void spill(const fs::path& p, std::string_view bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::map<std::string, std::string> parse_results(const std::string& bytes) {
   // Records of "key <byte count>\n<bytes>\n".

@@ -12,16 +12,12 @@
 #include <iterator>
 
 #include "terravid/base/error.hpp"
+#include "tests/test_files.hpp"
 
 namespace terravid {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class AtomicOutputTest : public ::testing::Test {
  protected:

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/terravid/cli/cli_run.hpp"
 #include "tests/terravid/exports/export_fixture.hpp"
 #include "tests/terravid/register/gml_fixture.hpp"
 #include "pdf_tools.hpp"
@@ -39,21 +40,9 @@ const bool kCatalogSet = [] {
   return true;
 }();
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = testing::CliRun;
 
-// One run of the program, as a process would see it.
-Outcome run(std::vector<std::string> args) {
-  args.insert(args.begin(), "/usr/bin/terravid");
-  std::ostringstream out, err;
-  Outcome o;
-  o.status = run_cli(args, out, err);
-  o.out = out.str();
-  o.err = err.str();
-  return o;
-}
+Outcome run(std::vector<std::string> args) { return testing::run_terravid(std::move(args)); }
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;

@@ -23,6 +23,7 @@
 #include "terravid/exports/export_xlsx.hpp"
 #include "terravid/extract/extract.hpp"
 #include "terravid/register/reader.hpp"
+#include "tests/terravid/cli/cli_run.hpp"
 #include "tests/terravid/exports/export_fixture.hpp"
 
 namespace terravid {
@@ -39,20 +40,8 @@ const fs::path kSample = fs::path(TERRAVID_TEST_DATA) / "sample" / "przyklad.gml
 // The bytes FF FE C3 28 as they come out: three replacement characters and "(".
 const std::string kR = "\uFFFD\uFFFD\uFFFD(";
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-Outcome terravid_run(std::vector<std::string> args) {
-  args.insert(args.begin(), "terravid");
-  std::ostringstream out, err;
-  Outcome o;
-  o.status = run_cli(args, out, err);
-  o.out = out.str();
-  o.err = err.str();
-  return o;
-}
+using Outcome = testing::CliRun;
+using testing::run_terravid;
 
 bool valid(std::string_view s) { return invalid_utf8_at(s) == std::string_view::npos; }
 
@@ -61,7 +50,7 @@ TEST(InvalidUtf8Input, EveryOutputHoldsReplacementCharactersWhereTheFileHasBadBy
   const std::string in = kFixture.string();
 
   // The warnings name the parcel number and the unread field with their replacement characters.
-  const Outcome check = terravid_run({in, "--check"});
+  const Outcome check = run_terravid({in, "--check"});
   ASSERT_EQ(check.status, 0) << check.err;
   EXPECT_TRUE(valid(check.err));
   EXPECT_NE(check.err.find("UWAGA: 1 działek nie ma ważnej referencji do jednostki rejestrowej (20" + kR + "1).\n"),
@@ -70,7 +59,7 @@ TEST(InvalidUtf8Input, EveryOutputHoldsReplacementCharactersWhereTheFileHasBadBy
   EXPECT_NE(check.err.find("UWAGA: Pole „uwagi\uFFFD\uFFFD\uFFFD” (EGB_DzialkaEwidencyjna)"), std::string::npos);
 
   // The workbook as openpyxl reads it: the land-book number and the parcel number.
-  ASSERT_EQ(terravid_run({in, "--export-xlsx", dir / "d.xlsx"}).status, 0);
+  ASSERT_EQ(run_terravid({in, "--export-xlsx", dir / "d.xlsx"}).status, 0);
   const json book = testing::read_back("read_xlsx.py", dir / "d.xlsx");
   const json& cells = book["content"]["Działki"]["cells"];
   ASSERT_GE(cells.size(), 3u);
@@ -78,7 +67,7 @@ TEST(InvalidUtf8Input, EveryOutputHoldsReplacementCharactersWhereTheFileHasBadBy
   EXPECT_EQ(cells[1][10]["v"], "WA1W/" + kR + "0001/6");
   EXPECT_EQ(cells[2][1]["v"], "20" + kR + "1");
 
-  const Outcome csv = terravid_run({in, "--export-csv", dir / "d.csv"});
+  const Outcome csv = run_terravid({in, "--export-csv", dir / "d.csv"});
   ASSERT_EQ(csv.status, 0) << csv.err;
   for (const char* name : {"d_dzialki.csv", "d_uzytki.csv", "d_wladajacy.csv", "d_jrg.csv", "d_metadane.csv"}) {
     SCOPED_TRACE(name);
@@ -88,7 +77,7 @@ TEST(InvalidUtf8Input, EveryOutputHoldsReplacementCharactersWhereTheFileHasBadBy
   EXPECT_NE(parcels.find(";WA1W/" + kR + "0001/6;"), std::string::npos) << parcels;
   EXPECT_NE(parcels.find("\r\n2;20" + kR + "1;"), std::string::npos) << parcels;
 
-  ASSERT_EQ(terravid_run({in, "--feedback-report", dir / "zgloszenie.txt"}).status, 0);
+  ASSERT_EQ(run_terravid({in, "--feedback-report", dir / "zgloszenie.txt"}).status, 0);
   const std::string feedback = slurp(dir.path() / "zgloszenie.txt");
   EXPECT_TRUE(valid(feedback));
   EXPECT_NE(feedback.find("  • uwagi\uFFFD\uFFFD\uFFFD  (EGB_DzialkaEwidencyjna)  — wypełnione w 1 obiektach"),
@@ -96,7 +85,7 @@ TEST(InvalidUtf8Input, EveryOutputHoldsReplacementCharactersWhereTheFileHasBadBy
       << feedback;
 
   if (pdf_tools::available()) {
-    ASSERT_EQ(terravid_run({in, "-o", dir / "wypis.pdf"}).status, 0);
+    ASSERT_EQ(run_terravid({in, "-o", dir / "wypis.pdf"}).status, 0);
     std::string text;
     for (const std::string& page : pdf_tools::pages(dir / "wypis.pdf")) text += page;
     EXPECT_NE(text.find("WA1W/" + kR + "0001/6"), std::string::npos) << text;

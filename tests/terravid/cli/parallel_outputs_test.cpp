@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pdf_tools.hpp"
-#include "terravid/cli/cli.hpp"
+#include "tests/terravid/cli/cli_run.hpp"
 #include "tests/terravid/exports/export_fixture.hpp"
 #include "tools/egib_generator.hpp"
 
@@ -28,11 +28,10 @@ class Threads {
   ~Threads() { unsetenv("TERRAVID_THREADS"); }
 };
 
+// A run of the command line as one text: its status, its output and its error stream.
 std::string run(std::vector<std::string> args) {
-  args.insert(args.begin(), "/usr/bin/terravid");
-  std::ostringstream out, err;
-  const int status = run_cli(args, out, err);
-  return "status " + std::to_string(status) + "\n" + out.str() + "\n--- stderr\n" + err.str();
+  const testing::CliRun r = testing::run_terravid(std::move(args));
+  return "status " + std::to_string(r.status) + "\n" + r.out + "\n--- stderr\n" + r.err;
 }
 
 std::string text_of(const fs::path& pdf) {

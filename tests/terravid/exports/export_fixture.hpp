@@ -22,8 +22,11 @@
 #include "terravid/records/render_context.hpp"
 #include "terravid/register/model.hpp"
 #include "terravid/checks/problems.hpp"
+#include "tests/test_files.hpp"
 
 namespace terravid::testing {
+
+using ::terravid::slurp;
 
 inline SubjectRef person(std::string nazwa, std::string adres) {
   auto s = std::make_shared<Subject>();
@@ -127,11 +130,6 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
-
-inline std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Standard output of `command`, and its exit status.
 struct CommandResult {

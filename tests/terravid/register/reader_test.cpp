@@ -19,6 +19,7 @@
 #include "tests/terravid/register/gml_fixture.hpp"
 #include "tests/terravid/register/model_dump.hpp"
 #include "tools/egib_generator.hpp"
+#include "tests/test_files.hpp"
 
 namespace terravid {
 namespace {
@@ -693,13 +694,6 @@ TEST(Parse, FailsWhenTheFileCannotBeRead) {
   EXPECT_THROW(parse("/nonexistent/plik.gml"), Error);
   EXPECT_THROW(parse(TERRAVID_TEST_DATA), Error);
   EXPECT_THROW(parse_memory("<!-- nic -->"), Error);
-}
-
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 // `doc` with `n` more attributes in the start tag of the first `element`.

@@ -1,24 +1,11 @@
 # The map tab of a generated export of 300 parcels with buildings, zoomed in to the limit by the wheel,
 # two parcels ticked by clicks on the map.
-proc answer_file {path} {
-  if {![winfo exists .__tk_filedialog] || ![winfo viewable .__tk_filedialog]} {
-    after 20 [list answer_file $path]
-    return
-  }
-  set e $::tk::dialog::file::__tk_filedialog(ent)
-  $e delete 0 end
-  $e insert 0 $path
-  focus -force $e
-  update
-  event generate $e <Key-Return>
-}
 set gml [file join [file dirname $::env(TV_TEST_RESULTS)] gen-300.gml]
 exec build/tools/gen-egib --parcels 300 --dialect 1.9 --seed 5 -o $gml
 tv::test::show
 .panes.nb select .panes.nb.map
 update
-after 20 [list answer_file $gml]
-tv::test::press .filebar.open_gml
+open_gml $gml
 set c .panes.nb.map.canvas
 set time 1000
 proc spot {idx} {
