@@ -6,11 +6,14 @@
 // zoom about a point and the pan of the transform), and a tick change reconfigures only the polygons
 // whose look changed, by item id.
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -56,31 +59,46 @@ MapState& state_of(std::shared_ptr<MapState>& map) {
   return *map;
 }
 
-// Tk reads canvas coordinates as screen distances, through their text: a double object would be
-// printed by Tcl's slow shortest-digits conversion on every read. The texts are written here instead,
-// in the same shortest form that reads back to the same double.
+// Tk looks at the text of each coordinate argument (to tell it from an option) before it takes the
+// numbers. A bare double object would be printed for that by Tcl's slow shortest-digits conversion, and
+// a bare text read back digit by digit; the objects made here carry both forms: the double values and
+// their shortest texts, which read back to the same doubles.
 void put_number(std::string& out, double v) {
   char buf[32];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
   out.append(buf, end);
 }
 
+// Gives `obj` (new, unshared, without text) the text `text`, which must read back to its value.
+void set_text(Tcl_Obj* obj, std::string_view text) {
+  obj->bytes = Tcl_Alloc(static_cast<unsigned>(text.size() + 1));
+  std::memcpy(obj->bytes, text.data(), text.size());
+  obj->bytes[text.size()] = '\0';
+  obj->length = static_cast<int>(text.size());
+}
+
 Obj number_obj(double v) {
   std::string s;
   put_number(s, v);
-  return Obj(Tcl_NewStringObj(s.data(), static_cast<int>(s.size())));
+  Tcl_Obj* obj = Tcl_NewDoubleObj(v);
+  set_text(obj, s);
+  return Obj(obj);
 }
 
-// The coordinates of `points` under `t` as one list text (x1 y1 x2 y2 …).
-Obj coords_of(const Outline& points, const MapTransform& t, std::string& buffer) {
-  buffer.clear();
+// The coordinates of `points` under `t` (x1 y1 x2 y2 …) as one list of double objects, with its text.
+Obj coords_of(const Outline& points, const MapTransform& t, std::string& text, std::vector<Tcl_Obj*>& numbers) {
+  text.clear();
+  numbers.clear();
   for (const Point& p : points) {
-    if (!buffer.empty()) buffer += ' ';
-    put_number(buffer, t.x(p.second));
-    buffer += ' ';
-    put_number(buffer, t.y(p.first));
+    for (const double v : {t.x(p.second), t.y(p.first)}) {
+      if (!text.empty()) text += ' ';
+      put_number(text, v);
+      numbers.push_back(Tcl_NewDoubleObj(v));
+    }
   }
-  return Obj(Tcl_NewStringObj(buffer.data(), static_cast<int>(buffer.size())));
+  Tcl_Obj* list = Tcl_NewListObj(static_cast<int>(numbers.size()), numbers.data());
+  set_text(list, text);
+  return Obj(list);
 }
 
 // The option words of each look: -fill F -outline O -width W.
@@ -161,6 +179,7 @@ void App::_draw_map(const std::string& c) {
     mc.polygons.reserve(shapes->parcels.size());
     mc.look.reserve(shapes->parcels.size());
     std::string buffer;
+    std::vector<Tcl_Obj*> numbers;
     std::vector<Obj> tags;
     tags.reserve(shapes->parcels.size());
 
@@ -171,7 +190,7 @@ void App::_draw_map(const std::string& c) {
       const MapLook look = map_look(ticked[p.index], st.flagged[k]);
       tags.emplace_back(map_tag(p.index));
       words.resize(4);
-      words[3] = coords_of(*p.points, t, buffer);
+      words[3] = coords_of(*p.points, t, buffer, numbers);
       words.insert(words.end(), looks[look].begin(), looks[look].end());
       words.emplace_back("-tags");
       words.push_back(tags.back());
@@ -183,7 +202,7 @@ void App::_draw_map(const std::string& c) {
                                           "-tags", "bud"};
     for (const MapShapes::Shape& s : shapes->buildings) {
       words.resize(4);
-      words[3] = coords_of(*s.points, t, buffer);
+      words[3] = coords_of(*s.points, t, buffer, numbers);
       words.insert(words.end(), building_words.begin(), building_words.end());
       ui.call(words);
     }
@@ -204,14 +223,23 @@ void App::_draw_map(const std::string& c) {
   }
 
   if (t != mc.shown) {
-    // Items stand at x = ox' + E·s'; scaling about (ox', oy') by s/s' and moving by the offsets' change
-    // puts them at ox + E·s.
+    // Items stand at x = ox' + E·s'. A change of scale is one scaling by k = s/s' about the point that
+    // stays in place, x0 = (ox − k·ox') / (1 − k), which puts them at ox + E·s (one pass over the items
+    // instead of a scaling and a move); for k very near 1 that point lies far out, so the scaling is
+    // about the origin and a move follows.
     const double k = t.s / mc.shown.s;
-    if (k != 1.0) {
-      ui.call({c, "scale", "all", number_obj(mc.shown.ox), number_obj(mc.shown.oy), number_obj(k), number_obj(k)});
+    double dx = t.ox - mc.shown.ox;
+    double dy = t.oy - mc.shown.oy;
+    if (std::abs(1.0 - k) >= 1e-3) {
+      const double x0 = (t.ox - k * mc.shown.ox) / (1.0 - k);
+      const double y0 = (t.oy - k * mc.shown.oy) / (1.0 - k);
+      ui.call({c, "scale", "all", number_obj(x0), number_obj(y0), number_obj(k), number_obj(k)});
+      dx = dy = 0.0;
+    } else if (k != 1.0) {
+      ui.call({c, "scale", "all", 0, 0, number_obj(k), number_obj(k)});
+      dx = t.ox - k * mc.shown.ox;
+      dy = t.oy - k * mc.shown.oy;
     }
-    const double dx = t.ox - mc.shown.ox;
-    const double dy = t.oy - mc.shown.oy;
     if (dx != 0.0 || dy != 0.0) ui.call({c, "move", "all", number_obj(dx), number_obj(dy)});
     mc.shown = t;
   }

@@ -359,6 +359,11 @@ TEST(MapWindow, ZoomsPansTicksAndKeepsViewsApart) {
     tv::test::press $w.bar.fit
     resize $w 820 640
     tv::test::put "fit resized" [fitted $wc]
+    # On a large canvas a resize by one pixel changes the fit scale by less than a thousandth.
+    resize $w 1400 1100
+    resize $w 1401 1101
+    tv::test::put "one pixel resized" [fitted $wc]
+    resize $w 820 640
     lassign [spot $wc 0] x y
     gesture $wc 3 $x $y {1 1}
     gesture $wc 2 $x $y {10 0 0 10}
@@ -446,6 +451,7 @@ TEST(MapWindow, ZoomsPansTicksAndKeepsViewsApart) {
   EXPECT_EQ(run.get("5 px"), "1 3.0");
   EXPECT_EQ(run.get("5 px resized"), "0 1 1");
   EXPECT_EQ(run.get("fit resized"), "1");
+  EXPECT_EQ(run.get("one pixel resized"), "1");
   EXPECT_EQ(run.get("buttons 2 and 3"), "1 0");
 
   EXPECT_EQ(run.get("on the building"), "1");
