@@ -3,7 +3,9 @@
 #include <optional>
 #include <string_view>
 
+#include "terravid/base/io_error.hpp"
 #include "terravid/base/text.hpp"
+#include "terravid/base/xml_messages.hpp"
 
 namespace terravid {
 
@@ -15,29 +17,17 @@ struct Located {
   std::string_view rest;  // the message after the prefix, without its line break
 };
 
-// The text between `open` at the start of `s` and the next quote; the rest after that quote.
-std::optional<std::string_view> quoted_after(std::string_view& s, std::string_view open) {
-  if (!s.starts_with(open)) return std::nullopt;
-  const std::size_t end = s.find('\'', open.size());
-  if (end == std::string_view::npos) return std::nullopt;
-  std::string_view name = s.substr(open.size(), end - open.size());
-  s.remove_prefix(end + 1);
-  return name;
-}
-
-Located locate(std::string_view message) {
-  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.remove_suffix(1);
+Located locate(const char* text) {
+  const std::string_view message = message_view(text);
   Located out{std::nullopt, std::nullopt, message};
   std::string_view s = message;
-  auto element = quoted_after(s, "Element '");
+  auto element = take_quoted(s, "Element '");
   if (!element) return out;
-  auto attribute = quoted_after(s, ", attribute '");
+  auto attribute = take_quoted(s, ", attribute '");
   if (!s.starts_with(": ")) return out;
   s.remove_prefix(2);
   return Located{element, attribute, s};
 }
-
-std::string q(std::string_view s) { return "„" + std::string(s) + "”"; }
 
 // "( a, b )" of "… Expected is ( a, b )." or "… Expected is one of ( a, b ).", with the words before it.
 std::optional<std::string> expected(std::string_view rest) {
@@ -66,15 +56,14 @@ std::optional<std::string> type_words(std::string_view rest) {
   for (const Kind& k : kinds) {
     if (t == "local " + std::string(k.name) + " type.") return std::string(k.local);
     const std::string named = std::string(k.name) + " type '";
-    if (t.starts_with(named) && t.ends_with("'.")) return "typu " + q(t.substr(named.size(), t.size() - named.size() - 2));
+    if (t.starts_with(named) && t.ends_with("'.")) return "typu " + quoted(t.substr(named.size(), t.size() - named.size() - 2));
   }
   return std::nullopt;
 }
 
 // The text after the element's prefix, or no value for an error without a text of its own here.
 std::optional<std::string> body(const xmlError& e, const Located& at) {
-  const auto field = [](const char* s) { return s ? std::optional<std::string_view>(s) : std::nullopt; };
-  const std::optional<std::string_view> s1 = field(e.str1), s2 = field(e.str2);
+  const std::optional<std::string_view> s1 = error_field(e.str1), s2 = error_field(e.str2);
   const std::string_view rest = at.rest;
   switch (e.code) {
     case XML_SCHEMAV_ELEMENT_CONTENT: {
@@ -86,16 +75,16 @@ std::optional<std::string> body(const xmlError& e, const Located& at) {
     case XML_SCHEMAV_CVC_COMPLEX_TYPE_3_2_1:
     case XML_SCHEMAV_CVC_COMPLEX_TYPE_3_2_2:
       if (!s1) return std::nullopt;
-      return "atrybut " + q(*s1) + " jest niedozwolony.";
+      return "atrybut " + quoted(*s1) + " jest niedozwolony.";
     case XML_SCHEMAV_CVC_COMPLEX_TYPE_4:
       if (!s1) return std::nullopt;
-      return "brak wymaganego atrybutu " + q(*s1) + ".";
+      return "brak wymaganego atrybutu " + quoted(*s1) + ".";
     case XML_SCHEMAV_CVC_DATATYPE_VALID_1_2_1:
     case XML_SCHEMAV_CVC_DATATYPE_VALID_1_2_2:
     case XML_SCHEMAV_CVC_DATATYPE_VALID_1_2_3: {
       const std::optional<std::string> type = type_words(rest);
       if (!s1 || !type) return std::nullopt;
-      return "wartość " + q(*s1) + " nie jest poprawną wartością " + *type + ".";
+      return "wartość " + quoted(*s1) + " nie jest poprawną wartością " + *type + ".";
     }
     case XML_SCHEMAV_CVC_COMPLEX_TYPE_2_1:
       if (rest.starts_with("Character content")) return "tekst jest niedozwolony, bo typ elementu jest pusty.";
@@ -111,9 +100,9 @@ std::optional<std::string> body(const xmlError& e, const Located& at) {
   if (!s1 || !s2) return std::nullopt;
   switch (e.code) {
     case XML_SCHEMAV_CVC_PATTERN_VALID:
-      return "wartość " + q(*s1) + " nie pasuje do wzorca " + q(*s2) + ".";
+      return "wartość " + quoted(*s1) + " nie pasuje do wzorca " + quoted(*s2) + ".";
     case XML_SCHEMAV_CVC_ENUMERATION_VALID:
-      return "wartość " + q(*s1) + " nie należy do zbioru dozwolonych wartości {" + std::string(*s2) + "}.";
+      return "wartość " + quoted(*s1) + " nie należy do zbioru dozwolonych wartości {" + std::string(*s2) + "}.";
     case XML_SCHEMAV_CVC_LENGTH_VALID:
       return "długość wartości wynosi " + std::string(*s1) + ", a wymagana długość to " + std::string(*s2) + ".";
     case XML_SCHEMAV_CVC_MINLENGTH_VALID:
@@ -123,17 +112,17 @@ std::optional<std::string> body(const xmlError& e, const Located& at) {
       return "długość wartości wynosi " + std::string(*s1) + ", więcej niż największa dozwolona (" +
              std::string(*s2) + ").";
     case XML_SCHEMAV_CVC_MININCLUSIVE_VALID:
-      return "wartość " + q(*s1) + " jest mniejsza od najmniejszej dozwolonej (" + q(*s2) + ").";
+      return "wartość " + quoted(*s1) + " jest mniejsza od najmniejszej dozwolonej (" + quoted(*s2) + ").";
     case XML_SCHEMAV_CVC_MAXINCLUSIVE_VALID:
-      return "wartość " + q(*s1) + " jest większa od największej dozwolonej (" + q(*s2) + ").";
+      return "wartość " + quoted(*s1) + " jest większa od największej dozwolonej (" + quoted(*s2) + ").";
     case XML_SCHEMAV_CVC_MINEXCLUSIVE_VALID:
-      return "wartość " + q(*s1) + " musi być większa od " + q(*s2) + ".";
+      return "wartość " + quoted(*s1) + " musi być większa od " + quoted(*s2) + ".";
     case XML_SCHEMAV_CVC_MAXEXCLUSIVE_VALID:
-      return "wartość " + q(*s1) + " musi być mniejsza od " + q(*s2) + ".";
+      return "wartość " + quoted(*s1) + " musi być mniejsza od " + quoted(*s2) + ".";
     case XML_SCHEMAV_CVC_TOTALDIGITS_VALID:
-      return "wartość " + q(*s1) + " ma więcej cyfr, niż dozwolono (" + q(*s2) + ").";
+      return "wartość " + quoted(*s1) + " ma więcej cyfr, niż dozwolono (" + quoted(*s2) + ").";
     case XML_SCHEMAV_CVC_FRACTIONDIGITS_VALID:
-      return "wartość " + q(*s1) + " ma więcej cyfr po przecinku, niż dozwolono (" + q(*s2) + ").";
+      return "wartość " + quoted(*s1) + " ma więcej cyfr po przecinku, niż dozwolono (" + quoted(*s2) + ").";
     default:
       return std::nullopt;
   }
@@ -142,11 +131,11 @@ std::optional<std::string> body(const xmlError& e, const Located& at) {
 }  // namespace
 
 std::string schema_validity_message(const xmlError& e) {
-  const Located at = locate(e.message ? e.message : "");
+  const Located at = locate(e.message);
   std::string out;
   if (at.element) {
-    out = "Element " + q(*at.element);
-    if (at.attribute) out += ", atrybut " + q(*at.attribute);
+    out = "Element " + quoted(*at.element);
+    if (at.attribute) out += ", atrybut " + quoted(*at.attribute);
     out += ": ";
   }
   if (std::optional<std::string> text = body(e, at)) {
@@ -155,6 +144,21 @@ std::string schema_validity_message(const xmlError& e) {
     out += std::string(at.element ? "błąd" : "Błąd") + " zgodności ze schematem (kod " + std::to_string(e.code) + ").";
   }
   // The names and values come from the document, bytes that are not UTF-8 included.
+  make_valid_utf8(out);
+  return out;
+}
+
+std::string schema_load_message(const xmlError& e, const std::filesystem::path& schema) {
+  const std::optional<std::string_view> named = error_field(e.str1);
+  const std::string code = " (kod " + std::to_string(e.code) + ").";
+  const std::string where = "Schemat " + quote_path(schema) + (e.line > 0 ? " (linia " + std::to_string(e.line) + ")" : "");
+  std::string out;
+  if ((e.code == XML_SCHEMAP_SRC_INCLUDE || e.code == XML_SCHEMAP_FAILED_LOAD) && named)
+    out = where + ": nie udało się wczytać dołączanego dokumentu " + quote_path(*named) + code;
+  else if (e.code == XML_SCHEMAP_NOT_SCHEMA && named)
+    out = "Dokument " + quote_path(*named) + " nie jest schematem XML" + code;
+  else
+    out = where + " jest niepoprawny" + code;
   make_valid_utf8(out);
   return out;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Polish texts of libxml2's schema-validity errors.
+// Polish texts of libxml2's schema-validity and schema-loading errors.
 #include <libxml/xmlerror.h>
 
+#include <filesystem>
 #include <string>
 
 namespace terravid {
@@ -10,5 +11,9 @@ namespace terravid {
 // error of a kind without its own text gives "Błąd zgodności ze schematem (kod N)." with the element.
 // Never returns libxml2's English text.
 std::string schema_validity_message(const xmlError& e);
+
+// The Polish text of an error met while the schema file `schema` is compiled, with the line and libxml2's
+// code. Never returns libxml2's English text.
+std::string schema_load_message(const xmlError& e, const std::filesystem::path& schema);
 
 }  // namespace terravid

@@ -31,16 +31,17 @@ XsdResult schema_failure(const std::string& why) { return failure(0, "Nie udało
 // --- loading the schema --------------------------------------------------------------------------
 
 struct CompileLog {
+  std::filesystem::path schema;  // as the user named it
+  std::string url;               // the same as libxml2 names it in errors
   std::optional<std::string> first_error;
 };
 
 void on_compile_error(void* ctx, xmlErrorPtr e) {
   auto* log = static_cast<CompileLog*>(ctx);
   if (!e || e->level < XML_ERR_ERROR || log->first_error) return;
-  std::string m = error_text(e->message);
-  if (e->line > 0)
-    m += " (" + std::string(e->file ? std::string(e->file) + ", " : "") + "linia " + std::to_string(e->line) + ")";
-  log->first_error = std::move(m);
+  // An included schema is named by its address; the user's own by the path given.
+  const bool other = e->file && *e->file && log->url != e->file;
+  log->first_error = schema_load_message(*e, other ? std::filesystem::path(e->file) : log->schema);
 }
 
 struct LoadedSchema {
@@ -72,7 +73,7 @@ LoadedSchema load_schema(const std::filesystem::path& xsd_path) {
   xmlDocPtr doc = out.doc.get();
   if (!doc->URL) doc->URL = xmlPathToURI(reinterpret_cast<const xmlChar*>((ec ? xsd_path : absolute).c_str()));
 
-  CompileLog log;
+  CompileLog log{xsd_path, reinterpret_cast<const char*>(doc->URL), std::nullopt};
   xmlSchemaParserCtxtPtr pctxt = xmlSchemaNewDocParserCtxt(doc);
   if (!pctxt) {
     out.failure = "brak pamięci";

@@ -16,6 +16,7 @@
 #include "terravid/base/error.hpp"
 #include "terravid/base/io_error.hpp"
 #include "terravid/base/text.hpp"
+#include "terravid/base/xml_messages.hpp"
 
 namespace terravid {
 
@@ -122,14 +123,6 @@ void start_element_with_line(void* ctx, const xmlChar* localname, const xmlChar*
 
 }  // namespace
 
-std::string error_text(const char* message) {
-  std::string m = message ? message : "";
-  while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
-  // Messages quote names and text of the document, bytes that are not UTF-8 included.
-  make_valid_utf8(m);
-  return m;
-}
-
 xmlSAXHandler streaming_sax() {
   xmlSAXHandler sax;
   std::memset(&sax, 0, sizeof sax);
@@ -199,7 +192,7 @@ SafeXmlParser* SafeXmlParser::from_context(void* ctx) {
 void SafeXmlParser::on_error(void* ctx, xmlErrorPtr error) {
   if (!ctx || !error) return;
   auto* self = from_context(ctx);
-  XmlProblem p{error->line, error_text(error->message), error->level};
+  XmlProblem p{error->line, xml_syntax_message(*error), error->level};
   if (self->terminating_ && error->domain == XML_FROM_PARSER && error->code == XML_ERR_DOCUMENT_END &&
       self->ctxt_->instate != XML_PARSER_EPILOG)
     p.message = self->end_of_input_message();
@@ -256,12 +249,12 @@ void SafeXmlParser::abort(std::exception_ptr error) {
   xmlStopParser(ctxt_);
 }
 
-// A push parser reports every input that ends too early as "Extra content at the end of the
-// document"; this is what the whole-file parser says of the same input.
+// A push parser reports every input that ends too early as content after the end of the document;
+// this is what the whole-file parser says of the same input.
 std::string SafeXmlParser::end_of_input_message() const {
   if (ctxt_->nameNr > 0 && ctxt_->name)
-    return "Premature end of data in tag " + to_valid_utf8(reinterpret_cast<const char*>(ctxt_->name));
-  return fed_ == 0 ? "Document is empty" : "Start tag expected, '<' not found";
+    return premature_end_message(to_valid_utf8(reinterpret_cast<const char*>(ctxt_->name)));
+  return fed_ == 0 ? empty_document_message() : no_start_tag_message();
 }
 
 void SafeXmlParser::feed(const char* data, int size, bool last) {

@@ -37,9 +37,6 @@ class XmlDoc {
   std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc_{nullptr, &xmlFreeDoc};
 };
 
-// The text of a libxml2 error without the line break it ends with, as valid UTF-8.
-std::string error_text(const char* message);
-
 // A zeroed SAX2 handler for streaming parses that build no tree: set the callbacks wanted.
 xmlSAXHandler streaming_sax();
 

@@ -540,9 +540,13 @@ Register Reader::finish(const std::optional<XmlProblem>& damage) {
   }
 
   out.meta.audyt = audit_.records();
-  if (damage)
+  if (damage) {
+    // The parser's sentence goes on after a dash, without its full stop.
+    std::string_view why = damage->message;
+    if (why.ends_with('.')) why.remove_suffix(1);
     out.meta.warnings.push_back("Plik GML jest uszkodzony (linia " + std::to_string(damage->line) + "): " +
-                                damage->message + " — część danych mogła zostać pominięta.");
+                                std::string(why) + " — część danych mogła zostać pominięta.");
+  }
   if (n_archived_ > 0)
     out.meta.warnings.push_back("Pominięto archiwalne wersje obiektów (z datą koniecWersjaObiekt): " +
                                 std::to_string(n_archived_) + ".");

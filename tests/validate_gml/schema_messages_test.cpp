@@ -108,5 +108,49 @@ TEST(SchemaValidityMessage, OtherErrorsGetTheGeneralTextWithTheElementWhenNamed)
   }
 }
 
+// A schema that does not compile is named with the line and the code of what libxml2 found.
+TEST(SchemaLoadMessage, NamesTheSchemaTheLineAndTheCode) {
+  const std::string head = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"urn:t\" "
+                           "xmlns=\"urn:t\">\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string want;  // after the schema's name
+  };
+  const Case cases[] = {
+      {"unknown type", head + "<xs:element name=\"r\" type=\"Nieznany\"/></xs:schema>",
+       " (linia 2) jest niepoprawny (kod 3004)."},
+      {"attribute not allowed", head + "\n<xs:element name=\"r\" obcy=\"1\"/></xs:schema>",
+       " (linia 3) jest niepoprawny (kod 3035)."},
+      {"included document missing", head + "<xs:include schemaLocation=\"brak.xsd\"/></xs:schema>",
+       " (linia 2): nie udało się wczytać dołączanego dokumentu „" + (temp_dir() / "brak.xsd").string() +
+           "” (kod 3050)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path xsd = write_temp("niepoprawny.xsd", c.text);
+    const XsdResult r = validate_xsd(kData / "poprawny.xml", xsd);
+    ASSERT_EQ(r.issues.size(), 1u);
+    EXPECT_EQ(r.issues[0].message(), "Nie udało się wczytać XSD: Schemat „" + xsd.string() + "”" + c.want);
+  }
+  const XsdResult not_schema = validate_xsd(kData / "poprawny.xml", kData / "nie_schemat.xsd");
+  ASSERT_EQ(not_schema.issues.size(), 1u);
+  EXPECT_EQ(not_schema.issues[0].message(), "Nie udało się wczytać XSD: Dokument „" +
+                                                (kData / "nie_schemat.xsd").string() +
+                                                "” nie jest schematem XML (kod 1772).");
+}
+
+// Errors of the schema compiler that name no file are said of the schema the user gave.
+TEST(SchemaLoadMessage, FallsBackToTheGivenSchemaAndNeverGivesTheEnglishText) {
+  xmlError e{};
+  e.domain = XML_FROM_SCHEMASP;
+  e.code = XML_SCHEMAP_SRC_RESOLVE;
+  e.message = const_cast<char*>("element decl. 'r': The QName value 'T' does not resolve to a(n) type definition.\n");
+  EXPECT_EQ(schema_load_message(e, "schemat.xsd"), "Schemat „schemat.xsd” jest niepoprawny (kod 3004).");
+  e.code = XML_SCHEMAP_SRC_INCLUDE;
+  e.line = 4;
+  EXPECT_EQ(schema_load_message(e, "schemat.xsd"), "Schemat „schemat.xsd” (linia 4) jest niepoprawny (kod 3050).");
+}
+
 }  // namespace
 }  // namespace terravid

@@ -284,12 +284,15 @@ TEST(ValidateXsd, AnIncludedSchemaIsReadAsSafelyAsTheSchemaItself) {
       {"parameter entity", "<!DOCTYPE xs:schema [<!ENTITY % x SYSTEM \"sekret\"> %x;]>\n" + schema_head + "</xs:schema>",
        refusal, "/wlaczony.xsd”)"},
       {"not well-formed", schema_head + "<xs:element name=\"r\">\n</xs:schema>\n",
-       "Nie udało się wczytać XSD: Opening and ending tag mismatch: element line 2 and schema („", "/wlaczony.xsd”, linia 3)"},
+       "Nie udało się wczytać XSD: Znacznik końcowy „schema” nie pasuje do znacznika początkowego „element” z linii 2. („",
+       "/wlaczony.xsd”, linia 3)"},
       {"too many attributes", schema_head + "<xs:element name=\"r\"" + many + "/></xs:schema>",
        "Nie udało się wczytać XSD: Element w linii 2 ma więcej niż 256 atrybutów; takich plików program nie wczytuje. („",
        "/wlaczony.xsd”)"},
-      {"missing", "", "Nie udało się wczytać XSD: Element '{http://www.w3.org/2001/XMLSchema}include': Failed to load the document '",
-       "/wlaczony.xsd' for inclusion. (" + (temp_dir() / "xsd-encja/schemat.xsd").string() + ", linia 5)"},
+      {"missing", "",
+       "Nie udało się wczytać XSD: Schemat „" + (temp_dir() / "xsd-encja/schemat.xsd").string() +
+           "” (linia 5): nie udało się wczytać dołączanego dokumentu „",
+       "/wlaczony.xsd” (kod 3050)."},
   };
   const fs::path gml = write_temp("r.xml", "<r xmlns=\"urn:terravid:test\">SEKRET</r>");
   for (const Case& c : cases) {

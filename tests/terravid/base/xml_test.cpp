@@ -252,7 +252,8 @@ TEST(NodeAccess, GivesValidUtf8WhereTheFileHoldsOtherBytes) {
   EXPECT_EQ(stripped_text(find(d.root(), "f")), long_text);
 
   ASSERT_TRUE(p.first_error().has_value());
-  EXPECT_EQ(p.first_error()->message, "Input is not proper UTF-8, indicate encoding !\nBytes: 0xFF 0xFE 0xC3 0x28");
+  EXPECT_EQ(p.first_error()->message,
+            "Dane nie są poprawnym tekstem UTF-8, a deklaracja XML nie podaje innego kodowania; bajty: 0xFF 0xFE 0xC3 0x28.");
   bool named = false;
   for (const XmlProblem& problem : p.problems()) {
     SCOPED_TRACE(problem.message);
@@ -334,11 +335,11 @@ TEST(SafeParser, NamesWhatIsMissingWhenTheInputEndsEarly) {
     const char* want;
   };
   const Case cases[] = {
-      {"", "Document is empty"},
-      {"  \n", "Start tag expected, '<' not found"},
-      {"<?xml version=\"1.0\"?><!-- nic -->", "Start tag expected, '<' not found"},
-      {"<r>\n<a>\n", "Premature end of data in tag a"},
-      {"<r/>\n<b/>", "Extra content at the end of the document"},
+      {"", "Dokument jest pusty."},
+      {"  \n", "Dokument nie zawiera znacznika początkowego elementu (brak znaku „<”)."},
+      {"<?xml version=\"1.0\"?><!-- nic -->", "Dokument nie zawiera znacznika początkowego elementu (brak znaku „<”)."},
+      {"<r>\n<a>\n", "Dane kończą się przed zamknięciem elementu „a”."},
+      {"<r/>\n<b/>", "Po zamknięciu elementu głównego dokument ma jeszcze treść."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

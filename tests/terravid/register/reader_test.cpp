@@ -581,8 +581,8 @@ TEST(Parse, BytesThatAreNotUtf8BecomeReplacementCharactersInEveryText) {
   EXPECT_EQ(r.meta.audyt, (std::vector<AuditRecord>{{"uwagi\uFFFD\uFFFD\uFFFD", "EGB_DzialkaEwidencyjna", 1}}));
   ASSERT_EQ(r.meta.warnings.size(), 3u);
   EXPECT_EQ(r.meta.warnings[0],
-            "Plik GML jest uszkodzony (linia 45): Input is not proper UTF-8, indicate encoding !\n"
-            "Bytes: 0xFF 0xFE 0xC3 0x28 — część danych mogła zostać pominięta.");
+            "Plik GML jest uszkodzony (linia 45): Dane nie są poprawnym tekstem UTF-8, a deklaracja XML nie podaje "
+            "innego kodowania; bajty: 0xFF 0xFE 0xC3 0x28 — część danych mogła zostać pominięta.");
   EXPECT_EQ(r.meta.warnings[1], "1 działek nie ma ważnej referencji do jednostki rejestrowej (20\uFFFD\uFFFD\uFFFD(1).");
   EXPECT_EQ(r.meta.warnings[2].rfind("Pole „uwagi\uFFFD\uFFFD\uFFFD” (EGB_DzialkaEwidencyjna) ma wypełnioną treść", 0), 0u);
 }
@@ -686,8 +686,8 @@ TEST(Parse, TheCorruptionWarningNamesTheLineAndTheParserMessage) {
   Register r = parse_memory("<r>\n<a>\n</b>\n</r>");
   ASSERT_FALSE(r.meta.warnings.empty());
   EXPECT_EQ(r.meta.warnings[0],
-            "Plik GML jest uszkodzony (linia 3): Opening and ending tag mismatch: a line 2 and b — część danych mogła "
-            "zostać pominięta.");
+            "Plik GML jest uszkodzony (linia 3): Znacznik końcowy „b” nie pasuje do znacznika początkowego „a” z linii "
+            "2 — część danych mogła zostać pominięta.");
 }
 
 TEST(Parse, FailsWhenTheFileCannotBeRead) {
@@ -851,6 +851,11 @@ TEST(ParallelReading, GivesTheModelWarningsAndErrorsOfTheOneThreadReader) {
   const std::size_t at = bad.find('>', bad.find("<gml:posList", bad.find("EGB_Budynek", bad.size() / 2)));
   bad.insert(at + 1, "x ");
   write("generated 1.9, bad building coordinate", bad, true);
+  // A tag left open in the middle: the ranges give way to the one-thread reader and its Polish warning.
+  std::string mismatched = v19;
+  const std::size_t nr = mismatched.rfind("</egb:numerKW>");
+  mismatched.replace(nr, std::string_view("</egb:numerKW>").size(), "</egb:numerKWX>");
+  write("generated 1.9, mismatched tag", mismatched, false);
   const fs::path real = fs::path(TERRAVID_SHARED_DIR) / "realdata";
   if (fs::is_directory(real)) {
     for (const fs::directory_entry& e : fs::directory_iterator(real))
@@ -871,6 +876,11 @@ TEST(ParallelReading, GivesTheModelWarningsAndErrorsOfTheOneThreadReader) {
       many = outcome(c.file);
     }
     EXPECT_EQ(many, one);
+    if (c.name.find("mismatched") != std::string::npos) {
+      EXPECT_NE(one.find("Plik GML jest uszkodzony (linia "), std::string::npos) << one.substr(0, 200);
+      EXPECT_NE(one.find("Znacznik końcowy „numerKWX” nie pasuje do znacznika początkowego „numerKW” z linii "),
+                std::string::npos);
+    }
     if (c.name.find("bad building") != std::string::npos) {
       EXPECT_EQ(one.rfind("błąd: Nieprawidłowa współrzędna w linii ", 0), 0u) << one.substr(0, 200);
     }

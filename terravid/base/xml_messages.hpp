@@ -1,0 +1,36 @@
+#pragma once
+// Polish texts of libxml2's messages about a document's syntax, and the pieces that the Polish texts of
+// libxml2's other messages are made of.
+#include <libxml/xmlerror.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace terravid {
+
+// The Polish text of one message of libxml2's parser (well-formedness, namespaces, encoding), with the
+// names and values it refers to; a message of a kind without its own text gives "Błąd składni XML
+// (kod N).". Never returns libxml2's English text.
+std::string xml_syntax_message(const xmlError& e);
+
+// What is said of a document that ends inside the element `open` (named as in the file).
+std::string premature_end_message(std::string_view open);
+// What is said of a document without a single byte.
+std::string empty_document_message();
+// What is said of a document that has bytes but no element.
+std::string no_start_tag_message();
+
+// `s` in Polish quotation marks: „s”.
+std::string quoted(std::string_view s);
+
+// A text field of a libxml2 error; no value when it is left out or empty.
+std::optional<std::string_view> error_field(const char* s);
+
+// libxml2's message without the blanks and line break it ends with (empty for none).
+std::string_view message_view(const char* message);
+
+// When `s` starts with `open`, the text from there to the next `close`; `s` then goes on after `close`.
+std::optional<std::string_view> take_quoted(std::string_view& s, std::string_view open, char close = '\'');
+
+}  // namespace terravid
