@@ -56,7 +56,8 @@ std::optional<std::string> type_words(std::string_view rest) {
   for (const Kind& k : kinds) {
     if (t == "local " + std::string(k.name) + " type.") return std::string(k.local);
     const std::string named = std::string(k.name) + " type '";
-    if (t.starts_with(named) && t.ends_with("'.")) return "typu " + quoted(t.substr(named.size(), t.size() - named.size() - 2));
+    if (t.starts_with(named) && t.ends_with("'."))
+      return "typu " + quoted(t.substr(named.size(), t.size() - named.size() - 2));
   }
   return std::nullopt;
 }

@@ -24,7 +24,7 @@ std::string no_start_tag_message();
 // `s` in Polish quotation marks: „s”.
 std::string quoted(std::string_view s);
 
-// A text field of a libxml2 error; no value when it is left out or empty.
+// A text field of a libxml2 error; no value when it is left out.
 std::optional<std::string_view> error_field(const char* s);
 
 // libxml2's message without the blanks and line break it ends with (empty for none).
