@@ -7,7 +7,9 @@
 
 namespace terravid {
 
-// One entry of the validation's error log, its text in Polish (schema_validity_message).
+// One entry of the validation's error log. Its text is Polish, never libxml2's own wording: a schema
+// rule broken (schema_validity_message), a syntax error of the file (xml_syntax_message) or a schema
+// that cannot be loaded (schema_load_message).
 struct XsdIssue {
   long line = 0;
   // Equal messages of one run share their text: an invalid county export repeats a few messages

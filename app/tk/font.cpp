@@ -7,6 +7,7 @@ FontMeasure::FontMeasure(const Interp& interp, const std::string& name) {
   if (main == nullptr) throw TclError("no main window");
   font_ = Tk_GetFont(interp.raw(), main, name.c_str());
   if (font_ == nullptr) throw TclError(text_of(Tcl_GetObjResult(interp.raw())));
+  ascii_.fill(-1);
 }
 
 FontMeasure::~FontMeasure() {

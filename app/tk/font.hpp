@@ -28,14 +28,8 @@ class FontMeasure {
 
   Tk_Font font_ = nullptr;
   // Widths of the characters measured so far (-1: not yet), by their UTF-8 bytes.
-  mutable std::array<int, 128> ascii_ = filled(-1);
+  mutable std::array<int, 128> ascii_;
   mutable std::unordered_map<std::uint32_t, int> chars_;
-
-  static constexpr std::array<int, 128> filled(int v) {
-    std::array<int, 128> a{};
-    a.fill(v);
-    return a;
-  }
 };
 
 }  // namespace terravid::tk

@@ -110,31 +110,26 @@ PreparedChunk prepare_chunk(const std::vector<Parcel>& dzialki, const RegisterMe
   out.flagged.reserve(to - from);
   std::unordered_map<std::string, std::uint32_t> seen;
   seen.reserve(to - from);
-  auto add_text = [&](std::string&& text, bool repeats) {
-    out.texts.push_back(std::move(text));
+  auto add_text = [&](const std::string& text, bool repeats) {
+    out.texts.push_back(text);
     out.repeats.push_back(repeats);
     return static_cast<std::uint32_t>(out.texts.size() - 1);
   };
   for (std::size_t i = from; i < to; ++i) {
     const Parcel& d = dzialki[i];
-    RowCells cells = row_cells(meta, problem, d);
+    const RowCells cells = row_cells(meta, problem, d);
     out.blobs.push_back(filter_blob(d, cells.jrg, cells.uzytki, cells.wlad));
     out.flagged.push_back(problem.contains(d));
-    std::string* texts[LIST_TEXT_COLUMNS] = {&cells.nr, &cells.obreb, &cells.jrg, &cells.uzytki, &cells.pow, &cells.wlad};
     for (std::size_t c = 0; c < LIST_TEXT_COLUMNS; ++c) {
-      std::string& text = *texts[c];
+      const std::string& text = cells[c];
       std::uint32_t& index = out.cells[i - from][c];
       if (!column_repeats(c)) {
-        index = add_text(std::move(text), false);
+        index = add_text(text, false);
         continue;
       }
-      auto found = seen.find(text);
-      if (found != seen.end()) {
-        index = found->second;
-      } else {
-        index = add_text(std::string(text), true);
-        seen.emplace(std::move(text), index);
-      }
+      auto [it, fresh] = seen.try_emplace(text, 0);
+      if (fresh) it->second = add_text(text, true);
+      index = it->second;
     }
   }
   return out;

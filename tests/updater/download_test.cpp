@@ -1,7 +1,6 @@
 #include "updater/download.hpp"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -21,9 +19,12 @@
 
 #include "updater_fixture.hpp"
 
+#include "tests/support/sha256.hpp"
 #include "tests/test_files.hpp"
 
 namespace {
+
+using terravid::test::sha256_hex;
 
 namespace fs = std::filesystem;
 using terravid::slurp;
@@ -54,14 +55,6 @@ std::string installer_bytes() {
   return s;
 }
 
-std::string sha256_hex(const std::string& data) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_Digest(data.data(), data.size(), md, &len, EVP_sha256(), nullptr);
-  std::ostringstream out;
-  for (unsigned int i = 0; i < len; ++i) out << "0123456789abcdef"[md[i] >> 4] << "0123456789abcdef"[md[i] & 15];
-  return out.str();
-}
 
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

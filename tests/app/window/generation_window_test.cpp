@@ -28,6 +28,11 @@ proc load {path} {
   ::dlg::answer [list file $path]
   tv::test::press .filebar.open_gml
 }
+# Loads `path` and waits until the status line reports it loaded.
+proc load_and_wait {path {ms 20000}} {
+  load $path
+  ::dlg::until {[string match "Wczytano*" [::dlg::last_status]]} $ms
+}
 proc pv_images {} {
   set c .panes.nb.preview.canvas
   set out {}
@@ -94,8 +99,7 @@ TEST(GenerationWindow, PdfOfTheTickedOrOfAllParcels) {
   fs::create_directories(out);
   WindowRun run = box.run(with_dialogs(R"TCL(
     tv::test::show
-    load $::env(TV_SAMPLE)
-    ::dlg::until {[string match "Wczytano*" [::dlg::last_status]]}
+    load_and_wait $::env(TV_SAMPLE)
     ::dlg::reset
     .form.e_organ insert end "Starosta Próbny"
     # Nothing ticked; then a cancelled dialog: no settings written, status unchanged.
@@ -157,8 +161,7 @@ TEST(GenerationWindow, SplitSetsPerUnitAndPerParcelWithProgressAndZip) {
   fs::create_directories(out / "jrg");
   WindowRun run = box.run(with_dialogs(R"TCL(
     tv::test::show
-    load $::env(TV_SAMPLE)
-    ::dlg::until {[string match "Wczytano*" [::dlg::last_status]]}
+    load_and_wait $::env(TV_SAMPLE)
     ::dlg::reset
     ::dlg::answer {dir ""}
     tv::test::press .actions.split_jrg
@@ -213,8 +216,7 @@ TEST(GenerationWindow, RefusedFoldersAndAFailedRequest) {
             "0\n");
   WindowRun first = box.run(with_dialogs(R"TCL(
     tv::test::show
-    load $::env(TV_BIG)
-    ::dlg::until {[string match "Wczytano*" [::dlg::last_status]]}
+    load_and_wait $::env(TV_BIG)
     ::dlg::reset
     ::dlg::answer {dir /} {box ok}
     tv::test::press .actions.split_jrg
@@ -253,8 +255,7 @@ TEST(GenerationWindow, RefusedFoldersAndAFailedRequest) {
   spill(box.dir() / "bad.gml", bad);
   WindowRun failed = box.run(with_dialogs(R"TCL(
     tv::test::show
-    load $::env(TV_BAD)
-    ::dlg::until {[string match "Wczytano*" [::dlg::last_status]]}
+    load_and_wait $::env(TV_BAD)
     ::dlg::until {[llength [pv_images]] > 0}
     click_cell 0 nr
     click_cell 2 nr
@@ -306,8 +307,7 @@ TEST(ListExportWindow, WorkbookAndCsvSetOfTheTickedParcels) {
   fs::create_directories(out);
   WindowRun run = box.run(with_dialogs(R"TCL(
     tv::test::show
-    load $::env(TV_SAMPLE)
-    ::dlg::until {[string match "Wczytano*" [::dlg::last_status]]}
+    load_and_wait $::env(TV_SAMPLE)
     ::dlg::reset
     click_cell 2 sel
     click_cell 0 sel
@@ -428,8 +428,7 @@ TEST(PreviewWindow, ClickedRowsQuickClicksAndStaleRenders) {
     foreach i [image names] { if {$i ni $::before} { lappend ours $i } }
     tv::test::put "photos" "[lsort $ours] | [lsort [pv_images]]"
 
-    load $::env(TV_BIG)
-    ::dlg::until {[string match "Wczytano*" [::dlg::last_status]]} 60000
+    load_and_wait $::env(TV_BIG) 60000
     tv::test::wait 2000
     # A slow render of every parcel, then a newer request of one row while it runs.
     set ::shows {}
@@ -449,8 +448,7 @@ TEST(PreviewWindow, ClickedRowsQuickClicksAndStaleRenders) {
     settle
     tv::test::put "detached" "[llength $::shows] [join [pv_texts] |]"
     # Every parcel: 30 pages and the note, scrolled by the wheel.
-    load $::env(TV_BIG)
-    ::dlg::until {[string match "Wczytano*" [::dlg::last_status]]} 60000
+    load_and_wait $::env(TV_BIG) 60000
     tv::test::wait 2000
     tv::test::press .selbar.all
     ::dlg::until {[llength [pv_images]] == 30} 120000
@@ -512,8 +510,7 @@ TEST(PreviewWindow, WithoutThePluginTheNoticeStaysAndTheRestWorks) {
     }
     tv::test::show
     tv::test::put start [canvas_state]
-    load $::env(TV_SAMPLE)
-    ::dlg::until {[string match "Wczytano*" [::dlg::last_status]]}
+    load_and_wait $::env(TV_SAMPLE)
     click_cell 1 nr
     tv::test::wait 1000
     tv::test::put clicked [canvas_state]

@@ -1,7 +1,6 @@
 // The update checks, the offer, the download and its report, driven in the running window against a
 // loopback HTTPS update server.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +16,7 @@
 
 #include "https_test_server.hpp"
 #include "tests/app/window/window_harness.hpp"
+#include "tests/support/sha256.hpp"
 #include "tests/test_files.hpp"
 
 namespace terravid::test {
@@ -65,19 +65,6 @@ proc ::upd::toplevels {} {
   lmap w [winfo children .] { expr {[winfo toplevel $w] eq $w && [winfo ismapped $w] ? $w : [continue]} }
 }
 )TCL";
-
-std::string sha256_hex(const std::string& bytes) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < len; ++i) {
-    out += kDigits[md[i] >> 4];
-    out += kDigits[md[i] & 0xF];
-  }
-  return out;
-}
 
 std::string installer_bytes(std::size_t n) {
   std::string out(n, '\0');
