@@ -129,18 +129,29 @@ std::vector<std::uint32_t> list_order(const std::vector<Parcel>& dzialki, const 
 }
 
 void FilterTexts::reserve(std::size_t rows, std::size_t bytes) {
-  ends_.reserve(rows);
-  text_.reserve(bytes);
+  rows_.reserve(rows);
+  if (buffers_.empty()) buffers_.emplace_back();
+  buffers_.back().reserve(bytes);
 }
 
 void FilterTexts::add(std::string_view blob) {
-  text_ += blob;
-  ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+  if (buffers_.empty()) buffers_.emplace_back();
+  std::string& buffer = buffers_.back();
+  rows_.push_back({static_cast<std::uint32_t>(buffers_.size() - 1), static_cast<std::uint32_t>(buffer.size()),
+                   static_cast<std::uint32_t>(blob.size())});
+  buffer += blob;
+}
+
+void FilterTexts::append(FilterTexts&& stretch) {
+  const auto first = static_cast<std::uint32_t>(buffers_.size());
+  for (const Row& r : stretch.rows_) rows_.push_back({first + r.buffer, r.begin, r.size});
+  for (std::string& b : stretch.buffers_) buffers_.push_back(std::move(b));
+  stretch = FilterTexts();
 }
 
 std::string_view FilterTexts::operator[](std::size_t i) const {
-  const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-  return std::string_view(text_).substr(begin, ends_[i] - begin);
+  const Row& r = rows_[i];
+  return std::string_view(buffers_[r.buffer]).substr(r.begin, r.size);
 }
 
 std::vector<std::uint32_t> filter_rows(const std::vector<std::uint32_t>& order, const FilterTexts& blobs,

@@ -53,17 +53,23 @@ std::string filter_text(std::string_view entry);
 std::vector<std::uint32_t> list_order(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
                                       const std::optional<std::string>& sort_col, bool rev);
 
-// The filter texts of every row, kept in one buffer.
+// The filter texts of every row, in a few large buffers: texts added go to the last one, and the
+// buffers of texts made elsewhere (a stretch of rows made on a worker) are moved in, not copied.
 class FilterTexts {
  public:
   void reserve(std::size_t rows, std::size_t bytes);
   void add(std::string_view blob);
-  std::size_t size() const { return ends_.size(); }
+  // The rows of `stretch` after these.
+  void append(FilterTexts&& stretch);
+  std::size_t size() const { return rows_.size(); }
   std::string_view operator[](std::size_t i) const;
 
  private:
-  std::string text_;
-  std::vector<std::uint32_t> ends_;
+  struct Row {
+    std::uint32_t buffer, begin, size;
+  };
+  std::vector<std::string> buffers_;
+  std::vector<Row> rows_;
 };
 
 // The positions of `order` whose filter text holds `filter` (all of them for an empty filter), in order.

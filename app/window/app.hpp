@@ -148,6 +148,8 @@ class App {
   void refresh_tree();
   // The row ids that the list shows, in display order, as of the last rebuild.
   std::vector<std::string> shown_rows() const;
+  // The first of them, none when the list shows no row.
+  std::optional<std::string> first_shown_row() const;
   // The positions in dzialki of the ticked parcels, ascending (list order).
   std::vector<std::size_t> ticked_positions() const;
   std::string _owner_summary(const Parcel& d) const;

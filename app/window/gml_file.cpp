@@ -120,9 +120,8 @@ bool App::_load_gml(const std::filesystem::path& path) {
   _show_data_warnings();
   refresh_tree();
 
-  const std::vector<std::string> rows = shown_rows();
-  if (!rows.empty()) {
-    _schedule_preview(rows.front());
+  if (const std::optional<std::string> first = first_shown_row()) {
+    _schedule_preview(*first);
   } else {
     // The preview of the previous file would show a parcel that is no longer loaded.
     _preview_iid.reset();

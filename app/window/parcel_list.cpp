@@ -6,6 +6,7 @@
 // so that the list follows typing in the filter also for large files.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <future>
 #include <cstdint>
@@ -76,7 +77,7 @@ std::vector<bool> ticked_flags(const std::set<std::string>& selected, std::size_
 
 // A Tcl object of a cell text. Plain texts (no NUL, nothing beyond the Basic Multilingual Plane) are
 // Tcl's own form already and skip the conversion.
-Obj cell_obj(const std::string& text) {
+Obj cell_obj(std::string_view text) {
   for (char c : text) {
     if (c == '\0' || static_cast<unsigned char>(c) >= 0xF0) return Obj(text);
   }
@@ -85,13 +86,21 @@ Obj cell_obj(const std::string& text) {
 
 // The rows of one stretch of the model as the workers make them: each row's cells as indexes into
 // the stretch's texts, where the texts of the repeating columns (precincts, units, land uses, owners)
-// stand once and those of numbers and areas once per row.
+// stand once, with their hash, and those of numbers and areas once per row. The texts lie in one
+// buffer, so that the event thread frees a stretch in a few steps.
 struct PreparedChunk {
-  std::vector<std::string> texts;
-  std::vector<bool> repeats;  // a text of a repeating column
+  std::string bytes;
+  std::vector<std::uint32_t> ends;
+  std::vector<std::size_t> hashes;  // of a repeating column's text, else 0
+  std::vector<bool> repeats;
   std::vector<std::array<std::uint32_t, LIST_TEXT_COLUMNS>> cells;
-  std::vector<std::string> blobs;
+  FilterTexts blobs;
   std::vector<bool> flagged;
+
+  std::string_view text(std::size_t k) const {
+    const std::size_t begin = k == 0 ? 0 : ends[k - 1];
+    return std::string_view(bytes).substr(begin, ends[k] - begin);
+  }
 };
 
 constexpr std::size_t kRowsPerChunk = 2048;
@@ -106,19 +115,21 @@ PreparedChunk prepare_chunk(const std::vector<Parcel>& dzialki, const RegisterMe
                             std::size_t from, std::size_t to) {
   PreparedChunk out;
   out.cells.resize(to - from);
-  out.blobs.reserve(to - from);
+  out.blobs.reserve(to - from, (to - from) * 48);
   out.flagged.reserve(to - from);
   std::unordered_map<std::string, std::uint32_t> seen;
   seen.reserve(to - from);
   auto add_text = [&](const std::string& text, bool repeats) {
-    out.texts.push_back(text);
+    out.bytes += text;
+    out.ends.push_back(static_cast<std::uint32_t>(out.bytes.size()));
+    out.hashes.push_back(repeats ? std::hash<std::string_view>{}(text) : 0);
     out.repeats.push_back(repeats);
-    return static_cast<std::uint32_t>(out.texts.size() - 1);
+    return static_cast<std::uint32_t>(out.ends.size() - 1);
   };
   for (std::size_t i = from; i < to; ++i) {
     const Parcel& d = dzialki[i];
     const RowCells cells = row_cells(meta, problem, d);
-    out.blobs.push_back(filter_blob(d, cells.jrg, cells.uzytki, cells.wlad));
+    out.blobs.add(filter_blob(d, cells.jrg, cells.uzytki, cells.wlad));
     out.flagged.push_back(problem.contains(d));
     for (std::size_t c = 0; c < LIST_TEXT_COLUMNS; ++c) {
       const std::string& text = cells[c];
@@ -134,6 +145,64 @@ PreparedChunk prepare_chunk(const std::vector<Parcel>& dzialki, const RegisterMe
   }
   return out;
 }
+
+// The Tcl object and width of every text of the repeating columns over the whole model, found by the
+// hash the workers computed and compared with the object's own bytes.
+class SharedTexts {
+ public:
+  struct Entry {
+    std::size_t hash = 0;
+    Obj obj;
+    int width = 0;
+  };
+
+  explicit SharedTexts(std::size_t expected) : slots_(std::bit_ceil(std::max<std::size_t>(64, 2 * expected))) {}
+
+  // The entry of `text`, made by `make(entry)` the first time it is asked for.
+  template <class Make>
+  const Entry& find_or_make(std::size_t hash, std::string_view text, Make make) {
+    std::size_t at = slot_of(hash, text);
+    if (!slots_[at].obj) {
+      if (2 * (used_ + 1) > slots_.size()) {
+        grow();
+        at = slot_of(hash, text);
+      }
+      slots_[at].hash = hash;
+      make(slots_[at]);
+      ++used_;
+    }
+    return slots_[at];
+  }
+
+ private:
+  // The slot holding `text`, else the empty slot where it goes.
+  std::size_t slot_of(std::size_t hash, std::string_view text) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const Entry& e = slots_[at];
+      if (!e.obj) return at;
+      if (e.hash != hash) continue;
+      int len = 0;
+      const char* bytes = Tcl_GetStringFromObj(e.obj.get(), &len);
+      if (std::string_view(bytes, static_cast<std::size_t>(len)) == text) return at;
+    }
+  }
+
+  void grow() {
+    std::vector<Entry> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (Entry& e : old) {
+      if (!e.obj) continue;
+      std::size_t at = e.hash & mask;
+      while (slots_[at].obj) at = (at + 1) & mask;
+      slots_[at] = std::move(e);
+    }
+  }
+
+  std::vector<Entry> slots_;
+  std::size_t used_ = 0;
+};
 
 // Makes the rows of the loaded model: every earlier row is deleted and every parcel gets its row, in
 // the display order of the current sort state with its stripe or warning tag, as a rebuild with an empty
@@ -163,7 +232,7 @@ void make_rows(const App& app, ParcelListState& st) {
   fresh.meta = app.meta.get();
   fresh.problem = app.problem.get();
   fresh.ids.reserve(n);
-  fresh.blobs.reserve(n, n * 40);
+  fresh.blobs.reserve(n, 0);
   fresh.flagged.reserve(n);
   fresh.widths.resize(n);
   fresh.tag.assign(n, RowTag::none);
@@ -173,14 +242,12 @@ void make_rows(const App& app, ParcelListState& st) {
     fresh.heading_widths[c] = head_font.width(app.heads.at(std::string(LIST_COLUMNS[c + 1])));
   }
 
-  // The Tcl object and width of each text of the repeating columns, over the whole model.
-  std::unordered_map<std::string, std::pair<int, Obj>> shared;
-  shared.reserve(n / 2);
+  SharedTexts shared(n / 2);
   const Obj unticked(UNTICKED_CELL);
-  std::vector<Obj> values(1 + LIST_TEXT_COLUMNS);
-  values[0] = unticked;
+  std::array<Tcl_Obj*, 1 + LIST_TEXT_COLUMNS> values{unticked.get()};
   std::vector<Obj> row_values(n);
-  std::vector<Obj> objs;
+  std::vector<Tcl_Obj*> objs;
+  std::vector<Obj> own;
   std::vector<int> widths;
   const std::size_t chunks = (n + kRowsPerChunk - 1) / kRowsPerChunk;
   ordered_work<PreparedChunk>(
@@ -190,33 +257,38 @@ void make_rows(const App& app, ParcelListState& st) {
         return prepare_chunk(dzialki, meta, problem, from, std::min(n, from + kRowsPerChunk));
       },
       [&](std::size_t chunk, PreparedChunk part) {
-        objs.assign(part.texts.size(), Obj());
-        widths.assign(part.texts.size(), 0);
-        for (std::size_t k = 0; k < part.texts.size(); ++k) {
-          const std::string& text = part.texts[k];
+        const std::size_t texts = part.ends.size();
+        objs.assign(texts, nullptr);
+        own.assign(texts, Obj());
+        widths.assign(texts, 0);
+        for (std::size_t k = 0; k < texts; ++k) {
+          const std::string_view text = part.text(k);
           if (part.repeats[k]) {
-            auto [it, fresh_text] = shared.try_emplace(text);
-            if (fresh_text) it->second = {cell_font.width(text), cell_obj(text)};
-            widths[k] = it->second.first;
-            objs[k] = it->second.second;
+            const SharedTexts::Entry& e = shared.find_or_make(part.hashes[k], text, [&](SharedTexts::Entry& fresh_text) {
+              fresh_text.obj = cell_obj(text);
+              fresh_text.width = cell_font.width(text);
+            });
+            widths[k] = e.width;
+            objs[k] = e.obj.get();
           } else {
+            own[k] = cell_obj(text);
             widths[k] = cell_font.width(text);
-            objs[k] = cell_obj(text);
+            objs[k] = own[k].get();
           }
         }
         const std::size_t from = chunk * kRowsPerChunk;
         for (std::size_t r = 0; r < part.cells.size(); ++r) {
           const std::size_t i = from + r;
           fresh.ids.emplace_back(Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(i)));
-          fresh.blobs.add(part.blobs[r]);
           fresh.flagged.push_back(part.flagged[r]);
           for (std::size_t c = 0; c < LIST_TEXT_COLUMNS; ++c) {
             const std::uint32_t k = part.cells[r][c];
             fresh.widths[i][c] = static_cast<std::uint16_t>(std::clamp(widths[k], 0, 65535));
             values[c + 1] = objs[k];
           }
-          row_values[i] = Obj::list(values);
+          row_values[i] = Obj(Tcl_NewListObj(static_cast<int>(values.size()), values.data()));
         }
+        fresh.blobs.append(std::move(part.blobs));
       });
   std::vector<std::uint32_t> order = order_made.valid() ? order_made.get() : make_order();
 
@@ -299,6 +371,11 @@ std::vector<std::string> App::shown_rows() const {
   out.reserve(_list->shown.size());
   for (std::uint32_t i : _list->shown) out.push_back(std::to_string(i));
   return out;
+}
+
+std::optional<std::string> App::first_shown_row() const {
+  if (!_list || _list->shown.empty()) return std::nullopt;
+  return std::to_string(_list->shown.front());
 }
 
 std::vector<std::size_t> App::ticked_positions() const {

@@ -128,6 +128,25 @@ TEST(ParcelRows, TheFilterSearchesNumberPrecinctUnitLandUsesAndOwnerIgnoringCase
   EXPECT_EQ(blobs[2], "");
 }
 
+TEST(ParcelRows, FilterTextsMovedInFromStretchesKeepTheirRowsInOrder) {
+  FilterTexts all;
+  all.reserve(5, 0);
+  all.add("a");
+  FilterTexts stretch;
+  stretch.add("bb");
+  stretch.add("");
+  FilterTexts next;
+  next.add("dddd");
+  all.append(std::move(stretch));
+  all.append(std::move(next));
+  all.add("eeeee");  // after the moved-in buffers
+  all.append(FilterTexts());
+  ASSERT_EQ(all.size(), 5u);
+  const std::vector<std::string_view> want{"a", "bb", "", "dddd", "eeeee"};
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(all[i], want[i]) << i;
+  EXPECT_EQ(filter_rows({4, 3, 2, 1, 0}, all, "d"), std::vector<std::uint32_t>{3});
+}
+
 // The positions of `dzialki` sorted, as numbers of the parcels.
 std::vector<std::string> sorted_numbers(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
                                         std::optional<std::string> col, bool rev) {
