@@ -1,5 +1,6 @@
 #include "app/tk/obj.hpp"
 
+#include <cstring>
 #include <utility>
 
 namespace terravid::tk {
@@ -30,6 +31,61 @@ std::string text_of(Tcl_Obj* obj) {
   std::string out(Tcl_DStringValue(&ds), static_cast<std::size_t>(Tcl_DStringLength(&ds)));
   Tcl_DStringFree(&ds);
   return out;
+}
+
+bool is_tcl_form(std::string_view utf8) {
+  for (char c : utf8) {
+    if (c == '\0' || static_cast<unsigned char>(c) >= 0xF0) return false;
+  }
+  return true;
+}
+
+// An element goes in bare unless it is empty or holds a character that Tcl's list reading treats
+// specially; then every such character is escaped with a backslash (never braces, which would need
+// balanced contents).
+void append_list_element(std::string& list, std::string_view element) {
+  if (!list.empty()) list += ' ';
+  if (element.empty()) {
+    list += "{}";
+    return;
+  }
+  for (char c : element) {
+    switch (c) {
+      case ' ': case '{': case '}': case '[': case ']': case '$': case ';': case '"': case '\\':
+        list += '\\';
+        list += c;
+        break;
+      case '\t': list += "\\t"; break;
+      case '\n': list += "\\n"; break;
+      case '\r': list += "\\r"; break;
+      case '\v': list += "\\v"; break;
+      case '\f': list += "\\f"; break;
+      default: list += c;
+    }
+  }
+}
+
+TclBytes::TclBytes(std::string_view text) : size_(static_cast<int>(text.size())) {
+  bytes_ = Tcl_Alloc(static_cast<unsigned>(text.size() + 1));
+  std::memcpy(bytes_, text.data(), text.size());
+  bytes_[text.size()] = '\0';
+}
+
+TclBytes& TclBytes::operator=(TclBytes other) noexcept {
+  std::swap(bytes_, other.bytes_);
+  std::swap(size_, other.size_);
+  return *this;
+}
+
+TclBytes::~TclBytes() {
+  if (bytes_ != nullptr) Tcl_Free(bytes_);
+}
+
+void TclBytes::give_to(Tcl_Obj* obj) {
+  Tcl_InvalidateStringRep(obj);
+  obj->bytes = bytes_;
+  obj->length = size_;
+  bytes_ = nullptr;
 }
 
 Obj::Obj(Tcl_Obj* obj) : obj_(obj) {

@@ -20,6 +20,34 @@ class TclError : public std::runtime_error {
 Tcl_Obj* new_text(std::string_view utf8);
 std::string text_of(Tcl_Obj* obj);
 
+// Whether `utf8` is already in Tcl's own string form (no NUL, nothing beyond the Basic Multilingual
+// Plane), so that its bytes serve Tcl as they are.
+bool is_tcl_form(std::string_view utf8);
+
+// Appends `element` to `list`, the string form of a Tcl list, as its next element. Plain text work, no
+// call into Tcl: also for worker threads.
+void append_list_element(std::string& list, std::string_view element);
+
+// A string form made off the event-loop thread in memory from Tcl_Alloc (which every thread may call),
+// for an object that has none yet; freed unless handed over.
+class TclBytes {
+ public:
+  TclBytes() = default;
+  explicit TclBytes(std::string_view text);
+  TclBytes(TclBytes&& other) noexcept : bytes_(other.bytes_), size_(other.size_) { other.bytes_ = nullptr; }
+  TclBytes& operator=(TclBytes other) noexcept;
+  ~TclBytes();
+  explicit operator bool() const { return bytes_ != nullptr; }
+
+  // Makes the bytes the string form of `obj`, an object not yet shared, in place of any it has; they
+  // must read as its value (for a list: as its elements). Event-loop thread only.
+  void give_to(Tcl_Obj* obj);
+
+ private:
+  char* bytes_ = nullptr;
+  int size_ = 0;
+};
+
 // One counted reference to a Tcl object (or none). Event-loop thread only.
 class Obj {
  public:

@@ -78,9 +78,7 @@ std::vector<bool> ticked_flags(const std::set<std::string>& selected, std::size_
 // A Tcl object of a cell text. Plain texts (no NUL, nothing beyond the Basic Multilingual Plane) are
 // Tcl's own form already and skip the conversion.
 Obj cell_obj(std::string_view text) {
-  for (char c : text) {
-    if (c == '\0' || static_cast<unsigned char>(c) >= 0xF0) return Obj(text);
-  }
+  if (!tk::is_tcl_form(text)) return Obj(text);
   return Obj(Tcl_NewStringObj(text.data(), static_cast<int>(text.size())));
 }
 
@@ -93,9 +91,13 @@ struct PreparedChunk {
   std::vector<std::uint32_t> ends;
   std::vector<std::size_t> hashes;  // of a repeating column's text, else 0
   std::vector<bool> repeats;
+  std::vector<tk::TclBytes> own_bytes;  // the bytes of a text of numbers and areas in Tcl's form
   std::vector<std::array<std::uint32_t, LIST_TEXT_COLUMNS>> cells;
   FilterTexts blobs;
   std::vector<bool> flagged;
+  // Each row's values as the string form of their list (Tk asks for it at the insert, and the event
+  // thread would make it there), none where a cell is not in Tcl's form.
+  std::vector<tk::TclBytes> row_texts;
 
   std::string_view text(std::size_t k) const {
     const std::size_t begin = k == 0 ? 0 : ends[k - 1];
@@ -124,11 +126,22 @@ PreparedChunk prepare_chunk(const std::vector<Parcel>& dzialki, const RegisterMe
     out.ends.push_back(static_cast<std::uint32_t>(out.bytes.size()));
     out.hashes.push_back(repeats ? std::hash<std::string_view>{}(text) : 0);
     out.repeats.push_back(repeats);
+    out.own_bytes.push_back(!repeats && tk::is_tcl_form(text) ? tk::TclBytes(text) : tk::TclBytes());
     return static_cast<std::uint32_t>(out.ends.size() - 1);
   };
+  out.row_texts.reserve(to - from);
+  std::string row_text;
   for (std::size_t i = from; i < to; ++i) {
     const Parcel& d = dzialki[i];
     const RowCells cells = row_cells(meta, problem, d);
+    row_text.clear();
+    tk::append_list_element(row_text, UNTICKED_CELL);
+    bool tcl_form = true;
+    for (std::size_t c = 0; c < LIST_TEXT_COLUMNS; ++c) {
+      tcl_form = tcl_form && tk::is_tcl_form(cells[c]);
+      tk::append_list_element(row_text, cells[c]);
+    }
+    out.row_texts.push_back(tcl_form ? tk::TclBytes(row_text) : tk::TclBytes());
     out.blobs.add(filter_blob(d, cells.jrg, cells.uzytki, cells.wlad));
     out.flagged.push_back(problem.contains(d));
     for (std::size_t c = 0; c < LIST_TEXT_COLUMNS; ++c) {
@@ -271,7 +284,12 @@ void make_rows(const App& app, ParcelListState& st) {
             widths[k] = e.width;
             objs[k] = e.obj.get();
           } else {
-            own[k] = cell_obj(text);
+            if (part.own_bytes[k]) {
+              own[k] = Obj(Tcl_NewObj());
+              part.own_bytes[k].give_to(own[k].get());
+            } else {
+              own[k] = cell_obj(text);
+            }
             widths[k] = cell_font.width(text);
             objs[k] = own[k].get();
           }
@@ -286,7 +304,9 @@ void make_rows(const App& app, ParcelListState& st) {
             fresh.widths[i][c] = static_cast<std::uint16_t>(std::clamp(widths[k], 0, 65535));
             values[c + 1] = objs[k];
           }
-          row_values[i] = Obj(Tcl_NewListObj(static_cast<int>(values.size()), values.data()));
+          Tcl_Obj* list = Tcl_NewListObj(static_cast<int>(values.size()), values.data());
+          if (part.row_texts[r]) part.row_texts[r].give_to(list);
+          row_values[i] = Obj(list);
         }
         fresh.blobs.append(std::move(part.blobs));
       });

@@ -57,6 +57,47 @@ TEST_F(TclTest, TextsRoundTripThroughTcl) {
   EXPECT_EQ(ui.call({"string", "map", Obj::list({"📨", "@"}), "x📨y"}).str(), "x@y");
 }
 
+TEST_F(TclTest, ListStringFormsMadeOffTheEventThreadReadAsTheirElements) {
+  const std::vector<std::string> elements{
+      "plain", "", "two words", "{", "}", "{braced}", "a}b{", "[exec rm]", "$x", "a;b", "\"q\"", "back\\",
+      "\\", "tab\tnl\ncr\rvt\vff\f", "#first", " lead", "trail ", "żółć — „x”", "☐"};
+  for (const std::string& e : elements) EXPECT_TRUE(is_tcl_form(e)) << e;
+  for (const std::string& e : {std::string("😀"), std::string("nul\0x", 5)}) EXPECT_FALSE(is_tcl_form(e));
+
+  // Each element alone and all of them in one list, made on a worker as the parcel list does.
+  std::vector<std::vector<std::string>> lists;
+  for (const std::string& e : elements) lists.push_back({e});
+  lists.push_back(elements);
+  std::vector<TclBytes> made(lists.size());
+  std::thread worker([&] {
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+      std::string text;
+      for (const std::string& e : lists[i]) append_list_element(text, e);
+      made[i] = TclBytes(text);
+    }
+  });
+  worker.join();
+
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::vector<Obj> items(lists[i].begin(), lists[i].end());
+    Obj list(Tcl_NewListObj(0, nullptr));
+    for (const Obj& item : items) Tcl_ListObjAppendElement(nullptr, list.get(), item.get());
+    ASSERT_EQ(Tcl_GetString(list.get())[0] == '\0', lists[i].empty());  // a string form to replace
+    made[i].give_to(list.get());
+    EXPECT_FALSE(made[i]);
+    // The string form read afresh as a list gives the elements back.
+    const Obj reread = ui.call({"string", "range", list, 0, "end"});
+    ASSERT_EQ(ui.call({"llength", reread}).to_int(), static_cast<int>(lists[i].size()));
+    for (std::size_t k = 0; k < lists[i].size(); ++k) {
+      EXPECT_EQ(ui.call({"lindex", reread, static_cast<int>(k)}).str(), lists[i][k]);
+    }
+  }
+  // Bytes never handed over are freed with their holder.
+  TclBytes unused("left over");
+  EXPECT_TRUE(unused);
+}
+
 TEST_F(TclTest, DataPassedAsWordsNeverRuns) {
   const std::string value = "a [exit] {b} $x \"q\" \\ ; }{ żółć [set ran 1]";
   ui.set_var("ran", Obj(0));

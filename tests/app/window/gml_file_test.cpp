@@ -47,11 +47,23 @@ TEST(GmlFileWindow, LoadsFailsKeepingWhatWasLoadedAndDetaches) {
   box.write_config(R"({"woj": "  ", "powiat": "wierzbiński"})");
 
   WindowRun run = box.run(file_dialogs() + R"TCL(
+    # Rows whose values, read afresh from their string form, differ from their elements.
+    proc string_forms_differing {} {
+      set out {}
+      foreach id [rows] {
+        set v [$::t item $id -values]
+        set s [string range $v 0 end]
+        if {[llength $s] != [llength $v]} { lappend out $id; continue }
+        foreach a $s b $v { if {$a ne $b} { lappend out $id; break } }
+      }
+      return $out
+    }
     tv::test::show
     tv::test::put start [list_state]
     open_gml {)TCL" + kSample.string() + R"TCL(}
     tv::test::put "sample" [list_state]
     tv::test::put "sample rows" [all_rows]
+    tv::test::put "sample string forms" [string_forms_differing]
     tv::test::put "form" "$::tv::form(licencja)|$::tv::form(woj)|$::tv::form(powiat)"
     foreach c [$t cget -columns] { lappend widths "[$t column $c -width]/[$t column $c -minwidth]" }
     tv::test::put "widths" $widths
@@ -60,6 +72,7 @@ TEST(GmlFileWindow, LoadsFailsKeepingWhatWasLoadedAndDetaches) {
     open_gml {)TCL" + kWarnings.string() + R"TCL(}
     tv::test::put "warnings" [list_state]
     tv::test::put "warnings rows" [all_rows]
+    tv::test::put "warnings string forms" [string_forms_differing]
     tv::test::put "bar" [.dane cget -text]
     set set_widths {}
     set measured {}
@@ -105,6 +118,7 @@ TEST(GmlFileWindow, LoadsFailsKeepingWhatWasLoadedAndDetaches) {
             "przyklad.gml  •  działek: 3  •  JRG: 2 / Wczytano 3 działek (0 z ostrzeżeniem). / Pokazano: 3 • "
             "zaznaczono: 0 / ☐  zazn. / bar  button ");
   EXPECT_EQ(run.get("sample rows"), expected_rows(kSample));
+  EXPECT_EQ(run.get("sample string forms"), "");
   // The licence code filled the empty field; the voivodeship field held blanks and keeps them.
   EXPECT_EQ(run.get("form"), "TV-2026-001|  |wierzbiński");
   const std::string widths = run.get("widths");
@@ -114,6 +128,7 @@ TEST(GmlFileWindow, LoadsFailsKeepingWhatWasLoadedAndDetaches) {
             "ostrzezenia.gml  •  działek: 3  •  JRG: 2 / Wczytano 3 działek (1 z ostrzeżeniem). / Pokazano: 3 • "
             "zaznaczono: 0 / ☐  zazn. / bar pack button pack");
   EXPECT_EQ(run.get("warnings rows"), expected_rows(kWarnings));
+  EXPECT_EQ(run.get("warnings string forms"), "");
   EXPECT_NE(run.get("warnings rows").find(" ⚠|"), std::string::npos);
   EXPECT_EQ(run.get("bar"), app::warning_bar_text(parse(kWarnings).meta.warnings));
   // Every text column is as wide as Tk measures its widest cell (Polish letters, "⚠") or heading.
