@@ -224,7 +224,6 @@ int build_document(const std::filesystem::path& out, const DocumentTemplate& tpl
   surface.reset();
   file.check_writes();
   if (hold) {
-    file.sync();
     *hold = std::move(output);
   } else {
     file.commit();

@@ -78,8 +78,8 @@ struct DocumentTemplate {
 // Lays out `flow` in the frame of `tpl`, page after page, and writes the PDF to `out` (replacing a file
 // there). Fonts come from `fonts` as they stand when the call starts. Throws Error (FontError for fonts)
 // with a Polish message; then nothing is left at `out` but what was there before. Gives the number of
-// pages, at least one. With `hold`, the finished file is flushed but not renamed: *hold receives it for
-// the caller to commit or drop.
+// pages, at least one. With `hold`, the finished file is neither flushed nor renamed: *hold receives it
+// for the caller to commit (which flushes it unless it was synced) or drop.
 int build_document(const std::filesystem::path& out, const DocumentTemplate& tpl, std::vector<FlowablePtr> flow,
                     FontRegistry& fonts = FontRegistry::global(),
                     std::unique_ptr<terravid::AtomicOutput>* hold = nullptr);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -179,6 +180,21 @@ void AtomicOutput::sync_temp() {
 void AtomicOutput::sync() {
   sync_temp();
   synced_ = true;
+}
+
+void AtomicOutput::sync_together(const std::vector<AtomicOutput*>& outputs) {
+  for (AtomicOutput* o : outputs) o->check_writes();
+  // syncfs reports, through any descriptor of a file system, the write-back errors of all its files
+  // since that descriptor was opened; each output's own descriptor has been open since it began.
+  std::vector<dev_t> done;
+  for (AtomicOutput* o : outputs) {
+    struct stat st{};
+    if (::fstat(o->fd_, &st) != 0) throw Error(write_error(o->target_, errno));
+    if (std::find(done.begin(), done.end(), st.st_dev) != done.end()) continue;
+    if (::syncfs(o->fd_) != 0) throw Error(write_error(o->target_, errno));
+    done.push_back(st.st_dev);
+  }
+  for (AtomicOutput* o : outputs) o->synced_ = true;
 }
 
 void AtomicOutput::commit() {

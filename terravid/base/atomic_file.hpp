@@ -41,6 +41,10 @@ class AtomicOutput {
 
   // Flushes the content to the disk, so that commit has only the rename left. Throws Error on failure.
   void sync();
+  // The same for many outputs at once: one flush of each file system they are on instead of one per
+  // file (each costs a journal commit and a flush of the disk's cache). Throws Error naming the first
+  // output of a file system whose flush failed, or the first output whose writes failed.
+  static void sync_together(const std::vector<AtomicOutput*>& outputs);
   // Flushes the content to the disk (unless sync did) and renames it over the target. Throws Error on
   // failure, leaving the target as it was.
   void commit();

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -29,6 +30,9 @@ namespace {
 constexpr unsigned kMaxSplitThreads = 16;
 // Files written and waiting for their rename, at most: each holds a temporary file open.
 constexpr std::size_t kMaxFilesAhead = 32;
+// Files flushed to the disk together, at most, and the longest a written file waits for the others.
+constexpr std::size_t kFilesPerFlush = 32;
+constexpr std::chrono::milliseconds kMaxFlushWait(200);
 
 bool is_name_char(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.' ||
@@ -201,32 +205,56 @@ std::vector<fs::path> build_split(const std::vector<Parcel>& dzialki, const Regi
   std::vector<fs::path> paths;
   paths.reserve(files.size());
   // Files are written on the workers and renamed into place here, in order: a failure leaves the
-  // files before it, and none after it appears under its name.
+  // files before it, and none after it appears under its name. They are flushed to the disk a few at a
+  // time, each renamed only once its content is there.
   using Written = std::unique_ptr<AtomicOutput>;
-  const unsigned threads = worker_threads(kMaxSplitThreads);
-  ordered_work<Written>(
-      files.size(), threads, std::min<std::size_t>(2 * threads, kMaxFilesAhead),
-      [&](std::size_t i) {
-        std::vector<Parcel> parcels;
-        parcels.reserve(files[i].parcels.size());
-        for (const Parcel* p : files[i].parcels) parcels.push_back(*p);
-        Written out;
-        build_official(parcels, meta, files[i].path, ctx, problem, &out);
-        return out;
-      },
-      [&](std::size_t i, Written out) {
-        out->commit();
-        const fs::path& path = files[i].path;
-        paths.push_back(path);
-        if (log) log("  -> " + path.string());
-        if (progress_cb) {
-          try {
-            progress_cb(static_cast<int>(i) + 1, n);
-          } catch (...) {
-            // The caller's display failed; the files are what the run is for.
-          }
+  std::vector<std::pair<std::size_t, Written>> waiting;
+  std::chrono::steady_clock::time_point first_waiting;
+  auto flush = [&] {
+    // Taken out first: on a failure the rest of the batch is dropped with it, temporary files and all.
+    const std::vector<std::pair<std::size_t, Written>> batch = std::move(waiting);
+    waiting.clear();
+    std::vector<AtomicOutput*> outputs;
+    for (const auto& [i, out] : batch) outputs.push_back(out.get());
+    AtomicOutput::sync_together(outputs);
+    for (const auto& [i, out] : batch) {
+      out->commit();
+      const fs::path& path = files[i].path;
+      paths.push_back(path);
+      if (log) log("  -> " + path.string());
+      if (progress_cb) {
+        try {
+          progress_cb(static_cast<int>(i) + 1, n);
+        } catch (...) {
+          // The caller's display failed; the files are what the run is for.
         }
-      });
+      }
+    }
+  };
+  const unsigned threads = worker_threads(kMaxSplitThreads);
+  try {
+    ordered_work<Written>(
+        files.size(), threads, std::min<std::size_t>(2 * threads, kMaxFilesAhead),
+        [&](std::size_t i) {
+          std::vector<Parcel> parcels;
+          parcels.reserve(files[i].parcels.size());
+          for (const Parcel* p : files[i].parcels) parcels.push_back(*p);
+          Written out;
+          build_official(parcels, meta, files[i].path, ctx, problem, &out);
+          return out;
+        },
+        [&](std::size_t i, Written out) {
+          const auto now = std::chrono::steady_clock::now();
+          if (waiting.empty()) first_waiting = now;
+          waiting.emplace_back(i, std::move(out));
+          if (waiting.size() >= kFilesPerFlush || now - first_waiting >= kMaxFlushWait) flush();
+        });
+  } catch (...) {
+    // The files before the failing one are complete: they come into place before the error is told.
+    flush();
+    throw;
+  }
+  flush();
 
   if (zip_file) {
     write_zip(*zip_file, paths);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,6 +109,50 @@ TEST_F(AtomicOutputTest, CommitAllUndoesTheRenamesDoneBeforeOneFails) {
   EXPECT_EQ(slurp(dir_ / "c.csv"), "stary c");
   EXPECT_FALSE(fs::exists(dir_ / "b.csv"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+}
+
+TEST_F(AtomicOutputTest, OutputsSyncedTogetherAreCommittedOneByOne) {
+  fs::create_directories(dir_ / "inny");
+  std::ofstream(dir_ / "a.pdf") << "stary a";
+  {
+    AtomicOutput a(dir_ / "a.pdf"), b(dir_ / "inny" / "b.pdf");
+    a.write("nowy a");
+    b.write("nowy b");
+    AtomicOutput::sync_together({&a, &b});
+    AtomicOutput::sync_together({});
+    EXPECT_EQ(slurp(dir_ / "a.pdf"), "stary a");  // flushed, not yet in place
+    a.commit();
+    b.commit();
+  }
+  EXPECT_EQ(slurp(dir_ / "a.pdf"), "nowy a");
+  EXPECT_EQ(slurp(dir_ / "inny" / "b.pdf"), "nowy b");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+}
+
+TEST_F(AtomicOutputTest, SyncingTogetherReportsTheOutputWhoseWriteFailed) {
+  // In a child whose files may grow to 4 bytes: the second output's write fails (EFBIG).
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit{4, 4};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    int code = 1;
+    try {
+      AtomicOutput a(dir_ / "a.pdf"), b(dir_ / "b.pdf");
+      a.write("ok");
+      b.try_write("za długi", 9);
+      AtomicOutput::sync_together({&a, &b});
+    } catch (const Error& e) {
+      code = std::string(e.what()).find("b.pdf") != std::string::npos ? 0 : 2;
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 0);
 }
 
 TEST_F(AtomicOutputTest, AnOutputThatIsNotARegularFileIsRefusedBeforeAnythingIsWritten) {
