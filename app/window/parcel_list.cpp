@@ -160,7 +160,8 @@ PreparedChunk prepare_chunk(const std::vector<Parcel>& dzialki, const RegisterMe
 }
 
 // The Tcl object and width of every text of the repeating columns over the whole model, found by the
-// hash the workers computed and compared with the object's own bytes.
+// hash the workers computed and compared with the object's own bytes (a text not in Tcl's form never
+// matches them and gets an object each time: only less is shared).
 class SharedTexts {
  public:
   struct Entry {
@@ -277,10 +278,11 @@ void make_rows(const App& app, ParcelListState& st) {
         for (std::size_t k = 0; k < texts; ++k) {
           const std::string_view text = part.text(k);
           if (part.repeats[k]) {
-            const SharedTexts::Entry& e = shared.find_or_make(part.hashes[k], text, [&](SharedTexts::Entry& fresh_text) {
-              fresh_text.obj = cell_obj(text);
-              fresh_text.width = cell_font.width(text);
-            });
+            auto make = [&](SharedTexts::Entry& made) {
+              made.obj = cell_obj(text);
+              made.width = cell_font.width(text);
+            };
+            const SharedTexts::Entry& e = shared.find_or_make(part.hashes[k], text, make);
             widths[k] = e.width;
             objs[k] = e.obj.get();
           } else {
