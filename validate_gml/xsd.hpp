@@ -12,12 +12,12 @@ namespace terravid {
 // that cannot be loaded (schema_load_message).
 struct XsdIssue {
   long line = 0;
-  // Equal messages of one run share their text: an invalid county export repeats a few messages
+  // Equal messages of one run share their Polish text: an invalid county export repeats a few messages
   // hundreds of thousands of times.
-  std::shared_ptr<const std::string> text;
+  std::shared_ptr<const std::string> shared_text;
 
-  const std::string& message() const { return *text; }
-  bool operator==(const XsdIssue& o) const { return line == o.line && message() == o.message(); }
+  const std::string& polish_text() const { return *shared_text; }
+  bool operator==(const XsdIssue& o) const { return line == o.line && polish_text() == o.polish_text(); }
 };
 
 struct XsdResult {

@@ -130,6 +130,7 @@ std::vector<std::uint32_t> list_order(const std::vector<Parcel>& dzialki, const 
 
 void FilterTexts::reserve(std::size_t rows, std::size_t bytes) {
   rows_.reserve(rows);
+  if (bytes == 0) return;
   if (buffers_.empty()) buffers_.emplace_back();
   buffers_.back().reserve(bytes);
 }

@@ -122,7 +122,7 @@ void run_validation(const OptionValues& o, const fs::path& gml, std::ostream& ou
       out << "WALIDACJA XSD: BŁĘDY (" << r.issues.size() << ")\n";
     }
     for (std::size_t i = 0; i < r.issues.size() && i < kXsdErrorsShown; ++i) {
-      out << "  [linia " << r.issues[i].line << "] " << r.issues[i].message() << '\n';
+      out << "  [linia " << r.issues[i].line << "] " << r.issues[i].polish_text() << '\n';
     }
     if (r.issues.size() > kXsdErrorsShown) out << "  ... i " << r.issues.size() - kXsdErrorsShown << " więcej\n";
     return;

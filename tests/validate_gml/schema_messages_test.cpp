@@ -64,14 +64,14 @@ TEST(SchemaValidityMessage, EveryMappedErrorOfAFileIsWordedInPolish) {
   for (std::size_t i = 0; i < r.issues.size(); ++i) {
     SCOPED_TRACE(cases[i].what);
     EXPECT_EQ(r.issues[i].line, cases[i].line);
-    EXPECT_EQ(r.issues[i].message(), cases[i].want);
+    EXPECT_EQ(r.issues[i].polish_text(), cases[i].want);
   }
 }
 
 TEST(SchemaValidityMessage, AWrongRootNamesTheElement) {
   const XsdResult r = validate_xsd(write_temp("obcy_korzen.gml", "<obcy/>\n"), kData / "komunikaty.xsd");
   ASSERT_EQ(r.issues.size(), 1u);
-  EXPECT_EQ(r.issues[0].message(), "Element „obcy”: brak globalnej deklaracji elementu głównego w schemacie.");
+  EXPECT_EQ(r.issues[0].polish_text(), "Element „obcy”: brak globalnej deklaracji elementu głównego w schemacie.");
 }
 
 // Errors of unexpected shapes: the general Polish text, never the library's English.
@@ -131,11 +131,11 @@ TEST(SchemaLoadMessage, NamesTheSchemaTheLineAndTheCode) {
     const fs::path xsd = write_temp("niepoprawny.xsd", c.text);
     const XsdResult r = validate_xsd(kData / "poprawny.xml", xsd);
     ASSERT_EQ(r.issues.size(), 1u);
-    EXPECT_EQ(r.issues[0].message(), "Nie udało się wczytać XSD: Schemat „" + xsd.string() + "”" + c.want);
+    EXPECT_EQ(r.issues[0].polish_text(), "Nie udało się wczytać XSD: Schemat „" + xsd.string() + "”" + c.want);
   }
   const XsdResult not_schema = validate_xsd(kData / "poprawny.xml", kData / "nie_schemat.xsd");
   ASSERT_EQ(not_schema.issues.size(), 1u);
-  EXPECT_EQ(not_schema.issues[0].message(), "Nie udało się wczytać XSD: Dokument „" +
+  EXPECT_EQ(not_schema.issues[0].polish_text(), "Nie udało się wczytać XSD: Dokument „" +
                                                 (kData / "nie_schemat.xsd").string() +
                                                 "” nie jest schematem XML (kod 1772).");
 }

@@ -43,7 +43,7 @@ using Issues = std::vector<std::pair<long, std::string>>;
 
 Issues issues(const XsdResult& r) {
   Issues out;
-  for (const XsdIssue& i : r.issues) out.emplace_back(i.line, i.message());
+  for (const XsdIssue& i : r.issues) out.emplace_back(i.line, i.polish_text());
   return out;
 }
 
@@ -118,7 +118,7 @@ TEST(ValidateXsd, AgreesWithXmllintOnRealExports) {
       for (std::size_t i = 0; i < theirs.size(); ++i) {
         SCOPED_TRACE(theirs[i].second);
         EXPECT_EQ(ours.issues[i].line, theirs[i].first);
-        expect_same_error(ours.issues[i].message(), theirs[i].second);
+        expect_same_error(ours.issues[i].polish_text(), theirs[i].second);
       }
     }
   }
@@ -149,7 +149,7 @@ TEST(ValidateXsd, ResolvesIncludesAgainstTheSchemaNotTheWorkingFolder) {
   fs::current_path(kData.parent_path());
   XsdResult r = validate_xsd("xsd/poprawny.xml", "xsd/proste.xsd");
   fs::current_path(before);
-  EXPECT_TRUE(r.valid) << (r.issues.empty() ? "" : r.issues[0].message());
+  EXPECT_TRUE(r.valid) << (r.issues.empty() ? "" : r.issues[0].polish_text());
 }
 
 TEST(ValidateXsd, LinesBeyond65535AreExact) {
@@ -184,8 +184,8 @@ TEST(ValidateXsd, ASchemaThatCannotBeLoadedEndsTheCallBeforeTheGmlIsRead) {
     EXPECT_FALSE(r.valid);
     ASSERT_EQ(r.issues.size(), 1u);
     EXPECT_EQ(r.issues[0].line, 0);
-    EXPECT_EQ(r.issues[0].message().rfind("Nie udało się wczytać XSD: ", 0), 0u) << r.issues[0].message();
-    EXPECT_GT(r.issues[0].message().size(), std::string("Nie udało się wczytać XSD: ").size());
+    EXPECT_EQ(r.issues[0].polish_text().rfind("Nie udało się wczytać XSD: ", 0), 0u) << r.issues[0].polish_text();
+    EXPECT_GT(r.issues[0].polish_text().size(), std::string("Nie udało się wczytać XSD: ").size());
   }
 }
 
@@ -194,14 +194,14 @@ TEST(ValidateXsd, AGmlFileThatIsNotWellFormedGivesTheSyntaxErrorAlone) {
   EXPECT_FALSE(r.valid);
   ASSERT_EQ(r.issues.size(), 1u);
   EXPECT_EQ(r.issues[0].line, 6);
-  EXPECT_EQ(r.issues[0].message().rfind("Błąd składni XML: ", 0), 0u) << r.issues[0].message();
+  EXPECT_EQ(r.issues[0].polish_text().rfind("Błąd składni XML: ", 0), 0u) << r.issues[0].polish_text();
 
   // Schema errors met before the syntax error are not reported.
   XsdResult late = validate_xsd(write_temp("pozny.xml", "<r xmlns=\"urn:terravid:test\"><zz/>\n<zz:x/></r>"),
                                 kData / "proste.xsd");
   ASSERT_EQ(late.issues.size(), 1u);
   EXPECT_EQ(late.issues[0].line, 2);
-  EXPECT_EQ(late.issues[0].message().rfind("Błąd składni XML: ", 0), 0u) << late.issues[0].message();
+  EXPECT_EQ(late.issues[0].polish_text().rfind("Błąd składni XML: ", 0), 0u) << late.issues[0].polish_text();
 }
 
 TEST(ValidateXsd, AGmlFileThatCannotBeReadFails) {
@@ -314,8 +314,8 @@ TEST(ValidateXsd, AnIncludedSchemaIsReadAsSafelyAsTheSchemaItself) {
     EXPECT_FALSE(r.valid);
     ASSERT_EQ(r.issues.size(), 1u);
     EXPECT_EQ(r.issues[0].line, 0);
-    EXPECT_TRUE(r.issues[0].message().starts_with(c.want_start)) << r.issues[0].message();
-    EXPECT_TRUE(r.issues[0].message().ends_with(c.want_end)) << r.issues[0].message();
+    EXPECT_TRUE(r.issues[0].polish_text().starts_with(c.want_start)) << r.issues[0].polish_text();
+    EXPECT_TRUE(r.issues[0].polish_text().ends_with(c.want_end)) << r.issues[0].polish_text();
   }
 }
 
@@ -342,8 +342,8 @@ TEST(ValidateXsd, NeverConnectsToARemoteImport) {
     XsdResult r = validate_xsd(kData / "poprawny.xml", xsd);
     EXPECT_FALSE(r.valid);
     ASSERT_EQ(r.issues.size(), 1u);
-    EXPECT_EQ(r.issues[0].message().rfind("Nie udało się wczytać XSD: ", 0), 0u);
-    EXPECT_NE(r.issues[0].message().find(url), std::string::npos) << r.issues[0].message();
+    EXPECT_EQ(r.issues[0].polish_text().rfind("Nie udało się wczytać XSD: ", 0), 0u);
+    EXPECT_NE(r.issues[0].polish_text().find(url), std::string::npos) << r.issues[0].polish_text();
   }
   pollfd pending{server, POLLIN, 0};
   EXPECT_EQ(poll(&pending, 1, 200), 0) << "something connected to the import's address";

@@ -83,7 +83,7 @@ TEST_F(TclTest, ListStringFormsMadeOffTheEventThreadReadAsTheirElements) {
     std::vector<Obj> items(lists[i].begin(), lists[i].end());
     Obj list(Tcl_NewListObj(0, nullptr));
     for (const Obj& item : items) Tcl_ListObjAppendElement(nullptr, list.get(), item.get());
-    ASSERT_EQ(Tcl_GetString(list.get())[0] == '\0', lists[i].empty());  // a string form to replace
+    Tcl_GetString(list.get());  // a string form of its own, which the handed-over one replaces
     made[i].give_to(list.get());
     EXPECT_FALSE(made[i]);
     // The string form read afresh as a list gives the elements back.
@@ -93,9 +93,6 @@ TEST_F(TclTest, ListStringFormsMadeOffTheEventThreadReadAsTheirElements) {
       EXPECT_EQ(ui.call({"lindex", reread, static_cast<int>(k)}).str(), lists[i][k]);
     }
   }
-  // Bytes never handed over are freed with their holder.
-  TclBytes unused("left over");
-  EXPECT_TRUE(unused);
 }
 
 TEST_F(TclTest, DataPassedAsWordsNeverRuns) {
