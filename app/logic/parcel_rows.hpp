@@ -53,8 +53,9 @@ std::string filter_text(std::string_view entry);
 std::vector<std::uint32_t> list_order(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
                                       const std::optional<std::string>& sort_col, bool rev);
 
-// The filter texts of every row, in a few large buffers: texts added go to the last one, and the
-// buffers of texts made elsewhere (a stretch of rows made on a worker) are moved in, not copied.
+// One text per row (the list's filter texts, a stretch's cell texts), in a few large buffers: texts
+// added go to the last one, and the buffers of texts made elsewhere (a stretch of rows made on a
+// worker) are moved in, not copied.
 class FilterTexts {
  public:
   void reserve(std::size_t rows, std::size_t bytes);

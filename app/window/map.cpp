@@ -8,7 +8,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -69,19 +68,11 @@ void put_number(std::string& out, double v) {
   out.append(buf, end);
 }
 
-// Gives `obj` (new, unshared, without text) the text `text`, which must read back to its value.
-void set_text(Tcl_Obj* obj, std::string_view text) {
-  obj->bytes = Tcl_Alloc(static_cast<unsigned>(text.size() + 1));
-  std::memcpy(obj->bytes, text.data(), text.size());
-  obj->bytes[text.size()] = '\0';
-  obj->length = static_cast<int>(text.size());
-}
-
 Obj number_obj(double v) {
   std::string s;
   put_number(s, v);
   Tcl_Obj* obj = Tcl_NewDoubleObj(v);
-  set_text(obj, s);
+  tk::TclBytes(s).give_to(obj);
   return Obj(obj);
 }
 
@@ -97,7 +88,7 @@ Obj coords_of(const Outline& points, const MapTransform& t, std::string& text, s
     }
   }
   Tcl_Obj* list = Tcl_NewListObj(static_cast<int>(numbers.size()), numbers.data());
-  set_text(list, text);
+  tk::TclBytes(text).give_to(list);
   return Obj(list);
 }
 

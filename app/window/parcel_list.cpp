@@ -85,10 +85,9 @@ Obj cell_obj(std::string_view text) {
 // The rows of one stretch of the model as the workers make them: each row's cells as indexes into
 // the stretch's texts, where the texts of the repeating columns (precincts, units, land uses, owners)
 // stand once, with their hash, and those of numbers and areas once per row. The texts lie in one
-// buffer, so that the event thread frees a stretch in a few steps.
+// buffer (texts added to a FilterTexts), so that the event thread frees a stretch in a few steps.
 struct PreparedChunk {
-  std::string bytes;
-  std::vector<std::uint32_t> ends;
+  FilterTexts texts;
   std::vector<std::size_t> hashes;  // of a repeating column's text, else 0
   std::vector<bool> repeats;
   std::vector<tk::TclBytes> own_bytes;  // the bytes of a text of numbers and areas in Tcl's form
@@ -98,11 +97,6 @@ struct PreparedChunk {
   // Each row's values as the string form of their list (Tk asks for it at the insert, and the event
   // thread would make it there), none where a cell is not in Tcl's form.
   std::vector<tk::TclBytes> row_texts;
-
-  std::string_view text(std::size_t k) const {
-    const std::size_t begin = k == 0 ? 0 : ends[k - 1];
-    return std::string_view(bytes).substr(begin, ends[k] - begin);
-  }
 };
 
 constexpr std::size_t kRowsPerChunk = 2048;
@@ -122,12 +116,11 @@ PreparedChunk prepare_chunk(const std::vector<Parcel>& dzialki, const RegisterMe
   std::unordered_map<std::string, std::uint32_t> seen;
   seen.reserve(to - from);
   auto add_text = [&](const std::string& text, bool repeats) {
-    out.bytes += text;
-    out.ends.push_back(static_cast<std::uint32_t>(out.bytes.size()));
+    out.texts.add(text);
     out.hashes.push_back(repeats ? std::hash<std::string_view>{}(text) : 0);
     out.repeats.push_back(repeats);
     out.own_bytes.push_back(!repeats && tk::is_tcl_form(text) ? tk::TclBytes(text) : tk::TclBytes());
-    return static_cast<std::uint32_t>(out.ends.size() - 1);
+    return static_cast<std::uint32_t>(out.texts.size() - 1);
   };
   out.row_texts.reserve(to - from);
   std::string row_text;
@@ -271,12 +264,12 @@ void make_rows(const App& app, ParcelListState& st) {
         return prepare_chunk(dzialki, meta, problem, from, std::min(n, from + kRowsPerChunk));
       },
       [&](std::size_t chunk, PreparedChunk part) {
-        const std::size_t texts = part.ends.size();
+        const std::size_t texts = part.texts.size();
         objs.assign(texts, nullptr);
         own.assign(texts, Obj());
         widths.assign(texts, 0);
         for (std::size_t k = 0; k < texts; ++k) {
-          const std::string_view text = part.text(k);
+          const std::string_view text = part.texts[k];
           if (part.repeats[k]) {
             auto make = [&](SharedTexts::Entry& made) {
               made.obj = cell_obj(text);

@@ -15,7 +15,6 @@ namespace terravid {
 
 namespace {
 
-// `n` with its digits in groups of three: 2 000 000.
 // A value as a message names it: its first 40 characters, valid UTF-8.
 std::string shown(std::string_view s) { return quoted_head(s, 40); }
 
