@@ -8,6 +8,7 @@
 #include "gml_inspector/checklist.hpp"
 #include "gml_inspector/report.hpp"
 #include "terravid/base/error.hpp"
+#include "terravid/base/failure.hpp"
 #include "terravid/base/io_error.hpp"
 #include "terravid/base/numbers.hpp"
 #include "terravid/base/options.hpp"
@@ -92,14 +93,8 @@ int run(std::string_view argv0, const std::vector<std::string>& args, std::ostre
     out << "]\n";
     out.flush();
     return 0;
-  } catch (const terravid::Error& e) {
-    err << e.what() << "\n";
-  } catch (const std::bad_alloc&) {
-    err << "Za mało pamięci, aby przejrzeć plik " << terravid::quote_path(gml) << ".\n";
-  } catch (const std::filesystem::filesystem_error& e) {
-    err << terravid::file_error(e.path1(), e.code().value()) << "\n";
   } catch (...) {
-    err << "Nieoczekiwany błąd programu.\n";
+    err << terravid::failure_message(std::current_exception()) << "\n";
   }
   return 1;
 }

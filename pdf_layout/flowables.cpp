@@ -257,7 +257,7 @@ class Paragraph : public Flowable {
         for (const Run& r : text_.runs()) chars += r.line_break ? 1 : char_count(r.text);
       }
       if (chars > kMaxParagraphChars) {
-        throw Error("Tekst akapitu „" + beginning(text_) + "” ma " + std::to_string(chars) +
+        throw Error("Tekst akapitu „" + beginning(text_) + "\" ma " + std::to_string(chars) +
                     " znaków, a akapit dokumentu PDF mieści najwyżej " + terravid::group_thousands(kMaxParagraphChars) + ".");
       }
       laid->text = ts.prepare(text_, style_);

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string in_quotes(const fs::path& p) { return "„" + p.string() + "”"; }
+std::string in_quotes(const fs::path& p) { return "„" + p.string() + "\""; }
 
 // Throws FontError unless `file` opens as an sfnt (TrueType or OpenType) font.
 void check_truetype(const fs::path& file) {

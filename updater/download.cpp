@@ -24,7 +24,7 @@ class LocalError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::string quoted(const fs::path& p) { return "„" + p.string() + "”"; }
+std::string quoted(const fs::path& p) { return "„" + p.string() + "\""; }
 
 std::string_view trim(std::string_view s) {
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };

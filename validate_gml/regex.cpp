@@ -18,7 +18,7 @@ Regex::Regex(std::string_view pattern, bool caseless) : code_(nullptr, &pcre2_co
   if (!code_) {
     PCRE2_UCHAR message[256];
     pcre2_get_error_message(error, message, sizeof message);
-    throw Error("Błędne wyrażenie regularne „" + std::string(pattern) + "”: " +
+    throw Error("Błędne wyrażenie regularne „" + std::string(pattern) + "\": " +
                 reinterpret_cast<const char*>(message));
   }
 }

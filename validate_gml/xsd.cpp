@@ -89,7 +89,7 @@ LoadedSchema load_schema(const std::filesystem::path& xsd_path) {
   } else if (!local.refused().empty()) {
     out.schema.reset();
     out.failure = "brak lokalnej kopii „" + local.refused().front() +
-                  "” (sieć jest wyłączona; wskaż kopię w katalogu XML podanym w XML_CATALOG_FILES)";
+                  "\" (sieć jest wyłączona; wskaż kopię w katalogu XML podanym w XML_CATALOG_FILES)";
   } else if (!out.schema) {
     out.failure = log.first_error.value_or("to nie jest poprawny schemat XML");
   }

@@ -1,10 +1,6 @@
 #include "app/logic/generation.hpp"
 
-#include <cxxabi.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <new>
 #include <system_error>
 #include <utility>
 
@@ -57,6 +53,8 @@ SplitMode split_mode(std::string_view mode) { return mode == "jrg" ? SplitMode::
 
 std::string unit_word(SplitMode mode) { return mode == SplitMode::jrg ? "JRG" : "działkę"; }
 
+std::string split_operation_text(SplitMode mode) { return "podział na pliki PDF (1 plik / " + unit_word(mode) + ")"; }
+
 std::string split_dialog_title(SplitMode mode) { return "Katalog na PDF-y (1 plik / " + unit_word(mode) + ")"; }
 
 std::string split_start_status(SplitMode mode) { return "Generowanie (1 PDF / " + unit_word(mode) + ")…"; }
@@ -86,62 +84,6 @@ std::string split_done_status(const std::string& outdir, std::size_t n, bool mad
 
 std::string split_done_question(const std::string& outdir, std::size_t n, bool made_zip) {
   return "Zapisano " + std::to_string(n) + " PDF do:\n" + outdir + zip_mark(made_zip) + "\nOtworzyć katalog?";
-}
-
-namespace {
-
-std::string type_name(const std::type_info* type) {
-  if (type == nullptr) return "?";
-  int status = 0;
-  char* name = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
-  std::string out = status == 0 && name != nullptr ? name : type->name();
-  std::free(name);
-  return out;
-}
-
-// The type of the exception being handled (inside a catch block).
-std::string current_type() { return type_name(abi::__cxa_current_exception_type()); }
-
-// Appends the type and message of each failure nested in `e`.
-void add_nested(const std::exception& e, std::string& out) {
-  try {
-    std::rethrow_if_nested(e);
-  } catch (const std::exception& inner) {
-    out += "przyczyna: " + current_type() + ": " + failure_message(std::current_exception()) + "\n";
-    add_nested(inner, out);
-  } catch (...) {
-    out += "przyczyna: " + current_type() + "\n";
-  }
-}
-
-}  // namespace
-
-std::string failure_message(std::exception_ptr failure) {
-  try {
-    std::rethrow_exception(std::move(failure));
-  } catch (const std::bad_alloc&) {
-    return "Za mało pamięci, aby dokończyć operację.";
-  } catch (const Error& e) {
-    return e.what();
-  } catch (const fs::filesystem_error& e) {
-    return file_error(e.path1(), e.code().value());
-  } catch (...) {
-    return "Nieoczekiwany błąd programu.";
-  }
-}
-
-std::string failure_trace(std::exception_ptr failure, const std::vector<std::string>& where) {
-  std::string out;
-  for (const std::string& line : where) out += line + "\n";
-  try {
-    std::rethrow_exception(std::move(failure));
-  } catch (const std::exception& e) {
-    out += "wyjątek: " + current_type() + "\n";
-    add_nested(e, out);
-  } catch (...) {
-    out += "wyjątek: " + current_type() + "\n";
-  }
-  return out;
 }
 
 std::string generation_error_text(const std::string& message, const std::string& trace) {

@@ -2,7 +2,6 @@
 // What the window's PDF, split and export requests choose, say and refuse, without Tk: the chosen
 // parcels, the status and question texts, the failure report and the folders of running splits.
 #include <cstddef>
-#include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -46,6 +45,8 @@ SplitMode split_mode(std::string_view mode);
 // "JRG" or "działkę".
 std::string unit_word(SplitMode mode);
 
+// What a split does, for its failure report: "podział na pliki PDF (1 plik / JRG)".
+std::string split_operation_text(SplitMode mode);
 // Title of the split's folder dialog: "Katalog na PDF-y (1 plik / JRG)".
 std::string split_dialog_title(SplitMode mode);
 // "Generowanie (1 PDF / JRG)…"
@@ -67,12 +68,6 @@ std::string split_done_status(const std::string& outdir, std::size_t n, bool mad
 // "Zapisano 4 PDF do:\n/home/a/out  (+ ZIP)\nOtworzyć katalog?"
 std::string split_done_question(const std::string& outdir, std::size_t n, bool made_zip);
 
-// The Polish message of a failure: a terravid::Error's own text, the core's file-system message, the
-// out-of-memory text, or a general text for anything else (a library's English text never shows).
-std::string failure_message(std::exception_ptr failure);
-// A description of where a failure arose: `where` (the operation and its inputs, one line each), then
-// the exception's type and each nested failure's type and message.
-std::string failure_trace(std::exception_ptr failure, const std::vector<std::string>& where);
 // The text of the box "Błąd generowania": the message, a blank line and the first 900 characters (not
 // bytes) of the trace.
 std::string generation_error_text(const std::string& message, const std::string& trace);

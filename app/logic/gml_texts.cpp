@@ -1,11 +1,12 @@
 #include "app/logic/gml_texts.hpp"
 
+#include "app/logic/texts.hpp"
 #include "terravid/base/text.hpp"
 
 namespace terravid::app {
 
 std::string file_label_text(std::string_view file_name, std::size_t parcels, std::size_t units) {
-  return std::string(file_name) + "  •  działek: " + std::to_string(parcels) + "  •  JRG: " + std::to_string(units);
+  return quoted_head(file_name, FILE_LABEL_CHARS, 1) + "  •  działek: " + std::to_string(parcels) + "  •  JRG: " + std::to_string(units);
 }
 
 std::string load_status_text(std::size_t parcels, std::size_t flagged) {
@@ -17,9 +18,9 @@ std::string warning_bar_text(const std::vector<std::string>& warnings) {
   for (const std::string& w : warnings) {
     if (!out.empty()) out += '\n';
     out += "⚠  ";
-    out += w;
+    out += quoted_head(w, WARNING_CHARS, WARNING_LINES);
   }
-  return out;
+  return quoted_head(out, WARNING_BAR_CHARS, WARNING_BAR_LINES);
 }
 
 std::string load_error_text(std::string_view message, std::string_view trace) {

@@ -7,13 +7,14 @@
 
 namespace terravid::app {
 
-// "name  •  działek: n  •  JRG: m".
+// "name  •  działek: n  •  JRG: m"; a long name is cut.
 std::string file_label_text(std::string_view file_name, std::size_t parcels, std::size_t units);
 
 // "Wczytano n działek (k z ostrzeżeniem).".
 std::string load_status_text(std::size_t parcels, std::size_t flagged);
 
-// The warning bar: each warning on a line of its own after "⚠  ".
+// The warning bar: each warning on a line of its own after "⚠  "; long warnings, and a bar of very many,
+// are cut.
 std::string warning_bar_text(const std::vector<std::string>& warnings);
 
 // The longest trace the error box shows, in characters.

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/logic/generation.hpp"
+#include "terravid/base/atomic_file.hpp"
 #include "terravid/extract/extract.hpp"
 
 namespace terravid::app {
@@ -49,10 +50,10 @@ PreviewLayout layout_preview(int cw, const std::vector<RasterImage>& pages, int 
 
 namespace {
 
-// Removes the temporary file when the render ends, however it ends.
+// Removes the temporary file when the render ends, however it ends, or when the program ends first.
 class TempFile {
  public:
-  explicit TempFile(fs::path path) : path_(std::move(path)) {}
+  explicit TempFile(fs::path path) : path_(std::move(path)), pending_(path_) {}
   ~TempFile() {
     std::error_code ec;
     fs::remove(path_, ec);
@@ -63,6 +64,7 @@ class TempFile {
 
  private:
   fs::path path_;
+  PendingFile pending_;
 };
 
 // A new empty file "wypis_pv_XXXXXX.pdf" in `dir`, closed; none when it cannot be made.
@@ -86,7 +88,16 @@ std::optional<PreviewResult> render_preview(const std::shared_ptr<const RasterPl
   } catch (...) {
   }
   if (!made) return std::nullopt;
-  const TempFile temp(std::move(*made));
+  std::optional<TempFile> owned;
+  try {
+    owned.emplace(*made);
+  } catch (...) {
+    // The program is ending: no render.
+    std::error_code ec;
+    fs::remove(*made, ec);
+    return std::nullopt;
+  }
+  const TempFile& temp = *owned;
   PreviewResult result;
   try {
     build_official(parcels, meta, temp.path(), ctx, problem);

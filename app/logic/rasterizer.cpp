@@ -43,7 +43,7 @@ std::string failed_library(const char* error, const std::string& plugin_path) {
   return std::string(head);
 }
 
-std::string quoted(const std::filesystem::path& p) { return "„" + p.string() + "”"; }
+std::string quoted(const std::filesystem::path& p) { return "„" + p.string() + "\""; }
 
 }  // namespace
 

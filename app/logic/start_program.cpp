@@ -21,7 +21,7 @@ void start_program(const std::vector<std::string>& argv) {
   args.push_back(nullptr);
   pid_t pid = 0;
   if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) {
-    throw Error("Nie można uruchomić programu „" + argv[0] + "”.");
+    throw Error("Nie można uruchomić programu „" + argv[0] + "\".");
   }
   // Reaped on a thread of its own, so that the event loop never waits for the program.
   std::thread([pid] {

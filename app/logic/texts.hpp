@@ -1,5 +1,6 @@
 #pragma once
 // Texts and small measures of the main window that need no Tk.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,21 @@ std::string update_check_tooltip(std::string_view host);
 
 // The host name of an address such as "https://host:port/path" (no user, no port).
 std::string url_host(std::string_view url);
+
+// Bounds of the texts from files and servers that the window's labels and boxes show, so that no widget
+// asks X for a window or pixmap beyond what it allows (the list cells and the extract keep the whole
+// text): characters, and lines where a text may hold line breaks.
+inline constexpr std::size_t FILE_LABEL_CHARS = 80;
+inline constexpr std::size_t STATUS_CHARS = 200;
+inline constexpr std::size_t WARNING_CHARS = 300;  // one warning of the warning bar
+inline constexpr std::size_t WARNING_LINES = 3;
+inline constexpr std::size_t WARNING_BAR_CHARS = 12000;  // the whole bar
+inline constexpr std::size_t WARNING_BAR_LINES = 150;
+inline constexpr std::size_t BOX_CHARS = 2000;  // the text of a message box
+inline constexpr std::size_t BOX_LINES = 40;
+
+// Lines of the warning bar in view; more are reached by scrolling it.
+inline constexpr int WARNING_BAR_VIEW_LINES = 5;
 
 // Wrap length of the warning bar for its width: the width less 24, never below 200.
 int warning_wraplength(int width);

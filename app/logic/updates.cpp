@@ -6,7 +6,7 @@ namespace terravid::app {
 
 namespace {
 
-std::string quoted(const std::filesystem::path& p) { return "„" + p.string() + "”"; }
+std::string quoted(const std::filesystem::path& p) { return "„" + p.string() + "\""; }
 
 }  // namespace
 

@@ -12,6 +12,36 @@
 
 namespace terravid::tk {
 
+namespace {
+
+// Tk's own dialogs (file, folder, message box) take their texts from its message catalog, whose
+// language follows the environment; the window speaks Polish under any locale. Tk's Polish catalog
+// lacks one text of the open dialog, written there with two blanks.
+void speak_polish(const Interp& interp) {
+  interp.eval(R"(
+    ::msgcat::mclocale pl
+    namespace eval ::tk {
+      ::msgcat::mcset pl "File \"%1\$s\"  does not exist." "Plik „%1\$s\" nie istnieje."
+    }
+  )");
+}
+
+// Xlib's default handler ends the process on any protocol error, such as a pixmap too large for the
+// server; one failed drawing must not take the user's work with it.
+int log_x_error(ClientData, XErrorEvent* event) {
+  std::fprintf(stderr, "terravid-desktop: błąd protokołu X (kod %d, żądanie %d.%d) pominięty\n",
+               static_cast<int>(event->error_code), static_cast<int>(event->request_code),
+               static_cast<int>(event->minor_code));
+  return 0;
+}
+
+void survive_x_errors(Tcl_Interp* raw) {
+  Tk_Window main = Tk_MainWindow(raw);
+  if (main != nullptr) Tk_CreateErrorHandler(Tk_Display(main), -1, -1, -1, log_x_error, nullptr);
+}
+
+}  // namespace
+
 void init_process(const char* argv0) {
   Tcl_FindExecutable(argv0);
   Tcl_SetSystemEncoding(nullptr, "utf-8");
@@ -32,11 +62,14 @@ Tcl_Interp* create_tk_interp(const char* argv0) {
     throw StartError("nie udało się otworzyć okna (brak ekranu lub biblioteki Tk)", text_of(Tcl_GetObjResult(raw)));
   }
   route_background_errors(interp);
+  speak_polish(interp);
+  survive_x_errors(raw);
   return raw;
 }
 
-void run_loop_and_exit() {
+void run_loop_and_exit(void (*at_end)()) {
   Tk_MainLoop();
+  at_end();
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);

@@ -23,8 +23,8 @@ void init_process(const char* argv0);
 // thread becomes the event-loop thread and background errors go to the error stream. Throws StartError.
 Tcl_Interp* create_tk_interp(const char* argv0);
 
-// Runs the event loop until the main window is closed, then ends the process at once: a worker that
-// still runs is not waited for, and the interpreter is not torn down under it.
-[[noreturn]] void run_loop_and_exit();
+// Runs the event loop until the main window is closed, then runs `at_end` and ends the process at once:
+// a worker that still runs is not waited for, and the interpreter is not torn down under it.
+[[noreturn]] void run_loop_and_exit(void (*at_end)());
 
 }  // namespace terravid::tk

@@ -27,7 +27,10 @@ App::App(const tk::Interp& interp, Program program)
       meta(std::make_shared<const RegisterMeta>()),
       problem(std::make_shared<const ProblemSet>()) {
   ui.call({"wm", "title", ".", _title_text()});
-  ui.call({"wm", "geometry", ".", "1180x720"});
+  // 1180×720, or the screen where it is smaller; the window never changes its own size after this.
+  const int width = std::min(1180, ui.call({"winfo", "screenwidth", "."}).to_int());
+  const int height = std::min(720, ui.call({"winfo", "screenheight", "."}).to_int());
+  ui.call({"wm", "geometry", ".", std::to_string(width) + "x" + std::to_string(height)});
   ui.call({"ttk::style", "theme", "use", "clam"});
   // The window's layout is drawn for a 9-point interface font; at Tk's 10-point default on X11 the
   // action bar outgrows the window and its last controls and the status line fall outside it.
@@ -41,19 +44,9 @@ App::App(const tk::Interp& interp, Program program)
   // A missing or malformed slownik.json is reported on the error stream; the built-in labels stay.
   load_slownik({}, std::cerr);
   _build_ui();
-  _fit_width();
+  _apply_min_size();
   _load_cfg();
   tk::after(1500, [this] { _maybe_autocheck_updates(); });
-}
-
-void App::_fit_width() {
-  // Wider than 1180 only where the widgets need it, and never wider than the screen: a window that
-  // cuts off "Sprawdź aktualizacje" and the status line hides what every request reports.
-  ui.eval("update idletasks");
-  const int need = ui.call({"winfo", "reqwidth", "."}).to_int();
-  const int screen = ui.call({"winfo", "screenwidth", "."}).to_int();
-  const int width = std::min(std::max(1180, need), std::max(1180, screen));
-  if (width != 1180) ui.call({"wm", "geometry", ".", std::to_string(width) + "x720"});
 }
 
 std::string App::_title_text() const { return title_text(prog.APP_VERSION); }

@@ -85,7 +85,9 @@ class App {
 
   // ---- Widgets (paths) and form variables, made by _build_ui.
   std::string lbl_file = ".filebar.file";
-  std::string lbl_dane = ".dane";
+  std::string warn_box = ".warnbar";        // the warning bar: the view of lbl_dane and its scroll bar
+  std::string warn_view = ".warnbar.view";  // a canvas showing a few lines of lbl_dane
+  std::string lbl_dane = ".warnbar.view.dane";
   std::string btn_feedback = ".feedback";
   std::map<std::string, tk::Var, std::less<>> vars;  // header key -> text variable
   tk::Var var_eidas;
@@ -106,8 +108,6 @@ class App {
 
   // ---- Start-up and about box (app.cpp, about.cpp, open_file.cpp).
   std::string _title_text() const;
-  // Widens the window to its widgets where 1180 pixels cannot show them all.
-  void _fit_width();
   void show_about();
   // Opens a file or folder with the default application (xdg-open, started without a shell and reaped
   // off the event loop). Throws terravid::Error when xdg-open cannot be started.
@@ -258,6 +258,33 @@ class App {
   int _download_seq = 0;  // numbers the progress windows
 
  private:
+  // A control of the action bar with the blanks left and right of it.
+  struct ActionControl {
+    std::string path;
+    int pad_left = 0;
+    int pad_right = 0;
+  };
+  // A group of the action bar, kept on one row, after a separator where it follows another on its row.
+  struct ActionGroup {
+    std::string separator;
+    std::vector<ActionControl> controls;
+  };
+
+  void _pack_regions();
+  // The window's minimum size: every bar whole, the panes still usable.
+  void _apply_min_size();
+  // Spreads the action bar's groups over as many rows as its width `width` needs.
+  void _flow_action_bar(int width);
+  std::vector<int> _action_group_widths() const;
+  int _action_gap() const;  // a separator with its blanks
+  int _action_bar_min_width() const;
+  int _action_bar_height(int width) const;
+  int _form_min_width() const;
+  // The warning bar's view: a few lines, the rest scrolls; the padding above its first line.
+  int _warning_bar_max_height() const;
+  int _warning_bar_padding() const;
+  void _schedule_warning_fit();
+  void _fit_warning_bar();
   void _build_file_bar();
   void _build_warning_bar();
   void _build_selection_bar();
@@ -269,6 +296,10 @@ class App {
   void _build_header_form();
   // A themed button with `text` running `fn`.
   void _button(const std::string& path, const std::string& text, std::function<void()> fn);
+
+  std::vector<ActionGroup> _action_groups;
+  std::vector<int> _action_rows;  // the row of each group as last packed
+  bool _warning_fit_pending = false;
 };
 
 }  // namespace terravid::app

@@ -5,6 +5,7 @@
 
 #include "app/logic/gml_texts.hpp"
 #include "app/window/app.hpp"
+#include "app/window/message_box.hpp"
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
 #include "terravid/base/text.hpp"
@@ -30,8 +31,7 @@ std::optional<std::string> schema_of(const std::optional<std::filesystem::path>&
 
 void App::save_feedback_report() {
   if (!meta || meta->audyt.empty()) {
-    ui.call({"tk_messageBox", "-parent", ".", "-icon", "info", "-type", "ok", "-title", "Brak zgłoszeń", "-message",
-             "Aplikacja obsługuje wszystkie pola z tego pliku — nie ma czego zgłaszać."});
+    message_box(ui, "info", "ok", "Brak zgłoszeń", "Aplikacja obsługuje wszystkie pola z tego pliku — nie ma czego zgłaszać.");
     return;
   }
   const std::string report = build_feedback_report(*meta, prog.APP_VERSION, schema_of(gml_path).value_or(""));
@@ -48,16 +48,11 @@ void App::save_feedback_report() {
     out.write(report);
     out.commit();
   } catch (const Error& e) {
-    ui.call({"tk_messageBox", "-parent", ".", "-icon", "error", "-type", "ok", "-title", "Błąd zapisu", "-message",
-             e.what()});
+    message_box(ui, "error", "ok", "Błąd zapisu", e.what());
     return;
   }
   set_status("Zapisano raport zgłoszeniowy -> " + std::filesystem::path(path).filename().string());
-  const std::string answer =
-      ui.call({"tk_messageBox", "-parent", ".", "-icon", "question", "-type", "yesno", "-title", "Gotowe", "-message",
-               "Zapisano raport:\n" + path + "\n\nWyślij go mailem do autora. Otworzyć plik?"})
-          .str();
-  if (answer != "yes") return;
+  if (!ask_yes_no(ui, "Gotowe", "Zapisano raport:\n" + path + "\n\nWyślij go mailem do autora. Otworzyć plik?")) return;
   try {
     _open_file(path);
   } catch (...) {

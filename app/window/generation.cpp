@@ -10,6 +10,7 @@
 #include "app/tk/post.hpp"
 #include "app/window/app.hpp"
 #include "app/window/message_box.hpp"
+#include "terravid/base/failure.hpp"
 #include "terravid/base/io_error.hpp"
 #include "terravid/extract/extract.hpp"
 
@@ -34,7 +35,7 @@ void when_no_dialog(const tk::Interp& ui, std::function<void()> fn) {
 // runs first, on the event loop.
 void post_failure(App* app, std::exception_ptr failure, const std::vector<std::string>& where,
                   std::function<void()> before = {}) {
-  const std::string text = generation_error_text(failure_message(failure), failure_trace(failure, where));
+  const std::string text = generation_error_text(failure_message(failure), failure_chain(failure, where));
   tk::post([app, text, before = std::move(before)] {
     if (before) before();
     when_no_dialog(app->ui, [app, text] {
@@ -80,7 +81,7 @@ void App::generate(bool all_rows) {
       build_official(choice.parcels(storage), *m, fs::path(out), ctx, *p);
     } catch (...) {
       post_failure(this, std::current_exception(),
-                   {"build_official", "plik: " + quote_path(out), parcel_count_line(choice.size())});
+                   {"operacja: generowanie wykazu PDF", "plik: " + quote_path(out), parcel_count_line(choice.size())});
       return;
     }
     tk::post([this, out, n = choice.size()] { _done(out, n); });
@@ -115,7 +116,7 @@ void App::generate_split(const std::string& mode_text) {
   const std::shared_ptr<const RegisterMeta> m = meta;
   const std::shared_ptr<const ProblemSet> p = problem;
   const RenderContext ctx = _ctx();
-  tk::start_worker([this, choice = std::move(choice), m, p, ctx, outdir, mode, zip, key, mode_text] {
+  tk::start_worker([this, choice = std::move(choice), m, p, ctx, outdir, mode, zip, key] {
     std::size_t written = 0;
     try {
       std::vector<Parcel> storage;
@@ -125,7 +126,7 @@ void App::generate_split(const std::string& mode_text) {
       written = build_split(choice.parcels(storage), *m, fs::path(outdir), ctx, *p, mode, zip, prog).size();
     } catch (...) {
       post_failure(this, std::current_exception(),
-                   {"build_split", "katalog: " + quote_path(outdir), "tryb: " + mode_text,
+                   {"operacja: " + split_operation_text(mode), "katalog: " + quote_path(outdir),
                     std::string("ZIP: ") + (zip ? "tak" : "nie"), parcel_count_line(choice.size())},
                    [this, key] { _split_folders.release(key); });
       return;

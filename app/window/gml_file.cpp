@@ -1,18 +1,14 @@
 // Loading and detaching a register file, and the warning bar.
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <exception>
 #include <memory>
-#include <new>
-#include <source_location>
 #include <string>
-#include <typeinfo>
+#include <string_view>
 #include <utility>
 
 #include "app/logic/gml_texts.hpp"
 #include "app/window/app.hpp"
-#include "terravid/base/error.hpp"
+#include "app/window/message_box.hpp"
+#include "terravid/base/failure.hpp"
 #include "terravid/base/io_error.hpp"
 #include "terravid/checks/checks.hpp"
 #include "terravid/register/license.hpp"
@@ -21,55 +17,6 @@
 namespace terravid::app {
 
 using tk::Obj;
-
-namespace {
-
-// The source file from the repository's root on, without the folders of the machine it was built on.
-std::string source_file(const char* file) {
-  std::string_view f(file);
-  const std::size_t at = f.rfind("/app/");
-  return std::string(at == std::string_view::npos ? f : f.substr(at + 1));
-}
-
-std::string type_name(const std::type_info& type) {
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-  return status == 0 && name ? std::string(name.get()) : std::string(type.name());
-}
-
-// A failed step of a load: the message for the box and the trace below it.
-struct LoadFailure {
-  std::string message;
-  std::string trace;
-};
-
-// What the current exception tells: its Polish message (the core's own, else a Polish stand-in, never a
-// library's English text) and a trace of the failing operation, its place and the exception's type.
-LoadFailure describe_failure(std::string_view operation, const std::filesystem::path& path,
-                             const std::source_location& where) {
-  LoadFailure f;
-  std::string type = "?";
-  try {
-    throw;
-  } catch (const Error& e) {
-    f.message = e.what();
-    type = type_name(typeid(e));
-  } catch (const std::bad_alloc& e) {
-    f.message = "Zabrakło pamięci.";
-    type = type_name(typeid(e));
-  } catch (const std::exception& e) {
-    f.message = "Nieoczekiwany błąd programu.";
-    type = type_name(typeid(e));
-  } catch (...) {
-    f.message = "Nieoczekiwany błąd programu.";
-  }
-  f.trace = "Przebieg:\n  " + std::string(operation) + "(" + quote_path(path) + ")\n  w " +
-            source_file(where.file_name()) + ":" + std::to_string(where.line()) + " (" + where.function_name() +
-            ")\n  wyjątek: " + type;
-  return f;
-}
-
-}  // namespace
 
 void App::open_gml() {
   const Obj types = Obj::list({Obj::list({"GML", "*.gml *.xml"}), Obj::list({"Wszystkie", "*.*"})});
@@ -83,9 +30,13 @@ bool App::_load_gml(const std::filesystem::path& path) {
   set_status("Wczytywanie…");
   ui.eval("update idletasks");
 
-  auto fail = [&](const LoadFailure& f) {
-    ui.call({"tk_messageBox", "-parent", ".", "-icon", "error", "-type", "ok", "-title", "Błąd", "-message",
-             load_error_text(f.message, f.trace)});
+  // Inside a catch block: the box of the failure being handled, with what was being done to which file
+  // and why, then the status.
+  auto fail = [&](std::string_view operation) {
+    const std::exception_ptr failure = std::current_exception();
+    const std::string detail =
+        failure_chain(failure, {"operacja: " + std::string(operation), "plik: " + quote_path(path)});
+    message_box(ui, "error", "ok", "Błąd", load_error_text(failure_message(failure), detail));
     set_status("Błąd.");
     return false;
   };
@@ -93,13 +44,13 @@ bool App::_load_gml(const std::filesystem::path& path) {
   try {
     reg = parse(path);
   } catch (...) {
-    return fail(describe_failure("parse", path, std::source_location::current()));
+    return fail("odczyt rejestru z pliku GML");
   }
   std::shared_ptr<const ProblemSet> new_problem;
   try {
     new_problem = std::make_shared<const ProblemSet>(check(reg.dzialki));
   } catch (...) {
-    return fail(describe_failure("check", path, std::source_location::current()));
+    return fail("kontrola danych działek");
   }
 
   dzialki = std::make_shared<const std::vector<Parcel>>(std::move(reg.dzialki));
@@ -143,7 +94,7 @@ void App::clear_gml() {
   _preview_iid.reset();
   ++_map_stamp;
   ui.call({lbl_file, "configure", "-text", "(brak pliku)"});
-  ui.call({"pack", "forget", lbl_dane, btn_feedback});
+  ui.call({"pack", "forget", warn_box, btn_feedback});
   refresh_tree();
   if (prog.PREVIEW_OK) _show_empty_preview();
   set_status("Odłączono plik GML — lista wyczyszczona.");
@@ -151,13 +102,16 @@ void App::clear_gml() {
 
 void App::_show_data_warnings() {
   if (!meta || meta->warnings.empty()) {
-    ui.call({"pack", "forget", lbl_dane, btn_feedback});
+    ui.call({"pack", "forget", warn_box, btn_feedback});
     return;
   }
   ui.call({lbl_dane, "configure", "-text", warning_bar_text(meta->warnings)});
-  ui.call({"pack", lbl_dane, "-fill", "x", "-after", ".filebar"});
+  ui.call({warn_view, "yview", "moveto", 0});
+  _schedule_warning_fit();
+  // Shown below the file bar; in packing order after the action bar, which keeps its room first.
+  ui.call({"pack", warn_box, "-side", "top", "-fill", "x", "-after", ".actions"});
   if (!meta->audyt.empty()) {
-    ui.call({"pack", btn_feedback, "-fill", "x", "-after", lbl_dane});
+    ui.call({"pack", btn_feedback, "-side", "top", "-fill", "x", "-after", warn_box});
   } else {
     ui.call({"pack", "forget", btn_feedback});
   }

@@ -7,6 +7,8 @@
 
 namespace terravid::app {
 
+using tk::Obj;
+
 namespace {
 
 const std::string FORM = ".form";
@@ -15,7 +17,10 @@ const std::string FORM = ".form";
 
 void App::_build_header_form() {
   ui.call({"ttk::labelframe", FORM, "-text", "Dane do nagłówka wykazu", "-padding", 8});
-  ui.call({"pack", FORM, "-fill", "x", "-padx", 8});
+  // On a screen narrower than the form the entries give up width, the labels keep theirs; on a wider one
+  // the spare width goes to the empty last column, so the fields keep their size and place.
+  ui.call({"grid", "columnconfigure", FORM, Obj::list({1, 3}), "-weight", 1});
+  ui.call({"grid", "columnconfigure", FORM, 4, "-weight", 1000});
   for (std::size_t i = 0; i < HEADER_FIELDS.size(); ++i) {
     const HeaderField& f = HEADER_FIELDS[i];
     const int row = static_cast<int>(i / 2);

@@ -3,6 +3,7 @@
 
 #include "app/logic/licence.hpp"
 #include "app/window/app.hpp"
+#include "app/window/message_box.hpp"
 
 namespace terravid::app {
 
@@ -19,8 +20,7 @@ void App::open_odt() {
   for (const HeaderField& f : HEADER_FIELDS) {
     if (form.*f.text != before.*f.text) vars.find(f.key)->second.set(form.*f.text);
   }
-  ui.call({"tk_messageBox", "-parent", ".", "-icon", "info", "-type", "ok", "-title", "Licencja wczytana", "-message",
-           report});
+  message_box(ui, "info", "ok", "Licencja wczytana", report);
 }
 
 }  // namespace terravid::app

@@ -8,6 +8,7 @@
 #include "app/logic/list_export.hpp"
 #include "app/window/app.hpp"
 #include "app/window/message_box.hpp"
+#include "terravid/base/failure.hpp"
 #include "terravid/exports/export_csv.hpp"
 #include "terravid/exports/export_xlsx.hpp"
 

@@ -73,7 +73,8 @@ int run_desktop(int /*argc*/, char** argv) {
   } catch (const std::exception& e) {
     fail_start(ui, "błąd podczas budowania okna", e.what());
   }
-  tk::run_loop_and_exit();
+  // Workers still writing leave no temporary file behind, and no target half replaced.
+  tk::run_loop_and_exit(abandon_outputs);
 }
 
 }  // namespace terravid::app

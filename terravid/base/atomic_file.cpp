@@ -24,9 +24,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Temporary files being written, for the signal handler: a slot is taken by a CAS from free to busy,
-// filled, then made ready; the handler only reads ready slots and never allocates.
-constexpr int kSlots = 64;
+// Temporary files being written, for the signal handler and for a program that ends under its workers:
+// a slot is taken by a CAS from free to busy, filled, then made ready; the handler only reads ready
+// slots and never allocates.
+constexpr int kSlots = 256;
 enum : int { kFree = 0, kBusy = 1, kReady = 2 };
 struct Slot {
   std::atomic<int> state{kFree};
@@ -50,6 +51,36 @@ int register_temp(const fs::path& p) {
 
 void unregister_temp(int slot) {
   if (slot >= 0) g_slots[slot].state.store(kFree);
+}
+
+// Set once the program is ending under its workers: no output starts or is renamed into place after it.
+std::atomic<bool> g_abandoned{false};
+// Renames under way; the end waits for them, so that no target is left moved aside or half replaced.
+std::atomic<int> g_renaming{0};
+
+// Holds off the end of the program while outputs are moved into place; refuses once it has begun.
+class RenameGuard {
+ public:
+  explicit RenameGuard(const fs::path& target) {
+    g_renaming.fetch_add(1);
+    if (g_abandoned.load()) {
+      g_renaming.fetch_sub(1);
+      throw Error(write_error(target, IoCause::abandoned));
+    }
+  }
+  ~RenameGuard() { g_renaming.fetch_sub(1); }
+  RenameGuard(const RenameGuard&) = delete;
+  RenameGuard& operator=(const RenameGuard&) = delete;
+};
+
+// libzip writes an archive into "<name>.XXXXXX" beside the file it was given and renames it at the end.
+void remove_library_temps(const fs::path& temp) {
+  std::error_code ec;
+  const std::string prefix = temp.filename().string() + ".";
+  for (const fs::directory_entry& e : fs::directory_iterator(temp.parent_path().empty() ? "." : temp.parent_path(), ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) ::unlink(e.path().c_str());
+  }
 }
 
 extern "C" void remove_temps_and_reraise(int sig) {
@@ -128,6 +159,13 @@ AtomicOutput::AtomicOutput(fs::path target) : target_(checked_target(target)) {
   }
   ::flock(fd_, LOCK_EX | LOCK_NB);
   slot_ = register_temp(temp_);
+  // Registered before the look, so that an end that begins after it finds the file in its list.
+  if (g_abandoned.load()) {
+    ::unlink(temp_.c_str());
+    unregister_temp(slot_);
+    ::close(fd_);
+    throw Error(write_error(target_, IoCause::abandoned));
+  }
 }
 
 AtomicOutput::~AtomicOutput() {
@@ -203,6 +241,7 @@ void AtomicOutput::commit() {
 }
 
 void AtomicOutput::move_into_place() {
+  const RenameGuard guard(target_);
   if (::rename(temp_.c_str(), target_.c_str()) != 0) throw Error(write_error(target_, errno));
   committed_ = true;
   unregister_temp(slot_);
@@ -212,6 +251,8 @@ void AtomicOutput::move_into_place() {
 
 void AtomicOutput::commit_all(const std::vector<AtomicOutput*>& outputs) {
   for (AtomicOutput* o : outputs) o->sync_temp();
+  if (outputs.empty()) return;
+  const RenameGuard guard(outputs.front()->target_);
   // backups[i]: where the old target i went, empty when there was none.
   std::vector<fs::path> backups(outputs.size());
   std::size_t done = 0;  // outputs whose new content is in place
@@ -258,6 +299,26 @@ void AtomicOutput::commit_all(const std::vector<AtomicOutput*>& outputs) {
   }
   for (const fs::path& b : backups) {
     if (!b.empty()) ::unlink(b.c_str());
+  }
+}
+
+PendingFile::PendingFile(const fs::path& path) : slot_(register_temp(path)) {
+  if (g_abandoned.load()) {
+    unregister_temp(slot_);
+    throw Error(write_error(path, IoCause::abandoned));
+  }
+}
+
+PendingFile::~PendingFile() { unregister_temp(slot_); }
+
+void abandon_outputs() {
+  g_abandoned.store(true);
+  // A rename is a few system calls; a stuck file system is not waited for longer than this.
+  for (int i = 0; i < 500 && g_renaming.load() > 0; ++i) ::usleep(10'000);
+  for (Slot& s : g_slots) {
+    if (s.state.load() != kReady) continue;
+    ::unlink(s.path);
+    remove_library_temps(s.path);
   }
 }
 

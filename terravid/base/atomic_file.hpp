@@ -67,6 +67,26 @@ class AtomicOutput {
   bool committed_ = false;
 };
 
+// A file that lives only while some work runs, such as a temporary file a library writes: while this
+// lives, abandon_outputs and the signals of remove_outputs_on_signals remove the file. Its owner still
+// removes it when the work ends. Throws Error once the program is ending.
+class PendingFile {
+ public:
+  explicit PendingFile(const std::filesystem::path& path);
+  ~PendingFile();
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+
+ private:
+  int slot_;
+};
+
+// For a program that ends while workers still write: from now on no output starts and none is renamed
+// into place (they fail with an Error); renames under way are waited for, so every target is either
+// its old file or a complete new one; then the temporary files of every output being written and of
+// every PendingFile are removed, with what libraries left beside them. Called once, at the end.
+void abandon_outputs();
+
 // Makes SIGINT and SIGTERM remove the temporary files of outputs being written before the process
 // ends as the signal asks. Programs call it once at start.
 void remove_outputs_on_signals();

@@ -39,12 +39,13 @@ std::string io_reason(IoCause cause, bool writing, int err) {
     case IoCause::empty_path: return "nie podano nazwy pliku";
     case IoCause::file_missing: return "plik nie istnieje";
     case IoCause::no_memory: return "brak pamięci";
+    case IoCause::abandoned: return "program kończy pracę";
     case IoCause::other: break;
   }
   return err != 0 ? "błąd systemu (kod " + std::to_string(err) + ")" : std::string("błąd systemu");
 }
 
-std::string quote_path(const std::filesystem::path& path) { return "„" + path.string() + "”"; }
+std::string quote_path(const std::filesystem::path& path) { return "„" + path.string() + "\""; }
 
 std::string write_error(const std::filesystem::path& path, IoCause cause, int err) {
   return "Nie można zapisać pliku " + quote_path(path) + ": " + io_reason(cause, true, err) + ".";

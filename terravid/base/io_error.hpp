@@ -19,6 +19,7 @@ enum class IoCause {
   empty_path,
   file_missing,     // reading: no such file
   no_memory,
+  abandoned,        // the program is ending and writes nothing more
   other,
 };
 
@@ -29,27 +30,27 @@ IoCause io_cause(int err, bool writing);
 // The Polish reason of a cause, e.g. "folder nie istnieje"; `err` is named for IoCause::other.
 std::string io_reason(IoCause cause, bool writing, int err = 0);
 
-// A path in Polish quotes: „path”.
+// A path in Polish quotes: „path".
 std::string quote_path(const std::filesystem::path& path);
 
-// "Nie można zapisać pliku „path”: reason."
+// "Nie można zapisać pliku „path": reason."
 std::string write_error(const std::filesystem::path& path, IoCause cause, int err = 0);
 std::string write_error(const std::filesystem::path& path, int err);
 
 // A writer's refusal of a text that is not valid UTF-8, whose first fault is at `at` (from
-// invalid_utf8_at): "Nie można zapisać pliku „path”: <what> nie jest poprawnym tekstem UTF-8 (bajt 0xFF
-// jako znak 6, po „WA1W/”)."
+// invalid_utf8_at): "Nie można zapisać pliku „path": <what> nie jest poprawnym tekstem UTF-8 (bajt 0xFF
+// jako znak 6, po „WA1W/")."
 std::string invalid_text_error(const std::filesystem::path& path, std::string_view what, std::string_view text,
                                std::size_t at);
 // The same with the fault already described (describe_invalid_utf8).
 std::string invalid_text_error(const std::filesystem::path& path, std::string_view what, std::string_view fault);
 
-// "Nie można odczytać pliku „path”: reason."
+// "Nie można odczytać pliku „path": reason."
 std::string read_error(const std::filesystem::path& path, IoCause cause, int err = 0);
 std::string read_error(const std::filesystem::path& path, int err);
 
 // The message of a file-system failure that the library reports with its path and code: "Operacja na
-// pliku „path” nie powiodła się: reason."
+// pliku „path" nie powiodła się: reason."
 std::string file_error(const std::filesystem::path& path, int err);
 
 }  // namespace terravid

@@ -195,7 +195,7 @@ std::string describe_invalid_utf8(std::string_view s, std::size_t at) {
     do --start;
     while (start > 0 && (static_cast<unsigned char>(before[start]) & 0xC0) == 0x80);
   }
-  return out + ", po „" + (start > 0 ? "…" : "") + std::string(before.substr(start)) + "”";
+  return out + ", po „" + (start > 0 ? "…" : "") + std::string(before.substr(start)) + "\"";
 }
 
 void append_utf8(std::string& out, char32_t c) {
@@ -339,6 +339,16 @@ std::string quoted_head(std::string_view s, std::size_t n) {
   const std::string valid = to_valid_utf8(s.substr(0, std::min(s.size(), 4 * (n + 1))));
   std::string head = first_code_points(valid, n);
   if (head.size() < valid.size()) head += "…";
+  return head;
+}
+
+std::string quoted_head(std::string_view s, std::size_t n, std::size_t lines) {
+  std::size_t end = 0;
+  for (std::size_t seen = 0; end < s.size(); ++end) {
+    if (s[end] == '\n' && ++seen == lines) break;
+  }
+  std::string head = quoted_head(s.substr(0, end), n);
+  if (end < s.size() && !head.ends_with("…")) head += "…";
   return head;
 }
 

@@ -40,7 +40,7 @@ std::string to_valid_utf8(std::string_view s);
 bool make_valid_utf8(std::string& s);
 
 // The Polish description of the fault at `at` (from invalid_utf8_at) for messages that refuse the text:
-// "bajt 0xFF jako znak 6, po „WA1W/”".
+// "bajt 0xFF jako znak 6, po „WA1W/"".
 std::string describe_invalid_utf8(std::string_view s, std::size_t at);
 
 // Appends the UTF-8 form of `c` to `out`.
@@ -79,6 +79,10 @@ std::string first_code_points(std::string_view s, std::size_t n);
 
 // `s` as a message quotes it: its first `n` characters as valid UTF-8, then "…" when it has more.
 std::string quoted_head(std::string_view s, std::size_t n);
+
+// The same for a text that may hold line breaks: at most `n` characters and `lines` lines, then "…"
+// when it has more.
+std::string quoted_head(std::string_view s, std::size_t n, std::size_t lines);
 
 // The texts in order, joined with `sep`.
 std::string join(const std::vector<std::string>& items, std::string_view sep);

@@ -205,7 +205,7 @@ namespace {
 
 std::string entity_refusal(const xmlChar* name) {
   return std::string("Plik zawiera deklarację encji XML „") + to_valid_utf8(reinterpret_cast<const char*>(name)) +
-         "”; takich plików program ze względów bezpieczeństwa nie wczytuje.";
+         "\"; takich plików program ze względów bezpieczeństwa nie wczytuje.";
 }
 
 }  // namespace
@@ -228,7 +228,7 @@ void SafeXmlParser::on_attribute_decl(void* ctx, const xmlChar* element, const x
   const std::string el = element ? reinterpret_cast<const char*>(element) : "";
   if (has_default && ++self->defaults_[el] > kMaxAttributes) {
     if (tree) xmlFreeEnumeration(tree);
-    self->abort("Plik deklaruje dla elementu „" + to_valid_utf8(el) + "” więcej niż " + std::to_string(kMaxAttributes) +
+    self->abort("Plik deklaruje dla elementu „" + to_valid_utf8(el) + "\" więcej niż " + std::to_string(kMaxAttributes) +
                 " atrybutów z wartością domyślną; takich plików program nie wczytuje.");
     return;
   }

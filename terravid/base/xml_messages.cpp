@@ -6,7 +6,7 @@
 
 namespace terravid {
 
-std::string quoted(std::string_view s) { return "„" + std::string(s) + "”"; }
+std::string quoted(std::string_view s) { return "„" + std::string(s) + "\""; }
 
 std::optional<std::string_view> error_field(const char* s) {
   if (!s) return std::nullopt;
@@ -34,7 +34,7 @@ std::string premature_end_message(std::string_view open) {
 
 std::string empty_document_message() { return "Dokument jest pusty."; }
 
-std::string no_start_tag_message() { return "Dokument nie zawiera znacznika początkowego elementu (brak znaku „<”)."; }
+std::string no_start_tag_message() { return "Dokument nie zawiera znacznika początkowego elementu (brak znaku „<\")."; }
 
 namespace {
 
@@ -112,7 +112,7 @@ std::optional<std::string> parser_message(const xmlError& e, std::string_view m)
       return "Dokument zawiera znak niedozwolony w XML.";
     }
     case XML_ERR_ENTITYREF_SEMICOL_MISSING:
-      return "Odwołanie do encji nie kończy się średnikiem („;”).";
+      return "Odwołanie do encji nie kończy się średnikiem („;\").";
     case XML_ERR_UNDECLARED_ENTITY:
     case XML_WAR_UNDECLARED_ENTITY: {
       auto name = pick(e.str1, match(m, "Entity '{}' not defined"), 0);
@@ -130,7 +130,7 @@ std::optional<std::string> parser_message(const xmlError& e, std::string_view m)
     case XML_ERR_STRING_NOT_CLOSED:
       return "Tekst w cudzysłowie lub apostrofach nie jest zamknięty.";
     case XML_ERR_LT_IN_ATTRIBUTE:
-      return "Wartość atrybutu zawiera znak „<”, który trzeba zapisać jako „&lt;”.";
+      return "Wartość atrybutu zawiera znak „<\", który trzeba zapisać jako „&lt;\".";
     case XML_ERR_ATTRIBUTE_NOT_STARTED:
       return "Wartość atrybutu nie jest ujęta w cudzysłów ani apostrofy.";
     case XML_ERR_ATTRIBUTE_NOT_FINISHED:
@@ -155,22 +155,22 @@ std::optional<std::string> parser_message(const xmlError& e, std::string_view m)
       return "Atrybut " + quoted(*name) + " występuje w znaczniku więcej niż raz.";
     }
     case XML_ERR_COMMENT_NOT_FINISHED:
-      return "Komentarz nie jest zakończony („-->”).";
+      return "Komentarz nie jest zakończony („-->\").";
     case XML_ERR_PI_NOT_STARTED:
     case XML_ERR_PI_NOT_FINISHED: {
       auto name = pick(e.str1, match(m, "ParsePI: PI {} never end ..."), 0);
       return "Instrukcja przetwarzania" + (name ? " " + quoted(*name) : std::string()) +
-             " nie jest zakończona („?>”).";
+             " nie jest zakończona („?>\").";
     }
     case XML_ERR_XMLDECL_NOT_STARTED:
     case XML_ERR_XMLDECL_NOT_FINISHED:
-      return "Deklaracja XML nie kończy się znakami „?>”.";
+      return "Deklaracja XML nie kończy się znakami „?>\".";
     case XML_ERR_DOCTYPE_NOT_FINISHED:
       return "Deklaracja typu dokumentu (DOCTYPE) nie jest zakończona.";
     case XML_ERR_MISPLACED_CDATA_END:
-      return "Ciąg „]]>” jest niedozwolony w tekście elementu.";
+      return "Ciąg „]]>\" jest niedozwolony w tekście elementu.";
     case XML_ERR_CDATA_NOT_FINISHED:
-      return "Sekcja CDATA nie jest zakończona („]]>”).";
+      return "Sekcja CDATA nie jest zakończona („]]>\").";
     case XML_ERR_RESERVED_XML_NAME:
       return "Deklaracja XML może stać tylko na samym początku dokumentu.";
     case XML_ERR_SPACE_REQUIRED:
@@ -178,21 +178,21 @@ std::optional<std::string> parser_message(const xmlError& e, std::string_view m)
       return "Brak wymaganego odstępu.";
     case XML_ERR_NAME_REQUIRED:
       if (m.starts_with("StartTag: invalid element name")) return "Znacznik początkowy ma niepoprawną nazwę elementu.";
-      if (m.starts_with("xmlParseEntityRef: no name")) return "Po znaku „&” brak nazwy encji.";
+      if (m.starts_with("xmlParseEntityRef: no name")) return "Po znaku „&\" brak nazwy encji.";
       return "Brak wymaganej nazwy.";
     case XML_ERR_GT_REQUIRED: {
       auto p = match(m, "Couldn't find end of Start Tag {} line {}");
       if (!p) p = match(m, "Couldn't find end of Start Tag {}");
-      if (!p) return "Oczekiwano znaku „>”.";
+      if (!p) return "Oczekiwano znaku „>\".";
       auto name = pick(e.str1, p, 0);
       if (!name) return std::nullopt;
       return "Nie znaleziono końca znacznika początkowego elementu " + quoted(*name) +
              from_line(line1 ? line1 : p->size() > 1 ? std::optional((*p)[1]) : std::nullopt) + ".";
     }
     case XML_ERR_LTSLASH_REQUIRED:
-      return "Oczekiwano znacznika końcowego („</”).";
+      return "Oczekiwano znacznika końcowego („</\").";
     case XML_ERR_EQUAL_REQUIRED:
-      return "Oczekiwano znaku „=”.";
+      return "Oczekiwano znaku „=\".";
     case XML_ERR_TAG_NAME_MISMATCH: {
       auto p = match(m, "Opening and ending tag mismatch: {} line {} and {}");
       auto open = pick(e.str1, p, 0), close = pick(e.str2, p, 2);
@@ -211,11 +211,11 @@ std::optional<std::string> parser_message(const xmlError& e, std::string_view m)
       return out;
     }
     case XML_ERR_STANDALONE_VALUE:
-      return "Atrybut standalone deklaracji XML przyjmuje tylko wartości „yes” i „no”.";
+      return "Atrybut standalone deklaracji XML przyjmuje tylko wartości „yes\" i „no\".";
     case XML_ERR_ENCODING_NAME:
       return "Deklaracja XML podaje niepoprawną nazwę kodowania.";
     case XML_ERR_HYPHEN_IN_COMMENT:
-      return "Komentarz zawiera niedozwolony ciąg „--”.";
+      return "Komentarz zawiera niedozwolony ciąg „--\".";
     case XML_ERR_INVALID_ENCODING:
       if (m.starts_with("Document labelled UTF-16 but has UTF-8 content"))
         return "Dokument deklaruje kodowanie UTF-16, a jest zapisany w UTF-8.";

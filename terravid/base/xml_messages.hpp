@@ -21,7 +21,7 @@ std::string empty_document_message();
 // What is said of a document that has bytes but no element.
 std::string no_start_tag_message();
 
-// `s` in Polish quotation marks: „s”.
+// `s` in Polish quotation marks: „s".
 std::string quoted(std::string_view s);
 
 // A text field of a libxml2 error; no value when it is left out.

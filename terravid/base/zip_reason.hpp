@@ -19,7 +19,7 @@ inline std::string zip_reason(zip_error_t* e) {
   }
 }
 
-// "Nie można zapisać pliku „path”: reason." for a failed archive.
+// "Nie można zapisać pliku „path": reason." for a failed archive.
 inline std::string zip_write_error(const std::filesystem::path& path, zip_error_t* e) {
   return "Nie można zapisać pliku " + quote_path(path) + ": " + zip_reason(e) + ".";
 }

@@ -16,6 +16,7 @@
 #include "terravid/checks/checks.hpp"
 #include "terravid/exports/docx.hpp"
 #include "terravid/base/error.hpp"
+#include "terravid/base/failure.hpp"
 #include "terravid/base/io_error.hpp"
 #include "terravid/exports/export_csv.hpp"
 #include "terravid/exports/export_xlsx.hpp"
@@ -352,14 +353,8 @@ int run_cli(std::vector<std::string> args, std::ostream& out, std::ostream& err)
     const ParseResult parsed = cli_parser(args.front()).parse(std::vector<std::string>(args.begin() + 1, args.end()));
     if (!parsed.ok()) return write_exit(*parsed.exit, out, err);
     return run(parsed.values, out, err);
-  } catch (const std::bad_alloc&) {
-    err << "Za mało pamięci, aby dokończyć operację.\n";
-  } catch (const Error& e) {
-    err << e.what() << '\n';
-  } catch (const fs::filesystem_error& e) {
-    err << file_error(e.path1(), e.code().value()) << '\n';
   } catch (...) {
-    err << "Nieoczekiwany błąd programu.\n";
+    err << failure_message(std::current_exception()) << '\n';
   }
   return 1;
 }

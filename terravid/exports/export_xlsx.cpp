@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::size_t kMaxRows = LXW_ROW_MAX;  // 1 048 576, the header row included
 
-std::string sheet_label(std::string_view name) { return "arkusza „" + std::string(name) + "”"; }
+std::string sheet_label(std::string_view name) { return "arkusza „" + std::string(name) + "\""; }
 
 std::string too_many_rows(std::string_view sheet, std::size_t rows) {
   return "Eksport XLSX wymaga " + std::to_string(rows) + " wierszy " + sheet_label(sheet) +
@@ -161,8 +161,8 @@ class SheetWriter {
     if (at == std::string_view::npos) return;
     std::string what = "tekst w komórce " + cell_name() + " " + sheet_label(name_);
     std::vector<std::string> about;
-    if (col_ < columns_.size()) about.push_back("kolumna „" + std::string(columns_[col_]) + "”");
-    if (!parcel_.empty()) about.push_back("działka „" + std::string(parcel_) + "”");
+    if (col_ < columns_.size()) about.push_back("kolumna „" + std::string(columns_[col_]) + "\"");
+    if (!parcel_.empty()) about.push_back("działka „" + std::string(parcel_) + "\"");
     if (!about.empty()) what += " (" + join(about, ", ") + ")";
     throw Error(invalid_text_error(wb_.target(), what, s, at));
   }

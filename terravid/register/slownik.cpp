@@ -57,9 +57,9 @@ std::vector<std::pair<std::string, std::string>> read_labels(const std::filesyst
   std::vector<std::pair<std::string, std::string>> out;
   auto it = doc.find("wladanie");
   if (it == doc.end()) return out;
-  if (!it->is_object()) throw Error("„wladanie” nie jest obiektem JSON");
+  if (!it->is_object()) throw Error("„wladanie\" nie jest obiektem JSON");
   for (const auto& [code, label] : it->items()) {
-    if (!label.is_string()) throw Error("etykieta kodu „" + code + "” nie jest tekstem JSON");
+    if (!label.is_string()) throw Error("etykieta kodu „" + code + "\" nie jest tekstem JSON");
     out.emplace_back(code, label.get<std::string>());
   }
   return out;

@@ -204,11 +204,11 @@ TEST_F(RasterizerTest, FilesThatAreNoPdfAreNotOpened) {
     std::string message;
   };
   const Case kCases[] = {
-      {dir_ / "brak.pdf", "Nie ma pliku „" + (dir_ / "brak.pdf").string() + "”."},
-      {dir_ / "tekst.pdf", "Nie udało się otworzyć pliku PDF „" + (dir_ / "tekst.pdf").string() + "”."},
-      {dir_ / "pusty.pdf", "Nie udało się otworzyć pliku PDF „" + (dir_ / "pusty.pdf").string() + "”."},
-      {dir_ / "ucięty.pdf", "Nie udało się otworzyć pliku PDF „" + (dir_ / "ucięty.pdf").string() + "”."},
-      {dir_ / "folder.pdf", "Nie udało się otworzyć pliku PDF „" + (dir_ / "folder.pdf").string() + "”."},
+      {dir_ / "brak.pdf", "Nie ma pliku „" + (dir_ / "brak.pdf").string() + "\"."},
+      {dir_ / "tekst.pdf", "Nie udało się otworzyć pliku PDF „" + (dir_ / "tekst.pdf").string() + "\"."},
+      {dir_ / "pusty.pdf", "Nie udało się otworzyć pliku PDF „" + (dir_ / "pusty.pdf").string() + "\"."},
+      {dir_ / "ucięty.pdf", "Nie udało się otworzyć pliku PDF „" + (dir_ / "ucięty.pdf").string() + "\"."},
+      {dir_ / "folder.pdf", "Nie udało się otworzyć pliku PDF „" + (dir_ / "folder.pdf").string() + "\"."},
   };
   auto p = plugin();
   for (const Case& c : kCases) {

@@ -121,13 +121,13 @@ TEST_F(ProgramTest, ExitStatusesAndMessages) {
       {{"brak.gml"}, 1, "Nie ma pliku: brak.gml\n", ""},
       {{"dane.gml", "-o", "dane.gml"}, 1, "Plik raportu nie może być plikiem wejściowym GML: dane.gml\n", ""},
       {{"dane.gml", "--json", "./dane.gml"}, 1, "Plik raportu nie może być plikiem wejściowym GML: ./dane.gml\n", ""},
-      {{"dane.gml", "-o", "brak/r.md"}, 1, "Nie można zapisać pliku „brak/r.md”: folder nie istnieje.\n", ""},
-      {{"dane.gml", "-o", ""}, 1, "Nie można zapisać pliku „”: nie podano nazwy pliku.\n", ""},
+      {{"dane.gml", "-o", "brak/r.md"}, 1, "Nie można zapisać pliku „brak/r.md\": folder nie istnieje.\n", ""},
+      {{"dane.gml", "-o", ""}, 1, "Nie można zapisać pliku „\": nie podano nazwy pliku.\n", ""},
       {{"tekst.gml"}, 1, "Plik tekst.gml nie zawiera żadnego elementu XML", "\n"},
-      {{"folder"}, 1, "Nie można odczytać pliku „folder”: to jest folder.\n", ""},
+      {{"folder"}, 1, "Nie można odczytać pliku „folder\": to jest folder.\n", ""},
       {{"atrybuty.gml"}, 1, "Element w linii 4 ma więcej niż 256 atrybutów; takich plików program nie wczytuje.\n", ""},
       {{(regress / "encja-nieparsowana.gml").string()}, 1,
-       "Plik zawiera deklarację encji XML „plan”; takich plików program ze względów bezpieczeństwa nie wczytuje.\n", ""},
+       "Plik zawiera deklarację encji XML „plan\"; takich plików program ze względów bezpieczeństwa nie wczytuje.\n", ""},
   };
   const std::string original = slurp(dir_ / "dane.gml");
   for (const auto& c : kCases) {
@@ -152,7 +152,7 @@ TEST_F(ProgramTest, FailedJsonLeavesTheMarkdownCompleteAndPrintsNothing) {
   Outcome r = run({"dane.gml", "-o", "r.md", "--json", "brak/r.json"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Nie można zapisać pliku „brak/r.json”: folder nie istnieje.\n");
+  EXPECT_EQ(r.err, "Nie można zapisać pliku „brak/r.json\": folder nie istnieje.\n");
   EXPECT_TRUE(slurp(dir_ / "r.md").starts_with("# Wytyczne z pliku EGiB GML\n"));
 
   // A failed Markdown file leaves an earlier one as it was and no JSON file.

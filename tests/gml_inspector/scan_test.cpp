@@ -300,13 +300,13 @@ TEST(Anomalies, AreaAndOutlineRules) {
       {"outlines start afresh per parcel", parcel(pos({"0 0"})) + parcel(pos({"9000 9000"})), {}},
       {"area that is no number",
        parcel(id + "<egb:poleEwidencyjne>12,5,0</egb:poleEwidencyjne>" + uses({"10"}) + pos({"0 0", "0 2000"})),
-       {{"123/4", "nieczytelna wartość pola: „12,5,0”"}, {"123/4", "podejrzany punkt geometrii (skok 2000 m)"}}},
+       {{"123/4", "nieczytelna wartość pola: „12,5,0\""}, {"123/4", "podejrzany punkt geometrii (skok 2000 m)"}}},
       {"blank area", parcel(id + "<egb:poleEwidencyjne>100</egb:poleEwidencyjne>" + uses({" \n "})),
-       {{"123/4", "nieczytelna wartość pola: „”"}}},
+       {{"123/4", "nieczytelna wartość pola: „\""}}},
       {"coordinates with commas", parcel(id + pos({"0 0", "1,5 2,5", "0 5000"})),
-       {{"123/4", "nieczytelna wartość współrzędnej: „1,5”"}}},
+       {{"123/4", "nieczytelna wartość współrzędnej: „1,5\""}}},
       {"NaN is no coordinate", parcel(id + pos({"0 0", "1 NaN", "0 5000"})),
-       {{"123/4", "nieczytelna wartość współrzędnej: „NaN”"}}},
+       {{"123/4", "nieczytelna wartość współrzędnej: „NaN\""}}},
       {"an absurd area prints in short form",
        parcel(id + "<egb:poleEwidencyjne>1e300</egb:poleEwidencyjne>" + uses({"500"}) + pos({"0 0", "0 1e100"})),
        {{"123/4", "suma użytków 0.0500 ≠ pole 1e+296 ha"}, {"123/4", "podejrzany punkt geometrii (skok 1e+100 m)"}}},
@@ -336,7 +336,7 @@ TEST(Scan, EveryTextIsValidUtf8AndOnlyBadBytesAreReplaced) {
   EXPECT_EQ(field(st, "egb_dzialkaewidencyjna", "poleewidencyjne").attrs,
             std::set<std::string>{"uom=ha\uFFFD\uFFFD\uFFFD("});
   EXPECT_EQ(field(st, "egb_dzialkaewidencyjna", "uwagi\uFFFD\uFFFD").n, 1);
-  EXPECT_EQ(st.anomalie, (std::vector<Anomaly>{{number, "nieczytelna wartość pola: „x”"}}));
+  EXPECT_EQ(st.anomalie, (std::vector<Anomaly>{{number, "nieczytelna wartość pola: „x\""}}));
 }
 
 }  // namespace

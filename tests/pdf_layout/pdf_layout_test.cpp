@@ -302,7 +302,7 @@ TEST_F(Doc, ParagraphBeyondTheCharacterBoundIsRefusedAndWritesNothing) {
       EXPECT_NE(read(out), "poprzednia wersja");
     } catch (const Error& e) {
       EXPECT_TRUE(c.refused);
-      EXPECT_EQ(std::string(e.what()), "Tekst akapitu „" + std::string(40, 'X') + "…” ma 2000001 znaków, a akapit "
+      EXPECT_EQ(std::string(e.what()), "Tekst akapitu „" + std::string(40, 'X') + "…\" ma 2000001 znaków, a akapit "
                                        "dokumentu PDF mieści najwyżej 2 000 000.");
       EXPECT_EQ(read(out), "poprzednia wersja");
     }
@@ -501,7 +501,7 @@ TEST_F(Doc, TextThatIsNotUtf8IsRefusedAndTheFileKept) {
   const Case cases[] = {
       {"paragraph",
        [&](const fs::path& out) { build_document(out, tpl(), {paragraph(RichText("ab\xff\xfe\xc3("), style())}, fonts_); },
-       "tekst dokumentu nie jest poprawnym tekstem UTF-8 (bajt 0xFF jako znak 3, po „ab”)."},
+       "tekst dokumentu nie jest poprawnym tekstem UTF-8 (bajt 0xFF jako znak 3, po „ab\")."},
       {"on a later page, in a styled run",
        [&](const fs::path& out) {
          std::vector<FlowablePtr> flow;
@@ -509,14 +509,14 @@ TEST_F(Doc, TextThatIsNotUtf8IsRefusedAndTheFileKept) {
          flow.push_back(paragraph(RichText("Nr ") + bold("15\xc3"), style()));
          build_document(out, tpl(), std::move(flow), fonts_);
        },
-       "tekst dokumentu nie jest poprawnym tekstem UTF-8 (bajt 0xC3 jako znak 3, po „15”)."},
+       "tekst dokumentu nie jest poprawnym tekstem UTF-8 (bajt 0xC3 jako znak 3, po „15\")."},
       {"title",
        [&](const fs::path& out) {
          DocumentTemplate t = tpl();
          t.title = "Wykaz \xe2\x82";
          build_document(out, t, {paragraph("x", style())}, fonts_);
        },
-       "tytuł dokumentu nie jest poprawnym tekstem UTF-8 (bajty 0xE2 0x82 jako znak 7, po „Wykaz ”)."},
+       "tytuł dokumentu nie jest poprawnym tekstem UTF-8 (bajty 0xE2 0x82 jako znak 7, po „Wykaz \")."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -526,7 +526,7 @@ TEST_F(Doc, TextThatIsNotUtf8IsRefusedAndTheFileKept) {
       c.build(out);
       ADD_FAILURE() << "no error";
     } catch (const terravid::Error& e) {
-      EXPECT_EQ(e.what(), "Nie można zapisać pliku „" + out.string() + "”: " + c.want);
+      EXPECT_EQ(e.what(), "Nie można zapisać pliku „" + out.string() + "\": " + c.want);
     }
     EXPECT_EQ(read(out), "poprzednia wersja");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);

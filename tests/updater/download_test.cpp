@@ -224,7 +224,7 @@ TEST(Download, LinkAtThePartialNameIsNotWrittenThrough) {
     ADD_FAILURE() << "no error";
   } catch (const DownloadError& e) {
     EXPECT_EQ(e.kind(), Kind::transfer);
-    EXPECT_EQ(e.what(), "Nie udało się pobrać pliku: nie można zapisać pliku „" + folder.part.string() + "”");
+    EXPECT_EQ(e.what(), "Nie udało się pobrać pliku: nie można zapisać pliku „" + folder.part.string() + "\"");
   }
   EXPECT_EQ(slurp(victim), "nie ruszać");
   EXPECT_EQ(slurp(folder.dest), "stary instalator");
@@ -275,7 +275,7 @@ TEST(Download, MissingFolderIsReportedWithThePartialFile) {
     download(server.url(kTarget), dest);
     ADD_FAILURE() << "no error";
   } catch (const DownloadError& e) {
-    EXPECT_EQ(e.what(), "Nie udało się pobrać pliku: nie można zapisać pliku „" + dest.string() + ".part”");
+    EXPECT_EQ(e.what(), "Nie udało się pobrać pliku: nie można zapisać pliku „" + dest.string() + ".part\"");
   }
 }
 

@@ -22,7 +22,7 @@ TEST(SchemaValidityMessage, EveryMappedErrorOfAFileIsWordedInPolish) {
   const XsdResult r = validate_xsd(kData / "komunikaty.gml", kData / "komunikaty.xsd");
   EXPECT_FALSE(r.valid);
   const std::string ns = "{urn:terravid:test}";
-  const auto el = [&](const std::string& name) { return "Element „" + ns + name + "”: "; };
+  const auto el = [&](const std::string& name) { return "Element „" + ns + name + "\": "; };
   struct Case {
     const char* what;
     long line;
@@ -36,25 +36,25 @@ TEST(SchemaValidityMessage, EveryMappedErrorOfAFileIsWordedInPolish) {
        el("e") + "element jest w tym miejscu niedozwolony. Oczekiwano jednego z: ( " + ns + "c, " + ns + "d )."},
       {"text in element-only content", 6,
        el("kolejnosc") + "tekst (inny niż białe znaki) jest niedozwolony, bo element zawiera tylko elementy podrzędne."},
-      {"required attribute missing", 7, el("atrybuty") + "brak wymaganego atrybutu „wymagany”."},
-      {"attribute not allowed", 8, "Element „" + ns + "atrybuty”, atrybut „obcy”: atrybut „obcy” jest niedozwolony."},
+      {"required attribute missing", 7, el("atrybuty") + "brak wymaganego atrybutu „wymagany\"."},
+      {"attribute not allowed", 8, "Element „" + ns + "atrybuty\", atrybut „obcy\": atrybut „obcy\" jest niedozwolony."},
       {"attribute value of a type", 9,
-       "Element „" + ns + "atrybuty”, atrybut „liczba”: wartość „jeden” nie jest poprawną wartością typu „xs:int”."},
-      {"element value of a type", 10, el("liczba") + "wartość „jeden” nie jest poprawną wartością typu „xs:int”."},
-      {"date", 11, el("data") + "wartość „wczoraj” nie jest poprawną wartością typu „xs:date”."},
-      {"list item", 12, el("lista") + "wartość „dwa” nie jest poprawną wartością typu „xs:int”."},
-      {"local list type", 12, el("lista") + "wartość „1 dwa” nie jest poprawną wartością typu lokalnego (listy)."},
-      {"pattern", 13, el("wzorzec") + "wartość „12a” nie pasuje do wzorca „[0-9]{3}”."},
-      {"enumeration", 14, el("wybor") + "wartość „moze” nie należy do zbioru dozwolonych wartości {'tak', 'nie'}."},
+       "Element „" + ns + "atrybuty\", atrybut „liczba\": wartość „jeden\" nie jest poprawną wartością typu „xs:int\"."},
+      {"element value of a type", 10, el("liczba") + "wartość „jeden\" nie jest poprawną wartością typu „xs:int\"."},
+      {"date", 11, el("data") + "wartość „wczoraj\" nie jest poprawną wartością typu „xs:date\"."},
+      {"list item", 12, el("lista") + "wartość „dwa\" nie jest poprawną wartością typu „xs:int\"."},
+      {"local list type", 12, el("lista") + "wartość „1 dwa\" nie jest poprawną wartością typu lokalnego (listy)."},
+      {"pattern", 13, el("wzorzec") + "wartość „12a\" nie pasuje do wzorca „[0-9]{3}\"."},
+      {"enumeration", 14, el("wybor") + "wartość „moze\" nie należy do zbioru dozwolonych wartości {'tak', 'nie'}."},
       {"length", 15, el("dlugosc") + "długość wartości wynosi 3, a wymagana długość to 2."},
       {"minLength", 16, el("najkrotszy") + "długość wartości wynosi 1, mniej niż najmniejsza dozwolona (2)."},
       {"maxLength", 17, el("najdluzszy") + "długość wartości wynosi 3, więcej niż największa dozwolona (2)."},
-      {"minInclusive", 18, el("od") + "wartość „0” jest mniejsza od najmniejszej dozwolonej („1”)."},
-      {"maxInclusive", 19, el("do") + "wartość „10” jest większa od największej dozwolonej („9”)."},
-      {"minExclusive", 20, el("ponad") + "wartość „1” musi być większa od „1”."},
-      {"maxExclusive", 21, el("ponizej") + "wartość „9” musi być mniejsza od „9”."},
-      {"totalDigits", 22, el("cyfry") + "wartość „1234” ma więcej cyfr, niż dozwolono („3”)."},
-      {"fractionDigits", 23, el("ulamek") + "wartość „1.25” ma więcej cyfr po przecinku, niż dozwolono („1”)."},
+      {"minInclusive", 18, el("od") + "wartość „0\" jest mniejsza od najmniejszej dozwolonej („1\")."},
+      {"maxInclusive", 19, el("do") + "wartość „10\" jest większa od największej dozwolonej („9\")."},
+      {"minExclusive", 20, el("ponad") + "wartość „1\" musi być większa od „1\"."},
+      {"maxExclusive", 21, el("ponizej") + "wartość „9\" musi być mniejsza od „9\"."},
+      {"totalDigits", 22, el("cyfry") + "wartość „1234\" ma więcej cyfr, niż dozwolono („3\")."},
+      {"fractionDigits", 23, el("ulamek") + "wartość „1.25\" ma więcej cyfr po przecinku, niż dozwolono („1\")."},
       {"text in empty content", 24, el("pusty") + "tekst jest niedozwolony, bo typ elementu jest pusty."},
       {"element in empty content", 25, el("pusty") + "elementy podrzędne są niedozwolone, bo typ elementu jest pusty."},
       {"a kind without its own text", 26, el("staly") + "błąd zgodności ze schematem (kod 1858)."},
@@ -71,7 +71,7 @@ TEST(SchemaValidityMessage, EveryMappedErrorOfAFileIsWordedInPolish) {
 TEST(SchemaValidityMessage, AWrongRootNamesTheElement) {
   const XsdResult r = validate_xsd(write_temp("obcy_korzen.gml", "<obcy/>\n"), kData / "komunikaty.xsd");
   ASSERT_EQ(r.issues.size(), 1u);
-  EXPECT_EQ(r.issues[0].polish_text(), "Element „obcy”: brak globalnej deklaracji elementu głównego w schemacie.");
+  EXPECT_EQ(r.issues[0].polish_text(), "Element „obcy\": brak globalnej deklaracji elementu głównego w schemacie.");
 }
 
 // Errors of unexpected shapes: the general Polish text, never the library's English.
@@ -85,18 +85,18 @@ TEST(SchemaValidityMessage, OtherErrorsGetTheGeneralTextWithTheElementWhenNamed)
   };
   const Case cases[] = {
       {"unknown code", 1999, "Element 'x': Something else.\n", nullptr,
-       "Element „x”: błąd zgodności ze schematem (kod 1999)."},
+       "Element „x\": błąd zgodności ze schematem (kod 1999)."},
       {"no element named", 1877, "Internal error: xmlSchemaValidateElem.\n", nullptr,
        "Błąd zgodności ze schematem (kod 1877)."},
       {"no message", 1999, nullptr, nullptr, "Błąd zgodności ze schematem (kod 1999)."},
       {"mapped code, other wording", XML_SCHEMAV_CVC_DATATYPE_VALID_1_2_1, "Element 'x': 'v' is odd.\n", "v",
-       "Element „x”: błąd zgodności ze schematem (kod 1824)."},
+       "Element „x\": błąd zgodności ze schematem (kod 1824)."},
       {"mapped code, no value given", XML_SCHEMAV_CVC_PATTERN_VALID,
        "Element 'x': [facet 'pattern'] The value 'v' is not accepted by the pattern 'p'.\n", nullptr,
-       "Element „x”: błąd zgodności ze schematem (kod 1839)."},
+       "Element „x\": błąd zgodności ze schematem (kod 1839)."},
       {"bytes that are not UTF-8", XML_SCHEMAV_CVC_COMPLEX_TYPE_4,
        "Element 'x': The attribute '\xff' is required but missing.\n", "\xff",
-       "Element „x”: brak wymaganego atrybutu „\xEF\xBF\xBD”."},
+       "Element „x\": brak wymaganego atrybutu „\xEF\xBF\xBD\"."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -124,20 +124,20 @@ TEST(SchemaLoadMessage, NamesTheSchemaTheLineAndTheCode) {
        " (linia 3) jest niepoprawny (kod 3035)."},
       {"included document missing", head + "<xs:include schemaLocation=\"brak.xsd\"/></xs:schema>",
        " (linia 2): nie udało się wczytać dołączanego dokumentu „" + (temp_dir() / "brak.xsd").string() +
-           "” (kod 3050)."},
+           "\" (kod 3050)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const fs::path xsd = write_temp("niepoprawny.xsd", c.text);
     const XsdResult r = validate_xsd(kData / "poprawny.xml", xsd);
     ASSERT_EQ(r.issues.size(), 1u);
-    EXPECT_EQ(r.issues[0].polish_text(), "Nie udało się wczytać XSD: Schemat „" + xsd.string() + "”" + c.want);
+    EXPECT_EQ(r.issues[0].polish_text(), "Nie udało się wczytać XSD: Schemat „" + xsd.string() + "\"" + c.want);
   }
   const XsdResult not_schema = validate_xsd(kData / "poprawny.xml", kData / "nie_schemat.xsd");
   ASSERT_EQ(not_schema.issues.size(), 1u);
   EXPECT_EQ(not_schema.issues[0].polish_text(), "Nie udało się wczytać XSD: Dokument „" +
                                                 (kData / "nie_schemat.xsd").string() +
-                                                "” nie jest schematem XML (kod 1772).");
+                                                "\" nie jest schematem XML (kod 1772).");
 }
 
 // Errors of the schema compiler that name no file are said of the schema the user gave.
@@ -146,10 +146,10 @@ TEST(SchemaLoadMessage, FallsBackToTheGivenSchemaAndNeverGivesTheEnglishText) {
   e.domain = XML_FROM_SCHEMASP;
   e.code = XML_SCHEMAP_SRC_RESOLVE;
   e.message = const_cast<char*>("element decl. 'r': The QName value 'T' does not resolve to a(n) type definition.\n");
-  EXPECT_EQ(schema_load_message(e, "schemat.xsd"), "Schemat „schemat.xsd” jest niepoprawny (kod 3004).");
+  EXPECT_EQ(schema_load_message(e, "schemat.xsd"), "Schemat „schemat.xsd\" jest niepoprawny (kod 3004).");
   e.code = XML_SCHEMAP_SRC_INCLUDE;
   e.line = 4;
-  EXPECT_EQ(schema_load_message(e, "schemat.xsd"), "Schemat „schemat.xsd” (linia 4) jest niepoprawny (kod 3050).");
+  EXPECT_EQ(schema_load_message(e, "schemat.xsd"), "Schemat „schemat.xsd\" (linia 4) jest niepoprawny (kod 3050).");
 }
 
 }  // namespace

@@ -105,13 +105,13 @@ TEST(ValidateLite, ASyntaxErrorIsTheOnlyFinding) {
   };
   const std::string kPrefix = "XML niepoprawny składniowo (linia ";
   const Case cases[] = {
-      {"tag left unclosed", kData + "unclosed.gml", kPrefix + "6): Znacznik końcowy „r” nie pasuje do znacznika początkowego „a” z linii 3."},
+      {"tag left unclosed", kData + "unclosed.gml", kPrefix + "6): Znacznik końcowy „r\" nie pasuje do znacznika początkowego „a\" z linii 3."},
       {"empty file", write_temp("pusty.gml", ""), kPrefix + "1): Dokument jest pusty."},
-      {"cut short", write_temp("urwany.gml", "<r>\n<a>x"), kPrefix + "2): Dane kończą się przed zamknięciem elementu „a”."},
+      {"cut short", write_temp("urwany.gml", "<r>\n<a>x"), kPrefix + "2): Dane kończą się przed zamknięciem elementu „a\"."},
       {"undeclared prefix", write_temp("prefiks.gml", "<r>\n<zzz:a/>\n</r>"),
-       kPrefix + "2): Prefiks przestrzeni nazw „zzz” elementu „a” nie jest zadeklarowany."},
+       kPrefix + "2): Prefiks przestrzeni nazw „zzz\" elementu „a\" nie jest zadeklarowany."},
       {"beyond line 65535", write_temp("dlugi.gml", past_short_lines("<r>", "<a>x</b>\n</r>\n")),
-       kPrefix + "70002): Znacznik końcowy „b” nie pasuje do znacznika początkowego „a” z linii 70002."},
+       kPrefix + "70002): Znacznik końcowy „b\" nie pasuje do znacznika początkowego „a\" z linii 70002."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

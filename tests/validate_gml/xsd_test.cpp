@@ -93,7 +93,7 @@ void expect_same_error(const std::string& ours, const std::string& theirs) {
   const std::string element = "Element '";
   ASSERT_EQ(theirs.rfind(element, 0), 0u);
   const std::string name = theirs.substr(element.size(), theirs.find('\'', element.size()) - element.size());
-  EXPECT_EQ(ours.rfind("Element „" + name + "”", 0), 0u) << ours;
+  EXPECT_EQ(ours.rfind("Element „" + name + "\"", 0), 0u) << ours;
   if (const std::size_t list = theirs.find(" ( "); list != std::string::npos) {
     EXPECT_TRUE(ours.ends_with(theirs.substr(list))) << ours;
   }
@@ -128,12 +128,12 @@ TEST(ValidateXsd, ReportsEveryLoggedErrorAtTheLineOfItsElement) {
   XsdResult r = validate_xsd(kData / "bledy.xml", kData / "proste.xsd");
   EXPECT_FALSE(r.valid);
   const Issues want{
-      {4, "Element „{urn:terravid:test}p”, atrybut „k”: wartość „x” nie jest poprawną wartością typu „xs:int”."},
+      {4, "Element „{urn:terravid:test}p\", atrybut „k\": wartość „x\" nie jest poprawną wartością typu „xs:int\"."},
       // found at the end tag on line 10, reported where the element starts
-      {8, "Element „{urn:terravid:test}p”: brak wymaganych elementów podrzędnych. Oczekiwano: ( "
+      {8, "Element „{urn:terravid:test}p\": brak wymaganych elementów podrzędnych. Oczekiwano: ( "
           "{urn:terravid:test}n )."},
-      {11, "Element „{urn:terravid:test}n”: wartość „\nabc\n” nie jest poprawną wartością typu „xs:int”."},
-      {15, "Element „{urn:terravid:test}zz”: element jest w tym miejscu niedozwolony."},
+      {11, "Element „{urn:terravid:test}n\": wartość „\nabc\n\" nie jest poprawną wartością typu „xs:int\"."},
+      {15, "Element „{urn:terravid:test}zz\": element jest w tym miejscu niedozwolony."},
   };
   EXPECT_EQ(issues(r), want);
 }
@@ -273,26 +273,26 @@ TEST(ValidateXsd, AnIncludedSchemaIsReadAsSafelyAsTheSchemaItself) {
     std::string want_start, want_end;
   };
   const std::string refusal =
-      "Nie udało się wczytać XSD: Plik zawiera deklarację encji XML „x”; takich plików program ze względów "
+      "Nie udało się wczytać XSD: Plik zawiera deklarację encji XML „x\"; takich plików program ze względów "
       "bezpieczeństwa nie wczytuje. („";
   const Case cases[] = {
-      {"external entity", std::nullopt, refusal, "/wlaczony.xsd”)"},
+      {"external entity", std::nullopt, refusal, "/wlaczony.xsd\")"},
       {"unparsed entity",
        "<!DOCTYPE xs:schema [<!NOTATION n SYSTEM \"n\"><!ENTITY x SYSTEM \"sekret\" NDATA n>]>\n" + schema_head +
            "<xs:element name=\"r\" type=\"xs:string\"/></xs:schema>",
-       refusal, "/wlaczony.xsd”)"},
+       refusal, "/wlaczony.xsd\")"},
       {"parameter entity", "<!DOCTYPE xs:schema [<!ENTITY % x SYSTEM \"sekret\"> %x;]>\n" + schema_head + "</xs:schema>",
-       refusal, "/wlaczony.xsd”)"},
+       refusal, "/wlaczony.xsd\")"},
       {"not well-formed", schema_head + "<xs:element name=\"r\">\n</xs:schema>\n",
-       "Nie udało się wczytać XSD: Znacznik końcowy „schema” nie pasuje do znacznika początkowego „element” z linii 2. („",
-       "/wlaczony.xsd”, linia 3)"},
+       "Nie udało się wczytać XSD: Znacznik końcowy „schema\" nie pasuje do znacznika początkowego „element\" z linii 2. („",
+       "/wlaczony.xsd\", linia 3)"},
       {"too many attributes", schema_head + "<xs:element name=\"r\"" + many + "/></xs:schema>",
        "Nie udało się wczytać XSD: Element w linii 2 ma więcej niż 256 atrybutów; takich plików program nie wczytuje. („",
-       "/wlaczony.xsd”)"},
+       "/wlaczony.xsd\")"},
       {"missing", "",
        "Nie udało się wczytać XSD: Schemat „" + (temp_dir() / "xsd-encja/schemat.xsd").string() +
-           "” (linia 5): nie udało się wczytać dołączanego dokumentu „",
-       "/wlaczony.xsd” (kod 3050)."},
+           "\" (linia 5): nie udało się wczytać dołączanego dokumentu „",
+       "/wlaczony.xsd\" (kod 3050)."},
   };
   const fs::path gml = write_temp("r.xml", "<r xmlns=\"urn:terravid:test\">SEKRET</r>");
   for (const Case& c : cases) {

@@ -104,52 +104,6 @@ TEST(GenerationTexts, CompletionTextsKeepTheirWordsForEveryCount) {
   }
 }
 
-std::exception_ptr failure_of(auto&& thrower) {
-  try {
-    thrower();
-  } catch (...) {
-    return std::current_exception();
-  }
-  return nullptr;
-}
-
-TEST(GenerationFailure, MessagesArePolishWhateverFailed) {
-  struct Case {
-    std::exception_ptr failure;
-    std::string want;
-  };
-  const Case cases[] = {
-      {failure_of([] { throw Error("Nie można zapisać pliku „/x.pdf”: brak uprawnień."); }),
-       "Nie można zapisać pliku „/x.pdf”: brak uprawnień."},
-      {failure_of([] { throw std::bad_alloc(); }), "Za mało pamięci, aby dokończyć operację."},
-      {failure_of([] { throw std::runtime_error("vector::_M_range_check"); }), "Nieoczekiwany błąd programu."},
-      {failure_of([] { throw 7; }), "Nieoczekiwany błąd programu."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.want);
-    EXPECT_EQ(failure_message(c.failure), c.want);
-  }
-  const std::string fs_message = failure_message(failure_of(
-      [] { throw fs::filesystem_error("boom", fs::path("/a/b"), std::make_error_code(std::errc::permission_denied)); }));
-  EXPECT_TRUE(fs_message.starts_with("Operacja na pliku „/a/b”")) << fs_message;
-  EXPECT_EQ(fs_message.find("boom"), std::string::npos);
-}
-
-TEST(GenerationFailure, TraceNamesTheOperationTheTypeAndEachCause) {
-  const std::exception_ptr failure = failure_of([] {
-    try {
-      throw Error("Nie można odczytać czcionki.");
-    } catch (...) {
-      std::throw_with_nested(std::runtime_error("outer"));
-    }
-  });
-  const std::string trace = failure_trace(failure, {"build_official", "plik: „/a/wykaz.pdf”"});
-  EXPECT_TRUE(trace.starts_with("build_official\nplik: „/a/wykaz.pdf”\nwyjątek: ")) << trace;
-  EXPECT_NE(trace.find("std::runtime_error"), std::string::npos) << trace;
-  EXPECT_NE(trace.find("przyczyna: terravid::Error: Nie można odczytać czcionki."), std::string::npos) << trace;
-  EXPECT_EQ(trace.find("outer"), std::string::npos) << trace;
-}
-
 TEST(GenerationFailure, BoxTextCutsTheTraceAt900Characters) {
   struct Case {
     std::string trace;
@@ -207,7 +161,7 @@ TEST(SplitFolders, AFolderIsBusyUnderEverySpellingUntilEachRunReleasesIt) {
 
 TEST(SplitFolders, BusyTextNamesTheFolder) {
   EXPECT_EQ(split_folder_busy_text("/home/a/out"),
-            "Do katalogu „/home/a/out” zapisuje jeszcze trwający podział na pliki PDF. Poczekaj, aż się zakończy, "
+            "Do katalogu „/home/a/out\" zapisuje jeszcze trwający podział na pliki PDF. Poczekaj, aż się zakończy, "
             "albo wybierz inny katalog.");
 }
 

@@ -19,8 +19,8 @@ TEST(GmlTexts, LabelStatusAndWarningBar) {
 TEST(GmlTexts, TheErrorBoxCutsTheTraceAt800Characters) {
   std::string trace;
   for (int i = 0; i < 900; ++i) trace += "ł";
-  const std::string text = load_error_text("Nie można odczytać pliku „a.gml”.", trace);
-  const std::string head = "Nie udało się wczytać GML:\nNie można odczytać pliku „a.gml”.\n\n";
+  const std::string text = load_error_text("Nie można odczytać pliku „a.gml\".", trace);
+  const std::string head = "Nie udało się wczytać GML:\nNie można odczytać pliku „a.gml\".\n\n";
   ASSERT_TRUE(text.starts_with(head));
   EXPECT_EQ(text.size() - head.size(), 800u * 2);  // 800 two-byte characters, none split
   EXPECT_EQ(load_error_text("m", "krótki"), "Nie udało się wczytać GML:\nm\n\nkrótki");

@@ -39,7 +39,7 @@ TEST(ListExportTexts, ReplaceQuestionNamesOnlyTheFilesThatExist) {
   EXPECT_EQ(existing, (std::vector<fs::path>{paths[1], paths[2], paths[4]}));
   EXPECT_EQ(csv_replace_question(existing),
             "Eksport zastąpi istniejące pliki w katalogu „" + dir.string() +
-                "”:\nwykaz_uzytki.csv\nwykaz_wladajacy.csv\nwykaz_metadane.csv\n\nZastąpić?");
+                "\":\nwykaz_uzytki.csv\nwykaz_wladajacy.csv\nwykaz_metadane.csv\n\nZastąpić?");
   fs::remove_all(dir);
 }
 

@@ -69,7 +69,7 @@ TEST_F(StartProgram, AProgramThatCannotStartIsAnError) {
     start_program({"terravid-no-such-program", "x"});
     FAIL() << "no error";
   } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "Nie można uruchomić programu „terravid-no-such-program”.");
+    EXPECT_STREQ(e.what(), "Nie można uruchomić programu „terravid-no-such-program\".");
   }
 }
 

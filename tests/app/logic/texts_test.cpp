@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "app/logic/bar_flow.hpp"
 #include "version/version.hpp"
 
 namespace terravid::app {
@@ -17,6 +19,33 @@ TEST(Texts, TitleAndAboutNameTheVersion) {
   EXPECT_EQ(update_check_tooltip("example.org"),
             "Sprawdza, czy jest nowsza wersja (łączy się z example.org tylko po numer najnowszej wersji — nie "
             "wysyła żadnych Twoich danych).");
+}
+
+TEST(BarFlow, GroupsFlowOntoFurtherRowsInTheirOrder) {
+  struct Case {
+    const char* what;
+    std::vector<int> widths;
+    int gap;
+    int available;
+    std::vector<int> want;
+  };
+  // The action bar's four groups as this platform's fonts measure them.
+  const std::vector<int> bar = {359, 379, 271, 244};
+  const Case cases[] = {
+      {"one row holds all", bar, 18, 1400, {0, 0, 0, 0}},
+      {"exactly the width", {100, 100}, 10, 210, {0, 0}},
+      {"one pixel short", {100, 100}, 10, 209, {0, 1}},
+      {"1180 pixels", bar, 18, 1164, {0, 0, 0, 1}},
+      {"1024 pixels", bar, 18, 1008, {0, 0, 1, 1}},
+      {"narrow: one group a row", bar, 18, 400, {0, 1, 2, 3}},
+      {"a group wider than a row stands alone", {50, 500, 50}, 10, 300, {0, 1, 2}},
+      {"no width at all", {10, 10}, 5, 0, {0, 1}},
+      {"no groups", {}, 18, 100, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(flow_rows(c.widths, c.gap, c.available), c.want);
+  }
 }
 
 TEST(Texts, UrlHost) {

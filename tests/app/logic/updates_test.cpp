@@ -55,11 +55,11 @@ TEST(UpdateTexts, InstallationTextsNameThePathInQuotes) {
   EXPECT_EQ(install_question("1.8.0", p),
             "Pobrano instalator wersji 1.8.0.\nPlik zweryfikowany sumą kontrolną z serwera.\n\nProgram zostanie teraz "
             "ZAMKNIĘTY i uruchomi się instalator.\nZapisz swoją pracę przed kontynuowaniem.\n\nPlik: "
-            "„/tmp/terravid-update-Ab12Cd/Terravid-Setup-v1.8.0.exe”");
-  EXPECT_EQ(installer_kept_status(p), "Instalator pobrany: „/tmp/terravid-update-Ab12Cd/Terravid-Setup-v1.8.0.exe”");
+            "„/tmp/terravid-update-Ab12Cd/Terravid-Setup-v1.8.0.exe\"");
+  EXPECT_EQ(installer_kept_status(p), "Instalator pobrany: „/tmp/terravid-update-Ab12Cd/Terravid-Setup-v1.8.0.exe\"");
   EXPECT_EQ(install_failed_text(INSTALLER_NOT_STARTED, p),
             "Nie udało się uruchomić instalatora:\nten system nie uruchamia instalatorów systemu Windows\n\nUruchom "
-            "ręcznie: „/tmp/terravid-update-Ab12Cd/Terravid-Setup-v1.8.0.exe”");
+            "ręcznie: „/tmp/terravid-update-Ab12Cd/Terravid-Setup-v1.8.0.exe\"");
   EXPECT_EQ(download_failed_question("Serwer zwrócił pusty plik."),
             "Serwer zwrócił pusty plik.\n\nOtworzyć stronę pobierania w przeglądarce?");
 }

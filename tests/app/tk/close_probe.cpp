@@ -25,5 +25,5 @@ int main(int /*argc*/, char** argv) {
     for (;;) spin = spin + 1;
   });
   ui.eval("after 300 {destroy .}");
-  run_loop_and_exit();
+  run_loop_and_exit([] {});
 }

@@ -62,12 +62,20 @@ proc click_cell {id col} {
 # A click on the heading of `col`.
 proc click_heading {col} {
   set x 0
+  set total 0
   foreach c [$::t cget -columns] {
-    if {$c eq $col} break
-    incr x [$::t column $c -width]
+    if {$c eq $col} { set start $total }
+    incr total [$::t column $c -width]
+  }
+  # The heading scrolled into view where the list is narrower than its columns.
+  set offset [expr {round([lindex [$::t xview] 0] * $total)}]
+  if {$start < $offset || $start + [$::t column $col -width] > $offset + [winfo width $::t]} {
+    $::t xview moveto [expr {double($start) / $total}]
+    update
+    set offset [expr {round([lindex [$::t xview] 0] * $total)}]
   }
   # The middle of the heading, away from the separators that resize a column.
-  incr x [expr {[$::t column $col -width] / 2}]
+  set x [expr {$start - $offset + [$::t column $col -width] / 2}]
   event generate $::t <ButtonPress-1> -x $x -y 5
   event generate $::t <ButtonRelease-1> -x $x -y 5
   update
@@ -75,5 +83,5 @@ proc click_heading {col} {
 }
 
 proc list_state {} {
-  return "[.filebar.file cget -text] / [.actions.status cget -text] / [.selbar.count cget -text] / [$::t heading sel -text] / bar [winfo manager .dane] button [winfo manager .feedback]"
+  return "[.filebar.file cget -text] / [.actions.status cget -text] / [.selbar.count cget -text] / [$::t heading sel -text] / bar [winfo manager .warnbar] button [winfo manager .feedback]"
 }

@@ -233,12 +233,12 @@ TEST(GenerationWindow, RefusedFoldersAndAFailedRequest) {
   EXPECT_EQ(first.err, "");
   EXPECT_EQ(first.get("dialogs"),
             "dir Katalog na PDF-y (1 plik / JRG)\n"
-            "box Nieodpowiedni katalog|Folder „/” jest folderem głównym dysku: obok niego nie można utworzyć "
+            "box Nieodpowiedni katalog|Folder „/\" jest folderem głównym dysku: obok niego nie można utworzyć "
             "archiwum ZIP. Wybierz podfolder.\n"
             "dir Katalog na PDF-y (1 plik / działkę)\n"
             "dir Katalog na PDF-y (1 plik / JRG)\n"
             "box Katalog zajęty|Do katalogu „" + (out / "set").string() +
-                "” zapisuje jeszcze trwający podział na pliki PDF. Poczekaj, aż się zakończy, albo wybierz inny "
+                "\" zapisuje jeszcze trwający podział na pliki PDF. Poczekaj, aż się zakończy, albo wybierz inny "
                 "katalog.\n"
             "box Gotowe|Zapisano 150 PDF do:\n" + (out / "set").string() + "  (+ ZIP)\nOtworzyć katalog?");
   const std::string status = first.get("status");
@@ -288,13 +288,17 @@ TEST(GenerationWindow, RefusedFoldersAndAFailedRequest) {
   const std::size_t blank = pdf_box.find("\n\n");
   ASSERT_NE(blank, std::string::npos) << pdf_box;
   EXPECT_FALSE(pdf_box.substr(0, blank).empty());
-  EXPECT_EQ(pdf_box.substr(blank + 2), "build_official\nplik: „" + (out / "wykaz.pdf").string() +
-                                            "”\ndziałek: 3\nwyjątek: terravid::NumberWordsRangeError\n");
+  const std::string pdf_detail = pdf_box.substr(blank + 2);
+  EXPECT_TRUE(pdf_detail.starts_with("Przebieg:\n  operacja: generowanie wykazu PDF\n  plik: „" + (out / "wykaz.pdf").string() +
+                                     "\"\n  działek: 3\n  przyczyna: "))
+      << pdf_detail;
+  EXPECT_EQ(pdf_detail.find("::"), std::string::npos) << pdf_detail;
   const std::string split_box = dialogs.substr(dialogs.find("\ndir "));
   EXPECT_TRUE(split_box.starts_with("\ndir Katalog na PDF-y (1 plik / działkę)\nbox Błąd generowania|")) << split_box;
-  EXPECT_TRUE(has(split_box, "\n\nbuild_split\nkatalog: „" + (out / "bad").string() +
-                                 "”\ntryb: dzialka\nZIP: nie\ndziałek: 3\nwyjątek: terravid::NumberWordsRangeError"))
+  EXPECT_TRUE(has(split_box, "\n\nPrzebieg:\n  operacja: podział na pliki PDF (1 plik / działkę)\n  katalog: „" +
+                                 (out / "bad").string() + "\"\n  ZIP: nie\n  działek: 3\n  przyczyna: "))
       << split_box;
+  EXPECT_FALSE(has(split_box, "::")) << split_box;
   EXPECT_FALSE(fs::exists(out / "wykaz.pdf"));
   EXPECT_EQ(names_in(out / "bad").size(), 2u);
 }
@@ -343,7 +347,7 @@ TEST(ListExportWindow, WorkbookAndCsvSetOfTheTickedParcels) {
       "box Gotowe|Wyeksportowano 2 działek do 5 plików CSV:\nwykaz_dzialki.csv\nwykaz_uzytki.csv\n"
       "wykaz_wladajacy.csv\nwykaz_jrg.csv\nwykaz_metadane.csv\n\nOtworzyć katalog?\n"
       "file save wykaz.csv .csv {{{CSV (*.csv)} *.csv}}\n"
-      "box Eksport CSV|Eksport zastąpi istniejące pliki w katalogu „" + dir + "”:\nwykaz_dzialki.csv\n"
+      "box Eksport CSV|Eksport zastąpi istniejące pliki w katalogu „" + dir + "\":\nwykaz_dzialki.csv\n"
       "wykaz_uzytki.csv\nwykaz_wladajacy.csv\nwykaz_jrg.csv\nwykaz_metadane.csv\n\nZastąpić?\n"
       "file save wykaz.csv .csv {{{CSV (*.csv)} *.csv}}\n"
       "box Eksport CSV|";

@@ -73,7 +73,7 @@ TEST(GmlFileWindow, LoadsFailsKeepingWhatWasLoadedAndDetaches) {
     tv::test::put "warnings" [list_state]
     tv::test::put "warnings rows" [all_rows]
     tv::test::put "warnings string forms" [string_forms_differing]
-    tv::test::put "bar" [.dane cget -text]
+    tv::test::put "bar" [.warnbar.view.dane cget -text]
     set set_widths {}
     set measured {}
     foreach c [lrange [$t cget -columns] 1 end] {
@@ -87,8 +87,9 @@ TEST(GmlFileWindow, LoadsFailsKeepingWhatWasLoadedAndDetaches) {
     tv::test::put "stacking" [pack slaves .]
     update
     tv::test::put "status room" [expr {[winfo width .actions.status] >= [winfo reqwidth .actions.status]}]
+    tv::test::put "size" "[winfo width .]x[winfo height .]"
     click_cell [lindex [rows] 0] sel
-    proc kept {} { return [list [.filebar.file cget -text] [.selbar.count cget -text] [.dane cget -text] [winfo manager .dane] [winfo manager .feedback] [all_rows]] }
+    proc kept {} { return [list [.filebar.file cget -text] [.selbar.count cget -text] [.warnbar.view.dane cget -text] [winfo manager .warnbar] [winfo manager .feedback] [all_rows]] }
     set before [kept]
 
     after 20 [list answer_box "box text" ok]
@@ -133,16 +134,21 @@ TEST(GmlFileWindow, LoadsFailsKeepingWhatWasLoadedAndDetaches) {
   EXPECT_EQ(run.get("bar"), app::warning_bar_text(parse(kWarnings).meta.warnings));
   // Every text column is as wide as Tk measures its widest cell (Polish letters, "⚠") or heading.
   EXPECT_EQ(run.get("warnings widths"), run.get("measured widths"));
-  EXPECT_EQ(run.get("stacking"), ".filebar .dane .feedback .form .selbar .panes .actions");
-  EXPECT_EQ(run.get("status room"), "1");  // the window widened for the longer status line
+  EXPECT_EQ(run.get("stacking"), ".filebar .actions .warnbar .feedback .form .selbar .panes");
+  // The status line has a line of its own: room for the longer status, and the window keeps its size.
+  EXPECT_EQ(run.get("status room"), "1");
+  EXPECT_EQ(run.get("size"), "1180x720");
 
   // A failed load shows the box and keeps the list, the tick, the labels and the bar.
   for (const char* which : {"text", "cut"}) {
     SCOPED_TRACE(which);
     const std::string box_text = run.get(std::string("box ") + which);
     EXPECT_TRUE(box_text.starts_with("Błąd|Nie udało się wczytać GML:\nPlik ")) << box_text;
-    EXPECT_NE(box_text.find("\n\nPrzebieg:\n  parse(„"), std::string::npos) << box_text;
-    EXPECT_NE(box_text.find("app/window/gml_file.cpp:"), std::string::npos) << box_text;
+    // What was being done to which file and why, in Polish words only.
+    const std::size_t detail = box_text.find("\n\nPrzebieg:\n  operacja: odczyt rejestru z pliku GML\n  plik: „");
+    EXPECT_NE(detail, std::string::npos) << box_text;
+    EXPECT_NE(box_text.find("\n  przyczyna: Plik ", detail), std::string::npos) << box_text;
+    for (const char* code : {"::", "parse(", ".cpp"}) EXPECT_EQ(box_text.find(code), std::string::npos) << code;
     EXPECT_EQ(run.get(std::string("after ") + which), "1");
   }
   EXPECT_EQ(run.get("status text"), "Błąd.");

@@ -27,19 +27,20 @@ proc gridded {w} {
 }
 tv::test::put title [wm title .]
 tv::test::put size "[winfo width .]x[winfo height .]"
-tv::test::put fitted_size "[expr {max(1180, [winfo reqwidth .])}]x720"
 tv::test::put theme [ttk::style theme use]
 tv::test::put slaves [pack slaves .]
 foreach w [pack slaves .] { tv::test::put "pack $w" [packed $w] }
 foreach w {.filebar .selbar .actions .form} { tv::test::put "padding $w" [$w cget -padding] }
 
 foreach w [pack slaves .filebar] { tv::test::put "pack $w" [packed $w]; tv::test::put "text $w" [$w cget -text] }
-foreach w {.dane .feedback} {
+set bar .warnbar.view.dane
+tv::test::put "manager .warnbar" [winfo manager .warnbar]
+foreach w [list $bar .feedback] {
   tv::test::put "manager $w" [winfo manager $w]
   tv::test::put "class $w" [winfo class $w]
   foreach o {-text -background -foreground} { tv::test::put "$o $w" [$w cget $o] }
 }
-foreach o {-anchor -justify -padx -pady -font} { tv::test::put "$o .dane" [.dane cget $o] }
+foreach o {-anchor -justify -padx -pady -font} { tv::test::put "$o $bar" [$bar cget $o] }
 foreach o {-relief -cursor} { tv::test::put "$o .feedback" [.feedback cget $o] }
 
 tv::test::put "text .form" [.form cget -text]
@@ -90,10 +91,18 @@ tv::test::put "map label" "[$l cget -foreground] [$l cget -font] [$l cget -ancho
 set m .panes.nb.map.canvas
 tv::test::put "map canvas" "[$m cget -background] [$m cget -highlightthickness]"
 
-foreach w [pack slaves .actions] {
-  tv::test::put "pack $w" [packed $w]
-  if {[winfo class $w] eq "TSeparator"} { tv::test::put "orient $w" [$w cget -orient] } else { tv::test::put "text $w" [$w cget -text] }
+tv::test::put "pack .actions.status" [packed .actions.status]
+tv::test::put "text .actions.status" [.actions.status cget -text]
+set rows {}
+foreach row [pack slaves .actions] {
+  if {$row eq ".actions.status"} continue
+  lappend rows [pack slaves $row]
+  foreach w [pack slaves $row] {
+    tv::test::put "pack $w" [packed $w]
+    if {[winfo class $w] eq "TSeparator"} { tv::test::put "orient $w" [$w cget -orient] } else { tv::test::put "text $w" [$w cget -text] }
+  }
 }
+tv::test::put "action rows" [join $rows " | "]
 tv::test::put "zip" "[.actions.zip cget -variable]=[set [.actions.zip cget -variable]]"
 tv::test::put "autoupdate" "[.actions.autoupdate cget -variable]=[set [.actions.autoupdate cget -variable]]"
 tv::test::finish
@@ -108,12 +117,12 @@ TEST(MainWindow, BuildsTheWidgetTreeWithItsTexts) {
   const std::pair<std::string, std::string> want[] = {
       {"title", "Terravid — v" + std::string(APP_VERSION)},
       {"theme", "clam"},
-      {"slaves", ".filebar .form .selbar .panes .actions"},
+      {"slaves", ".filebar .actions .form .selbar .panes"},
       {"pack .filebar", "TFrame side=top fill=x expand=0 padx=0 pady=0"},
       {"pack .form", "TLabelframe side=top fill=x expand=0 padx=8 pady=0"},
       {"pack .selbar", "TFrame side=top fill=x expand=0 padx=0 pady=0"},
       {"pack .panes", "TPanedwindow side=top fill=both expand=1 padx=8 pady=4"},
-      {"pack .actions", "TFrame side=top fill=x expand=0 padx=0 pady=0"},
+      {"pack .actions", "TFrame side=bottom fill=x expand=0 padx=0 pady=0"},
       {"padding .filebar", "8"},
       {"padding .selbar", "8 4"},
       {"padding .actions", "8"},
@@ -129,17 +138,18 @@ TEST(MainWindow, BuildsTheWidgetTreeWithItsTexts) {
       {"text .filebar.file", "(brak pliku)"},
       {"pack .filebar.about", "TButton side=right fill=none expand=0 padx=0 pady=0"},
       {"text .filebar.about", "O programie"},
-      // Warning bar and report button: made, not shown.
-      {"manager .dane", ""},
-      {"class .dane", "Label"},
-      {"-text .dane", ""},
-      {"-background .dane", "#fdecea"},
-      {"-foreground .dane", "#b00020"},
-      {"-anchor .dane", "w"},
-      {"-justify .dane", "left"},
-      {"-padx .dane", "12"},
-      {"-pady .dane", "6"},
-      {"-font .dane", "{Segoe UI} 9"},
+      // Warning bar and report button: made, not shown; the bar's label stands in a view that scrolls it.
+      {"manager .warnbar", ""},
+      {"manager .warnbar.view.dane", "canvas"},
+      {"class .warnbar.view.dane", "Label"},
+      {"-text .warnbar.view.dane", ""},
+      {"-background .warnbar.view.dane", "#fdecea"},
+      {"-foreground .warnbar.view.dane", "#b00020"},
+      {"-anchor .warnbar.view.dane", "w"},
+      {"-justify .warnbar.view.dane", "left"},
+      {"-padx .warnbar.view.dane", "12"},
+      {"-pady .warnbar.view.dane", "6"},
+      {"-font .warnbar.view.dane", "{Segoe UI} 9"},
       {"manager .feedback", ""},
       {"class .feedback", "Button"},
       {"-text .feedback", "📨  Zapisz raport zgłoszeniowy (dla autora)"},
@@ -258,13 +268,17 @@ TEST(MainWindow, BuildsTheWidgetTreeWithItsTexts) {
       {"text .actions.xlsx", "Eksportuj listę (XLSX)"},
       {"pack .actions.csv", "TButton side=left fill=none expand=0 padx=6 pady=0"},
       {"text .actions.csv", "Eksportuj (CSV)"},
-      {"pack .actions.sep3", "TSeparator side=left fill=y expand=0 padx=8 pady=0"},
       {"pack .actions.updates", "TButton side=left fill=none expand=0 padx=0 pady=0"},
       {"text .actions.updates", "Sprawdź aktualizacje"},
       {"pack .actions.autoupdate", "TCheckbutton side=left fill=none expand=0 padx=4 0 pady=0"},
       {"text .actions.autoupdate", "przy starcie"},
-      {"pack .actions.status", "TLabel side=right fill=none expand=0 padx=0 pady=0"},
+      // The status line on a full-width line of its own under the controls, whose groups flow onto a
+      // second row at 1180 pixels.
+      {"pack .actions.status", "TLabel side=bottom fill=x expand=0 padx=0 pady=4 0"},
       {"text .actions.status", "Gotowe."},
+      {"action rows",
+       ".actions.pdf_sel .actions.pdf_all .actions.sep1 .actions.split_jrg .actions.split_dz .actions.zip "
+       ".actions.sep2 .actions.xlsx .actions.csv | .actions.updates .actions.autoupdate"},
       {"zip", "::tv::zip=1"},
       {"autoupdate", "::tv::autoupdate=1"},
   };
@@ -272,8 +286,7 @@ TEST(MainWindow, BuildsTheWidgetTreeWithItsTexts) {
     SCOPED_TRACE(key);
     EXPECT_EQ(run.get(key), value);
   }
-  // 1180×720, wider only as far as the widgets need on this platform's fonts.
-  EXPECT_EQ(run.get("size"), run.get("fitted_size"));
+  EXPECT_EQ(run.get("size"), "1180x720");
   EXPECT_EQ(run.get("rowheight"), std::to_string(app::tree_row_height(std::stoi(run.get("linespace")))));
 }
 
@@ -282,11 +295,13 @@ TEST(MainWindow, WarningBarWrapsAtItsWidthLess24ButNeverBelow200) {
   WindowSandbox box;
   WindowRun run = box.run(R"TCL(
     tv::test::show
-    pack .dane -after .filebar -fill x
+    # Below the window's minimum size only to see the rule's floor.
+    wm minsize . 1 1
+    pack .warnbar -after .actions -fill x
     foreach width {150 500 900} {
       wm geometry . ${width}x720
       update
-      tv::test::put "width $width" "[winfo width .dane] [.dane cget -wraplength]"
+      tv::test::put "width $width" "[winfo width .warnbar.view.dane] [.warnbar.view.dane cget -wraplength]"
     }
     tv::test::put "slaves" [pack slaves .]
     tv::test::finish
@@ -295,7 +310,7 @@ TEST(MainWindow, WarningBarWrapsAtItsWidthLess24ButNeverBelow200) {
   EXPECT_EQ(run.get("width 150"), "150 200");
   EXPECT_EQ(run.get("width 500"), "500 476");
   EXPECT_EQ(run.get("width 900"), "900 876");
-  EXPECT_EQ(run.get("slaves"), ".filebar .dane .form .selbar .panes .actions");
+  EXPECT_EQ(run.get("slaves"), ".filebar .actions .warnbar .form .selbar .panes");
 }
 
 TEST(MainWindow, AboutBoxShowsTheVersionAndThePrivacyNote) {

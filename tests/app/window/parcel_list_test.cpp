@@ -49,7 +49,7 @@ TEST(ParcelListWindow, SortsFiltersAndTicksTenThousandRows) {
     tv::test::show
     open_gml {)TCL" + gml.string() + R"TCL(}
     tv::test::put "loaded" [list_state]
-    tv::test::put "bar" [.dane cget -text]
+    tv::test::put "bar" [.warnbar.view.dane cget -text]
     tv::test::put "default" [rows]
     foreach c {nr obreb jrg uzytki pow wlad} {
       click_heading $c

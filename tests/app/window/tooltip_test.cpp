@@ -96,14 +96,14 @@ TEST(Tooltip, EveryControlCarriesItsHint) {
       .filebar.open_gml .filebar.open_odt .filebar.clear_gml .filebar.about .form.e_zrodlo .form.eidas
       .selbar.all .selbar.none .selbar.filter .panes.list.tree .actions.pdf_sel .actions.pdf_all
       .actions.split_jrg .actions.split_dz .actions.zip .actions.csv .actions.updates .actions.autoupdate
-      .filebar.file .dane .feedback .selbar.filter_label .selbar.count .panes.nb.preview.canvas
+      .filebar.file .warnbar.view.dane .feedback .selbar.filter_label .selbar.count .panes.nb.preview.canvas
       .actions.xlsx .actions.status .form.l_zrodlo .form.e_organ
       .panes.nb.map.bar.window .panes.nb.map.bar.label .panes.nb.map.canvas .panes.nb.map.bar.fit
       .panes.nb.map.bar.zoom_in .panes.nb.map.bar.zoom_out
     }
     .panes.nb select .panes.nb.map
-    pack .dane -after .filebar -fill x
-    pack .feedback -after .dane -fill x
+    pack .warnbar -after .actions -fill x
+    pack .feedback -after .warnbar -fill x
     update
     foreach w $widgets { event generate $w <Enter> }
     tv::test::wait 1900
@@ -163,7 +163,7 @@ TEST(Tooltip, EveryControlCarriesItsHint) {
        "wersja; brak internetu nic nie zgłasza. Pobierane jest wyłącznie „jaka jest najnowsza wersja\" — "
        "Twoje dane nigdy nie opuszczają komputera."},
       {".filebar.file", "(none)"},
-      {".dane", "(none)"},
+      {".warnbar.view.dane", "(none)"},
       {".feedback", "(none)"},
       {".selbar.filter_label", "(none)"},
       {".selbar.count", "(none)"},

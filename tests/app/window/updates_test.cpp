@@ -441,7 +441,7 @@ TEST_F(UpdateWindow, DownloadOutcomesKeepTheInstallerAndNeverStartIt) {
     std::string sha256;
     std::string answers;             // after the question's "yes"
     std::vector<std::string> boxes;  // title, icon, buttons of each box after the question
-    std::vector<std::string> texts;  // "{path}" stands for the installer's path in „…”
+    std::vector<std::string> texts;  // "{path}" stands for the installer's path in „…"
     std::string status;
     bool kept;
     bool browser;
@@ -526,7 +526,7 @@ TEST_F(UpdateWindow, DownloadOutcomesKeepTheInstallerAndNeverStartIt) {
     ASSERT_EQ(files.size(), c.kept ? 1u : 0u);
     const fs::path installer = c.kept ? dirs[0] / "Terravid-Setup-v1.8.0.exe" : fs::path();
     auto with_path = [&](std::string text) {
-      if (auto at = text.find("{path}"); at != std::string::npos) text.replace(at, 6, "„" + installer.string() + "”");
+      if (auto at = text.find("{path}"); at != std::string::npos) text.replace(at, 6, "„" + installer.string() + "\"");
       return text;
     };
     for (std::size_t i = 0; i < c.boxes.size(); ++i) {

@@ -175,7 +175,7 @@ TEST_F(AtomicOutputTest, AnOutputThatIsNotARegularFileIsRefusedBeforeAnythingIsW
       AtomicOutput o(c.target);
       ADD_FAILURE() << "accepted";
     } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), "Nie można zapisać pliku „" + c.target.string() + "”: " + c.reason + ".");
+      EXPECT_EQ(std::string(e.what()), "Nie można zapisać pliku „" + c.target.string() + "\": " + c.reason + ".");
     }
   }
   EXPECT_TRUE(fs::is_fifo(dir_ / "potok"));

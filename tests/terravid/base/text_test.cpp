@@ -87,10 +87,10 @@ TEST(DescribeInvalidUtf8, NamesTheBytesTheirPlaceAndWhatComesBefore) {
     std::string_view in, want;
   };
   const Case cases[] = {
-      {"WA1W/\xff\xfe\xc3(", "bajt 0xFF jako znak 6, po „WA1W/”"},
+      {"WA1W/\xff\xfe\xc3(", "bajt 0xFF jako znak 6, po „WA1W/\""},
       {"\xff", "bajt 0xFF jako znak 1"},
-      {"Łąka \xe2\x82!", "bajty 0xE2 0x82 jako znak 6, po „Łąka ”"},
-      {"ąąąąąąąąąąąąąąąąąąąąąąąą\xc3(", "bajt 0xC3 jako znak 25, po „…ąąąąąąąąąąąąąąąąąąąą”"},
+      {"Łąka \xe2\x82!", "bajty 0xE2 0x82 jako znak 6, po „Łąka \""},
+      {"ąąąąąąąąąąąąąąąąąąąąąąąą\xc3(", "bajt 0xC3 jako znak 25, po „…ąąąąąąąąąąąąąąąąąąąą\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.in));
@@ -129,6 +129,29 @@ TEST(QuotedHead, CutsAtTheCharacterLimitAndMarksTheCut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(quoted_head(c.in, c.n), c.want);
+  }
+}
+
+TEST(QuotedHead, CutsAtTheLineLimitToo) {
+  struct Case {
+    const char* what;
+    std::string in;
+    std::size_t n;
+    std::size_t lines;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"fewer lines", "a\nb", 40, 3, "a\nb"},
+      {"exactly the lines", "a\nb\nc", 40, 3, "a\nb\nc"},
+      {"a line break ends the text", "a\nb\n", 40, 2, "a\nb…"},
+      {"one line more", "a\nb\nc\nd", 40, 3, "a\nb\nc…"},
+      {"characters cut first", "abcdef\ng", 3, 5, "abc…"},
+      {"both cut once", "abc\nd", 3, 1, "abc…"},
+      {"many short lines", std::string(5000, '\n'), 2000, 40, std::string(39, '\n') + "…"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(quoted_head(c.in, c.n, c.lines), c.want);
   }
 }
 

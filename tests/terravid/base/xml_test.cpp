@@ -272,7 +272,7 @@ TEST(SafeParsing, RefusesUnparsedEntitiesLikeEveryOther) {
       ADD_FAILURE() << "accepted";
     } catch (const Error& e) {
       EXPECT_STREQ(e.what(),
-                   "Plik zawiera deklarację encji XML „plan”; takich plików program ze względów bezpieczeństwa nie "
+                   "Plik zawiera deklarację encji XML „plan\"; takich plików program ze względów bezpieczeństwa nie "
                    "wczytuje.");
     }
   }
@@ -305,7 +305,7 @@ TEST(SafeParsing, BoundsTheAttributesOfOneStartTagAndTheDefaultsOfOneElement) {
       {"256 defaults for each of two elements", "<!DOCTYPE r [" + defaults("r", 256) + defaults("a", 256) + "]><r><a/></r>",
        std::nullopt},
       {"defaults over two declarations", "<!DOCTYPE r [" + defaults("r", 200) + defaults("r", 57) + "]><r/>",
-       "Plik deklaruje dla elementu „r” więcej niż 256 atrybutów z wartością domyślną; takich plików program nie "
+       "Plik deklaruje dla elementu „r\" więcej niż 256 atrybutów z wartością domyślną; takich plików program nie "
        "wczytuje."},
       {"declarations without a default cost nothing", "<!DOCTYPE r [" + defaults("r", 300, "#IMPLIED") + "]><r/>",
        std::nullopt},
@@ -336,9 +336,9 @@ TEST(SafeParser, NamesWhatIsMissingWhenTheInputEndsEarly) {
   };
   const Case cases[] = {
       {"", "Dokument jest pusty."},
-      {"  \n", "Dokument nie zawiera znacznika początkowego elementu (brak znaku „<”)."},
-      {"<?xml version=\"1.0\"?><!-- nic -->", "Dokument nie zawiera znacznika początkowego elementu (brak znaku „<”)."},
-      {"<r>\n<a>\n", "Dane kończą się przed zamknięciem elementu „a”."},
+      {"  \n", "Dokument nie zawiera znacznika początkowego elementu (brak znaku „<\")."},
+      {"<?xml version=\"1.0\"?><!-- nic -->", "Dokument nie zawiera znacznika początkowego elementu (brak znaku „<\")."},
+      {"<r>\n<a>\n", "Dane kończą się przed zamknięciem elementu „a\"."},
       {"<r/>\n<b/>", "Po zamknięciu elementu głównego dokument ma jeszcze treść."},
   };
   for (const auto& c : cases) {

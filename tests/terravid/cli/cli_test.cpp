@@ -172,7 +172,7 @@ TEST(Cli, RunsEachCaseWithItsStatusAndLines) {
       {"file without parcels", {"{empty}"}, 1, {}, {"Brak działek - uruchom --inspect."}},
       {"file without parcels, feedback report", {"{empty}", "--feedback-report", "-"}, 0,
        {"=== ZGŁOSZENIE: nieobsłużone pola EGiB ==="}, {}},
-      {"coordinate that is not a number", {"{coord}", "--check"}, 1, {}, {"Nieprawidłowa współrzędna w linii 3: „x”"}},
+      {"coordinate that is not a number", {"{coord}", "--check"}, 1, {}, {"Nieprawidłowa współrzędna w linii 3: „x\""}},
       {"check", {"{gml}", "--check"}, 0, {kSummary, "  dz. 16: brak klasoużytków", "  dz. —: brak klasoużytków"},
        {"UWAGA: *"}},
       {"check writes nothing, so -o may name the input", {"{gml}", "--check", "-o", "{gml}"}, 0, {kSummary}, {}},
@@ -247,7 +247,7 @@ TEST(Cli, RefusesAHostileFileInEveryMode) {
   const File files[] = {
       {dir / "atrybuty.gml", "Element w linii 4 ma więcej niż 256 atrybutów; takich plików program nie wczytuje."},
       {(kData / "regress/encja-nieparsowana.gml").string(),
-       "Plik zawiera deklarację encji XML „plan”; takich plików program ze względów bezpieczeństwa nie wczytuje."},
+       "Plik zawiera deklarację encji XML „plan\"; takich plików program ze względów bezpieczeństwa nie wczytuje."},
   };
   const std::vector<std::vector<std::string>> modes = {
       {"--check"}, {"--inspect"}, {"--validate"}, {"--validate", "--xsd", (kData / "xsd/proste.xsd").string()},
@@ -423,7 +423,7 @@ TEST(Cli, XsdValidationPrintsFiftyErrorsAndCountsTheRest) {
     want.push_back(c.header);
     for (int i = 0; i < std::min(c.errors, 50); ++i) {
       want.push_back("  [linia " + std::to_string(i + 4) +
-                     "] Element „{urn:terravid:test}n”: wartość „x” nie jest poprawną wartością typu „xs:int”.");
+                     "] Element „{urn:terravid:test}n\": wartość „x\" nie jest poprawną wartością typu „xs:int\".");
     }
     if (!c.more.empty()) want.push_back(c.more);
     EXPECT_EQ(lines_of(o.out), want);

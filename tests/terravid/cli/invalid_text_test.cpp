@@ -137,8 +137,8 @@ const Register& sample_with_bad_number() {
 
 TEST(InvalidUtf8Output, EveryWriterRefusesItAndLeavesTheTargetAsItWas) {
   const Register& reg = sample_with_bad_number();
-  const std::string parcel = "działki „146501_1.0003.AR_2.152/7”";
-  const std::string number_fault = "bajt 0xFF jako znak 3, po „15”";
+  const std::string parcel = "działki „146501_1.0003.AR_2.152/7\"";
+  const std::string number_fault = "bajt 0xFF jako znak 3, po „15\"";
   RenderContext ctx;
   ctx.data = "01-01-2024";
   RegisterMeta audited;
@@ -150,13 +150,13 @@ TEST(InvalidUtf8Output, EveryWriterRefusesItAndLeavesTheTargetAsItWas) {
       {"PDF", "wypis.pdf", [&](const fs::path& p) { build_official(reg.dzialki, reg.meta, p, ctx, {}); },
        "tekst dokumentu", ""},
       {"XLSX", "wykaz.xlsx", [&](const fs::path& p) { export_xlsx(reg.dzialki, reg.meta, {}, p); },
-       "tekst w komórce B2 arkusza „Działki” (kolumna „Nr działki”, działka „146501_1.0003.AR_2.152/7”)",
+       "tekst w komórce B2 arkusza „Działki\" (kolumna „Nr działki\", działka „146501_1.0003.AR_2.152/7\")",
        number_fault},
       {"CSV", "wykaz_dzialki.csv",
        [&](const fs::path& p) { export_csv(reg.dzialki, reg.meta, {}, p.parent_path() / "wykaz.csv"); },
-       "pole „Nr działki” w wierszu 2 (działka „146501_1.0003.AR_2.152/7”)", number_fault},
+       "pole „Nr działki\" w wierszu 2 (działka „146501_1.0003.AR_2.152/7\")", number_fault},
       {"DOCX", "zestawienie.docx", [&](const fs::path& p) { build_docx(reg.dzialki, reg.meta, p, "", {}); },
-       "pole „Działka” " + parcel, number_fault},
+       "pole „Działka\" " + parcel, number_fault},
       {"raport zwrotny", "zgloszenie.txt",
        [&](const fs::path& p) {
          AtomicOutput file(p);
@@ -165,10 +165,10 @@ TEST(InvalidUtf8Output, EveryWriterRefusesItAndLeavesTheTargetAsItWas) {
        },
        "tekst raportu", ""},
       {"raport inspekcji", "raport.md", [](const fs::path& p) { gml_inspector::write_report_file(p, "# Raport \xff"); },
-       "tekst raportu", "bajt 0xFF jako znak 10, po „# Raport ”"},
+       "tekst raportu", "bajt 0xFF jako znak 10, po „# Raport \""},
       {"raport inspekcji JSON", "raport.json",
        [&](const fs::path& p) { gml_inspector::write_json_report(p, inspection); }, "tekst raportu JSON",
-       "bajt 0xC3 jako znak 10, po „GEO-INFO ”"},
+       "bajt 0xC3 jako znak 10, po „GEO-INFO \""},
   };
   for (const Writer& w : writers) {
     SCOPED_TRACE(w.name);
@@ -181,7 +181,7 @@ TEST(InvalidUtf8Output, EveryWriterRefusesItAndLeavesTheTargetAsItWas) {
     } catch (const Error& e) {
       message = e.what();
     }
-    const std::string head = "Nie można zapisać pliku „" + target.string() + "”: " + w.what +
+    const std::string head = "Nie można zapisać pliku „" + target.string() + "\": " + w.what +
                              " nie jest poprawnym tekstem UTF-8 (";
     EXPECT_EQ(message.substr(0, head.size()), head);
     if (!w.fault.empty()) {

@@ -157,7 +157,7 @@ TEST_F(IoMessages, EachCauseOnEachOutputGivesItsPolishText) {
       fs::create_directories(place);
       const fs::path target = c.make(place, k.file);
       EXPECT_EQ(failure([&] { k.write(target); }),
-                "Nie można zapisać pliku „" + k.named(target).string() + "”: " + c.reason + ".");
+                "Nie można zapisać pliku „" + k.named(target).string() + "\": " + c.reason + ".");
     }
   }
 }
@@ -219,7 +219,7 @@ TEST_F(IoMessages, PermissionFullDiskAndReadOnlyFileSystemGiveTheirPolishTexts) 
         if (k.name == "ZIP" && !s.zip_too) continue;
         const fs::path target = d / k.name / k.file;
         const std::string got = failure([&] { k.write(target); });
-        const std::string want = "Nie można zapisać pliku „" + k.named(target).string() + "”: " + s.reason + ".";
+        const std::string want = "Nie można zapisać pliku „" + k.named(target).string() + "\": " + s.reason + ".";
         if (got != want) out += k.name + ": " + got + "\n";
       }
       return out;

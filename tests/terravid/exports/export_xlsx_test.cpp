@@ -220,7 +220,7 @@ TEST(ExportXlsx, RefusesATextLongerThanACellHoldsAndKeepsTheOldFile) {
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()),
-              "Tekst w komórce L8 arkusza „Działki” ma 32768 znaków, a komórka XLSX mieści najwyżej 32 767.");
+              "Tekst w komórce L8 arkusza „Działki\" ma 32768 znaków, a komórka XLSX mieści najwyżej 32 767.");
   }
   EXPECT_EQ(slurp(path), "stary");
   EXPECT_EQ(dir.names(), std::vector<std::string>{"lista.xlsx"});
@@ -243,7 +243,7 @@ TEST(ExportXlsx, RefusesMoreRowsThanASheetHoldsBeforeWritingAnything) {
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()),
-              "Eksport XLSX wymaga 1048577 wierszy arkusza „Działki”, a arkusz mieści najwyżej 1 048 576 wierszy "
+              "Eksport XLSX wymaga 1048577 wierszy arkusza „Działki\", a arkusz mieści najwyżej 1 048 576 wierszy "
               "(z nagłówkiem). Wybierz mniej działek.");
   }
   EXPECT_TRUE(dir.names().empty());

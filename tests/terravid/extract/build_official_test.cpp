@@ -146,16 +146,16 @@ TEST_F(BuildOfficial, ValueBeyondWhatACellHoldsIsRefusedNamingParcelAndFieldAndW
   };
   const Case cases[] = {
       {"land-book number", [&](Register& r) { r.dzialki[0].kw = big; },
-       "Tekst pola „KW / dokument” działki „146501_1.0003.152/7”" + says},
+       "Tekst pola „KW / dokument\" działki „146501_1.0003.152/7\"" + says},
       {"address", [&](Register& r) { r.dzialki[0].adres = big; },
-       "Tekst pola „Adres” działki „146501_1.0003.152/7”" + says},
+       "Tekst pola „Adres\" działki „146501_1.0003.152/7\"" + says},
       {"identifier, named by its beginning", [&](Register& r) { r.dzialki[0].id = big; },
-       "Tekst pola „Identyfikator” działki „" + std::string(40, 'X') + "…”" + says},
+       "Tekst pola „Identyfikator\" działki „" + std::string(40, 'X') + "…\"" + says},
       {"owner", [&](Register& r) {
          RegistrationUnit* u = r.meta.jrg.find(*r.dzialki[0].jrg_g);
          u->wlasc.at(0).osoby.at(0) = std::make_shared<const Subject>(Subject{big, "", {}, "adres"});
        },
-       "Tekst pola „Podmiot” jednostki rejestrowej „146501_1.0003.G12” (działka „146501_1.0003.152/7”)" + says},
+       "Tekst pola „Podmiot\" jednostki rejestrowej „146501_1.0003.G12\" (działka „146501_1.0003.152/7\")" + says},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

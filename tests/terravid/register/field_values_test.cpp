@@ -120,7 +120,7 @@ TEST(Poslist, ADecimalCommaStopsTheReadingWithTheLine) {
     poslist(d.root());
     FAIL() << "no error";
   } catch (const CoordinateError& e) {
-    EXPECT_STREQ(e.what(), "Nieprawidłowa współrzędna w linii 3: „1,5”");
+    EXPECT_STREQ(e.what(), "Nieprawidłowa współrzędna w linii 3: „1,5\"");
   }
 }
 

@@ -602,12 +602,12 @@ TEST(Parse, ACoordinateThatIsNotANumberStopsTheReadingWithItsLine) {
   };
   // The parcel's coordinate wins over the building's, wherever each stands.
   const Case cases[] = {
-      {bad_building, "Nieprawidłowa współrzędna w linii 4: „x”"},
-      {bad_building + bad_parcel, "Nieprawidłowa współrzędna w linii 7: „1,5”"},
-      {bad_parcel + bad_building, "Nieprawidłowa współrzędna w linii 5: „1,5”"},
+      {bad_building, "Nieprawidłowa współrzędna w linii 4: „x\""},
+      {bad_building + bad_parcel, "Nieprawidłowa współrzędna w linii 7: „1,5\""},
+      {bad_parcel + bad_building, "Nieprawidłowa współrzędna w linii 5: „1,5\""},
       // Bytes that are not UTF-8 are quoted as replacement characters.
       {object("EGB_Budynek", 0, "\n<gml:posList>1 2 3\xff\xfe\xc3( 4</gml:posList>"),
-       "Nieprawidłowa współrzędna w linii 4: „3\uFFFD\uFFFD\uFFFD(”"},
+       "Nieprawidłowa współrzędna w linii 4: „3\uFFFD\uFFFD\uFFFD(\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
@@ -630,7 +630,7 @@ TEST(Parse, TheLineOfABadCoordinateIsRightBeyondLine65535) {
     parse_memory(doc);
     FAIL() << "no error";
   } catch (const CoordinateError& e) {
-    EXPECT_STREQ(e.what(), "Nieprawidłowa współrzędna w linii 70004: „zz”");
+    EXPECT_STREQ(e.what(), "Nieprawidłowa współrzędna w linii 70004: „zz\"");
   }
 }
 
@@ -686,7 +686,7 @@ TEST(Parse, TheCorruptionWarningNamesTheLineAndTheParserMessage) {
   Register r = parse_memory("<r>\n<a>\n</b>\n</r>");
   ASSERT_FALSE(r.meta.warnings.empty());
   EXPECT_EQ(r.meta.warnings[0],
-            "Plik GML jest uszkodzony (linia 3): Znacznik końcowy „b” nie pasuje do znacznika początkowego „a” z linii "
+            "Plik GML jest uszkodzony (linia 3): Znacznik końcowy „b\" nie pasuje do znacznika początkowego „a\" z linii "
             "2 — część danych mogła zostać pominięta.");
 }
 
@@ -878,7 +878,7 @@ TEST(ParallelReading, GivesTheModelWarningsAndErrorsOfTheOneThreadReader) {
     EXPECT_EQ(many, one);
     if (c.name.find("mismatched") != std::string::npos) {
       EXPECT_NE(one.find("Plik GML jest uszkodzony (linia "), std::string::npos) << one.substr(0, 200);
-      EXPECT_NE(one.find("Znacznik końcowy „numerKWX” nie pasuje do znacznika początkowego „numerKW” z linii "),
+      EXPECT_NE(one.find("Znacznik końcowy „numerKWX\" nie pasuje do znacznika początkowego „numerKW\" z linii "),
                 std::string::npos);
     }
     if (c.name.find("bad building") != std::string::npos) {

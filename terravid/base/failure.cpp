@@ -1,0 +1,55 @@
+#include "terravid/base/failure.hpp"
+
+#include <filesystem>
+#include <new>
+#include <utility>
+
+#include "terravid/base/error.hpp"
+#include "terravid/base/io_error.hpp"
+
+namespace terravid {
+
+std::string failure_message(std::exception_ptr failure) {
+  try {
+    std::rethrow_exception(std::move(failure));
+  } catch (const std::bad_alloc&) {
+    return OUT_OF_MEMORY_TEXT;
+  } catch (const Error& e) {
+    return e.what();
+  } catch (const std::filesystem::filesystem_error& e) {
+    return file_error(e.path1(), e.code().value());
+  } catch (...) {
+    return "Nieoczekiwany błąd programu.";
+  }
+}
+
+namespace {
+
+// Appends a "przyczyna" line for each failure nested in `e`, outermost first.
+void add_nested(const std::exception& e, std::string& out) {
+  try {
+    std::rethrow_if_nested(e);
+  } catch (const std::exception& inner) {
+    out += "  przyczyna: " + failure_message(std::current_exception()) + "\n";
+    add_nested(inner, out);
+  } catch (...) {
+    out += "  przyczyna: " + failure_message(std::current_exception()) + "\n";
+  }
+}
+
+}  // namespace
+
+std::string failure_chain(std::exception_ptr failure, const std::vector<std::string>& steps) {
+  std::string out = "Przebieg:\n";
+  for (const std::string& step : steps) out += "  " + step + "\n";
+  out += "  przyczyna: " + failure_message(failure) + "\n";
+  try {
+    std::rethrow_exception(std::move(failure));
+  } catch (const std::exception& e) {
+    add_nested(e, out);
+  } catch (...) {
+  }
+  return out;
+}
+
+}  // namespace terravid

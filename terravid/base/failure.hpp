@@ -1,0 +1,24 @@
+#pragma once
+// Any failure as the Polish sentence a user is shown: the one place that turns an exception into words,
+// for every front end (the command lines print it, the window shows it in a box).
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace terravid {
+
+// The text shown when memory ran out, whatever was being done.
+inline constexpr const char* OUT_OF_MEMORY_TEXT = "Za mało pamięci, aby dokończyć operację.";
+
+// The Polish message of a failure: a terravid::Error's own text, a file-system failure worded by the
+// one I/O table, the out-of-memory text, or a general text for anything else (a library's English text
+// never shows).
+std::string failure_message(std::exception_ptr failure);
+
+// What was being done and why it failed, for the detail under a message: "Przebieg:", then each of
+// `steps` (Polish lines such as "operacja: …", "plik: „…"") and a "przyczyna: " line for the failure
+// and for each failure nested in it, every line indented by two blanks. No type or function name of
+// the program appears in it.
+std::string failure_chain(std::exception_ptr failure, const std::vector<std::string>& steps);
+
+}  // namespace terravid

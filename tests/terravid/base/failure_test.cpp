@@ -1,0 +1,93 @@
+// Any failure as the Polish sentence a user is shown, and the chain of what was being done and why.
+#include "terravid/base/failure.hpp"
+
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "terravid/base/error.hpp"
+
+namespace terravid {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::exception_ptr failure_of(auto&& thrower) {
+  try {
+    thrower();
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+TEST(FailureMessage, IsPolishWhateverFailed) {
+  struct Case {
+    const char* what;
+    std::exception_ptr failure;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"the program's own error", failure_of([] { throw Error("Nie można zapisać pliku „/x.pdf\": brak uprawnień."); }),
+       "Nie można zapisać pliku „/x.pdf\": brak uprawnień."},
+      {"out of memory", failure_of([] { throw std::bad_alloc(); }), "Za mało pamięci, aby dokończyć operację."},
+      {"a library's English text", failure_of([] { throw std::runtime_error("vector::_M_range_check"); }),
+       "Nieoczekiwany błąd programu."},
+      {"not an exception class", failure_of([] { throw 7; }), "Nieoczekiwany błąd programu."},
+      {"a file-system failure",
+       failure_of([] {
+         throw fs::filesystem_error("boom", fs::path("/a/b"), std::make_error_code(std::errc::permission_denied));
+       }),
+       "Operacja na pliku „/a/b\" nie powiodła się: brak uprawnień do odczytu."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(failure_message(c.failure), c.want);
+  }
+}
+
+TEST(FailureChain, NamesWhatWasDoneAndEachCauseInPolishOnly) {
+  struct Case {
+    const char* what;
+    std::exception_ptr failure;
+    std::vector<std::string> steps;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"one cause", failure_of([] { throw Error("Plik jest uszkodzony."); }),
+       {"operacja: odczyt rejestru z pliku GML", "plik: „/dane/a.gml\""},
+       "Przebieg:\n  operacja: odczyt rejestru z pliku GML\n  plik: „/dane/a.gml\"\n  przyczyna: Plik jest uszkodzony.\n"},
+      {"nested causes, outermost first",
+       failure_of([] {
+         try {
+           try {
+             throw Error("Nie można odczytać czcionki.");
+           } catch (...) {
+             std::throw_with_nested(Error("Nie można zapisać wykazu."));
+           }
+         } catch (...) {
+           std::throw_with_nested(std::runtime_error("outer"));
+         }
+       }),
+       {"operacja: generowanie wykazu PDF"},
+       "Przebieg:\n  operacja: generowanie wykazu PDF\n  przyczyna: Nieoczekiwany błąd programu.\n"
+       "  przyczyna: Nie można zapisać wykazu.\n  przyczyna: Nie można odczytać czcionki.\n"},
+      {"no steps", failure_of([] { throw std::bad_alloc(); }), {},
+       "Przebieg:\n  przyczyna: Za mało pamięci, aby dokończyć operację.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string chain = failure_chain(c.failure, c.steps);
+    EXPECT_EQ(chain, c.want);
+    // Neither a type nor the text of a library shows.
+    for (const char* foreign : {"std::", "terravid::", "outer", "Error"}) EXPECT_EQ(chain.find(foreign), std::string::npos) << foreign;
+  }
+}
+
+}  // namespace
+}  // namespace terravid
