@@ -27,6 +27,9 @@ proc ::dlg::next {kind} {
 
 proc ::dlg::poll {} {
   variable log
+  # The next look is due before any answer: confirming a dialog may open another one (Tk's question
+  # whether to replace a file) that waits inside this call.
+  after 30 ::dlg::poll
   foreach {w kind} {.__tk_filedialog.__tk__messagebox box .__tk__messagebox box .__tk_filedialog file
                     .__tk_choosedir dir} {
     if {![winfo exists $w] || ![winfo ismapped $w]} continue
@@ -61,7 +64,6 @@ proc ::dlg::poll {} {
     }
     break
   }
-  after 30 ::dlg::poll
 }
 after 30 ::dlg::poll
 

@@ -565,5 +565,45 @@ TEST(PreviewWindow, WithoutThePluginTheNoticeStaysAndTheRestWorks) {
   EXPECT_TRUE(fs::is_empty(tmp));
 }
 
+// Closing the window while a split and a large PDF are being written ends the program at once and leaves
+// no temporary file: the files already renamed stay, and the PDF's old file keeps its content.
+TEST(GenerationWindow, ClosingDuringASplitAndAPdfLeavesNoTemporaryFile) {
+  WindowSandbox box;
+  const fs::path big = box.dir() / "duzy.gml";
+  ASSERT_EQ(pdf_tools::run(std::string(TERRAVID_GEN_EGIB) + " --parcels 6000 --dialect 1.9 --seed 7 -o '" + big.string() +
+                           "' >/dev/null 2>&1; echo $?"),
+            "0\n");
+  const fs::path out = box.dir() / "out";
+  fs::create_directories(out / "set");
+  spill(out / "wykaz.pdf", "stary wykaz");
+  WindowRun run = box.run(with_dialogs(R"TCL(
+    tv::test::show
+    load_and_wait $::env(TV_BIG) 60000
+    ::dlg::answer [list file $::env(TV_OUT)/wykaz.pdf] {box yes}
+    tv::test::press .actions.pdf_all
+    ::dlg::answer [list dir $::env(TV_OUT)/set]
+    tv::test::press .actions.split_dz
+    # Closed as soon as a few files of the split are written, long before either request ends.
+    tv::test::put progress [::dlg::until {[lsearch -glob $::dlg::status "Generowanie 3 / *"] >= 0} 60000]
+    tv::test::put "pdf running" [expr {[lsearch -glob $::dlg::status "Zapisano * działek*"] < 0}]
+    ::dlg::report
+    tv::test::finish
+  )TCL"),
+                          {"TV_BIG=" + big.string(), "TV_OUT=" + out.string()}, 120);
+  ASSERT_EQ(run.status, 0) << run.dump();
+  EXPECT_EQ(run.get("progress"), "1") << run.get("status");
+  ASSERT_EQ(run.get("pdf running"), "1") << run.get("status");
+  const std::vector<std::string> left = names_in(out / "set");
+  EXPECT_FALSE(left.empty());
+  for (const std::string& name : left) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(name.starts_with(".")) << "a temporary file stayed";
+    // A file under its final name is complete.
+    EXPECT_TRUE(slurp(out / "set" / name).ends_with("%%EOF\n"));
+  }
+  EXPECT_EQ(names_in(out), (std::vector<std::string>{"set", "wykaz.pdf"}));
+  EXPECT_EQ(slurp(out / "wykaz.pdf"), "stary wykaz");
+}
+
 }  // namespace
 }  // namespace terravid::test

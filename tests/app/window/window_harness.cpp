@@ -109,9 +109,9 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<s
   return run;
 }
 
-std::vector<std::string> xvfb_command(const std::string& program) {
+std::vector<std::string> xvfb_command(const std::string& program, const std::string& screen) {
   // -a finds a free display; starting the search at a number of our own keeps parallel tests apart.
-  return {"xvfb-run", "-a", "-n", std::to_string(100 + getpid() % 800), "-s", "-screen 0 1600x1000x24", program};
+  return {"xvfb-run", "-a", "-n", std::to_string(100 + getpid() % 800), "-s", "-screen 0 " + screen + "x24", program};
 }
 
 std::string WindowRun::get(const std::string& key) const {
@@ -177,7 +177,7 @@ WindowRun WindowSandbox::run(std::string_view driver, const std::vector<std::str
     std::erase_if(set, [&](const std::string& s) { return s.starts_with(name); });
     set.push_back(e);
   }
-  static_cast<ProgramRun&>(run) = run_program(xvfb_command(program().string()), set, {}, timeout_s);
+  static_cast<ProgramRun&>(run) = run_program(xvfb_command(program().string(), screen_), set, {}, timeout_s);
   if (fs::exists(results_file)) run.results = parse_results(slurp(results_file));
   return run;
 }

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace terravid::test {
@@ -36,8 +37,8 @@ struct ProgramRun {
 ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<std::string>& set = {},
                        const std::vector<std::string>& unset = {}, int timeout_s = 60);
 
-// The xvfb-run command that starts `program` on a fresh virtual display of 1280×1024.
-std::vector<std::string> xvfb_command(const std::string& program);
+// The xvfb-run command that starts `program` on a fresh virtual display of `screen` pixels ("WxH").
+std::vector<std::string> xvfb_command(const std::string& program, const std::string& screen = "1600x1000");
 
 struct WindowRun : ProgramRun {
   std::map<std::string, std::string> results;
@@ -58,6 +59,8 @@ class WindowSandbox {
   std::filesystem::path program() const { return dir_ / "terravid-desktop"; }
   std::filesystem::path config() const { return dir_ / "config.json"; }
   void write_config(std::string_view bytes) const;
+  // The virtual screen of the next runs, "WIDTHxHEIGHT"; 1600x1000 unless set.
+  void set_screen(std::string screen) { screen_ = std::move(screen); }
   // The content of config.json, or none when there is no such file.
   std::optional<std::string> read_config() const;
 
@@ -68,6 +71,7 @@ class WindowSandbox {
 
  private:
   std::filesystem::path dir_;
+  std::string screen_ = "1600x1000";
 };
 
 // The driver helpers (driver_lib.tcl) followed by `driver`, as one Tcl text.

@@ -1,0 +1,229 @@
+// The window on a clerk's real screens and files: every bar whole at common screen sizes with and
+// without warnings, Tk's own dialogs in Polish under an English locale, and texts of any length from a
+// file shown bounded while the program goes on.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/app/window/file_dialogs.hpp"
+#include "tests/app/window/window_harness.hpp"
+#include "tests/test_files.hpp"
+
+namespace terravid::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSample = fs::path(TERRAVID_TEST_DATA) / "sample" / "przyklad.gml";
+const fs::path kTwelveWarnings = fs::path(TERRAVID_TEST_DATA) / "window" / "dwanascie-ostrzezen.gml";
+
+// Driver procs: the controls that must always be in view, and those of them that are not wholly inside
+// the window or not mapped.
+constexpr std::string_view kInViewProcs = R"TCL(
+proc controls {} {
+  set out [concat [winfo children .filebar] [winfo children .selbar]]
+  foreach row [pack slaves .actions] {
+    if {$row eq ".actions.status"} { lappend out $row; continue }
+    # A separator that starts a row is left out of it on purpose.
+    lappend out {*}[pack slaves $row]
+  }
+  return $out
+}
+proc not_in_view {} {
+  set bad {}
+  set W [winfo width .]
+  set H [winfo height .]
+  foreach w [controls] {
+    set x [expr {[winfo rootx $w] - [winfo rootx .]}]
+    set y [expr {[winfo rooty $w] - [winfo rooty .]}]
+    # Every control gets the width it asks for; the status line shows what the window's width holds.
+    set squeezed [expr {$w ne ".actions.status" && [winfo width $w] < [winfo reqwidth $w]}]
+    if {![winfo ismapped $w] || $x < 0 || $y < 0 || $x + [winfo width $w] > $W || $y + [winfo height $w] > $H || $squeezed} {
+      lappend bad "$w [winfo ismapped $w] ${x},${y} [winfo width $w]x[winfo height $w]"
+    }
+  }
+  return $bad
+}
+)TCL";
+
+TEST(RealScreens, EveryBarStaysWholeAtEveryScreenSizeWithAnyNumberOfWarnings) {
+  struct Case {
+    const char* screen;
+    const char* window;
+  };
+  constexpr Case kScreens[] = {
+      {"1024x768", "1024x720"}, {"1280x720", "1180x720"}, {"1366x768", "1180x720"}, {"1920x1080", "1180x720"}};
+  const fs::path files[] = {kSample, kTwelveWarnings};
+  for (const Case& c : kScreens) {
+    for (const fs::path& gml : files) {
+      SCOPED_TRACE(std::string(c.screen) + " " + gml.filename().string());
+      WindowSandbox box;
+      box.set_screen(c.screen);
+      // A result with a long name gives the status line a text wider than any screen.
+      const fs::path out = box.dir() / (std::string(190, 'w') + ".pdf");
+      WindowRun run = box.run(slurp(TERRAVID_DIALOGS_TCL) + file_dialogs() + std::string(kInViewProcs) + R"TCL(
+        tv::test::show
+        ::dlg::answer [list file $::env(TV_GML)]
+        tv::test::press .filebar.open_gml
+        ::dlg::until {[string match "Wczytano*" [::dlg::last_status]]}
+        update
+        tv::test::put "loaded" [not_in_view]
+        ::dlg::answer [list file $::env(TV_OUT)] {box no}
+        tv::test::press .actions.pdf_all
+        ::dlg::until {[string match "Zapisano*" [::dlg::last_status]]} 30000
+        update
+        tv::test::put "after long status" [not_in_view]
+        tv::test::put "status" [.actions.status cget -text]
+        tv::test::put "size" "[winfo width .]x[winfo height .]"
+        tv::test::put "bar" "[winfo manager .warnbar] [winfo ismapped .warnbar.vsb]"
+        tv::test::finish
+      )TCL",
+                              {"TV_GML=" + gml.string(), "TV_OUT=" + out.string()});
+      ASSERT_EQ(run.status, 0) << run.dump();
+      EXPECT_EQ(run.get("loaded"), "");
+      EXPECT_EQ(run.get("after long status"), "");
+      EXPECT_TRUE(run.get("status").starts_with("Zapisano 3 działek -> www")) << run.get("status");
+      EXPECT_EQ(run.get("size"), c.window);
+      // Twelve warnings stand in a bar that scrolls; no warnings, no bar.
+      EXPECT_EQ(run.get("bar"), gml == kSample ? " 0" : "pack 1");
+    }
+  }
+}
+
+// Tk's texts of its open and save dialogs and message boxes, with "&" (the underlined key) removed.
+TEST(RealScreens, TkDialogsSpeakPolishUnderAnEnglishLocale) {
+  WindowSandbox box;
+  WindowRun run = box.run(file_dialogs() + R"TCL(
+    proc texts {w} {
+      set out {}
+      foreach c [winfo children $w] {
+        # Folder names and file types come from the disk and the program, not from Tk.
+        if {![catch {$c cget -text} t] && $t ne "" && ![string match /* $t] && ![string match {*(\**} $t]} {
+          lappend out $t
+        }
+        lappend out {*}[texts $c]
+      }
+      return $out
+    }
+    proc read_dialog {key w then} {
+      if {![winfo exists $w] || ![winfo ismapped $w]} { after 20 [list read_dialog $key $w $then]; return }
+      update
+      tv::test::put $key "[string trim [wm title $w]] | [lsort -unique [texts $w]]"
+      uplevel #0 $then
+    }
+    tv::test::show
+    # The open dialog: its labels and buttons, then a name of no file, which it refuses in a box.
+    after 20 [list read_dialog open .__tk_filedialog {
+      set e $::tk::dialog::file::__tk_filedialog(ent)
+      $e delete 0 end
+      $e insert 0 $::env(TV_MISSING)
+      after 20 [list read_dialog missing .__tk_filedialog.__tk__messagebox {
+        .__tk_filedialog.__tk__messagebox.ok invoke
+        after 20 {$::tk::dialog::file::__tk_filedialog(cancelBtn) invoke}
+      }]
+      $::tk::dialog::file::__tk_filedialog(okBtn) invoke
+    }]
+    tv::test::press .filebar.open_gml
+    # The save dialog of a PDF request.
+    open_gml $::env(TV_SAMPLE)
+    after 20 [list read_dialog save .__tk_filedialog {$::tk::dialog::file::__tk_filedialog(cancelBtn) invoke}]
+    tv::test::press .actions.pdf_all
+    # A message box with every kind of button.
+    after 20 [list read_dialog box .__tk__messagebox {.__tk__messagebox.cancel invoke}]
+    tk_messageBox -type yesnocancel -message "?"
+    after 20 [list read_dialog box2 .__tk__messagebox {.__tk__messagebox.ok invoke}]
+    tk_messageBox -type okcancel -message "?"
+    tv::test::finish
+  )TCL",
+                          {"LANG=C.UTF-8", "LC_ALL=C.UTF-8", "TV_SAMPLE=" + kSample.string(),
+                           "TV_MISSING=" + (box.dir() / "brak.gml").string()});
+  ASSERT_EQ(run.status, 0) << run.dump();
+  EXPECT_EQ(run.get("open"),
+            "Wybierz plik GML | Anuluj Katalog: {Nazwa pliku:} Otwórz {Pliki typu:} {Pokaż ukryte pliki i katalogi}");
+  EXPECT_EQ(run.get("missing"), " | OK {Plik „" + (box.dir() / "brak.gml").string() + "\" nie istnieje.}");
+  EXPECT_EQ(run.get("save"),
+            "Zapisz jako | Anuluj Katalog: {Nazwa pliku:} {Pliki typu:} {Pokaż ukryte pliki i katalogi} Zapisz");
+  EXPECT_EQ(run.get("box"), " | ? Anuluj Nie Tak");
+  EXPECT_EQ(run.get("box2"), " | ? Anuluj OK");
+}
+
+// A file with a 1 MB element name in a field the program does not read, and a 100 000-character parcel
+// number and owner name: it loads, the labels, bar and boxes show them cut, the list keeps them whole,
+// no widget asks X for more than it allows, and the program goes on.
+TEST(RealScreens, LongTextsFromAFileLoadAndShowBounded) {
+  WindowSandbox box;
+  std::string gml = slurp(fs::path(TERRAVID_TEST_DATA) / "window" / "ostrzezenia.gml");
+  auto replace = [&gml](const std::string& from, const std::string& to) {
+    const std::size_t at = gml.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    gml.replace(at, from.size(), to);
+  };
+  const std::string number = "152/" + std::string(100000, '7');
+  replace("<egb:idDzialki>146501_1.0003.AR_2.152/7</egb:idDzialki>",
+          "<egb:idDzialki>146501_1.0003.AR_2." + number + "</egb:idDzialki>");
+  const std::string owner = std::string(100000, 'K');
+  replace("<egb:pierwszyCzlonNazwiska>Kowalski</egb:pierwszyCzlonNazwiska>",
+          "<egb:pierwszyCzlonNazwiska>" + owner + "</egb:pierwszyCzlonNazwiska>");
+  const std::string field = "egb:" + std::string(1000000, 'p');
+  replace("<egb:numerKW>WA1W/00012345/6</egb:numerKW>",
+          "<egb:numerKW>WA1W/00012345/6</egb:numerKW><" + field + ">treść</" + field + ">");
+  // The name of the file is long too.
+  const fs::path path = box.dir() / (std::string(200, 'd') + ".gml");
+  spill(path, gml);
+  // A file that cannot be read for a coordinate of a million characters, which its error quotes.
+  std::string bad = slurp(kSample);
+  const std::size_t list = bad.find("<gml:posList");
+  ASSERT_NE(list, std::string::npos);
+  bad.insert(bad.find('>', list) + 1, std::string(1000000, 'x') + " ");
+  spill(box.dir() / "bad.gml", bad);
+
+  WindowRun run = box.run(slurp(TERRAVID_DIALOGS_TCL) + file_dialogs() + R"TCL(
+    proc widest {w} {
+      set out [list [winfo reqwidth $w] [winfo reqheight $w] $w]
+      foreach c [winfo children $w] {
+        set m [widest $c]
+        if {max([lindex $m 0], [lindex $m 1]) > max([lindex $out 0], [lindex $out 1])} { set out $m }
+      }
+      return $out
+    }
+    tv::test::show
+    ::dlg::answer [list file $::env(TV_GML)]
+    tv::test::press .filebar.open_gml
+    ::dlg::until {[string match "Wczytano*" [::dlg::last_status]]}
+    .panes.nb select .panes.nb.map
+    update
+    tv::test::wait 300
+    tv::test::put "file label" [string length [.filebar.file cget -text]]
+    tv::test::put "bar" [string length [.warnbar.view.dane cget -text]]
+    tv::test::put "cells" [lsort -integer [lmap c [$::t item [lindex [rows] 0] -values] {string length $c}]]
+    tv::test::put "widest" [widest .]
+    # A box that quotes the file: the load error names the coordinate it could not read.
+    ::dlg::answer [list file [file join $::env(TV_DIR) bad.gml]] {box ok}
+    tv::test::press .filebar.open_gml
+    ::dlg::until {[::dlg::last_status] eq "Błąd."}
+    tv::test::put "box" [lindex $::dlg::log end]
+    tv::test::finish
+  )TCL",
+                          {"TV_GML=" + path.string(), "TV_DIR=" + box.dir().string()}, 120);
+  ASSERT_EQ(run.status, 0) << run.dump().substr(0, 4000);
+  EXPECT_EQ(run.err.find("protokołu X"), std::string::npos) << run.err.substr(0, 2000);
+  EXPECT_LE(std::stoul(run.get("file label")), 140u);
+  EXPECT_LE(std::stoul(run.get("bar")), 1000u);
+  // The list keeps the whole number and owner (the owner cell also names the parents).
+  const std::string cells = run.get("cells");
+  EXPECT_NE(cells.find(" 100004"), std::string::npos) << cells;
+  EXPECT_NE(cells.find(" 1000"), std::string::npos) << cells;
+  const std::string widest = run.get("widest");
+  const int w = std::stoi(widest.substr(0, widest.find(' ')));
+  const int h = std::stoi(widest.substr(widest.find(' ') + 1));
+  EXPECT_LE(std::max(w, h), 8000) << widest;
+  const std::string box_text = run.get("box");
+  EXPECT_TRUE(box_text.starts_with("box Błąd|Nie udało się wczytać GML:\nNieprawidłowa współrzędna")) << box_text.substr(0, 200);
+  EXPECT_LE(box_text.size(), 2100u * 2);  // characters of up to two bytes
+  EXPECT_TRUE(box_text.ends_with("…")) << box_text.substr(box_text.size() - 100);
+}
+
+}  // namespace
+}  // namespace terravid::test
