@@ -265,7 +265,7 @@ void HttpsTestServer::handle(int fd) {
   for (const auto& [key, value] : reply.headers) out += key + ": " + value + "\r\n";
   std::string length = reply.content_length.value_or(std::to_string(reply.body.size()));
   if (!length.empty()) out += "Content-Length: " + length + "\r\n";
-  out += "Connection: close\r\n\r\n";
+  out += reply.keep_open ? "\r\n" : "Connection: close\r\n\r\n";
   // Waits in short steps, so that the server stops soon when it is destroyed; false once the client has
   // hung up (after its request it sends nothing but the end of the connection).
   auto pause = [this, fd](std::chrono::milliseconds length) {
@@ -295,6 +295,7 @@ void HttpsTestServer::handle(int fd) {
     ok = pause(reply.drip) && write_all(ssl.get(), body.substr(at, n));
     at += n;
   }
+  if (ok && reply.keep_open) ok = pause(std::chrono::hours(1));
   if (ok) SSL_shutdown(ssl.get());
   ERR_clear_error();
 }

@@ -70,6 +70,8 @@ TEST(CheckStatus, EachServerBehaviourGivesItsStatus) {
   // Five bytes a second: each wait for data is short, the whole manifest would take 30 s.
   Reply trickle = json(R"({"version":"9.9.9","notes":")" + std::string(120, 'x') + R"("})");
   trickle.drip = 200ms;
+  Reply kept_open = json(R"({"version":"1.8.0"})");
+  kept_open.keep_open = true;
   const std::string v64 = "1.8.0-" + std::string(58, 'a');
   const std::string v64_polish = "1.8.0 " + [] {
     std::string s;
@@ -112,6 +114,7 @@ TEST(CheckStatus, EachServerBehaviourGivesItsStatus) {
       {"over 1 MiB", {{kManifest, json(R"({"version":"1.8.0","notes":")" + big_notes + R"("})")}}, "error"},
       {"over 1 MiB without Content-Length", {{kManifest, no_length}}, "error"},
       {"404", {{kManifest, Reply(R"({"version":"1.8.0"})", 404)}}, "error"},
+      {"connection kept open after the body", {{kManifest, kept_open}}, "update", UpdateInfo{"1.8.0", "", "", ""}},
       {"redirect to https",
        {{kManifest, Reply::redirect("{base}/Terravid/v2/latest.json")},
         {"/Terravid/v2/latest.json", json(R"({"version":"1.8.0"})")}},

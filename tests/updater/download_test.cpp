@@ -113,6 +113,8 @@ TEST(Download, EachServerBehaviourEndsInVerifiedFileOrError) {
   Reply endless(body);
   endless.content_length = "";
   endless.endless = true;
+  Reply kept_open(body);
+  kept_open.keep_open = true;
   const std::uint64_t ceiling = 4 * 262144;
   const std::vector<Step> ceiling_steps = {{262144, {}}, {524288, {}}, {786432, {}}, {ceiling, {}}};
 
@@ -135,6 +137,7 @@ TEST(Download, EachServerBehaviourEndsInVerifiedFileOrError) {
       {"checksum mismatch", reply(), sha256_hex("inny plik"), Kind::checksum, kMismatch, all_steps},
       {"empty body", Reply{}, sum, Kind::empty, "Serwer zwrócił pusty plik."},
       {"no Content-Length", reply(""), sum, std::nullopt, "", unannounced(all_steps)},
+      {"connection kept open after the body", kept_open, sum, std::nullopt, "", all_steps},
       {"Content-Length with a sign", reply("+" + std::to_string(size)), sum, std::nullopt, "",
        unannounced(all_steps)},
       {"Content-Length not a number", reply("abc"), sum, std::nullopt, "", unannounced(all_steps)},
