@@ -17,6 +17,11 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kFailed = "Nie udało się pobrać pliku: ";
+const std::string kTooLarge = "odpowiedź serwera jest zbyt duża";
+
+DownloadError cancelled() {
+  return DownloadError(DownloadError::Kind::cancelled, "Pobieranie przerwane przez użytkownika.");
+}
 
 // A failure of this side of the download (file, checksum); the message follows kFailed.
 class LocalError : public std::runtime_error {
@@ -121,7 +126,7 @@ class PartFile {
 
 DownloadResult download(std::string_view url, const fs::path& dest, std::string_view sha256,
                         const Progress& progress, const CancelTest& cancel, const Opener& opener,
-                        std::chrono::seconds timeout, std::size_t chunk) {
+                        std::chrono::seconds timeout, std::size_t chunk, std::uint64_t max_bytes) {
   if (!ascii_lower(url).starts_with("https://"))
     throw DownloadError(DownloadError::Kind::address,
                         "Adres pobierania musi zaczynać się od https:// — pobranie przerwane.");
@@ -130,16 +135,20 @@ DownloadResult download(std::string_view url, const fs::path& dest, std::string_
     Sha256 digest;
     std::uint64_t got = 0;
     const std::string address(url);
-    std::unique_ptr<Response> response = opener ? opener(address, timeout) : default_opener(address, timeout);
+    std::unique_ptr<Response> response =
+        opener ? opener(address, timeout, cancel) : default_opener(address, timeout, cancel);
     if (!response) throw LocalError("brak odpowiedzi serwera");
     const std::optional<std::uint64_t> total = announced_total(response->header("Content-Length"));
+    if (total && *total > max_bytes) throw LocalError(kTooLarge);
     PartFile out(part);
     std::vector<char> block(chunk > 0 ? chunk : DOWNLOAD_CHUNK);
     while (true) {
-      if (cancel && cancel())
-        throw DownloadError(DownloadError::Kind::cancelled, "Pobieranie przerwane przez użytkownika.");
+      if (cancel && cancel()) throw cancelled();
       const std::size_t n = response->read(block);
       if (n == 0) break;
+      // Nothing beyond the announced or the largest size reaches the disk.
+      if (total && n > *total - got) throw LocalError("nieprawidłowa odpowiedź serwera");
+      if (n > max_bytes - got) throw LocalError(kTooLarge);
       out.write(block.data(), n);
       digest.update(block.data(), n);
       got += n;
@@ -161,6 +170,9 @@ DownloadResult download(std::string_view url, const fs::path& dest, std::string_
   } catch (const DownloadError&) {
     rm(part);
     throw;
+  } catch (const TransferStopped&) {
+    rm(part);
+    throw cancelled();
   } catch (const HttpsError& e) {
     rm(part);
     throw DownloadError(DownloadError::Kind::transfer, kFailed + e.what());

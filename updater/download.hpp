@@ -17,6 +17,8 @@ namespace terravid::updater {
 
 inline constexpr std::chrono::seconds DOWNLOAD_TIMEOUT{30};
 inline constexpr std::size_t DOWNLOAD_CHUNK = 262144;
+// More than any installer: a body without an end fails here instead of filling the disk.
+inline constexpr std::uint64_t DOWNLOAD_MAX_BYTES = std::uint64_t{1} << 30;
 
 // The one failure of download; the message is Polish and ready to show. The kind tells the caller what
 // happened without reading the message.
@@ -39,15 +41,18 @@ struct DownloadResult {
 
 // Called after each written block with the bytes received so far and the announced total, if any.
 using Progress = std::function<void(std::uint64_t got, std::optional<std::uint64_t> total)>;
-// Asked before each read; true stops the download.
-using CancelTest = std::function<bool()>;
+// Asked before each read and, through the opener, while the reply waits for the server; true stops the
+// download.
+using CancelTest = StopTest;
 
 // Downloads the https address `url` to `dest` through dest + ".part" (created with mode 0600, never
-// through a symbolic link), checking the bytes against `sha256` when it is not empty. Throws only
-// DownloadError; an existing `dest` changes only on success.
+// through a symbolic link), checking the bytes against `sha256` when it is not empty. A body longer than
+// its Content-Length or than `max_bytes` fails. Throws only DownloadError; an existing `dest` changes
+// only on success.
 DownloadResult download(std::string_view url, const std::filesystem::path& dest, std::string_view sha256 = {},
                         const Progress& progress = {}, const CancelTest& cancel = {}, const Opener& opener = {},
-                        std::chrono::seconds timeout = DOWNLOAD_TIMEOUT, std::size_t chunk = DOWNLOAD_CHUNK);
+                        std::chrono::seconds timeout = DOWNLOAD_TIMEOUT, std::size_t chunk = DOWNLOAD_CHUNK,
+                        std::uint64_t max_bytes = DOWNLOAD_MAX_BYTES);
 
 // A new folder for one download in the system's temporary folder, open to its owner alone.
 // Throws DownloadError.

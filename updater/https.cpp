@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <utility>
 
 namespace terravid::updater {
 
@@ -158,14 +159,45 @@ struct Transfer {
   }
 };
 
+// What bounds one transfer besides its time-out.
+struct Bounds {
+  std::size_t max_body = std::numeric_limits<std::size_t>::max();
+  std::chrono::seconds total{0};  // 0: no bound on the whole transfer
+  StopTest stop;
+};
+
+// The Content-Length value when it is plain decimal digits; nothing otherwise.
+std::optional<std::uint64_t> plain_length(std::string_view value) {
+  if (value.empty()) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    auto d = static_cast<std::uint64_t>(c - '0');
+    if (n > (UINT64_MAX - d) / 10) return std::nullopt;
+    n = n * 10 + d;
+  }
+  return n;
+}
+
+bool starts_with_nocase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
 class CurlResponse final : public Response {
  public:
-  CurlResponse(const std::string& url, std::chrono::seconds timeout, std::size_t max_body);
+  CurlResponse(const std::string& url, std::chrono::seconds timeout, Bounds bounds);
 
   std::optional<std::string> header(std::string_view name) override;
   std::size_t read(std::span<char> out) override;
 
  private:
+  static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self);
   template <typename T>
   void set(CURLoption option, T value);
@@ -176,14 +208,17 @@ class CurlResponse final : public Response {
   Transfer transfer_;
   CURL* const easy_ = transfer_.easy;
   CURLM* const multi_ = transfer_.multi;
-  std::size_t max_body_;
+  Bounds bounds_;
   std::size_t want_ = 1;   // body bytes the current read waits for
   std::string buffer_;     // body received and not yet read
   std::size_t received_ = 0;
+  std::optional<std::uint64_t> reply_length_;  // Content-Length of the reply whose headers are coming in
+  std::optional<std::uint64_t> length_;        // Content-Length of the final reply
   bool paused_ = false;    // libcurl holds a block back until the buffer is read
   bool done_ = false;
   bool status_ok_ = false;
   bool too_large_ = false;
+  bool too_long_ = false;  // more body than the Content-Length announced
   long bad_status_ = 0;
   CURLcode result_ = CURLE_OK;
 };
@@ -193,8 +228,8 @@ void CurlResponse::set(CURLoption option, T value) {
   if (curl_easy_setopt(easy_, option, value) != CURLE_OK) throw HttpsError("nie można przygotować połączenia");
 }
 
-CurlResponse::CurlResponse(const std::string& url, std::chrono::seconds timeout, std::size_t max_body)
-    : max_body_(max_body) {
+CurlResponse::CurlResponse(const std::string& url, std::chrono::seconds timeout, Bounds bounds)
+    : bounds_(std::move(bounds)) {
   if (!easy_ || !multi_) throw HttpsError("brak pamięci");
   // Zero would mean libcurl's own defaults: no bound on a stalled transfer.
   const long seconds = std::max<long>(1, static_cast<long>(timeout.count()));
@@ -210,20 +245,42 @@ CurlResponse::CurlResponse(const std::string& url, std::chrono::seconds timeout,
   set(CURLOPT_SSL_CTX_FUNCTION, &on_ssl_context);
   set(CURLOPT_USERAGENT, USER_AGENT.data());
   set(CURLOPT_CONNECTTIMEOUT, seconds);
-  // Less than one byte a second for `timeout` seconds: the wait for data has lasted too long.
-  set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+  set(CURLOPT_LOW_SPEED_LIMIT, LOW_SPEED_BYTES_PER_SECOND);
   set(CURLOPT_LOW_SPEED_TIME, seconds);
+  if (bounds_.total.count() > 0) set(CURLOPT_TIMEOUT, static_cast<long>(bounds_.total.count()));
   set(CURLOPT_NOSIGNAL, 1L);
+  // libcurl refuses a reply whose Content-Length is not a number; here such a reply only has no known
+  // length, so the length is read and kept in on_header and on_body instead.
+  set(CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+  set(CURLOPT_HEADERFUNCTION, &CurlResponse::on_header);
+  set(CURLOPT_HEADERDATA, static_cast<void*>(this));
   set(CURLOPT_WRITEFUNCTION, &CurlResponse::on_body);
   set(CURLOPT_WRITEDATA, static_cast<void*>(this));
-  if (max_body_ < static_cast<std::size_t>(std::numeric_limits<curl_off_t>::max()))
-    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_body_));
   if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) throw HttpsError("nie można przygotować połączenia");
   transfer_.added = true;
   // Open: the headers of the final reply are in once its first body bytes or its end arrive.
   while (buffer_.empty() && !done_) step();
   if (done_ && result_ != CURLE_OK) fail();
   check_status();
+}
+
+std::size_t CurlResponse::on_header(char* data, std::size_t size, std::size_t count, void* p) {
+  auto* self = static_cast<CurlResponse*>(p);
+  const std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    self->reply_length_.reset();
+  } else if (starts_with_nocase(line, "content-length:")) {
+    self->reply_length_ = plain_length(trim(line.substr(15)));
+  } else if (trim(line).empty()) {
+    // The end of a reply's headers; only the final reply has a success status.
+    long code = 0;
+    curl_easy_getinfo(self->easy_, CURLINFO_RESPONSE_CODE, &code);
+    if (code >= 200 && code <= 299) {
+      self->length_ = self->reply_length_;
+      if (self->length_ == 0u) self->done_ = true;
+    }
+  }
+  return size * count;
 }
 
 std::size_t CurlResponse::on_body(char* data, std::size_t size, std::size_t count, void* p) {
@@ -239,33 +296,55 @@ std::size_t CurlResponse::on_body(char* data, std::size_t size, std::size_t coun
     }
     self->status_ok_ = true;
   }
+  if (self->done_) {
+    // Bytes after the announced end of the body.
+    self->too_long_ = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
   if (self->buffer_.size() >= self->want_) {
     self->paused_ = true;
     return CURL_WRITEFUNC_PAUSE;
   }
-  if (len > self->max_body_ - self->received_) {
+  if (self->length_ && len > *self->length_ - self->received_) {
+    self->too_long_ = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  if (len > self->bounds_.max_body - self->received_) {
     self->too_large_ = true;
     return CURL_WRITEFUNC_ERROR;
   }
   self->buffer_.append(data, len);
   self->received_ += len;
+  // The body has ended: a server that keeps the connection open is not waited for.
+  if (self->length_ && self->received_ == *self->length_) self->done_ = true;
   return len;
 }
 
 // Runs the transfer until it has ended, the buffer holds what the read waits for, or a wait for the
-// network has passed.
+// network has passed; then asks the stop test.
 void CurlResponse::step() {
   int running = 0;
   if (curl_multi_perform(multi_, &running) != CURLM_OK) throw HttpsError("błąd biblioteki HTTPS");
+  if (too_long_) {
+    done_ = true;
+    result_ = CURLE_WRITE_ERROR;
+    return;
+  }
+  if (done_) return;
   if (running == 0) {
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi_, &left))
       if (msg->msg == CURLMSG_DONE) result_ = msg->data.result;
+    // libcurl was told to ignore the length, so it takes an early close for the end of the body.
+    if (result_ == CURLE_OK && length_ && received_ < *length_) result_ = CURLE_PARTIAL_FILE;
     done_ = true;
     return;
   }
   if (paused_ || buffer_.size() >= want_) return;
-  if (curl_multi_poll(multi_, nullptr, 0, 1000, nullptr) != CURLM_OK) throw HttpsError("błąd biblioteki HTTPS");
+  // Short waits, so that a stop request is seen soon whatever the server does.
+  const int wait_ms = bounds_.stop ? 50 : 1000;
+  if (curl_multi_poll(multi_, nullptr, 0, wait_ms, nullptr) != CURLM_OK) throw HttpsError("błąd biblioteki HTTPS");
+  if (bounds_.stop && bounds_.stop()) throw TransferStopped();
 }
 
 void CurlResponse::check_status() {
@@ -278,6 +357,7 @@ void CurlResponse::check_status() {
 
 void CurlResponse::fail() const {
   if (bad_status_ != 0) throw HttpsError("serwer odpowiedział kodem HTTP " + std::to_string(bad_status_));
+  if (too_long_) throw HttpsError("nieprawidłowa odpowiedź serwera");
   if (too_large_ || result_ == CURLE_FILESIZE_EXCEEDED) throw HttpsError("odpowiedź serwera jest zbyt duża");
   throw HttpsError(describe(result_));
 }
@@ -313,12 +393,14 @@ bool global_init() {
   return ok;
 }
 
-std::unique_ptr<Response> default_opener(const std::string& url, std::chrono::seconds timeout) {
-  return std::make_unique<CurlResponse>(url, timeout, std::numeric_limits<std::size_t>::max());
+std::unique_ptr<Response> default_opener(const std::string& url, std::chrono::seconds timeout,
+                                         const StopTest& stop) {
+  return std::make_unique<CurlResponse>(url, timeout, Bounds{.stop = stop});
 }
 
-std::string default_fetch(const std::string& url, std::chrono::seconds timeout, std::size_t max_bytes) {
-  CurlResponse response(url, timeout, max_bytes);
+std::string default_fetch(const std::string& url, std::chrono::seconds timeout, std::size_t max_bytes,
+                          std::chrono::seconds total) {
+  CurlResponse response(url, timeout, Bounds{.max_body = max_bytes, .total = total, .stop = {}});
   std::string body;
   std::string block(65536, '\0');
   while (std::size_t n = response.read(block)) body.append(block.data(), n);

@@ -22,6 +22,13 @@ std::optional<std::string> text_entry(const json& manifest, const char* key) {
   return it->get<std::string>();
 }
 
+// Characters of a UTF-8 text: the bytes that begin one.
+std::size_t char_count(std::string_view s) {
+  std::size_t n = 0;
+  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 }  // namespace
 
 std::string update_base_url() {
@@ -46,7 +53,7 @@ CheckResult check_status(std::string_view current_version, const std::string& ur
     if (manifest.is_discarded() || !manifest.is_object()) return error();
 
     auto version = text_entry(manifest, "version");
-    if (!version || version->empty()) return error();
+    if (!version || version->empty() || char_count(*version) > MAX_VERSION_CHARS) return error();
     if (!is_newer(*version, current_version)) return {"current", std::nullopt};
 
     auto link = text_entry(manifest, "url");

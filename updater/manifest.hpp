@@ -2,6 +2,7 @@
 // The update check: reads the manifest latest.json from the update server and compares the version it
 // names with the running one.
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +12,9 @@ namespace terravid::updater {
 
 // Time-out of the manifest fetch: it bounds the connection and each wait for data.
 inline constexpr std::chrono::seconds DEFAULT_TIMEOUT{5};
+
+// Longer than any real version: a manifest whose version has more characters is not a manifest.
+inline constexpr std::size_t MAX_VERSION_CHARS = 64;
 
 // https address of the update server without the closing slash: TERRAVID_UPDATE_BASE_URL in the
 // environment when set, else the address the build was configured with.
@@ -41,7 +45,8 @@ using Fetch = std::function<std::string(const std::string& url, std::chrono::sec
 
 // Reads the manifest at `url` through `fetch` (default_fetch when empty) and compares its version with
 // `current_version`. Never throws: a manifest that cannot be fetched or read, is not a JSON object, names
-// no version or has an unusable url, notes or sha256 gives "error"; an equal or older version "current".
+// no version or one over MAX_VERSION_CHARS characters, or has an unusable url, notes or sha256 gives
+// "error"; an equal or older version "current".
 CheckResult check_status(std::string_view current_version, const std::string& url = MANIFEST_URL(),
                          const Fetch& fetch = {}, std::chrono::seconds timeout = DEFAULT_TIMEOUT) noexcept;
 

@@ -1,12 +1,26 @@
 #include "app/logic/updates.hpp"
 
 #include <charconv>
+#include <cstdlib>
+
+#include "terravid/base/text.hpp"
 
 namespace terravid::app {
 
 namespace {
 
 std::string quoted(const std::filesystem::path& p) { return "„" + p.string() + "\""; }
+
+// A whole number of the environment variable `name` when it holds one above 0.
+std::optional<std::uint64_t> env_number(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || !*value) return std::nullopt;
+  std::uint64_t n = 0;
+  const char* end = value + std::char_traits<char>::length(value);
+  auto [at, ec] = std::from_chars(value, end, n);
+  if (ec != std::errc() || at != end || n == 0) return std::nullopt;
+  return n;
+}
 
 }  // namespace
 
@@ -29,11 +43,38 @@ double download_percent(std::uint64_t got, std::uint64_t total) {
   return static_cast<double>(got) * 100.0 / static_cast<double>(total);
 }
 
+std::string shown_version(std::string_view version) { return quoted_head(version, SHOWN_VERSION_CHARS); }
+
+std::string offer_notes(std::string_view notes) {
+  std::string out;
+  out.reserve(notes.size());
+  for (std::size_t from = 0;;) {
+    const std::size_t end = notes.find('\n', from);
+    out += quoted_head(notes.substr(from, end == std::string_view::npos ? end : end - from), OFFER_NOTES_LINE_CHARS);
+    if (end == std::string_view::npos) break;
+    out += '\n';
+    from = end + 1;
+  }
+  return out;
+}
+
+std::string question_notes(std::string_view notes) {
+  // The end of the last line shown: the line feed that ends line QUESTION_NOTES_LINES, if any.
+  std::size_t end = std::string_view::npos;
+  for (std::size_t line = 0, from = 0; line < QUESTION_NOTES_LINES; ++line) {
+    end = notes.find('\n', from);
+    if (end == std::string_view::npos) break;
+    from = end + 1;
+  }
+  // The lines that fit, then the cut by characters; quoted_head marks either cut.
+  return quoted_head(notes, std::min(QUESTION_NOTES_CHARS, cp_len(notes.substr(0, end))));
+}
+
 std::string update_question(const updater::UpdateInfo& info, std::string_view app_version) {
-  std::string text = "Dostępna nowa wersja: " + info.version;
+  std::string text = "Dostępna nowa wersja: " + shown_version(info.version);
   text += "\nMasz zainstalowaną: ";
   text += app_version;
-  if (!info.notes.empty()) text += "\n\nNowości:\n" + info.notes;
+  if (!info.notes.empty()) text += "\n\nNowości:\n" + question_notes(info.notes);
   text +=
       "\n\nPobrać i zainstalować teraz?\nProgram pobierze instalator, zamknie się i uruchomi aktualizację.\n"
       "(Nie — otworzę stronę pobierania w przeglądarce.)";
@@ -46,10 +87,14 @@ std::optional<updater::UpdateInfo> silent_offer(const updater::CheckResult& resu
   return result.info;
 }
 
-bool download_cancelled(bool cancel_flag, std::optional<updater::DownloadError::Kind> kind) {
-  // A file that arrived whole but differs from the checksum may have been substituted: the user hears of
-  // it even when cancel came too late to stop the download.
-  return cancel_flag && kind != updater::DownloadError::Kind::checksum;
+DownloadLimits download_limits() {
+  DownloadLimits limits;
+  const char* driver = std::getenv("TERRAVID_TEST_DRIVER");
+  if (!driver || !*driver) return limits;
+  if (auto seconds = env_number("TERRAVID_TEST_DOWNLOAD_TIMEOUT"))
+    limits.timeout = std::chrono::seconds(static_cast<std::chrono::seconds::rep>(*seconds));
+  if (auto bytes = env_number("TERRAVID_TEST_DOWNLOAD_MAX_BYTES")) limits.max_bytes = *bytes;
+  return limits;
 }
 
 std::string download_failed_question(std::string_view err) {

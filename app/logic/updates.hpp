@@ -1,5 +1,7 @@
 #pragma once
 // Texts and decisions of the window's update checks, offer, download and installation; no Tk.
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -20,17 +22,44 @@ std::string download_progress_text(std::uint64_t got, std::optional<std::uint64_
 // The value of the progress bar (0 to 100) for `got` of `total` bytes.
 double download_percent(std::uint64_t got, std::uint64_t total);
 
-// The question of the manual check for a newer version.
+// Characters of an offered version that the windows show; a manifest may name up to
+// updater::MAX_VERSION_CHARS.
+inline constexpr std::size_t SHOWN_VERSION_CHARS = 32;
+
+// The offered version as the windows show it: its first SHOWN_VERSION_CHARS characters, "…" when cut.
+std::string shown_version(std::string_view version);
+
+// Characters of one line of the release notes in the offer's notes box: the box scrolls through any
+// number of lines, but Tk lays out a long line anew whenever it is scrolled.
+inline constexpr std::size_t OFFER_NOTES_LINE_CHARS = 5000;
+
+// The release notes as the offer shows them: every line cut to OFFER_NOTES_LINE_CHARS characters, "…"
+// where cut.
+std::string offer_notes(std::string_view notes);
+
+// Bounds of the release notes in the manual check's question, whose box grows with its text.
+inline constexpr std::size_t QUESTION_NOTES_CHARS = 400;
+inline constexpr std::size_t QUESTION_NOTES_LINES = 10;
+
+// The release notes as the question shows them: at most QUESTION_NOTES_LINES lines and
+// QUESTION_NOTES_CHARS characters, "…" when cut.
+std::string question_notes(std::string_view notes);
+
+// The question of the manual check for a newer version, with the version and the notes cut as above.
 std::string update_question(const updater::UpdateInfo& info, std::string_view app_version);
 
 // What the silent start-up check hands to the window: the newer version unless it is the silenced one
 // (compared as texts; an empty silenced version silences nothing); nothing for any other result.
 std::optional<updater::UpdateInfo> silent_offer(const updater::CheckResult& result, std::string_view skip_version);
 
-// Whether a failed download counts as cancelled: the cancel flag was set when the failure is handled,
-// unless the file failed its checksum, which is always reported. `kind` is none for a failure that was
-// no DownloadError.
-bool download_cancelled(bool cancel_flag, std::optional<updater::DownloadError::Kind> kind);
+// The time-out and the size ceiling that the window's download uses: updater::download's defaults,
+// lowered only for a test run (TERRAVID_TEST_DRIVER set) by TERRAVID_TEST_DOWNLOAD_TIMEOUT (seconds) and
+// TERRAVID_TEST_DOWNLOAD_MAX_BYTES.
+struct DownloadLimits {
+  std::chrono::seconds timeout = updater::DOWNLOAD_TIMEOUT;
+  std::uint64_t max_bytes = updater::DOWNLOAD_MAX_BYTES;
+};
+DownloadLimits download_limits();
 
 // The question after a failed download: the failure's message and whether to open the download page.
 std::string download_failed_question(std::string_view err);

@@ -54,7 +54,7 @@ void grab_when_mapped(const tk::Interp& ui, const std::string& win) {
 
 void App::_download_and_install(const updater::UpdateInfo& info) {
   const std::string url = info.url;
-  const std::string ver = info.version;
+  const std::string ver = shown_version(info.version);
   if (url.empty()) {
     ui.call({"tk_messageBox", "-parent", ".", "-icon", "warning", "-type", "ok", "-title", "Aktualizacja", "-message",
              "Manifest nie zawiera adresu pobierania."});
@@ -74,8 +74,8 @@ void App::_download_and_install(const updater::UpdateInfo& info) {
   ui.call({"ttk::label", win + ".lbl", "-text", "Łączenie z serwerem…", "-padding", Obj::list({12, 0, 12, 6})});
   ui.call({"pack", win + ".lbl", "-anchor", "w"});
 
-  // The flag is set here, on the event loop, and read by the worker before each block and by the loop
-  // when a failure is handled.
+  // The flag is set here, on the event loop, and read by the worker before each block and during every
+  // wait for the server, and by the loop when a failure is handled.
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   auto ask_cancel = [cancel] { cancel->store(true); };
   _button(win + ".cancel", "Anuluj", ask_cancel);
@@ -84,7 +84,7 @@ void App::_download_and_install(const updater::UpdateInfo& info) {
   ui.call({"update", "idletasks"});
   grab_when_mapped(ui, win);
 
-  tk::start_worker([this, win, info, cancel] {
+  tk::start_worker([this, win, info, cancel, limits = download_limits()] {
     std::filesystem::path dir;
     // The folder goes with a failed download; it holds nothing then, and remove leaves a folder that
     // does hold something.
@@ -102,18 +102,16 @@ void App::_download_and_install(const updater::UpdateInfo& info) {
           [this, win](std::uint64_t got, std::optional<std::uint64_t> total) {
             tk::post([this, win, got, total] { paint(ui, win, got, total); });
           },
-          [cancel] { return cancel->load(); });
+          [cancel] { return cancel->load(); }, {}, limits.timeout, updater::DOWNLOAD_CHUNK, limits.max_bytes);
       tk::post([this, win, res, info] { _install_downloaded(win, res, info); });
     } catch (const updater::DownloadError& e) {
       remove_dir();
-      tk::post([this, win, err = std::string(e.what()), kind = e.kind(), cancel] {
-        _download_failed(win, err, download_cancelled(cancel->load(), kind));
-      });
+      // A failure seen after a cancel request is a cancellation, whatever its cause.
+      tk::post([this, win, err = std::string(e.what()), cancel] { _download_failed(win, err, cancel->load()); });
     } catch (...) {
       remove_dir();
       tk::post([this, win, cancel] {
-        _download_failed(win, "Nie udało się pobrać pliku: nieoczekiwany błąd",
-                         download_cancelled(cancel->load(), std::nullopt));
+        _download_failed(win, "Nie udało się pobrać pliku: nieoczekiwany błąd", cancel->load());
       });
     }
   });
@@ -135,7 +133,7 @@ void App::_download_failed(const std::string& win, const std::string& err, bool 
 void App::_install_downloaded(const std::string& win, const updater::DownloadResult& res,
                               const updater::UpdateInfo& info) {
   close_window(ui, win);
-  const std::string ver = info.version;
+  const std::string ver = shown_version(info.version);
   // A file compared with nothing is never started.
   if (!res.verified) {
     set_status(installer_kept_status(res.path));

@@ -2,15 +2,27 @@
 // ask not to be reminded of it again.
 #include <string>
 
+#include "app/logic/updates.hpp"
 #include "app/window/app.hpp"
 
 namespace terravid::app {
 
 using tk::Obj;
 
+namespace {
+
+// The notes box in characters of TkDefaultFont and in lines: fixed, so that no text from the server
+// makes the window larger; longer notes scroll.
+constexpr int kNotesWidth = 60;
+constexpr int kNotesHeight = 8;
+
+}  // namespace
+
 void App::_offer_update(const updater::UpdateInfo& info) {
+  // The version as the manifest gives it is what may be silenced; the windows show it cut.
   const std::string ver = info.version;
-  set_status("Dostępna aktualizacja " + ver);
+  const std::string shown = shown_version(ver);
+  set_status("Dostępna aktualizacja " + shown);
 
   const std::string win = ".update_offer";
   if (ui.call({"winfo", "exists", win}).to_bool()) ui.call({"destroy", win});
@@ -26,15 +38,26 @@ void App::_offer_update(const updater::UpdateInfo& info) {
   ui.call({"ttk::frame", f, "-padding", 14});
   ui.call({"pack", f, "-fill", "both", "-expand", 1});
   ui.call(
-      {"ttk::label", f + ".new", "-text", "Jest nowsza wersja: " + ver, "-font", Obj::list({"Segoe UI", 11, "bold"})});
+      {"ttk::label", f + ".new", "-text", "Jest nowsza wersja: " + shown, "-font", Obj::list({"Segoe UI", 11, "bold"})});
   ui.call({"pack", f + ".new", "-anchor", "w"});
   ui.call({"ttk::label", f + ".have", "-text", "Masz zainstalowaną: " + prog.APP_VERSION});
   ui.call({"pack", f + ".have", "-anchor", "w", "-pady", Obj::list({2, 8})});
   if (!info.notes.empty()) {
     ui.call({"ttk::labelframe", f + ".notes", "-text", "Co nowego", "-padding", 8});
     ui.call({"pack", f + ".notes", "-anchor", "w", "-fill", "x", "-pady", Obj::list({0, 10})});
-    ui.call({"ttk::label", f + ".notes.text", "-text", info.notes, "-justify", "left", "-wraplength", 420});
-    ui.call({"pack", f + ".notes.text", "-anchor", "w"});
+    const std::string text = f + ".notes.text";
+    const std::string bar = f + ".notes.scroll";
+    ui.call({"text", text, "-width", kNotesWidth, "-height", kNotesHeight, "-wrap", "word", "-font", "TkDefaultFont",
+             "-relief", "flat", "-borderwidth", 0, "-highlightthickness", 0, "-padx", 0, "-pady", 0, "-cursor", "",
+             "-yscrollcommand", Obj::list({bar, "set"})});
+    // Read-only and in the frame's colour, so that it reads as the window's text rather than a field.
+    const std::string background = ui.call({"ttk::style", "lookup", "TFrame", "-background"}).str();
+    if (!background.empty()) ui.call({text, "configure", "-background", background});
+    ui.call({"ttk::scrollbar", bar, "-orient", "vertical", "-command", Obj::list({text, "yview"})});
+    ui.call({text, "insert", "1.0", offer_notes(info.notes)});
+    ui.call({text, "configure", "-state", "disabled"});
+    ui.call({"pack", bar, "-side", "right", "-fill", "y"});
+    ui.call({"pack", text, "-side", "left", "-fill", "both", "-expand", 1});
   }
   ui.call({"ttk::checkbutton", f + ".skip", "-text", "Nie przypominaj mi o tej wersji", "-variable", var_skip.name()});
   ui.call({"pack", f + ".skip", "-anchor", "w", "-pady", Obj::list({0, 10})});

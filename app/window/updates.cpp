@@ -23,7 +23,7 @@ void App::check_updates() {
 void App::_show_update_result(const updater::CheckResult& result) {
   if (result.status == "update" && result.info) {
     const updater::UpdateInfo& info = *result.info;
-    set_status("Dostępna aktualizacja " + info.version);
+    set_status("Dostępna aktualizacja " + shown_version(info.version));
     const std::string answer =
         ui.call({"tk_messageBox", "-parent", ".", "-icon", "question", "-type", "yesno", "-title",
                  "Aktualizacja dostępna", "-message", update_question(info, prog.APP_VERSION)})

@@ -265,20 +265,37 @@ void HttpsTestServer::handle(int fd) {
   for (const auto& [key, value] : reply.headers) out += key + ": " + value + "\r\n";
   std::string length = reply.content_length.value_or(std::to_string(reply.body.size()));
   if (!length.empty()) out += "Content-Length: " + length + "\r\n";
-  out += "Connection: close\r\n\r\n";
-  bool ok;
-  if (reply.drip.count() == 0) {
-    ok = write_all(ssl.get(), out + reply.body);
-  } else {
-    const std::size_t at_once = std::min(reply.drip_from, reply.body.size());
-    ok = write_all(ssl.get(), out + reply.body.substr(0, at_once));
-    for (std::size_t i = at_once; ok && i < reply.body.size() && !stop_; ++i) {
-      for (auto waited = std::chrono::milliseconds(0); waited < reply.drip && !stop_;
-           waited += std::chrono::milliseconds(10))
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      ok = write_all(ssl.get(), std::string_view(reply.body).substr(i, 1));
+  out += reply.keep_open ? "\r\n" : "Connection: close\r\n\r\n";
+  // Waits in short steps, so that the server stops soon when it is destroyed; false once the client has
+  // hung up (after its request it sends nothing but the end of the connection).
+  auto pause = [this, fd](std::chrono::milliseconds length) {
+    for (auto waited = std::chrono::milliseconds(0); waited < length; waited += std::chrono::milliseconds(10)) {
+      if (stop_) return false;
+      pollfd p{fd, POLLIN | POLLRDHUP, 0};
+      if (::poll(&p, 1, 10) != 0) return false;
     }
+    return !stop_;
+  };
+  std::string_view body = reply.body;
+  const std::size_t at_once = reply.drip.count() == 0 ? body.size() : std::min(reply.drip_from, body.size());
+  bool ok = pause(reply.delay) && write_all(ssl.get(), out + std::string(body.substr(0, at_once)));
+  std::size_t at = at_once;
+  const std::size_t piece = std::max<std::size_t>(1, reply.drip_bytes);
+  while (ok && !stop_ && !body.empty()) {
+    if (at >= body.size()) {
+      if (!reply.endless) break;
+      at = 0;
+    }
+    if (reply.drip.count() == 0) {
+      ok = write_all(ssl.get(), body.substr(at));
+      at = body.size();
+      continue;
+    }
+    const std::size_t n = std::min(piece, body.size() - at);
+    ok = pause(reply.drip) && write_all(ssl.get(), body.substr(at, n));
+    at += n;
   }
+  if (ok && reply.keep_open) ok = pause(std::chrono::hours(1));
   if (ok) SSL_shutdown(ssl.get());
   ERR_clear_error();
 }

@@ -56,8 +56,12 @@ struct Reply {
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;  // sent after the status line
   std::optional<std::string> content_length;  // the Content-Length value; unset: the body's size; "": none
-  std::chrono::milliseconds drip{0};          // pause before each byte of the body
+  std::chrono::milliseconds delay{0};         // pause before the status line
+  std::chrono::milliseconds drip{0};          // pause before each piece of the body
+  std::size_t drip_bytes = 1;                 // bytes of each piece after a pause
   std::size_t drip_from = 0;                  // bytes of the body sent at once before the pauses begin
+  bool endless = false;                       // the body again and again, until the client hangs up
+  bool keep_open = false;                     // no "Connection: close"; open after the body until the client hangs up
 
   static Reply redirect(std::string location, int status = 302);
 };
@@ -71,7 +75,8 @@ struct Request {
   std::optional<std::string> header(std::string_view name) const;
 };
 
-// Serves one connection at a time, each with one reply and "Connection: close". A target without a
+// Serves one connection at a time, each with one reply and, unless the reply keeps it open,
+// "Connection: close". A target without a
 // scripted reply gets 404. Stops when destroyed.
 class HttpsTestServer {
  public:

@@ -67,6 +67,17 @@ TEST(CheckStatus, EachServerBehaviourGivesItsStatus) {
   no_length.content_length = "";
   Reply drip = json(R"({"version":"9.9.9"})");
   drip.drip = 1500ms;
+  // Five bytes a second: each wait for data is short, the whole manifest would take 30 s.
+  Reply trickle = json(R"({"version":"9.9.9","notes":")" + std::string(120, 'x') + R"("})");
+  trickle.drip = 200ms;
+  Reply kept_open = json(R"({"version":"1.8.0"})");
+  kept_open.keep_open = true;
+  const std::string v64 = "1.8.0-" + std::string(58, 'a');
+  const std::string v64_polish = "1.8.0 " + [] {
+    std::string s;
+    for (int i = 0; i < 58; ++i) s += "ą";
+    return s;
+  }();
 
   const std::vector<ServerCase> cases = {
       {"newer version",
@@ -90,12 +101,20 @@ TEST(CheckStatus, EachServerBehaviourGivesItsStatus) {
       {"empty version", {{kManifest, json(R"({"version":""})")}}, "error"},
       {"null version", {{kManifest, json(R"({"version":null})")}}, "error"},
       {"version a number", {{kManifest, json(R"({"version":1.8})")}}, "error"},
+      {"version of 64 characters", {{kManifest, json(R"({"version":")" + v64 + R"("})")}}, "update",
+       UpdateInfo{v64, "", "", ""}},
+      {"version of 64 two-byte characters", {{kManifest, json(R"({"version":")" + v64_polish + R"("})")}}, "update",
+       UpdateInfo{v64_polish, "", "", ""}},
+      {"version of 65 characters", {{kManifest, json(R"({"version":")" + v64 + R"(a"})")}}, "error"},
+      {"older version of 65 characters", {{kManifest, json(R"({"version":"1.6-)" + std::string(61, 'a') + R"("})")}},
+       "error"},
       {"sha256 a number", {{kManifest, json(R"({"version":"1.8.0","sha256":123})")}}, "error"},
       {"url a list", {{kManifest, json(R"({"version":"1.8.0","url":["https://x"]})")}}, "error"},
       {"not UTF-8", {{kManifest, json("{\"version\":\"1.8.0\",\"notes\":\"\xC5\"}")}}, "error"},
       {"over 1 MiB", {{kManifest, json(R"({"version":"1.8.0","notes":")" + big_notes + R"("})")}}, "error"},
       {"over 1 MiB without Content-Length", {{kManifest, no_length}}, "error"},
       {"404", {{kManifest, Reply(R"({"version":"1.8.0"})", 404)}}, "error"},
+      {"connection kept open after the body", {{kManifest, kept_open}}, "update", UpdateInfo{"1.8.0", "", "", ""}},
       {"redirect to https",
        {{kManifest, Reply::redirect("{base}/Terravid/v2/latest.json")},
         {"/Terravid/v2/latest.json", json(R"({"version":"1.8.0"})")}},
@@ -112,6 +131,7 @@ TEST(CheckStatus, EachServerBehaviourGivesItsStatus) {
       {"manifest address http://", {{kManifest, json(R"({"version":"1.8.0"})")}}, "error", std::nullopt,
        Cert::trusted, 0, true},
       {"slow drip", {{kManifest, drip}}, "error", std::nullopt, Cert::trusted, 1, false, 1s},
+      {"trickle under the low speed", {{kManifest, trickle}}, "error", std::nullopt, Cert::trusted, 1, false, 1s},
   };
   trust();
   for (const auto& c : cases) {
@@ -131,9 +151,30 @@ TEST(CheckStatus, EachServerBehaviourGivesItsStatus) {
     if (c.connections) {
       EXPECT_EQ(server.connections(), *c.connections);
     }
-    // Each wait is bounded by the time-out, the whole transfer is not: the drip stops well before its end.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+    // The slow servers are given up a little after the time-out, long before their manifest would end.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
   }
+}
+
+// A server that keeps sending, fast enough for each wait, never ends its manifest: the fetch gives up at
+// its limit on the whole transfer, long before the size limit.
+TEST(DefaultFetch, GivesUpAnEndlessManifestAtItsTotalLimit) {
+  trust();
+  HttpsTestServer server(trust().ca.issue("127.0.0.1"));
+  Reply endless(R"({"version":"1.8.0","notes":")" + std::string(2000, 'x'));
+  endless.content_length = "";
+  endless.endless = true;
+  endless.drip = 100ms;
+  endless.drip_bytes = 2048;
+  server.serve(kManifest, endless);
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    terravid::updater::default_fetch(server.url(kManifest), 5s, terravid::updater::MANIFEST_MAX_BYTES, 2s);
+    ADD_FAILURE() << "no error";
+  } catch (const terravid::updater::HttpsError& e) {
+    EXPECT_STREQ(e.what(), "serwer nie odpowiedział w wyznaczonym czasie");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 }
 
 TEST(CheckStatus, SendsOneGetWithTheUserAgentAlone) {

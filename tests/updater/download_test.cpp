@@ -105,6 +105,18 @@ TEST(Download, EachServerBehaviourEndsInVerifiedFileOrError) {
   drip.drip = 1500ms;
   Reply short_body(body.substr(0, 1000));
   short_body.content_length = std::to_string(size);
+  // Five bytes a second: each wait for data is short, the whole body would take 20 s.
+  Reply trickle(body.substr(0, 100));
+  trickle.drip = 200ms;
+  Reply long_body(body);
+  long_body.content_length = "1000";
+  Reply endless(body);
+  endless.content_length = "";
+  endless.endless = true;
+  Reply kept_open(body);
+  kept_open.keep_open = true;
+  const std::uint64_t ceiling = 4 * 262144;
+  const std::vector<Step> ceiling_steps = {{262144, {}}, {524288, {}}, {786432, {}}, {ceiling, {}}};
 
   struct Case {
     std::string name;
@@ -116,6 +128,7 @@ TEST(Download, EachServerBehaviourEndsInVerifiedFileOrError) {
     int cancel_after = -1;  // progress steps after which the cancel test answers true
     bool verified = true;
     std::chrono::seconds timeout = terravid::updater::DOWNLOAD_TIMEOUT;
+    std::uint64_t max_bytes = terravid::updater::DOWNLOAD_MAX_BYTES;
   };
   const std::vector<Case> cases = {
       {"right checksum", reply(), sum, std::nullopt, "", all_steps},
@@ -124,10 +137,19 @@ TEST(Download, EachServerBehaviourEndsInVerifiedFileOrError) {
       {"checksum mismatch", reply(), sha256_hex("inny plik"), Kind::checksum, kMismatch, all_steps},
       {"empty body", Reply{}, sum, Kind::empty, "Serwer zwrócił pusty plik."},
       {"no Content-Length", reply(""), sum, std::nullopt, "", unannounced(all_steps)},
+      {"connection kept open after the body", kept_open, sum, std::nullopt, "", all_steps},
       {"Content-Length with a sign", reply("+" + std::to_string(size)), sum, std::nullopt, "",
        unannounced(all_steps)},
-      {"Content-Length not a number", reply("abc"), sum, Kind::transfer,
+      {"Content-Length not a number", reply("abc"), sum, std::nullopt, "", unannounced(all_steps)},
+      {"Content-Length a number and more", reply(std::to_string(size) + "abc"), sum, std::nullopt, "",
+       unannounced(all_steps)},
+      {"body longer than Content-Length", long_body, sum, Kind::transfer,
        "Nie udało się pobrać pliku: nieprawidłowa odpowiedź serwera"},
+      {"endless body", endless, sum, Kind::transfer, "Nie udało się pobrać pliku: odpowiedź serwera jest zbyt duża",
+       ceiling_steps, -1, true, terravid::updater::DOWNLOAD_TIMEOUT, ceiling},
+      {"announced size over the ceiling", reply(), sum, Kind::transfer,
+       "Nie udało się pobrać pliku: odpowiedź serwera jest zbyt duża", {}, -1, true,
+       terravid::updater::DOWNLOAD_TIMEOUT, size - 1},
       {"404", Reply(body, 404), sum, Kind::transfer,
        "Nie udało się pobrać pliku: serwer odpowiedział kodem HTTP 404"},
       {"body shorter than Content-Length", short_body, sum, Kind::transfer,
@@ -140,6 +162,8 @@ TEST(Download, EachServerBehaviourEndsInVerifiedFileOrError) {
        "Nie udało się pobrać pliku: dozwolone są tylko adresy https://"},
       {"slow drip", drip, sum, Kind::transfer,
        "Nie udało się pobrać pliku: serwer nie odpowiedział w wyznaczonym czasie", {}, -1, true, 1s},
+      {"trickle under the low speed", trickle, sum, Kind::transfer,
+       "Nie udało się pobrać pliku: serwer nie odpowiedział w wyznaczonym czasie", {}, -1, true, 1s},
   };
   trust();
   for (const auto& c : cases) {
@@ -150,8 +174,10 @@ TEST(Download, EachServerBehaviourEndsInVerifiedFileOrError) {
     std::vector<Step> steps;
     auto progress = [&](std::uint64_t got, std::optional<std::uint64_t> total) { steps.push_back({got, total}); };
     auto cancel = [&] { return c.cancel_after >= 0 && steps.size() >= static_cast<std::size_t>(c.cancel_after); };
+    const auto start = std::chrono::steady_clock::now();
     try {
-      DownloadResult r = download(server.url(kTarget), folder.dest, c.sha256, progress, cancel, {}, c.timeout);
+      DownloadResult r = download(server.url(kTarget), folder.dest, c.sha256, progress, cancel, {}, c.timeout,
+                                  terravid::updater::DOWNLOAD_CHUNK, c.max_bytes);
       EXPECT_FALSE(c.error) << "succeeded";
       EXPECT_EQ(r.path, folder.dest);
       EXPECT_EQ(r.sha256, sum);
@@ -168,6 +194,49 @@ TEST(Download, EachServerBehaviourEndsInVerifiedFileOrError) {
     }
     EXPECT_EQ(steps, c.steps);
     EXPECT_FALSE(exists_at_all(folder.part));
+    // No server behaviour keeps a download alive: the slow ones end a little after their time-out.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+  }
+}
+
+// A cancel request ends the download while it waits for a server that sends nothing or next to nothing,
+// not at the end of the wait: the time-out here is far longer than the test may take.
+TEST(Download, CancelEndsAnyWaitForTheServer) {
+  const std::string body = installer_bytes();
+  Reply silent_first(body);
+  silent_first.delay = 60s;
+  Reply silent_mid_body(body);
+  silent_mid_body.drip_from = 1000;
+  silent_mid_body.drip = 60s;
+  Reply trickle(body);
+  trickle.drip = 100ms;
+  struct Case {
+    const char* name;
+    Reply reply;
+  };
+  const Case cases[] = {
+      {"silent before its reply", silent_first},
+      {"silent in the body", silent_mid_body},
+      {"trickle", trickle},
+  };
+  trust();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpsTestServer server(trust().ca.issue("127.0.0.1"));
+    server.serve(kTarget, c.reply);
+    Folder folder;
+    const auto cancel_at = std::chrono::steady_clock::now() + 500ms;
+    auto cancel = [&] { return std::chrono::steady_clock::now() >= cancel_at; };
+    try {
+      download(server.url(kTarget), folder.dest, sha256_hex(body), {}, cancel, {}, 60s);
+      ADD_FAILURE() << "no error";
+    } catch (const DownloadError& e) {
+      EXPECT_EQ(e.kind(), Kind::cancelled);
+      EXPECT_STREQ(e.what(), "Pobieranie przerwane przez użytkownika.");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - cancel_at, 2s);
+    EXPECT_FALSE(exists_at_all(folder.part));
+    EXPECT_EQ(slurp(folder.dest), "stary instalator");
   }
 }
 
@@ -312,7 +381,7 @@ TEST(Download, CancelAfterTheLastReadDoesNotHideTheOutcome) {
     SCOPED_TRACE(c.name);
     Folder folder;
     bool cancel_pressed = false;
-    auto opener = [&](const std::string& url, std::chrono::seconds timeout) {
+    auto opener = [&](const std::string& url, std::chrono::seconds timeout, const terravid::updater::StopTest&) {
       EXPECT_EQ(url, "https://example.invalid/x.exe");
       EXPECT_EQ(timeout, terravid::updater::DOWNLOAD_TIMEOUT);
       return std::make_unique<ScriptedResponse>("MZ instalator", [&] { cancel_pressed = true; });

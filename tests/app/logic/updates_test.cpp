@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +17,6 @@ namespace {
 
 using updater::CheckResult;
 using updater::UpdateInfo;
-using Kind = updater::DownloadError::Kind;
 
 constexpr std::uint64_t MB = 1048576;
 
@@ -96,20 +99,113 @@ TEST(SilentOffer, OffersOnlyANewerVersionThatIsNotTheSilencedText) {
   }
 }
 
-TEST(DownloadCancelled, TheFlagDecidesExceptForAChecksumMismatch) {
+TEST(UpdateTexts, VersionAndNotesFromTheServerAreShownCut) {
   struct Case {
-    bool flag;
-    std::optional<Kind> kind;
-    bool want;
+    std::string name;
+    std::string in;
+    std::string want;
   };
-  const Case cases[] = {
-      {true, Kind::cancelled, true},   {true, Kind::transfer, true},   {true, Kind::empty, true},
-      {true, Kind::address, true},     {true, std::nullopt, true},     {true, Kind::checksum, false},
-      {false, Kind::cancelled, false}, {false, Kind::transfer, false}, {false, Kind::checksum, false},
+  const std::string v32(32, '9');
+  const std::vector<Case> versions = {
+      {"real version", "1.8.0", "1.8.0"},
+      {"32 characters", v32, v32},
+      {"33 characters", v32 + "1", v32 + "…"},
+      {"two-byte characters count once", std::string(16, 'a') + "ąćęłńóśźżąćęłńóśź", std::string(16, 'a') + "ąćęłńóśźżąćęłńóś…"},
+  };
+  for (const Case& c : versions) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(shown_version(c.in), c.want);
+  }
+
+  std::string ten_lines, eleven_lines;
+  for (int i = 0; i < 10; ++i) ten_lines += "linia " + std::to_string(i) + (i < 9 ? "\n" : "");
+  eleven_lines = ten_lines + "\nlinia 10";
+  const std::vector<Case> notes = {
+      {"short", "Poprawki.\nNowy wydruk.", "Poprawki.\nNowy wydruk."},
+      {"ten lines", ten_lines, ten_lines},
+      {"eleven lines", eleven_lines, ten_lines + "…"},
+      {"400 characters", std::string(400, 'x'), std::string(400, 'x')},
+      {"one long line", std::string(200000, 'x'), std::string(400, 'x') + "…"},
+      {"many empty lines", std::string(5000, '\n'), std::string(9, '\n') + "…"},
+  };
+  for (const Case& c : notes) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(question_notes(c.in), c.want);
+  }
+
+  const std::vector<Case> offered = {
+      {"short lines", "Poprawki.\n\nNowy wydruk.\n", "Poprawki.\n\nNowy wydruk.\n"},
+      {"a line of 5000 characters", std::string(5000, 'x') + "\nb", std::string(5000, 'x') + "\nb"},
+      {"a line of 5001 characters", "a\n" + std::string(5001, 'x') + "\nb",
+       "a\n" + std::string(5000, 'x') + "…\nb"},
+      {"two-byte characters count once", [] {
+         std::string s;
+         for (int i = 0; i < 5001; ++i) s += "ż";
+         return s;
+       }(),
+       [] {
+         std::string s;
+         for (int i = 0; i < 5000; ++i) s += "ż";
+         return s + "…";
+       }()},
+  };
+  for (const Case& c : offered) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(offer_notes(c.in), c.want);
+  }
+
+  const std::string question = update_question(UpdateInfo{v32 + "123", "", std::string(5000, '\n'), ""}, "1.7.0");
+  EXPECT_TRUE(question.starts_with("Dostępna nowa wersja: " + v32 + "…\nMasz zainstalowaną: 1.7.0\n\nNowości:\n" +
+                                   std::string(9, '\n') + "…\n\nPobrać i zainstalować teraz?"))
+      << question;
+}
+
+// Sets an environment variable (or removes it, for nothing) until destroyed.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(DownloadLimits, LoweredOnlyForATestRun) {
+  using std::chrono::seconds;
+  struct Case {
+    std::string name;
+    std::optional<std::string> driver, timeout, max_bytes;
+    seconds want_timeout;
+    std::uint64_t want_max;
+  };
+  const seconds t = updater::DOWNLOAD_TIMEOUT;
+  const std::uint64_t m = updater::DOWNLOAD_MAX_BYTES;
+  const std::vector<Case> cases = {
+      {"no test run", std::nullopt, "2", "1000", t, m},
+      {"empty driver", "", "2", "1000", t, m},
+      {"test run", "/tmp/driver.tcl", "2", "1000", seconds(2), 1000},
+      {"test run without limits", "/tmp/driver.tcl", std::nullopt, std::nullopt, t, m},
+      {"not numbers", "/tmp/driver.tcl", "2s", "-5", t, m},
+      {"zero", "/tmp/driver.tcl", "0", "0", t, m},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.flag) + " " + std::to_string(c.kind ? static_cast<int>(*c.kind) : -1));
-    EXPECT_EQ(download_cancelled(c.flag, c.kind), c.want);
+    SCOPED_TRACE(c.name);
+    ScopedEnv driver("TERRAVID_TEST_DRIVER", c.driver);
+    ScopedEnv timeout("TERRAVID_TEST_DOWNLOAD_TIMEOUT", c.timeout);
+    ScopedEnv max_bytes("TERRAVID_TEST_DOWNLOAD_MAX_BYTES", c.max_bytes);
+    const DownloadLimits limits = download_limits();
+    EXPECT_EQ(limits.timeout, c.want_timeout);
+    EXPECT_EQ(limits.max_bytes, c.want_max);
   }
 }
 

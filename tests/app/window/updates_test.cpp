@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -95,12 +96,13 @@ class UpdateWindow : public ::testing::Test {
 
   fs::path tmp() const { return box_.dir() / "tmp"; }
 
-  WindowRun run(std::string_view driver) const {
+  // `env` (NAME=VALUE) is added to the program's environment.
+  WindowRun run(std::string_view driver, std::vector<std::string> env = {}) const {
     const char* path = std::getenv("PATH");
-    return box_.run(std::string(HELPERS) + std::string(driver),
-                    {"TERRAVID_UPDATE_BASE_URL=" + server_.base_url(),
-                     "TERRAVID_UPDATE_CA_FILE=" + (box_.dir() / "ca.pem").string(), "TMPDIR=" + tmp().string(),
-                     "PATH=" + (box_.dir() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")});
+    env.insert(env.end(), {"TERRAVID_UPDATE_BASE_URL=" + server_.base_url(),
+                           "TERRAVID_UPDATE_CA_FILE=" + (box_.dir() / "ca.pem").string(), "TMPDIR=" + tmp().string(),
+                           "PATH=" + (box_.dir() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")});
+    return box_.run(std::string(HELPERS) + std::string(driver), env);
   }
 
   // The addresses that xdg-open was given, one a line.
@@ -249,7 +251,8 @@ TEST_F(UpdateWindow, SilentCheckOffersAVersionUntilItIsSilenced) {
     tv::test::put status [.actions.status cget -text]
     tv::test::put new [list [$f.new cget -text] [$f.new cget -font]]
     tv::test::put have [$f.have cget -text]
-    tv::test::put notes [list [$f.notes cget -text] [$f.notes.text cget -text] [$f.notes.text cget -wraplength]]
+    set t $f.notes.text
+    tv::test::put notes [list [$f.notes cget -text] [$t get 1.0 end-1c] [$t cget -state] [$t cget -width] [$t cget -height] [$t cget -wrap]]
     tv::test::put order [pack slaves $f]
     tv::test::put buttons [lmap b [pack slaves $f.buttons] { $b cget -text }]
     tv::test::put skip [list [$f.skip cget -text] [set [$f.skip cget -variable]]]
@@ -269,7 +272,7 @@ TEST_F(UpdateWindow, SilentCheckOffersAVersionUntilItIsSilenced) {
   EXPECT_EQ(first.get("status"), "Dostępna aktualizacja 1.8.0");
   EXPECT_EQ(first.get("new"), "{Jest nowsza wersja: 1.8.0} {{Segoe UI} 11 bold}");
   EXPECT_EQ(first.get("have"), "Masz zainstalowaną: 1.7.0");
-  EXPECT_EQ(first.get("notes"), "{Co nowego} {Nowy wydruk.\nSzybsze wczytywanie.} 420");
+  EXPECT_EQ(first.get("notes"), "{Co nowego} {Nowy wydruk.\nSzybsze wczytywanie.} disabled 60 8 word");
   EXPECT_EQ(first.get("order"),
             ".update_offer.body.new .update_offer.body.have .update_offer.body.notes .update_offer.body.skip "
             ".update_offer.body.buttons");
@@ -354,7 +357,8 @@ TEST_F(UpdateWindow, OfferClosedWithoutInstalling) {
 }
 
 // The offer's "Pobierz i zainstaluj" opens the modal progress window; the first block is painted (with
-// a total determinate, without one indeterminate and only the megabytes received), and "Anuluj" or the
+// a total determinate, without one or with one that is not a number indeterminate and only the
+// megabytes received), and "Anuluj" or the
 // close box stop the download at the next block: the window stays until then, and then closes with the
 // cancelled status, no box, no file and no download folder. Installing silences nothing.
 TEST_F(UpdateWindow, ProgressWindowShowsTheBlocksAndCancels) {
@@ -362,19 +366,20 @@ TEST_F(UpdateWindow, ProgressWindowShowsTheBlocksAndCancels) {
   server_.serve(kManifest, Reply(manifest("1.8.0", sha256_hex(body))));
   struct Case {
     std::string how;
-    bool length;
+    std::optional<std::string> content_length;  // unset: the body's size; "": none
     std::string painted;
   };
   const std::vector<Case> cases = {
-      {"button", true, "{0.2 MB z 0.3 MB} determinate 99.997"},
-      {"close box", false, "{0.2 MB} indeterminate 0.000"},
+      {"button", std::nullopt, "{0.2 MB z 0.3 MB} determinate 99.997"},
+      {"close box", "", "{0.2 MB} indeterminate 0.000"},
+      {"button", "dużo", "{0.2 MB} indeterminate 0.000"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.how);
+    SCOPED_TRACE(c.how + " " + c.content_length.value_or("size"));
     Reply slow(body);
     slow.drip_from = 262144;
     slow.drip = 400ms;
-    if (!c.length) slow.content_length = "";
+    slow.content_length = c.content_length;
     server_.serve(kInstaller, slow);
     std::error_code ec;
     fs::remove(box_.config(), ec);
@@ -554,6 +559,280 @@ TEST_F(UpdateWindow, DownloadOutcomesKeepTheInstallerAndNeverStartIt) {
     }
     fs::remove_all(tmp());
     fs::create_directory(tmp());
+  }
+}
+
+// Release notes of about 200 KB, one short line after another.
+std::string long_notes() {
+  std::string notes;
+  for (int i = 1; notes.size() < 200 * 1024; ++i) notes += "• Poprawka " + std::to_string(i) + ": usprawnienie wydruku.\n";
+  return notes;
+}
+
+// The first ten lines of long_notes(), as the question shows them.
+std::string long_notes_head() {
+  std::string head;
+  for (int i = 1; i <= 10; ++i) head += "• Poprawka " + std::to_string(i) + ": usprawnienie wydruku." + (i < 10 ? "\n" : "");
+  return head + "…";
+}
+
+const std::string kVersion64 = "1.8.0-" + std::string(58, '7');
+const std::string kVersionShown = "1.8.0-" + std::string(26, '7') + "…";
+
+// A manifest whose texts are too long for a window: a version of 3000 characters is no manifest, so the
+// start shows nothing; the longest version allowed is shown cut, and 200 KB of notes scroll in the
+// offer's box of fixed size, a line of 900 KB cut to 5000 characters, so that the box scrolls at once.
+// The program lives on and no window outgrows the screen.
+TEST_F(UpdateWindow, StartCheckBoundsTheTextsOfTheManifest) {
+  struct Case {
+    std::string name;
+    std::string manifest;
+    bool offer;
+    std::string notes = "";
+  };
+  const std::vector<Case> cases = {
+      {"version of 3000 characters", manifest("1.8." + std::string(2996, '1')), false},
+      {"long version and notes", manifest(kVersion64, "", long_notes()), true, long_notes()},
+      {"a line of 900 KB", manifest(kVersion64, "", "Zmiany:\n" + std::string(900000, 'x')), true,
+       "Zmiany:\n" + std::string(5000, 'x') + "…"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    fs::remove(box_.config(), ec);
+    server_.serve(kManifest, Reply(c.manifest));
+    WindowRun r = run(R"TCL(
+      tv::test::show
+      ::upd::until {[winfo exists .update_offer] && [winfo ismapped .update_offer]} 2500
+      tv::test::put status [.actions.status cget -text]
+      tv::test::put toplevels [::upd::toplevels]
+      set o .update_offer
+      if {[winfo exists $o]} {
+        update
+        set t $o.body.notes.text
+        tv::test::put new [$o.body.new cget -text]
+        tv::test::put notes [$t get 1.0 end-1c]
+        tv::test::put box [list [$t cget -state] [$t cget -width] [$t cget -height] [winfo height $t]]
+        tv::test::put size [list [winfo width $o] [winfo height $o] [winfo screenwidth $o] [winfo screenheight $o]]
+        set t0 [clock milliseconds]
+        $t yview moveto 1.0
+        update
+        $t yview moveto 0.5
+        update
+        tv::test::put "scroll ms" [expr {[clock milliseconds] - $t0}]
+      }
+      tv::test::finish
+    )TCL");
+    ASSERT_EQ(r.status, 0) << r.dump();
+    EXPECT_EQ(r.err, "");
+    if (!c.offer) {
+      EXPECT_EQ(r.get("status"), "Gotowe.");
+      EXPECT_EQ(r.get("toplevels"), "");
+      continue;
+    }
+    EXPECT_EQ(r.get("status"), "Dostępna aktualizacja " + kVersionShown);
+    EXPECT_EQ(r.get("toplevels"), ".update_offer");
+    EXPECT_EQ(r.get("new"), "Jest nowsza wersja: " + kVersionShown);
+    EXPECT_EQ(r.get("notes"), c.notes);
+    // A line of the length cut takes a few milliseconds, one of 900 KB over ten seconds.
+    EXPECT_LT(std::stoi(r.get("scroll ms")), 2000);
+    // Eight lines high, however long the notes.
+    int height = 0;
+    ASSERT_EQ(std::sscanf(r.get("box").c_str(), "disabled 60 8 %d", &height), 1) << r.get("box");
+    EXPECT_LT(height, 250);
+    int w = 0, h = 0, sw = 0, sh = 0;
+    ASSERT_EQ(std::sscanf(r.get("size").c_str(), "%d %d %d %d", &w, &h, &sw, &sh), 4) << r.get("size");
+    EXPECT_LT(w, sw / 2);
+    EXPECT_LT(h, sh / 2);
+  }
+}
+
+// The manual check with the same manifests: the version of 3000 characters is a failed check; the
+// question shows the version cut and the first ten lines of the notes, and its box fits the screen.
+TEST_F(UpdateWindow, ManualCheckBoundsTheTextsOfTheManifest) {
+  struct Case {
+    std::string name;
+    std::string manifest;
+    std::string answer;
+    std::string box;
+    std::string text;
+    std::string status;
+  };
+  const std::vector<Case> cases = {
+      {"version of 3000 characters", manifest("1.8." + std::string(2996, '1')), "ok",
+       "Aktualizacje ::tk::icons::warning ok",
+       "Nie udało się sprawdzić aktualizacji.\nSprawdź połączenie z internetem i spróbuj ponownie.",
+       "Nie udało się sprawdzić aktualizacji."},
+      {"long version and notes", manifest(kVersion64, "", long_notes()), "no",
+       "{Aktualizacja dostępna} ::tk::icons::question {yes no}",
+       "Dostępna nowa wersja: " + kVersionShown + "\nMasz zainstalowaną: 1.7.0\n\nNowości:\n" + long_notes_head() + kTail,
+       "Dostępna aktualizacja " + kVersionShown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    box_.write_config(kAutoOff);
+    server_.serve(kManifest, Reply(c.manifest));
+    WindowRun r = run("set answer " + c.answer + R"TCL(
+      tv::test::show
+      proc ::upd::measure {} {
+        set w .__tk__messagebox
+        if {[winfo exists $w] && [winfo ismapped $w]} {
+          tv::test::put "box size" [expr {[winfo height $w] < [winfo screenheight $w] && [winfo width $w] < [winfo screenwidth $w]}]
+        } else {
+          after 10 ::upd::measure
+        }
+      }
+      ::upd::measure
+      ::upd::answers box $answer
+      .actions.updates invoke
+      ::upd::until {[llength $::upd::queue] == 0}
+      tv::test::wait 100
+      tv::test::put status [.actions.status cget -text]
+      tv::test::finish
+    )TCL");
+    ASSERT_EQ(r.status, 0) << r.dump();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.get("box"), c.box);
+    EXPECT_EQ(r.get("box text"), c.text);
+    EXPECT_EQ(r.get("box size"), "1");
+    EXPECT_EQ(r.get("status"), c.status);
+  }
+}
+
+// A manifest sent a byte now and then does not keep "Sprawdzanie aktualizacji…": the check gives up once
+// a time-out passes with too little arrived, long before the manifest would end.
+TEST_F(UpdateWindow, ManualCheckGivesUpATrickledManifest) {
+  box_.write_config(kAutoOff);
+  Reply trickle(manifest("1.8.0"));
+  trickle.drip = 900ms;
+  server_.serve(kManifest, trickle);
+  WindowRun r = run(R"TCL(
+    tv::test::show
+    ::upd::answers box ok
+    set t0 [clock milliseconds]
+    .actions.updates invoke
+    tv::test::wait 1000
+    tv::test::put checking [.actions.status cget -text]
+    ::upd::until {[llength $::upd::queue] == 0} 20000
+    tv::test::put seconds [expr {([clock milliseconds] - $t0) / 1000}]
+    tv::test::put status [.actions.status cget -text]
+    tv::test::finish
+  )TCL");
+  ASSERT_EQ(r.status, 0) << r.dump();
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.get("checking"), "Sprawdzanie aktualizacji…");
+  EXPECT_EQ(r.get("box"), "Aktualizacje ::tk::icons::warning ok");
+  EXPECT_EQ(r.get("status"), "Nie udało się sprawdzić aktualizacji.");
+  // The manifest alone would take over a minute.
+  EXPECT_LT(std::stoi(r.get("seconds")), 15);
+}
+
+// Downloads from a server that sends too slowly or without end always end, and leave no file: a trickle
+// ends at the time-out (lowered here for the test run), a body without end at the size ceiling (also
+// lowered), each with its message and the question about the download page.
+TEST_F(UpdateWindow, DownloadFromAHostileServerEndsAndLeavesNoFile) {
+  const std::string body = installer_bytes(600000);
+  Reply trickle(body);
+  trickle.drip = 900ms;
+  Reply endless(body);
+  endless.content_length = "";
+  endless.endless = true;
+  struct Case {
+    std::string name;
+    Reply installer;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"trickle", trickle, "Nie udało się pobrać pliku: serwer nie odpowiedział w wyznaczonym czasie"},
+      {"endless body", endless, "Nie udało się pobrać pliku: odpowiedź serwera jest zbyt duża"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    box_.write_config(kAutoOff);
+    server_.serve(kManifest, Reply(manifest("1.8.0", sha256_hex(body), "")));
+    server_.serve(kInstaller, c.installer);
+    WindowRun r = run(R"TCL(
+      tv::test::show
+      ::upd::answers question yes failure no
+      .actions.updates invoke
+      ::upd::until {[llength $::upd::queue] == 0} 20000
+      tv::test::wait 100
+      tv::test::put status [.actions.status cget -text]
+      tv::test::put toplevels [::upd::toplevels]
+      tv::test::finish
+    )TCL",
+                      {"TERRAVID_TEST_DOWNLOAD_TIMEOUT=2", "TERRAVID_TEST_DOWNLOAD_MAX_BYTES=2000000"});
+    ASSERT_EQ(r.status, 0) << r.dump();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.get("failure"), "Aktualizacja ::tk::icons::warning {yes no}");
+    EXPECT_EQ(r.get("failure text"), c.message + "\n\nOtworzyć stronę pobierania w przeglądarce?");
+    EXPECT_EQ(r.get("status"), "Nie udało się pobrać aktualizacji.");
+    EXPECT_EQ(r.get("toplevels"), "");
+    EXPECT_TRUE(download_dirs().empty());
+  }
+}
+
+// "Anuluj" answers at once, whatever the server does: while it trickles the installer, the window
+// closes with the cancelled status without waiting for the next block or the time-out; and a download
+// that failed its checksum while cancel was pressed counts as cancelled too. Neither shows a box or
+// leaves a file.
+TEST_F(UpdateWindow, CancelAnswersAtOnceAndWinsOverAFailure) {
+  const std::string body = installer_bytes(600000);
+  Reply trickle(body);
+  trickle.drip = 900ms;
+  // All but the last byte at once, that one after a second; the checksum is of other bytes.
+  Reply last_byte_late(body);
+  last_byte_late.drip_from = body.size() - 1;
+  last_byte_late.drip = 1000ms;
+  struct Case {
+    std::string name;
+    Reply installer;
+    std::string sha256;
+    bool after_failure;  // cancel pressed once the download has failed, before its report is handled
+  };
+  const std::vector<Case> cases = {
+      {"trickle", trickle, sha256_hex(body), false},
+      {"checksum mismatch", last_byte_late, sha256_hex("inny plik"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    box_.write_config(kAutoOff);
+    server_.serve(kManifest, Reply(manifest("1.8.0", c.sha256, "")));
+    server_.serve(kInstaller, c.installer);
+    WindowRun r = run("set after_failure " + std::to_string(c.after_failure) + R"TCL(
+      tv::test::show
+      ::upd::answers question yes
+      .actions.updates invoke
+      set w .update_download1
+      ::upd::until {[winfo exists $w] && [winfo ismapped $w] && [grab current] eq $w}
+      tv::test::wait 300
+      # Held without handling events, the event loop takes in the failure only after the press.
+      if {$after_failure} { after 2500 }
+      tv::test::put label [$w.lbl cget -text]
+      tv::test::put "download folders" [llength [glob -nocomplain -directory $::env(TMPDIR) terravid-update-*]]
+      set t0 [clock milliseconds]
+      $w.cancel invoke
+      ::upd::until {![winfo exists $w]} 20000
+      tv::test::put ms [expr {[clock milliseconds] - $t0}]
+      tv::test::wait 300
+      tv::test::put status [.actions.status cget -text]
+      tv::test::put toplevels [::upd::toplevels]
+      tv::test::put box [winfo exists .__tk__messagebox]
+      tv::test::finish
+    )TCL");
+    ASSERT_EQ(r.status, 0) << r.dump();
+    EXPECT_EQ(r.err, "");
+    // The trickle has brought no block: the window is still connecting when cancel is pressed. The
+    // mismatch has already removed its file and folder then.
+    if (!c.after_failure) {
+      EXPECT_EQ(r.get("label"), "Łączenie z serwerem…");
+    }
+    EXPECT_EQ(r.get("download folders"), c.after_failure ? "0" : "1");
+    EXPECT_LT(std::stoi(r.get("ms")), 1000) << "cancel answered after " << r.get("ms") << " ms";
+    EXPECT_EQ(r.get("status"), "Pobieranie aktualizacji anulowane.");
+    EXPECT_EQ(r.get("toplevels"), "");
+    EXPECT_EQ(r.get("box"), "0");
+    EXPECT_TRUE(download_dirs().empty());
   }
 }
 
