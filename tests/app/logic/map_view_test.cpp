@@ -563,6 +563,15 @@ TEST(MapLabels, ShownWhereTheTextFitsItsParcelAndNoOtherShownLabel) {
   unnumbered.nr = "";
   Parcel no_number = big;
   no_number.nr.reset();
+  // The closing point pulls the label point to (4, 4): 12 / 4 = 3 on the nearer sides.
+  const Parcel closed = parcel("1", {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}});
+  const Parcel flat = parcel("1", rect(0, 0, 2, 100));   // 7 px above and below in 1 unit
+  const Parcel beside = parcel("2", rect(0, 3, 10, 10));  // the square again, 3 units east
+  const Parcel across = parcel("1", {{0, -BIG}, {BIG, 0}, {0, BIG}, {-BIG, 0}});
+  // More than 60 fit scales of the largest canvas, beside the unlabelled parcel: no view shows it.
+  const Parcel tiny = parcel("1", rect(0, 0, 1e-6, 1e-6));
+  const Parcel wide = parcel("", rect(0, 0, 1e6, 1e6));
+  const std::vector<double> two = {TEXT_PX, TEXT_PX};
   const Case cases[] = {
       {"a label that fits", {square}, {TEXT_PX}, 2.4, {true}},
       {"one that does not", {square}, {TEXT_PX}, 2.3, {false}},
@@ -570,22 +579,20 @@ TEST(MapLabels, ShownWhereTheTextFitsItsParcelAndNoOtherShownLabel) {
       {"after the zoom step", {square}, {TEXT_PX}, 2.0 * MAP_ZOOM_IN, {true}},
       {"a wider text needs more", {square}, {2 * TEXT_PX}, 4.3, {false}},
       {"a wider text at 4.4", {square}, {2 * TEXT_PX}, 4.4, {true}},
-      // The closing point pulls the label point to (4, 4): 12 / 4 = 3 on the nearer sides.
-      {"label point off the centre", {parcel("1", {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}})}, {TEXT_PX}, 2.9, {false}},
-      {"off the centre at 3", {parcel("1", {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}})}, {TEXT_PX}, 3.0, {true}},
-      {"the line's height decides a flat parcel", {parcel("1", rect(0, 0, 2, 100))}, {TEXT_PX}, 6.9, {false}},
-      {"a flat parcel at 7", {parcel("1", rect(0, 0, 2, 100))}, {TEXT_PX}, 7.0, {true}},
-      {"hidden by an overlapping shown label", {big, east}, {TEXT_PX, TEXT_PX}, 4.0, {true, false}},
-      {"both once apart", {big, east}, {TEXT_PX, TEXT_PX}, 4.8, {true, true}},
-      {"the one that fits first wins, not list order", {east, big}, {TEXT_PX, TEXT_PX}, 4.0, {false, true}},
-      {"equal fits: the earlier wins", {square, parcel("2", rect(0, 3, 10, 10))}, {TEXT_PX, TEXT_PX}, 7.9, {true, false}},
-      {"equal fits apart at 24 / 3", {square, parcel("2", rect(0, 3, 10, 10))}, {TEXT_PX, TEXT_PX}, 8.0, {true, true}},
-      {"an empty number has no label and hides none", {unnumbered, east}, {TEXT_PX, TEXT_PX}, 3.0, {false, true}},
-      {"nor does a missing number", {no_number, east}, {TEXT_PX, TEXT_PX}, 1e6, {false, true}},
-      {"a parcel reaching ±1e308", {parcel("1", {{0, -BIG}, {BIG, 0}, {0, BIG}, {-BIG, 0}})}, {TEXT_PX}, 1e-300, {true}},
-      {"±1e308 below its scale", {parcel("1", {{0, -BIG}, {BIG, 0}, {0, BIG}, {-BIG, 0}})}, {TEXT_PX}, 1e-308, {false}},
-      // More than 60 fit scales of the largest canvas: no view shows it.
-      {"beyond every view", {parcel("1", rect(0, 0, 1e-6, 1e-6)), parcel("", rect(0, 0, 1e6, 1e6))}, {TEXT_PX, TEXT_PX}, 1e12, {false, false}},
+      {"label point off the centre", {closed}, {TEXT_PX}, 2.9, {false}},
+      {"off the centre at 3", {closed}, {TEXT_PX}, 3.0, {true}},
+      {"the line's height decides a flat parcel", {flat}, {TEXT_PX}, 6.9, {false}},
+      {"a flat parcel at 7", {flat}, {TEXT_PX}, 7.0, {true}},
+      {"hidden by an overlapping shown label", {big, east}, two, 4.0, {true, false}},
+      {"both once apart", {big, east}, two, 4.8, {true, true}},
+      {"the one that fits first wins, not list order", {east, big}, two, 4.0, {false, true}},
+      {"equal fits: the earlier wins", {square, beside}, two, 7.9, {true, false}},
+      {"equal fits apart at 24 / 3", {square, beside}, two, 8.0, {true, true}},
+      {"an empty number has no label and hides none", {unnumbered, east}, two, 3.0, {false, true}},
+      {"nor does a missing number", {no_number, east}, two, 1e6, {false, true}},
+      {"a parcel reaching ±1e308", {across}, {TEXT_PX}, 1e-300, {true}},
+      {"±1e308 below its scale", {across}, {TEXT_PX}, 1e-308, {false}},
+      {"beyond every view", {tiny, wide}, two, 1e12, {false, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -643,11 +650,13 @@ DenseMap dense_map(int side) {
   return m;
 }
 
-// Scales from far out to far in, and the thresholds themselves, where labels appear.
+// Scales from far out to far in, and thresholds themselves, where labels appear.
 std::vector<double> sample_scales(const MapLabelIndex& labels) {
   std::vector<double> out;
   for (double s = 0.01; s < 2000; s *= MAP_ZOOM_IN) out.push_back(s);
-  for (std::size_t k = 0; k < labels.size(); k += 37) out.push_back(labels.threshold(k));
+  for (std::size_t k = 0; k < labels.size(); k += 37) {
+    if (std::isfinite(labels.threshold(k))) out.push_back(labels.threshold(k));
+  }
   return out;
 }
 
@@ -661,7 +670,8 @@ TEST(MapLabels, NoTwoShownLabelsOverlapOnADenseMapAtAnyScale) {
   std::vector<PixelBox> boxes;
   std::size_t numbered = 0;
   for (std::size_t k = 0; k < parcels.size(); ++k) {
-    boxes.push_back({m.widths[k] / 2 + MARGIN_PX, LINE_PX / 2 + MARGIN_PX, parcels[k].label.second, parcels[k].label.first});
+    const Point& at = parcels[k].label;
+    boxes.push_back({m.widths[k] / 2 + MARGIN_PX, LINE_PX / 2 + MARGIN_PX, at.second, at.first});
     numbered += !(*m.shapes->dzialki)[parcels[k].index].nr->empty();
   }
   // Tolerance for the rounding of a threshold computed as a quotient.
