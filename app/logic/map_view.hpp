@@ -212,8 +212,9 @@ std::optional<std::uint32_t> map_item_index(const std::vector<std::string>& tags
 // drawn parcel, from the font's measure) by the font's line space, widened by margin_px on every side,
 // centred on the parcel's label point. It is shown from the scale at which that box fits inside the
 // parcel's bounding box, raised where needed so that no two shown labels ever overlap; a parcel whose
-// number is none or empty, and a label that needs more than any view of this map can reach, never
-// shows. Computed once per loaded file, in O(n log n) for parcels that do not pile up on each other.
+// number is none or empty or that has no width given, and a label that needs more than any view of this
+// map can reach, never shows. Computed once per loaded file, in O(n log n) for parcels that do not pile
+// up on each other.
 std::vector<double> map_label_thresholds(const MapShapes& shapes, const std::vector<double>& text_width_px,
                                          double line_px, double margin_px);
 
