@@ -1,10 +1,13 @@
 #pragma once
 // The parcel map without Tk: what a loaded file gives to draw, the view state of one map canvas (fit,
-// zoom, pan, the click/drag and double-click rules), the transform, the colours and the hit tags.
+// zoom, pan, the click/drag and double-click rules), the transform, the colours, the hit tags and the
+// scales at which the parcels' labels can be read.
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,7 +23,17 @@ inline constexpr double MAP_ZOOM_MIN = 0.2;
 inline constexpr double MAP_ZOOM_IN = 1.25;
 inline constexpr double MAP_ZOOM_OUT = 0.8;
 inline constexpr int MAP_MIN_SIDE = 50;  // a canvas smaller than this in a direction counts as this
-inline constexpr int MAP_MARGIN = 32;    // pixels of the limiting dimension left free by a fit
+// A canvas larger than this in a direction counts as this: no window gets near it, and it keeps every
+// size the map computes with far inside an int.
+inline constexpr int MAP_MAX_SIDE = 1 << 16;
+inline constexpr int MAP_MARGIN = 32;  // pixels of the limiting dimension left free by a fit
+
+// The largest distance from the canvas origin, in pixels, of a coordinate the map gives the canvas. Tk
+// keeps item bounding boxes in ints, widened by outline widths and text extents; this leaves them room.
+inline constexpr double MAP_COORD_LIMIT = 16777216.0;
+
+// Free pixels a label keeps on every side of its text, from its parcel's outline and from other labels.
+inline constexpr double MAP_LABEL_MARGIN = 2.0;
 
 inline constexpr std::string_view MAP_HINT = "(wczytaj plik GML, aby zobaczyć mapę działek)";
 
@@ -83,7 +96,16 @@ struct MapViewState {
   bool double_release = false;
 };
 
-// x = ox + (e − e_min) × s, y = oy + (n_max − n) × s: east to the right, north up.
+// (a − b) × s, also where a − b exceeds the doubles (finite a and b of opposite signs near the largest
+// double): then from the halves, whose difference always is finite; halving and doubling are exact.
+inline double map_scaled_difference(double a, double b, double s) {
+  const double d = a - b;
+  if (std::isfinite(d)) return d * s;
+  return (a * 0.5 - b * 0.5) * s * 2.0;
+}
+
+// x = ox + (e − e_min) × s, y = oy + (n_max − n) × s: east to the right, north up. For a point of the
+// extent and a view of it (scale at most 60 fit scales) both are finite.
 struct MapTransform {
   double s = 1.0;
   double ox = 0.0;
@@ -91,16 +113,21 @@ struct MapTransform {
   double e_min = 0.0;
   double n_max = 0.0;
 
-  double x(double e) const { return ox + (e - e_min) * s; }
-  double y(double n) const { return oy + (n_max - n) * s; }
+  double x(double e) const { return ox + map_scaled_difference(e, e_min, s); }
+  double y(double n) const { return oy + map_scaled_difference(n_max, n, s); }
   bool operator==(const MapTransform&) const = default;
 };
 
-// The size a fit uses: each side at least 50 pixels.
+// A coordinate as the canvas may take it: within ±MAP_COORD_LIMIT (a NaN, which no transform of a point
+// of the extent gives, counts as 0).
+double map_canvas_coord(double v);
+
+// The size a fit uses: each side at least 50 and at most MAP_MAX_SIDE pixels.
 std::pair<int, int> map_fit_size(int width, int height);
 
-// The scale at which `extent` fits into w × h with 32 pixels of the limiting dimension to spare; a span
-// narrower than 1e-9 counts as 1e-9.
+// The scale at which `extent` fits into w × h (taken as map_fit_size gives them) with 32 pixels of the
+// limiting dimension to spare; a span narrower than 1e-9 counts as 1e-9. Finite and above 0 for every
+// finite extent.
 double map_fit_scale(const MapExtent& extent, int w, int h);
 
 // The view of a drawing of `extent` on a canvas of width × height: stores s_fit, refits when the view
@@ -124,7 +151,8 @@ double map_wheel_factor(double delta);
 // A press of button 1, 2 or 3 at (x, y): a gesture starts.
 void map_pan_start(MapViewState& v, int x, int y);
 
-// A motion with the button held: the map follows the pointer. True when the view changed.
+// A motion with the button held: the map follows the pointer (any two int positions apart). True when
+// the view changed.
 bool map_pan_move(MapViewState& v, int x, int y);
 
 enum class MapRelease {
@@ -178,5 +206,47 @@ std::optional<std::uint32_t> map_tag_index(std::string_view tag);
 
 // The parcel of one canvas item: its first tag that names one, in tag order.
 std::optional<std::uint32_t> map_item_index(const std::vector<std::string>& tags);
+
+// The scale (pixels per coordinate unit) from which each drawn parcel's label is shown, one per element
+// of `shapes.parcels`; infinity: never. A label is a box of its text's width (text_width_px, one per
+// drawn parcel, from the font's measure) by the font's line space, widened by margin_px on every side,
+// centred on the parcel's label point. It is shown from the scale at which that box fits inside the
+// parcel's bounding box, raised where needed so that no two shown labels ever overlap; a parcel whose
+// number is none or empty or that has no width given, and a label that needs more than any view of this
+// map can reach, never shows. Computed once per loaded file, in O(n log n) for parcels that do not pile
+// up on each other.
+std::vector<double> map_label_thresholds(const MapShapes& shapes, const std::vector<double>& text_width_px,
+                                         double line_px, double margin_px);
+
+// The labels of one loaded file by the scale from which each is shown, so that a zoom step finds the
+// labels that appear or go by comparing numbers. Labels are named by their position in MapShapes::parcels.
+class MapLabelIndex {
+ public:
+  MapLabelIndex() = default;
+  explicit MapLabelIndex(std::vector<double> thresholds);
+
+  // The number of labels (shown or not).
+  std::size_t size() const { return thresholds_.size(); }
+
+  // The scale from which label k is shown.
+  double threshold(std::size_t k) const { return thresholds_[k]; }
+
+  // Label k is shown at scale s.
+  bool shown(std::size_t k, double s) const;
+
+  // Every label shown at scale s, from the one shown earliest.
+  std::span<const std::uint32_t> shown_at(double s) const;
+
+  // The labels shown at exactly one of the scales a and b (either may be the larger): those that appear
+  // or go when the view's scale changes from one to the other.
+  std::span<const std::uint32_t> labels_between(double a, double b) const;
+
+ private:
+  std::size_t count_at(double s) const;
+
+  std::vector<double> thresholds_;
+  std::vector<std::uint32_t> order_;  // labels by threshold, then position
+  std::vector<double> sorted_;        // the finite thresholds in that order
+};
 
 }  // namespace terravid::app
