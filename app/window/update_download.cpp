@@ -10,6 +10,8 @@
 #include "app/logic/updates.hpp"
 #include "app/tk/post.hpp"
 #include "app/window/app.hpp"
+#include "app/window/message_box.hpp"
+#include "terravid/base/atomic_file.hpp"
 
 namespace terravid::app {
 
@@ -56,8 +58,7 @@ void App::_download_and_install(const updater::UpdateInfo& info) {
   const std::string url = info.url;
   const std::string ver = shown_version(info.version);
   if (url.empty()) {
-    ui.call({"tk_messageBox", "-parent", ".", "-icon", "warning", "-type", "ok", "-title", "Aktualizacja", "-message",
-             "Manifest nie zawiera adresu pobierania."});
+    warn(ui, "Aktualizacja", "Manifest nie zawiera adresu pobierania.");
     return;
   }
 
@@ -97,6 +98,9 @@ void App::_download_and_install(const updater::UpdateInfo& info) {
       // folder can stand at the installer's name.
       dir = updater::make_download_dir();
       const std::filesystem::path dest = dir / updater::installer_file_name(info.version);
+      // A window closed during the download takes the partial file and its folder with it.
+      const PendingFile pending_dir(dir);
+      const PendingFile pending_part(dest.string() + ".part");
       updater::DownloadResult res = updater::download(
           info.url, dest, info.sha256,
           [this, win](std::uint64_t got, std::optional<std::uint64_t> total) {
@@ -124,10 +128,7 @@ void App::_download_failed(const std::string& win, const std::string& err, bool 
     return;
   }
   set_status("Nie udało się pobrać aktualizacji.");
-  const std::string answer = ui.call({"tk_messageBox", "-parent", ".", "-icon", "warning", "-type", "yesno", "-title",
-                                      "Aktualizacja", "-message", download_failed_question(err)})
-                                 .str();
-  if (answer == "yes") _open_download_page();
+  if (ask_yes_no(ui, "Aktualizacja", download_failed_question(err), "warning")) _open_download_page();
 }
 
 void App::_install_downloaded(const std::string& win, const updater::DownloadResult& res,
@@ -137,22 +138,16 @@ void App::_install_downloaded(const std::string& win, const updater::DownloadRes
   // A file compared with nothing is never started.
   if (!res.verified) {
     set_status(installer_kept_status(res.path));
-    ui.call({"tk_messageBox", "-parent", ".", "-icon", "warning", "-type", "ok", "-title", "Aktualizacja", "-message",
-             "UWAGA: serwer nie podał sumy kontrolnej — pliku nie zweryfikowano."});
+    warn(ui, "Aktualizacja", "UWAGA: serwer nie podał sumy kontrolnej — pliku nie zweryfikowano.");
     return;
   }
-  const std::string answer =
-      ui.call({"tk_messageBox", "-parent", ".", "-icon", "question", "-type", "okcancel", "-title",
-               "Zainstalować aktualizację?", "-message", install_question(ver, res.path)})
-          .str();
-  if (answer != "ok") {
+  if (message_box(ui, "question", "okcancel", "Zainstalować aktualizację?", install_question(ver, res.path)) != "ok") {
     set_status(installer_kept_status(res.path));
     return;
   }
   // The installer is a Windows program: it is neither run nor handed to xdg-open here. The file stays and
   // the program stays open.
-  ui.call({"tk_messageBox", "-parent", ".", "-icon", "error", "-type", "ok", "-title", "Aktualizacja", "-message",
-           install_failed_text(INSTALLER_NOT_STARTED, res.path)});
+  message_box(ui, "error", "ok", "Aktualizacja", install_failed_text(INSTALLER_NOT_STARTED, res.path));
 }
 
 }  // namespace terravid::app

@@ -8,6 +8,7 @@
 #include "app/logic/updates.hpp"
 #include "app/tk/post.hpp"
 #include "app/window/app.hpp"
+#include "app/window/message_box.hpp"
 #include "updater/manifest.hpp"
 
 namespace terravid::app {
@@ -24,23 +25,17 @@ void App::_show_update_result(const updater::CheckResult& result) {
   if (result.status == "update" && result.info) {
     const updater::UpdateInfo& info = *result.info;
     set_status("Dostępna aktualizacja " + shown_version(info.version));
-    const std::string answer =
-        ui.call({"tk_messageBox", "-parent", ".", "-icon", "question", "-type", "yesno", "-title",
-                 "Aktualizacja dostępna", "-message", update_question(info, prog.APP_VERSION)})
-            .str();
-    if (answer == "yes") {
+    if (ask_yes_no(ui, "Aktualizacja dostępna", update_question(info, prog.APP_VERSION))) {
       _download_and_install(info);
     } else {
       _open_download_page();
     }
   } else if (result.status == "current") {
     set_status("Masz najnowszą wersję.");
-    ui.call({"tk_messageBox", "-parent", ".", "-icon", "info", "-type", "ok", "-title", "Aktualizacje", "-message",
-             "Masz najnowszą wersję (" + prog.APP_VERSION + ")."});
+    message_box(ui, "info", "ok", "Aktualizacje", "Masz najnowszą wersję (" + prog.APP_VERSION + ").");
   } else {
     set_status("Nie udało się sprawdzić aktualizacji.");
-    ui.call({"tk_messageBox", "-parent", ".", "-icon", "warning", "-type", "ok", "-title", "Aktualizacje", "-message",
-             "Nie udało się sprawdzić aktualizacji.\nSprawdź połączenie z internetem i spróbuj ponownie."});
+    warn(ui, "Aktualizacje", "Nie udało się sprawdzić aktualizacji.\nSprawdź połączenie z internetem i spróbuj ponownie.");
   }
 }
 

@@ -320,6 +320,10 @@ void abandon_outputs() {
     ::unlink(s.path);
     remove_library_temps(s.path);
   }
+  // Folders after the files, which they may hold; one that holds anything else stays.
+  for (Slot& s : g_slots) {
+    if (s.state.load() == kReady) ::rmdir(s.path);
+  }
 }
 
 void remove_outputs_on_signals() {

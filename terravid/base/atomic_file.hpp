@@ -67,9 +67,10 @@ class AtomicOutput {
   bool committed_ = false;
 };
 
-// A file that lives only while some work runs, such as a temporary file a library writes: while this
-// lives, abandon_outputs and the signals of remove_outputs_on_signals remove the file. Its owner still
-// removes it when the work ends. Throws Error once the program is ending.
+// A file (or a folder of its own) that lives only while some work runs, such as a temporary file a
+// library writes: while this lives, abandon_outputs and the signals of remove_outputs_on_signals
+// remove the file (abandon_outputs also an empty folder). Its owner still removes it when the work
+// ends. Throws Error once the program is ending.
 class PendingFile {
  public:
   explicit PendingFile(const std::filesystem::path& path);

@@ -836,5 +836,28 @@ TEST_F(UpdateWindow, CancelAnswersAtOnceAndWinsOverAFailure) {
   }
 }
 
+// Closing the main window while the installer trickles in ends the program at once and takes the
+// partial file and its folder with it.
+TEST_F(UpdateWindow, ClosingDuringADownloadLeavesNoPartialFile) {
+  const std::string body = installer_bytes(600000);
+  Reply half(body);
+  half.drip_from = body.size() / 2;
+  half.drip = 900ms;
+  box_.write_config(kAutoOff);
+  server_.serve(kManifest, Reply(manifest("1.8.0", sha256_hex(body), "")));
+  server_.serve(kInstaller, half);
+  WindowRun r = run(R"TCL(
+    tv::test::show
+    ::upd::answers question yes
+    .actions.updates invoke
+    ::upd::until {[winfo exists .update_download1] && [string match "*MB z*" [.update_download1.lbl cget -text]]} 20000
+    tv::test::put parts [llength [glob -nocomplain -directory $::env(TMPDIR) terravid-update-*/*.part]]
+    tv::test::finish
+  )TCL");
+  ASSERT_EQ(r.status, 0) << r.dump();
+  EXPECT_EQ(r.get("parts"), "1");
+  EXPECT_TRUE(download_dirs().empty());
+}
+
 }  // namespace
 }  // namespace terravid::test
