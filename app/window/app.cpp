@@ -3,37 +3,40 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "app/logic/texts.hpp"
 #include "terravid/register/slownik.hpp"
-#include "version/version.hpp"
 
 namespace terravid::app {
-
-Program program_values() {
-  Program p;
-  probe_preview(p);
-  p.APP_VERSION = std::string(terravid::APP_VERSION);
-  p.APP_LICENSE = about_text(p.APP_VERSION);
-  p.CONFIG = config_path();
-  return p;
-}
 
 App::App(const tk::Interp& interp, Program program)
     : ui(interp),
       prog(std::move(program)),
-      dzialki(std::make_shared<const std::vector<Parcel>>()),
-      meta(std::make_shared<const RegisterMeta>()),
-      problem(std::make_shared<const ProblemSet>()) {
+      list(ui, session,
+           {.rebuilt = [this] { maps._redraw_maps(); },
+            .chosen = [this](std::optional<std::string> iid) { preview._schedule_preview(std::move(iid)); }}),
+      preview(ui, prog, session, [this] { return _ctx(); }),
+      maps(ui, session,
+           {.toggled =
+                [this](const std::string& iid) {
+                  list.refresh_tree();
+                  preview._schedule_preview(iid);
+                }}),
+      updates(ui, prog,
+              {.status = [this](const std::string& text) { set_status(text); },
+               .save_settings = [this] { _save_cfg(); },
+               .auto_check = [this] { return var_autoupdate.get_bool(); }}) {
   ui.call({"wm", "title", ".", _title_text()});
   // 1180×720, or the screen where it is smaller; the window never changes its own size after this.
   const int width = std::min(1180, ui.call({"winfo", "screenwidth", "."}).to_int());
   const int height = std::min(720, ui.call({"winfo", "screenheight", "."}).to_int());
   ui.call({"wm", "geometry", ".", std::to_string(width) + "x" + std::to_string(height)});
   ui.call({"ttk::style", "theme", "use", "clam"});
-  // The window's layout is drawn for a 9-point interface font; at Tk's 10-point default on X11 the
-  // action bar outgrows the window and its last controls and the status line fall outside it.
+  // The window's layout is drawn for a 9-point interface font, the size of the office systems it is
+  // made for; Tk's default on X11 is 10 points.
   for (const char* font : {"TkDefaultFont", "TkTextFont", "TkHeadingFont", "TkMenuFont", "TkTooltipFont"})
     ui.call({"font", "configure", font, "-size", "9"});
   // clam pads its buttons wider than the native themes the layout was measured with.
@@ -46,7 +49,7 @@ App::App(const tk::Interp& interp, Program program)
   _build_ui();
   _apply_min_size();
   _load_cfg();
-  tk::after(1500, [this] { _maybe_autocheck_updates(); });
+  tk::after(1500, [this] { updates._maybe_autocheck_updates(); });
 }
 
 std::string App::_title_text() const { return title_text(prog.APP_VERSION); }

@@ -30,11 +30,12 @@ std::optional<std::string> schema_of(const std::optional<std::filesystem::path>&
 }  // namespace
 
 void App::save_feedback_report() {
-  if (!meta || meta->audyt.empty()) {
+  const RegisterMeta& meta = *session.meta();
+  if (meta.audyt.empty()) {
     message_box(ui, "info", "ok", "Brak zgłoszeń", "Aplikacja obsługuje wszystkie pola z tego pliku — nie ma czego zgłaszać.");
     return;
   }
-  const std::string report = build_feedback_report(*meta, prog.APP_VERSION, schema_of(gml_path).value_or(""));
+  const std::string report = build_feedback_report(meta, prog.APP_VERSION, schema_of(session.gml_path()).value_or(""));
   if (!_preview_feedback(report)) return;
 
   const std::string path =

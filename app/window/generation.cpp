@@ -31,34 +31,30 @@ void when_no_dialog(const tk::Interp& ui, std::function<void()> fn) {
   tk::after(100, [&ui, fn = std::move(fn)]() mutable { when_no_dialog(ui, std::move(fn)); });
 }
 
-// Posts the failure report of a worker: the box "Błąd generowania", then the status "Błąd.". `before`
-// runs first, on the event loop.
-void post_failure(App* app, std::exception_ptr failure, const std::vector<std::string>& where,
-                  std::function<void()> before = {}) {
-  const std::string text = generation_error_text(failure_message(failure), failure_chain(failure, where));
-  tk::post([app, text, before = std::move(before)] {
-    if (before) before();
-    when_no_dialog(app->ui, [app, text] {
-      message_box(app->ui, "error", "ok", "Błąd generowania", text);
-    });
-  });
-  tk::post([app] { app->set_status("Błąd."); });
-}
-
 std::string parcel_count_line(std::size_t n) { return "działek: " + std::to_string(n); }
 
 }  // namespace
 
+void App::_post_failure(std::exception_ptr failure, const std::vector<std::string>& where,
+                        std::function<void()> before) {
+  const std::string text = generation_error_text(failure_message(failure), failure_chain(failure, where));
+  tk::post([this, text, before = std::move(before)] {
+    if (before) before();
+    when_no_dialog(ui, [this, text] { message_box(ui, "error", "ok", "Błąd generowania", text); });
+  });
+  tk::post([this] { set_status("Błąd."); });
+}
+
 bool App::_has_file_or_warn() {
-  if (!dzialki->empty()) return true;
+  if (!session.empty()) return true;
   warn(ui, "Brak danych", "Najpierw wczytaj plik GML.");
   return false;
 }
 
 void App::generate(bool all_rows) {
   if (!_has_file_or_warn()) return;
-  ParcelChoice choice = all_rows ? ParcelChoice(dzialki, std::nullopt)
-                                 : ParcelChoice(dzialki, ticked_positions());
+  ParcelChoice choice = all_rows ? ParcelChoice(session.dzialki(), std::nullopt)
+                                 : ParcelChoice(session.dzialki(), session.ticked_positions());
   if (choice.empty()) {
     warn(ui, "Brak zaznaczenia", "Zaznacz przynajmniej jedną działkę.");
     return;
@@ -72,15 +68,15 @@ void App::generate(bool all_rows) {
   set_status("Generowanie PDF…");
   ui.eval("update idletasks");
 
-  const std::shared_ptr<const RegisterMeta> m = meta;
-  const std::shared_ptr<const ProblemSet> p = problem;
+  const std::shared_ptr<const RegisterMeta> m = session.meta();
+  const std::shared_ptr<const ProblemSet> p = session.problem();
   const RenderContext ctx = _ctx();
   tk::start_worker([this, choice = std::move(choice), m, p, ctx, out] {
     try {
       std::vector<Parcel> storage;
       build_official(choice.parcels(storage), *m, fs::path(out), ctx, *p);
     } catch (...) {
-      post_failure(this, std::current_exception(),
+      _post_failure(std::current_exception(),
                    {"operacja: generowanie wykazu PDF", "plik: " + quote_path(out), parcel_count_line(choice.size())});
       return;
     }
@@ -90,7 +86,7 @@ void App::generate(bool all_rows) {
 
 void App::generate_split(const std::string& mode_text) {
   if (!_has_file_or_warn()) return;
-  ParcelChoice choice = ParcelChoice::ticked_or_all(dzialki, ticked_positions());
+  ParcelChoice choice = ParcelChoice::ticked_or_all(session.dzialki(), session.ticked_positions());
   const SplitMode mode = split_mode(mode_text);
   const std::string outdir = ui.call({"tk_chooseDirectory", "-title", split_dialog_title(mode)}).str();
   if (outdir.empty()) return;
@@ -113,8 +109,8 @@ void App::generate_split(const std::string& mode_text) {
   ui.eval("update idletasks");
 
   const fs::path key = _split_folders.claim(outdir);
-  const std::shared_ptr<const RegisterMeta> m = meta;
-  const std::shared_ptr<const ProblemSet> p = problem;
+  const std::shared_ptr<const RegisterMeta> m = session.meta();
+  const std::shared_ptr<const ProblemSet> p = session.problem();
   const RenderContext ctx = _ctx();
   tk::start_worker([this, choice = std::move(choice), m, p, ctx, outdir, mode, zip, key] {
     std::size_t written = 0;
@@ -125,7 +121,7 @@ void App::generate_split(const std::string& mode_text) {
       };
       written = build_split(choice.parcels(storage), *m, fs::path(outdir), ctx, *p, mode, zip, prog).size();
     } catch (...) {
-      post_failure(this, std::current_exception(),
+      _post_failure(std::current_exception(),
                    {"operacja: " + split_operation_text(mode), "katalog: " + quote_path(outdir),
                     std::string("ZIP: ") + (zip ? "tak" : "nie"), parcel_count_line(choice.size())},
                    [this, key] { _split_folders.release(key); });

@@ -1,6 +1,7 @@
 // Loading and detaching a register file, and the warning bar.
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,71 +47,61 @@ bool App::_load_gml(const std::filesystem::path& path) {
   } catch (...) {
     return fail("odczyt rejestru z pliku GML");
   }
-  std::shared_ptr<const ProblemSet> new_problem;
+  std::optional<ProblemSet> new_problem;
   try {
-    new_problem = std::make_shared<const ProblemSet>(check(reg.dzialki));
+    new_problem.emplace(check(reg.dzialki));
   } catch (...) {
     return fail("kontrola danych działek");
   }
 
-  dzialki = std::make_shared<const std::vector<Parcel>>(std::move(reg.dzialki));
-  meta = std::make_shared<const RegisterMeta>(std::move(reg.meta));
-  problem = std::move(new_problem);
-  gml_path = path;
+  session.load(path, std::move(reg), std::move(*new_problem));
+  const RegisterMeta& meta = *session.meta();
+  const std::vector<Parcel>& dzialki = *session.dzialki();
 
   const std::string code = read_license(path);
   tk::Var& licencja = vars.at("licencja");
   if (!code.empty() && licencja.get().empty()) licencja.set(code);
   tk::Var& woj = vars.at("woj");
-  if (!meta->woj.empty() && woj.get().empty()) woj.set(meta->woj);
+  if (!meta.woj.empty() && woj.get().empty()) woj.set(meta.woj);
 
-  selected.clear();
-  ++_map_stamp;
-  ui.call(
-      {lbl_file, "configure", "-text", file_label_text(path.filename().string(), dzialki->size(), meta->jrg.size())});
+  ui.call({lbl_file, "configure", "-text", file_label_text(path.filename().string(), dzialki.size(), meta.jrg.size())});
   _show_data_warnings();
-  refresh_tree();
+  list.refresh_tree();
 
-  if (const std::optional<std::string> first = first_shown_row()) {
-    _schedule_preview(*first);
+  if (const std::optional<std::string> first = list.first_shown_row()) {
+    preview._schedule_preview(*first);
   } else {
     // The preview of the previous file would show a parcel that is no longer loaded.
-    _preview_iid.reset();
-    if (prog.PREVIEW_OK) _show_empty_preview();
+    preview.forget_row();
   }
 
   std::size_t flagged = 0;
-  for (const Parcel& d : *dzialki) flagged += problem->contains(d) ? 1 : 0;
-  set_status(load_status_text(dzialki->size(), flagged));
+  for (const Parcel& d : dzialki) flagged += session.problem()->contains(d) ? 1 : 0;
+  set_status(load_status_text(dzialki.size(), flagged));
   return true;
 }
 
 void App::clear_gml() {
-  dzialki = std::make_shared<const std::vector<Parcel>>();
-  meta = std::make_shared<const RegisterMeta>();
-  problem = std::make_shared<const ProblemSet>();
-  selected.clear();
-  gml_path.reset();
-  _preview_iid.reset();
-  ++_map_stamp;
+  session.clear();
   ui.call({lbl_file, "configure", "-text", "(brak pliku)"});
   ui.call({"pack", "forget", warn_box, btn_feedback});
-  refresh_tree();
-  if (prog.PREVIEW_OK) _show_empty_preview();
+  list.refresh_tree();
+  preview.forget_row();
   set_status("Odłączono plik GML — lista wyczyszczona.");
 }
 
 void App::_show_data_warnings() {
-  if (!meta || meta->warnings.empty()) {
+  const RegisterMeta& meta = *session.meta();
+  if (meta.warnings.empty()) {
     ui.call({"pack", "forget", warn_box, btn_feedback});
     return;
   }
-  ui.call({lbl_dane, "configure", "-text", warning_bar_text(meta->warnings)});
+  ui.call({lbl_dane, "configure", "-text", warning_bar_text(meta.warnings)});
   ui.call({warn_view, "yview", "moveto", 0});
   _schedule_warning_fit();
   // Shown below the file bar; in packing order after the action bar, which keeps its room first.
   ui.call({"pack", warn_box, "-side", "top", "-fill", "x", "-after", ".actions"});
-  if (!meta->audyt.empty()) {
+  if (!meta.audyt.empty()) {
     ui.call({"pack", btn_feedback, "-side", "top", "-fill", "x", "-after", warn_box});
   } else {
     ui.call({"pack", "forget", btn_feedback});

@@ -34,12 +34,12 @@ std::string save_dialog(const tk::Interp& ui, const char* type, const char* ext,
 
 void App::export_list() {
   if (!_has_file_or_warn()) return;
-  const ParcelChoice choice = ParcelChoice::ticked_or_all(dzialki, ticked_positions());
+  const ParcelChoice choice = ParcelChoice::ticked_or_all(session.dzialki(), session.ticked_positions());
   const std::string path = save_dialog(ui, "Excel", ".xlsx", "lista_dzialek.xlsx");
   if (path.empty()) return;
   try {
     std::vector<Parcel> storage;
-    export_xlsx(choice.parcels(storage), *meta, *problem, fs::path(path), _ctx());
+    export_xlsx(choice.parcels(storage), *session.meta(), *session.problem(), fs::path(path), _ctx());
   } catch (...) {
     export_failed(ui, std::current_exception());
     return;
@@ -54,7 +54,7 @@ void App::export_list() {
 
 void App::export_list_csv() {
   if (!_has_file_or_warn()) return;
-  const ParcelChoice choice = ParcelChoice::ticked_or_all(dzialki, ticked_positions());
+  const ParcelChoice choice = ParcelChoice::ticked_or_all(session.dzialki(), session.ticked_positions());
   const std::string path = save_dialog(ui, "CSV", ".csv", "wykaz.csv");
   if (path.empty()) return;
   std::vector<fs::path> written;
@@ -64,7 +64,7 @@ void App::export_list_csv() {
     const std::vector<fs::path> existing = existing_files(csv_paths(fs::path(path)));
     if (!existing.empty() && !ask_yes_no(ui, "Eksport CSV", csv_replace_question(existing), "warning")) return;
     std::vector<Parcel> storage;
-    written = export_csv(choice.parcels(storage), *meta, *problem, fs::path(path), _ctx());
+    written = export_csv(choice.parcels(storage), *session.meta(), *session.problem(), fs::path(path), _ctx());
   } catch (...) {
     export_failed(ui, std::current_exception());
     return;

@@ -5,6 +5,8 @@
 // changes them in place: a view change moves and scales every item ("scale" and "move" are exactly the
 // zoom about a point and the pan of the transform), and a tick change reconfigures only the polygons
 // whose look changed, by item id.
+#include "app/window/map.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -16,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/window/app.hpp"
 #include "app/window/tooltip.hpp"
+#include "app/window/widgets.hpp"
 
 namespace terravid::app {
 
@@ -53,8 +55,8 @@ struct MapState {
 
 namespace {
 
-MapState& state_of(std::shared_ptr<MapState>& map) {
-  if (!map) map = std::make_shared<MapState>();
+MapState& state_of(std::unique_ptr<MapState>& map) {
+  if (!map) map = std::make_unique<MapState>();
   return *map;
 }
 
@@ -111,9 +113,46 @@ const LookWords& look_words() {
 
 }  // namespace
 
-MapViewState& App::_map_view(const std::string& canvas) { return _map_v[canvas]; }
+ParcelMap::ParcelMap(const tk::Interp& ui, Session& session, Callbacks callbacks)
+    : ui(ui), session_(session), callbacks_(std::move(callbacks)) {}
 
-void App::_draw_map(const std::string& c) {
+ParcelMap::~ParcelMap() = default;
+
+void ParcelMap::build_tab(const std::string& notebook) {
+  const std::string tab_map = notebook + ".map";
+  const std::string map_bar = tab_map + ".bar";
+  const std::string b_mapwin = map_bar + ".window";
+  const std::string lbl_map = map_bar + ".label";
+  ui.call({"ttk::frame", tab_map});
+  ui.call({"ttk::frame", map_bar});
+  ui.call({"pack", map_bar, "-side", "top", "-fill", "x"});
+  ui.call({"canvas", map_canvas, "-background", "#FFFFFF", "-highlightthickness", 0});
+  _add_map_controls(map_bar, map_canvas);
+  button(ui, b_mapwin, "⧉ Osobne okno", [this] { open_map_window(); });
+  ui.call({"pack", b_mapwin, "-side", "right", "-padx", 4, "-pady", 2});
+  ui.call({"ttk::label", lbl_map, "-text", "podgląd orientacyjny", "-foreground", "#666", "-font",
+           font("Segoe UI", 8), "-anchor", "w"});
+  ui.call({"pack", lbl_map, "-side", "left", "-fill", "x", "-expand", 1, "-padx", 6});
+  ui.call({"pack", map_canvas, "-fill", "both", "-expand", 1});
+  _bind_map_nav(map_canvas);
+  ui.call({notebook, "add", tab_map, "-text", "Mapa"});
+
+  Tooltip::attach(ui, b_mapwin, "Otwiera mapę w osobnym, skalowalnym oknie — lista i mapa widoczne naraz.");
+  Tooltip::attach(ui, lbl_map,
+                  "Mapa rysowana z geometrii zapisanej w pliku GML. Służy do orientacji w położeniu działek — "
+                  "NIE jest materiałem kartograficznym i nie nadaje się do pomiarów. Rozbicie użytków bierzemy "
+                  "z danych, nie z geometrii.");
+  Tooltip::attach(ui, map_canvas,
+                  "Kółko myszy = powiększanie, przeciąganie = przesuwanie, dwuklik = dopasuj widok. Klik na "
+                  "działce zaznacza ją na liście.");
+}
+
+MapViewState& ParcelMap::_map_view(const std::string& canvas) { return _map_v[canvas]; }
+
+void ParcelMap::_draw_map(const std::string& c) {
+  const std::shared_ptr<const std::vector<Parcel>>& dzialki = session_.dzialki();
+  const std::shared_ptr<const RegisterMeta>& meta = session_.meta();
+  const std::shared_ptr<const ProblemSet>& problem = session_.problem();
   MapState& st = state_of(_map);
   const bool stale = !st.shapes || st.shapes->dzialki != dzialki || st.shapes->meta != meta;
   // A canvas that cannot be seen (another tab shown, a withdrawn window) is drawn when it is mapped
@@ -156,10 +195,10 @@ void App::_draw_map(const std::string& c) {
 
   const int width = ui.call({"winfo", "width", c}).to_int();
   const int height = ui.call({"winfo", "height", c}).to_int();
-  const MapTransform t = map_prepare_view(v, *shapes->extent, _map_stamp, width, height);
+  const MapTransform t = map_prepare_view(v, *shapes->extent, session_.map_stamp(), width, height);
 
   std::vector<bool> ticked(dzialki->size(), false);
-  for (std::size_t pos : ticked_positions()) ticked[pos] = true;
+  for (std::size_t pos : session_.ticked_positions()) ticked[pos] = true;
   const LookWords& looks = look_words();
 
   if (mc.made_for != st.generation) {
@@ -246,12 +285,12 @@ void App::_draw_map(const std::string& c) {
   }
 }
 
-void App::_map_fit(const std::string& c) {
+void ParcelMap::_map_fit(const std::string& c) {
   map_reset_view(_map_view(c));
   _draw_map(c);
 }
 
-void App::_redraw_maps() {
+void ParcelMap::_redraw_maps() {
   if (ui.call({"winfo", "exists", map_canvas}).to_bool()) _draw_map(map_canvas);
   std::vector<std::pair<std::string, std::string>> kept;
   for (const auto& [window, canvas] : _map_windows) {
@@ -266,7 +305,7 @@ void App::_redraw_maps() {
   _map_windows = std::move(kept);
 }
 
-void App::_add_map_controls(const std::string& bar, const std::string& canvas) {
+void ParcelMap::_add_map_controls(const std::string& bar, const std::string& canvas) {
   MapState& st = state_of(_map);
   if (!st.zoom_cmd) {
     st.zoom_cmd = ui.callback([this](const tk::Args& a) { _map_zoom_step(a.str(0), a.number(1)); });
@@ -284,7 +323,7 @@ void App::_add_map_controls(const std::string& bar, const std::string& canvas) {
   Tooltip::attach(ui, fit, "Wraca do widoku całości (wszystkie działki w oknie). To samo robi dwuklik na mapie.");
 }
 
-void App::_bind_map_nav(const std::string& canvas) {
+void ParcelMap::_bind_map_nav(const std::string& canvas) {
   MapState& st = state_of(_map);
   if (!st.bound) {
     // One set of handlers for every map canvas; %W names the canvas.
@@ -312,25 +351,25 @@ void App::_bind_map_nav(const std::string& canvas) {
   ui.call({"bindtags", canvas, Obj::list(tags)});
 }
 
-void App::_map_zoom_at(const std::string& c, double factor, double mx, double my) {
+void ParcelMap::_map_zoom_at(const std::string& c, double factor, double mx, double my) {
   if (map_zoom_at(_map_view(c), factor, mx, my)) _draw_map(c);
 }
 
-void App::_map_zoom_step(const std::string& c, double factor) {
+void ParcelMap::_map_zoom_step(const std::string& c, double factor) {
   const int width = ui.call({"winfo", "width", c}).to_int();
   const int height = ui.call({"winfo", "height", c}).to_int();
   _map_zoom_at(c, factor, width / 2.0, height / 2.0);
 }
 
-void App::_map_wheel(const std::string& c, double delta, int x, int y) { _map_zoom_at(c, map_wheel_factor(delta), x, y); }
+void ParcelMap::_map_wheel(const std::string& c, double delta, int x, int y) { _map_zoom_at(c, map_wheel_factor(delta), x, y); }
 
-void App::_map_pan_start(const std::string& c, int x, int y) { map_pan_start(_map_view(c), x, y); }
+void ParcelMap::_map_pan_start(const std::string& c, int x, int y) { map_pan_start(_map_view(c), x, y); }
 
-void App::_map_pan_move(const std::string& c, int x, int y) {
+void ParcelMap::_map_pan_move(const std::string& c, int x, int y) {
   if (map_pan_move(_map_view(c), x, y)) _draw_map(c);
 }
 
-void App::_map_click_release(const std::string& c, int x, int y) {
+void ParcelMap::_map_click_release(const std::string& c, int x, int y) {
   if (map_release(_map_view(c)) != MapRelease::click) return;
   const std::optional<std::size_t> idx = _map_hit(c, x, y);
   if (!idx) {
@@ -338,13 +377,13 @@ void App::_map_click_release(const std::string& c, int x, int y) {
     return;
   }
   _map_toggle(*idx);
-  const bool ticked = selected.count(std::to_string(*idx)) != 0;
-  map_note_click(_map_view(c), MapToggle{static_cast<std::uint32_t>(*idx), ticked, _map_stamp});
+  const bool ticked = session_.is_ticked(std::to_string(*idx));
+  map_note_click(_map_view(c), MapToggle{static_cast<std::uint32_t>(*idx), ticked, session_.map_stamp()});
 }
 
-void App::_map_double_click(const std::string& c) {
+void ParcelMap::_map_double_click(const std::string& c) {
   const std::optional<std::uint32_t> undo = map_double_click(
-      _map_view(c), _map_stamp, [this](std::uint32_t i) { return selected.count(std::to_string(i)) != 0; });
+      _map_view(c), session_.map_stamp(), [this](std::uint32_t i) { return session_.is_ticked(std::to_string(i)); });
   // The rebuild after the toggle draws every map, this one fitted.
   if (undo) {
     _map_toggle(*undo);
@@ -353,7 +392,7 @@ void App::_map_double_click(const std::string& c) {
   }
 }
 
-std::optional<std::size_t> App::_map_hit(const std::string& c, int x, int y) {
+std::optional<std::size_t> ParcelMap::_map_hit(const std::string& c, int x, int y) {
   const std::vector<Obj> items = ui.call({c, "find", "overlapping", x - 1, y - 1, x + 1, y + 1}).elements();
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
     std::vector<std::string> tags;
@@ -363,14 +402,13 @@ std::optional<std::size_t> App::_map_hit(const std::string& c, int x, int y) {
   return std::nullopt;
 }
 
-void App::_map_toggle(std::size_t idx) {
+void ParcelMap::_map_toggle(std::size_t idx) {
   const std::string iid = std::to_string(idx);
-  if (selected.erase(iid) == 0) selected.insert(iid);
-  refresh_tree();
-  _schedule_preview(iid);
+  session_.toggle(iid);
+  callbacks_.toggled(iid);
 }
 
-void App::open_map_window() {
+void ParcelMap::open_map_window() {
   const std::string window = ".map" + std::to_string(++_map_windows_opened);
   const std::string bar = window + ".bar";
   const std::string canvas = window + ".canvas";

@@ -1,29 +1,42 @@
-// The live preview: the probe of the rasteriser at start, debounced requests, renders on workers and
-// the pages stacked on the preview canvas.
+// The live preview: debounced requests, renders on workers and the pages stacked on the preview canvas.
+#include "app/window/preview.hpp"
+
 #include <tk.h>
 
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <utility>
 
+#include "app/logic/generation.hpp"
 #include "app/logic/texts.hpp"
 #include "app/tk/post.hpp"
-#include "app/window/app.hpp"
+#include "app/window/widgets.hpp"
 
 namespace terravid::app {
 
 namespace fs = std::filesystem;
 
-void probe_preview(Program& program) {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  RasterProbe probe = ec ? RasterProbe{nullptr, kRasterPluginFile} : probe_rasterizer(exe.parent_path());
-  program.PREVIEW_OK = probe.available();
-  program.preview_notice = probe.notice();
-  program.raster = std::move(probe.plugin);
+Preview::Preview(const tk::Interp& ui, const Program& prog, const Session& session, std::function<RenderContext()> ctx)
+    : ui(ui), prog(prog), session_(session), ctx_(std::move(ctx)) {}
+
+void Preview::build_tab(const std::string& notebook) {
+  const std::string page = notebook + ".preview";
+  const std::string vsb = page + ".vsb";
+  ui.call({"ttk::frame", page});
+  ui.call({"canvas", pv_canvas, "-background", "#9AA0A6", "-highlightthickness", 0});
+  ui.call({"ttk::scrollbar", vsb, "-orient", "vertical", "-command", widget_command(pv_canvas, "yview")});
+  ui.call({pv_canvas, "configure", "-yscrollcommand", widget_command(vsb, "set")});
+  ui.call({"pack", vsb, "-side", "right", "-fill", "y"});
+  ui.call({"pack", pv_canvas, "-side", "left", "-fill", "both", "-expand", 1});
+  _bind_preview_scroll();
+  ui.call({notebook, "add", page, "-text", "Podgląd PDF"});
+  if (!prog.PREVIEW_OK) {
+    ui.call({pv_canvas, "create", "text", 12, 12, "-text", prog.preview_notice, "-anchor", "nw", "-fill", "#fff"});
+  }
 }
 
-void App::_bind_preview_scroll() {
+void Preview::_bind_preview_scroll() {
   auto scroll = [this](int units) {
     if (units != 0) ui.call({pv_canvas, "yview", "scroll", units, "units"});
   };
@@ -34,7 +47,7 @@ void App::_bind_preview_scroll() {
   ui.bind_add(pv_canvas, "<Button-5>", {}, [scroll](const tk::Args&) { scroll(preview_wheel_units(-120)); });
 }
 
-void App::_schedule_preview(std::optional<std::string> iid) {
+void Preview::_schedule_preview(std::optional<std::string> iid) {
   if (!prog.PREVIEW_OK) return;
   if (iid && !iid->empty()) _preview_iid = std::move(iid);
   _preview_requests.next();
@@ -42,18 +55,19 @@ void App::_schedule_preview(std::optional<std::string> iid) {
   _preview_after = tk::after(PREVIEW_DEBOUNCE_MS, [this] { _render_preview(); });
 }
 
-void App::_render_preview() {
+void Preview::_render_preview() {
   _preview_after = 0;
-  const std::vector<std::size_t> positions = preview_positions(selected, _preview_iid, dzialki->size());
+  const std::shared_ptr<const std::vector<Parcel>>& dzialki = session_.dzialki();
+  const std::vector<std::size_t> positions = preview_positions(session_.selected(), _preview_iid, dzialki->size());
   if (positions.empty()) {
     _show_preview({}, 0);
     return;
   }
   const ParcelChoice choice(dzialki, positions);
   const std::shared_ptr<const std::vector<Parcel>> model = dzialki;
-  const std::shared_ptr<const RegisterMeta> m = meta;
-  const std::shared_ptr<const ProblemSet> p = problem;
-  const RenderContext ctx = _ctx();
+  const std::shared_ptr<const RegisterMeta> m = session_.meta();
+  const std::shared_ptr<const ProblemSet> p = session_.problem();
+  const RenderContext ctx = ctx_();
   const int cw = preview_width(ui.call({"winfo", "width", pv_canvas}).to_int());
   const std::uint64_t request = _preview_requests.latest();
   std::error_code ec;
@@ -66,7 +80,7 @@ void App::_render_preview() {
     if (!result) return;
     tk::post([this, model, request, result = std::move(*result)] {
       // A newer request, or a file detached or loaded since, makes this render stale.
-      if (!_preview_requests.is_latest(request) || model != dzialki) return;
+      if (!_preview_requests.is_latest(request) || model != session_.dzialki()) return;
       if (result.pages) {
         _show_preview(*result.pages, result.total);
       } else {
@@ -110,7 +124,7 @@ tk::Obj make_photo(const tk::Interp& ui, const RasterImage& page) {
 
 }  // namespace
 
-void App::_show_preview(const std::vector<RasterImage>& pages, int total) {
+void Preview::_show_preview(const std::vector<RasterImage>& pages, int total) {
   ui.call({pv_canvas, "delete", "all"});
   drop_images(ui, _preview_imgs);
   if (pages.empty()) {
@@ -139,17 +153,22 @@ void App::_show_preview(const std::vector<RasterImage>& pages, int total) {
   ui.call({pv_canvas, "yview", "moveto", 0});
 }
 
-void App::_show_preview_failed() {
+void Preview::_show_preview_failed() {
   ui.call({pv_canvas, "delete", "all"});
   drop_images(ui, _preview_imgs);
   ui.call({pv_canvas, "create", "text", 12, 12, "-text", PREVIEW_FAILED_TEXT, "-anchor", "nw", "-fill", "#fff"});
 }
 
-void App::_show_empty_preview() {
+void Preview::_show_empty_preview() {
   if (!prog.PREVIEW_OK) return;
   // Renders still running belong to what was shown before.
   _preview_requests.next();
   _show_preview({}, 0);
+}
+
+void Preview::forget_row() {
+  _preview_iid.reset();
+  _show_empty_preview();
 }
 
 }  // namespace terravid::app

@@ -7,11 +7,11 @@ void App::_load_cfg() {
   AppConfig cfg;
   cfg.form = _form();
   cfg.auto_update_check = var_autoupdate.get_bool();
-  cfg.update_skip_version = _skip_version;
+  cfg.update_skip_version = updates.skip_version();
   load_config(prog.CONFIG, cfg);
   _set_form(cfg.form);
   var_autoupdate.set_bool(cfg.auto_update_check);
-  _skip_version = cfg.update_skip_version;
+  updates.set_skip_version(cfg.update_skip_version);
 }
 
 void App::_save_cfg() {
@@ -19,7 +19,7 @@ void App::_save_cfg() {
     AppConfig cfg;
     cfg.form = _form();
     cfg.auto_update_check = var_autoupdate.get_bool();
-    cfg.update_skip_version = _skip_version;
+    cfg.update_skip_version = updates.skip_version();
     save_config(prog.CONFIG, cfg);
   } catch (...) {
     // Settings fail silently; the operation that asked for the write goes on.

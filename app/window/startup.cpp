@@ -11,6 +11,7 @@
 #include "app/tk/interp.hpp"
 #include "app/tk/startup.hpp"
 #include "app/window/app.hpp"
+#include "app/window/update_flow.hpp"
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
 
@@ -57,6 +58,8 @@ void run_test_driver(const tk::Interp& ui) {
 
 int run_desktop(int /*argc*/, char** argv) {
   tk::init_process(argv[0]);
+  // Before any thread: the HTTPS library is set up once for the whole run.
+  UpdateFlow::prepare_network();
   remove_outputs_on_signals();
   const tk::Interp* ui = nullptr;
   try {

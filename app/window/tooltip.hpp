@@ -14,24 +14,22 @@ class Tooltip {
  public:
   static constexpr int DEFAULT_DELAY = 1800;
 
-  // Attaches a hint to `widget`; the caller keeps no handle on it.
+  // Attaches a hint to `widget`; the hint lives as long as its widget and the caller keeps no handle.
   static void attach(const tk::Interp& ui, std::string widget, std::string text, int delay = DEFAULT_DELAY);
 
-  std::string widget;
-  std::string text;
-  int delay;
-  std::string tip;           // the hint window's path while shown, else empty
-  tk::TimerId _after = 0;    // the pending timer, else 0
-
+ private:
+  Tooltip(const tk::Interp& ui, std::string widget, std::string text, int delay);
   void _schedule();
   void _show();
   void _hide();
   void _cancel();
-
- private:
-  Tooltip(const tk::Interp& ui, std::string widget, std::string text, int delay);
   void _forget();
 
+  std::string widget;
+  std::string text;
+  int delay;
+  std::string tip;         // the hint window's path while shown, else empty
+  tk::TimerId _after = 0;  // the pending timer, else 0
   const tk::Interp& ui_;
   std::vector<tk::Obj> commands_;
 };

@@ -9,7 +9,8 @@
 
 #include "app/logic/updates.hpp"
 #include "app/tk/post.hpp"
-#include "app/window/app.hpp"
+#include "app/window/update_flow.hpp"
+#include "app/window/widgets.hpp"
 #include "app/window/message_box.hpp"
 #include "terravid/base/atomic_file.hpp"
 
@@ -54,7 +55,7 @@ void grab_when_mapped(const tk::Interp& ui, const std::string& win) {
 
 }  // namespace
 
-void App::_download_and_install(const updater::UpdateInfo& info) {
+void UpdateFlow::_download_and_install(const updater::UpdateInfo& info) {
   const std::string url = info.url;
   const std::string ver = shown_version(info.version);
   if (url.empty()) {
@@ -79,7 +80,7 @@ void App::_download_and_install(const updater::UpdateInfo& info) {
   // wait for the server, and by the loop when a failure is handled.
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   auto ask_cancel = [cancel] { cancel->store(true); };
-  _button(win + ".cancel", "Anuluj", ask_cancel);
+  button(ui, win + ".cancel", "Anuluj", ask_cancel);
   ui.call({"pack", win + ".cancel", "-pady", Obj::list({0, 10})});
   ui.call({"wm", "protocol", win, "WM_DELETE_WINDOW", ui.callback(ask_cancel)});
   ui.call({"update", "idletasks"});
@@ -121,28 +122,28 @@ void App::_download_and_install(const updater::UpdateInfo& info) {
   });
 }
 
-void App::_download_failed(const std::string& win, const std::string& err, bool cancelled) {
+void UpdateFlow::_download_failed(const std::string& win, const std::string& err, bool cancelled) {
   close_window(ui, win);
   if (cancelled) {
-    set_status("Pobieranie aktualizacji anulowane.");
+    callbacks_.status("Pobieranie aktualizacji anulowane.");
     return;
   }
-  set_status("Nie udało się pobrać aktualizacji.");
+  callbacks_.status("Nie udało się pobrać aktualizacji.");
   if (ask_yes_no(ui, "Aktualizacja", download_failed_question(err), "warning")) _open_download_page();
 }
 
-void App::_install_downloaded(const std::string& win, const updater::DownloadResult& res,
+void UpdateFlow::_install_downloaded(const std::string& win, const updater::DownloadResult& res,
                               const updater::UpdateInfo& info) {
   close_window(ui, win);
   const std::string ver = shown_version(info.version);
   // A file compared with nothing is never started.
   if (!res.verified) {
-    set_status(installer_kept_status(res.path));
+    callbacks_.status(installer_kept_status(res.path));
     warn(ui, "Aktualizacja", "UWAGA: serwer nie podał sumy kontrolnej — pliku nie zweryfikowano.");
     return;
   }
   if (message_box(ui, "question", "okcancel", "Zainstalować aktualizację?", install_question(ver, res.path)) != "ok") {
-    set_status(installer_kept_status(res.path));
+    callbacks_.status(installer_kept_status(res.path));
     return;
   }
   // The installer is a Windows program: it is neither run nor handed to xdg-open here. The file stays and

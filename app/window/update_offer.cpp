@@ -3,7 +3,8 @@
 #include <string>
 
 #include "app/logic/updates.hpp"
-#include "app/window/app.hpp"
+#include "app/window/update_flow.hpp"
+#include "app/window/widgets.hpp"
 
 namespace terravid::app {
 
@@ -18,11 +19,11 @@ constexpr int kNotesHeight = 8;
 
 }  // namespace
 
-void App::_offer_update(const updater::UpdateInfo& info) {
+void UpdateFlow::_offer_update(const updater::UpdateInfo& info) {
   // The version as the manifest gives it is what may be silenced; the windows show it cut.
   const std::string ver = info.version;
   const std::string shown = shown_version(ver);
-  set_status("Dostępna aktualizacja " + shown);
+  callbacks_.status("Dostępna aktualizacja " + shown);
 
   const std::string win = ".update_offer";
   if (ui.call({"winfo", "exists", win}).to_bool()) ui.call({"destroy", win});
@@ -68,7 +69,7 @@ void App::_offer_update(const updater::UpdateInfo& info) {
     if (!ui.call({"winfo", "exists", win}).to_bool()) return;
     if (var_skip.get_bool()) {
       _skip_version = ver;
-      _save_cfg();
+      callbacks_.save_settings();
     }
     ui.call({"destroy", win});
   };
@@ -78,9 +79,9 @@ void App::_offer_update(const updater::UpdateInfo& info) {
     ui.call({"destroy", win});
     _download_and_install(info);
   };
-  _button(f + ".buttons.install", "Pobierz i zainstaluj", instaluj);
+  button(ui, f + ".buttons.install", "Pobierz i zainstaluj", instaluj);
   ui.call({"pack", f + ".buttons.install", "-side", "right"});
-  _button(f + ".buttons.later", "Później", zamknij);
+  button(ui, f + ".buttons.later", "Później", zamknij);
   ui.call({"pack", f + ".buttons.later", "-side", "right", "-padx", 6});
 
   const Obj close = ui.callback(zamknij);

@@ -1,0 +1,63 @@
+#pragma once
+// The update part of the window: the manual check behind "Sprawdź aktualizacje", the silent check at
+// start-up, the offer window, the installer download under its progress window and what follows it.
+// The only part of the window that talks to the update server. Event-loop thread only.
+#include <functional>
+#include <string>
+
+#include "app/tk/interp.hpp"
+#include "app/window/program.hpp"
+#include "updater/download.hpp"
+#include "updater/manifest.hpp"
+
+namespace terravid::app {
+
+class UpdateFlow {
+ public:
+  struct Callbacks {
+    std::function<void(const std::string&)> status;  // sets the status line
+    std::function<void()> save_settings;             // after the user silenced a version
+    std::function<bool()> auto_check;                // whether the silent check at start-up may run
+  };
+
+  // Sets the HTTPS library up for the whole run; called once, before any thread starts.
+  static void prepare_network();
+
+  UpdateFlow(const tk::Interp& ui, const Program& prog, Callbacks callbacks);
+  UpdateFlow(const UpdateFlow&) = delete;
+  UpdateFlow& operator=(const UpdateFlow&) = delete;
+
+  // The manual check: reads the manifest on a worker and always reports.
+  void check_updates();
+  // The silent check of the start: offers a newer version that was not silenced, shows nothing else.
+  void _maybe_autocheck_updates();
+  // The host name of the update server, named in the tooltip of "Sprawdź aktualizacje".
+  std::string _update_host() const;
+
+  // The version the user asked not to be reminded of, as the settings keep it.
+  const std::string& skip_version() const { return _skip_version; }
+  void set_skip_version(std::string version) { _skip_version = std::move(version); }
+
+ private:
+  void _show_update_result(const updater::CheckResult& result);
+  // Opens the product's download page in the browser; a failure is ignored.
+  void _open_download_page();
+  // The offer window of the silent check; not modal.
+  void _offer_update(const updater::UpdateInfo& info);
+  // Downloads the installer of `info` on a worker under a modal progress window with a cancel button.
+  void _download_and_install(const updater::UpdateInfo& info);
+  // The report of a failed download whose progress window is `win`.
+  void _download_failed(const std::string& win, const std::string& err, bool cancelled);
+  // What follows a finished download: the installer is kept; a verified one is offered for installation.
+  void _install_downloaded(const std::string& win, const updater::DownloadResult& res,
+                           const updater::UpdateInfo& info);
+
+  const tk::Interp& ui;
+  const Program& prog;
+  Callbacks callbacks_;
+  std::string _skip_version;
+  tk::Var var_skip;       // the offer's check box "Nie przypominaj mi o tej wersji"
+  int _download_seq = 0;  // numbers the progress windows
+};
+
+}  // namespace terravid::app
