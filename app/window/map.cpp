@@ -1,10 +1,12 @@
 // The parcel maps: the tab's canvas and the separate map windows, their drawing, navigation and click
 // selection.
 //
-// A canvas gets its items (parcel polygons, buildings, labels) once per loaded model. A later drawing
-// changes them in place: a view change moves and scales every item ("scale" and "move" are exactly the
-// zoom about a point and the pan of the transform), and a tick change reconfigures only the polygons
-// whose look changed, by item id.
+// A canvas gets its polygons (parcels, buildings) once per loaded model. A later drawing changes them in
+// place: a view change moves and scales every item ("scale" and "move" are exactly the zoom about a
+// point and the pan of the transform), and a tick change reconfigures only the polygons whose look
+// changed, by item id. A parcel's label exists only while it can be read: from the scale at which its
+// number fits its parcel and stands clear of every other shown label, found once per loaded model, so
+// that a zoom step makes the labels that appear and deletes those that go and touches no other.
 #include "app/window/map.hpp"
 
 #include <charconv>
@@ -18,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/tk/font.hpp"
 #include "app/window/tooltip.hpp"
 #include "app/window/widgets.hpp"
 
@@ -33,6 +36,7 @@ struct MapCanvas {
   bool hint = false;                         // the hint text is its one item
   std::vector<Obj> polygons;                 // item id of each drawn parcel, in the order of the shapes
   std::vector<MapLook> look;                 // the look each of those polygons has now
+  std::vector<Obj> labels;                   // item id of each shown label, none for the others
   MapTransform shown;                        // the transform its items' coordinates stand in
 };
 
@@ -45,6 +49,8 @@ constexpr const char* NAV_TAG = "TerravidMap";
 struct MapState {
   std::shared_ptr<const MapShapes> shapes;  // of the loaded model
   std::uint64_t generation = 0;             // raised with every new `shapes`
+  MapLabelIndex labels;                     // the scale from which each drawn parcel's label shows
+  std::vector<Obj> label_texts;             // the text of each drawn parcel's label
   const ProblemSet* flagged_for = nullptr;
   std::vector<bool> flagged;  // each drawn parcel is in the problem set
   std::map<std::string, MapCanvas> canvases;
@@ -83,7 +89,7 @@ Obj coords_of(const Outline& points, const MapTransform& t, std::string& text, s
   text.clear();
   numbers.clear();
   for (const Point& p : points) {
-    for (const double v : {t.x(p.second), t.y(p.first)}) {
+    for (const double v : {map_canvas_coord(t.x(p.second)), map_canvas_coord(t.y(p.first))}) {
       if (!text.empty()) text += ' ';
       put_number(text, v);
       numbers.push_back(Tcl_NewDoubleObj(v));
@@ -109,6 +115,35 @@ struct LookWords {
 const LookWords& look_words() {
   static const LookWords w;
   return w;
+}
+
+// The labels' font, as their items name it.
+Obj label_font() { return Obj::list({"Segoe UI", 8}); }
+
+// The label texts of `shapes` and the scales from which they can be read in the labels' font.
+void index_labels(const tk::Interp& ui, const std::vector<Parcel>& dzialki, MapState& st) {
+  const Obj font = label_font();
+  const tk::FontMeasure measure(ui, font.str());
+  const double line = ui.call({"font", "metrics", font, "-linespace"}).to_double();
+  const std::vector<MapShapes::Shape>& parcels = st.shapes->parcels;
+  std::vector<double> widths(parcels.size(), 0.0);
+  st.label_texts.assign(parcels.size(), Obj());
+  for (std::size_t k = 0; k < parcels.size(); ++k) {
+    const Text& nr = dzialki[parcels[k].index].nr;
+    if (!nr || nr->empty()) continue;
+    widths[k] = measure.width(*nr);
+    st.label_texts[k] = Obj(*nr);
+  }
+  st.labels = MapLabelIndex(map_label_thresholds(*st.shapes, widths, line, MAP_LABEL_MARGIN));
+}
+
+// Makes the label of drawn parcel k under `t`, centred on its label point, with its parcel's tag.
+Obj make_label(const tk::Interp& ui, const std::string& c, const MapState& st, std::size_t k, const MapTransform& t) {
+  static const Obj fill(MAP_LABEL_FILL);
+  const MapShapes::Shape& p = st.shapes->parcels[k];
+  return ui.call({c, "create", "text", number_obj(map_canvas_coord(t.x(p.label.second))),
+                  number_obj(map_canvas_coord(t.y(p.label.first))), "-text",
+                  st.label_texts[k], "-fill", fill, "-font", label_font(), "-tags", map_tag(p.index)});
 }
 
 }  // namespace
@@ -170,6 +205,7 @@ void ParcelMap::_draw_map(const std::string& c) {
     st.shapes = map_shapes(dzialki, meta);
     ++st.generation;
     st.flagged_for = nullptr;
+    index_labels(ui, *dzialki, st);
   }
   const std::shared_ptr<const MapShapes> shapes = st.shapes;
   if (st.flagged_for != problem.get()) {
@@ -210,20 +246,17 @@ void ParcelMap::_draw_map(const std::string& c) {
     mc.look.reserve(shapes->parcels.size());
     std::string buffer;
     std::vector<Tcl_Obj*> numbers;
-    std::vector<Obj> tags;
-    tags.reserve(shapes->parcels.size());
 
     // Parcels, then buildings above them, then the labels above everything.
     std::vector<Obj> words{c, "create", "polygon", Obj()};
     for (std::size_t k = 0; k < shapes->parcels.size(); ++k) {
       const MapShapes::Shape& p = shapes->parcels[k];
       const MapLook look = map_look(ticked[p.index], st.flagged[k]);
-      tags.emplace_back(map_tag(p.index));
       words.resize(4);
       words[3] = coords_of(*p.points, t, buffer, numbers);
       words.insert(words.end(), looks[look].begin(), looks[look].end());
       words.emplace_back("-tags");
-      words.push_back(tags.back());
+      words.emplace_back(map_tag(p.index));
       mc.polygons.push_back(ui.call(words));
       mc.look.push_back(look);
     }
@@ -236,23 +269,13 @@ void ParcelMap::_draw_map(const std::string& c) {
       words.insert(words.end(), building_words.begin(), building_words.end());
       ui.call(words);
     }
-    const Obj label_font = Obj::list({"Segoe UI", 8});
-    const Obj label_fill(MAP_LABEL_FILL);
-    const Obj empty("");
-    words = {c, "create", "text", Obj(), Obj(), "-text", Obj(), "-fill", label_fill, "-font", label_font, "-tags", Obj()};
-    for (std::size_t k = 0; k < shapes->parcels.size(); ++k) {
-      const MapShapes::Shape& p = shapes->parcels[k];
-      const Text& nr = (*dzialki)[p.index].nr;
-      words[3] = number_obj(t.x(p.label.second));
-      words[4] = number_obj(t.y(p.label.first));
-      words[6] = nr ? Obj(*nr) : empty;
-      words[12] = tags[k];
-      ui.call(words);
-    }
+    mc.labels.assign(shapes->parcels.size(), Obj());
+    for (const std::uint32_t k : st.labels.shown_at(t.s)) mc.labels[k] = make_label(ui, c, st, k, t);
     return;
   }
 
   if (t != mc.shown) {
+    const double before = mc.shown.s;
     // Items stand at x = ox' + E·s'. A change of scale is one scaling by k = s/s' about the point that
     // stays in place, x0 = (ox − k·ox') / (1 − k), which puts them at ox + E·s (one pass over the items
     // instead of a scaling and a move); for k very near 1 that point lies far out, so the scaling is
@@ -272,6 +295,17 @@ void ParcelMap::_draw_map(const std::string& c) {
     }
     if (dx != 0.0 || dy != 0.0) ui.call({c, "move", "all", number_obj(dx), number_obj(dy)});
     mc.shown = t;
+    // The labels that can be read at the new scale and not at the old, and those that no longer can.
+    std::vector<Obj> gone{c, "delete"};
+    for (const std::uint32_t k : st.labels.labels_between(before, t.s)) {
+      if (st.labels.shown(k, t.s)) {
+        if (!mc.labels[k]) mc.labels[k] = make_label(ui, c, st, k, t);
+      } else if (mc.labels[k]) {
+        gone.push_back(std::move(mc.labels[k]));
+        mc.labels[k] = Obj();
+      }
+    }
+    if (gone.size() > 2) ui.call(gone);
   }
   std::vector<Obj> words{c, "itemconfigure", Obj()};
   for (std::size_t k = 0; k < shapes->parcels.size(); ++k) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,9 +36,11 @@ proc show_map {} {
   update
 }
 
-# One line per item in stacking order: type, look, tags.
+# One line per item: type, look, tags; polygons in stacking order, then the labels (above them) by
+# their parcel's index.
 proc items {c} {
   set out {}
+  set labels {}
   foreach i [$c find all] {
     set tags [tags $c $i]
     switch [$c type $i] {
@@ -44,12 +48,41 @@ proc items {c} {
         lappend out "polygon [$c itemcget $i -fill] [$c itemcget $i -outline] [format %g [$c itemcget $i -width]] $tags"
       }
       text {
-        lappend out "text <[$c itemcget $i -text]> [$c itemcget $i -fill] [list [$c itemcget $i -font]] [$c itemcget $i -anchor] $tags"
+        lappend labels [list [string range $tags 2 end] "text <[$c itemcget $i -text]> [$c itemcget $i -fill] [list [$c itemcget $i -font]] [$c itemcget $i -anchor] $tags"]
       }
       default { lappend out "[$c type $i] $tags" }
     }
   }
+  foreach l [lsort -integer -index 0 $labels] { lappend out [lindex $l 1] }
   return [join $out \n]
+}
+
+# The parcels whose labels the map shows, ascending.
+proc labelled {c} {
+  set out {}
+  foreach i [$c find all] {
+    if {[$c type $i] eq "text"} { lappend out [string range [tags $c $i] 2 end] }
+  }
+  return [lsort -integer $out]
+}
+
+# The labels that stand outside their parcel's drawn box or over another label ("" when none does).
+proc misplaced_labels {c} {
+  set bad {}
+  set boxes {}
+  foreach i [$c find all] {
+    if {[$c type $i] ne "text"} continue
+    set tag [tags $c $i]
+    lassign [$c bbox $i] x0 y0 x1 y1
+    lassign [$c bbox [lindex [$c find withtag $tag] 0]] px0 py0 px1 py1
+    if {$x0 < $px0 || $y0 < $py0 || $x1 > $px1 || $y1 > $py1} { lappend bad "$tag outside" }
+    foreach {other box} $boxes {
+      lassign $box ox0 oy0 ox1 oy1
+      if {$x0 < $ox1 && $ox0 < $x1 && $y0 < $oy1 && $oy0 < $y1} { lappend bad "$tag over $other" }
+    }
+    lappend boxes $tag [list $x0 $y0 $x1 $y1]
+  }
+  return $bad
 }
 
 # The tags of item i but "current", which Tk gives the item under the pointer.
@@ -174,8 +207,10 @@ proc resize {w width height} {
 }
 )TCL";
 
-// The items a map should show for `gml`, with the parcels in `ticked` ticked, as `items` reads them.
-std::string expected_items(const fs::path& gml, const std::set<std::uint32_t>& ticked = {}) {
+// The items a map should show for `gml`, with the parcels in `ticked` ticked and the labels of
+// `labelled` (every parcel's when none are given), as `items` reads them.
+std::string expected_items(const fs::path& gml, const std::set<std::uint32_t>& ticked = {},
+                           const std::optional<std::set<std::uint32_t>>& labelled = std::nullopt) {
   Register reg = parse(gml);
   const ProblemSet problem(check(reg.dzialki));
   auto dzialki = std::make_shared<const std::vector<Parcel>>(std::move(reg.dzialki));
@@ -191,6 +226,7 @@ std::string expected_items(const fs::path& gml, const std::set<std::uint32_t>& t
   }
   for (std::size_t b = 0; b < shapes->buildings.size(); ++b) line("polygon #D9D9D9 #ADADAD 1 bud");
   for (const auto& p : shapes->parcels) {
+    if (labelled && labelled->count(p.index) == 0) continue;
     const Text& nr = (*dzialki)[p.index].nr;
     const std::string text = nr ? *nr : "";
     line("text <" + text + "> #333 {{Segoe UI} 8} center dz" + std::to_string(p.index));
@@ -255,9 +291,27 @@ TEST(MapWindow, DrawsFittedMapsOfLoadedFilesAndTheHintWithout) {
     open_gml {)TCL" + gml.string() + R"TCL(}
     foreach r {0 17 299} { click_cell $r sel }
     tv::test::put "generated" [items $m]
+    tv::test::put "generated labels" [labelled $m]
+    tv::test::put "generated misplaced" [misplaced_labels $m]
     tv::test::put "generated fitted" "[fitted $m] [fitted $wc]"
+    # Zoomed in, parcels become large enough for their numbers, and more the further in; still none
+    # over another. (The generated export is a long strip: at the fitted scale a parcel is a few pixels.)
+    for {set k 0} {$k < 14} {incr k} { tv::test::press .panes.nb.map.bar.zoom_in }
+    tv::test::put "zoomed labels" [llength [labelled $m]]
+    tv::test::put "zoomed misplaced" [misplaced_labels $m]
+    tv::test::press .panes.nb.map.bar.zoom_in
+    tv::test::press .panes.nb.map.bar.zoom_in
+    tv::test::put "zoomed further labels" [llength [labelled $m]]
+    tv::test::put "zoomed further misplaced" [misplaced_labels $m]
+    # A click on a shown label is a click on its parcel.
+    foreach i [$m find all] { if {[$m type $i] eq "text"} { set label $i; break } }
+    set idx [string range [tags $m $label] 2 end]
+    lassign [$m coords $label] lx ly
+    click $m [expr {int(round($lx))}] [expr {int(round($ly))}]
+    tv::test::put "label clicked" "$idx [expr {$idx in [ticks]}]"
+    tv::test::press .panes.nb.map.bar.fit
     tv::test::press .selbar.all
-    tv::test::put "all ticked" "[llength [$m find withtag dz5]] [look $m 5] [look $wc 299] [look $m 0]"
+    tv::test::put "all ticked" "[look $m 5] [look $wc 299] [look $m 0]"
 
     tv::test::press .filebar.clear_gml
     tv::test::put "detached" "[hint $m] / [hint $wc]"
@@ -285,9 +339,20 @@ TEST(MapWindow, DrawsFittedMapsOfLoadedFilesAndTheHintWithout) {
   EXPECT_EQ(run.get("ticked and flagged"), "#CDEFCD #1b7d1b 2 #CDEFCD #1b7d1b 2");
   EXPECT_EQ(run.get("filtered"), "0 1 2");
 
-  EXPECT_EQ(run.get("generated"), expected_items(gml, {0, 17, 299}));
+  // Only the labels that can be read at the fitted scale: inside their parcel, none over another.
+  std::set<std::uint32_t> labelled;
+  std::istringstream labels(run.get("generated labels"));
+  for (std::uint32_t idx; labels >> idx;) labelled.insert(idx);
+  EXPECT_EQ(run.get("generated"), expected_items(gml, {0, 17, 299}, labelled));
+  EXPECT_EQ(run.get("generated misplaced"), "");
+  const std::size_t zoomed = std::stoul(run.get("zoomed labels"));
+  EXPECT_GT(zoomed, labelled.size());
+  EXPECT_EQ(run.get("zoomed misplaced"), "");
+  EXPECT_GT(std::stoul(run.get("zoomed further labels")), zoomed);
+  EXPECT_EQ(run.get("zoomed further misplaced"), "");
+  EXPECT_TRUE(run.get("label clicked").ends_with(" 1")) << run.get("label clicked");
   EXPECT_EQ(run.get("generated fitted"), "1 1");
-  EXPECT_EQ(run.get("all ticked"), "2 #CDEFCD #1b7d1b 2 #CDEFCD #1b7d1b 2 #CDEFCD #1b7d1b 2");
+  EXPECT_EQ(run.get("all ticked"), "#CDEFCD #1b7d1b 2 #CDEFCD #1b7d1b 2 #CDEFCD #1b7d1b 2");
   EXPECT_EQ(run.get("detached"), std::string(HINT) + " / " + std::string(HINT));
 }
 

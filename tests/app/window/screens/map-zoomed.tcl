@@ -8,12 +8,13 @@ update
 open_gml $gml
 set c .panes.nb.map.canvas
 set time 1000
+# The middle of parcel idx's drawn box.
 proc spot {idx} {
-  lassign [$::c coords [lindex [$::c find withtag dz$idx] end]] x y
-  return [list [expr {int(round($x))}] [expr {int(round($y))}]]
+  lassign [$::c bbox [lindex [$::c find withtag dz$idx] 0]] x0 y0 x1 y1
+  return [list [expr {($x0 + $x1) / 2}] [expr {($y0 + $y1) / 2}]]
 }
-# The export lies in one row of parcels: zoomed to the limit about parcel 150, then two of its
-# neighbours ticked by clicks on their numbers.
+# The export lies in one row of parcels, too small at the fitted scale for their numbers: zoomed to the
+# limit about parcel 150, where the numbers show, then two of its neighbours ticked by clicks.
 lassign [spot 150] x y
 for {set i 0} {$i < 19} {incr i} {
   event generate $c <ButtonPress-4> -x $x -y $y -time [incr time 1000]

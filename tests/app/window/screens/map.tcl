@@ -1,5 +1,6 @@
 # The map tab of a loaded export: the first parcel ticked (green, thick outline), the parcel with a
-# warning flagged (yellow), the other plain, the building in grey, every parcel labelled with its number.
+# warning flagged (yellow), the other plain, the building in grey, every parcel labelled with its number
+# (each is large enough for it).
 tv::test::show
 .panes.nb select .panes.nb.map
 update
