@@ -8,7 +8,12 @@
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
+
+#include "terravid/base/atomic_file.hpp"
+#include "terravid/base/error.hpp"
+#include "terravid/base/text.hpp"
 
 namespace terravid::updater {
 
@@ -30,13 +35,6 @@ class LocalError : public std::runtime_error {
 };
 
 std::string quoted(const fs::path& p) { return "„" + p.string() + "\""; }
-
-std::string_view trim(std::string_view s) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 std::string ascii_lower(std::string_view s) {
   std::string out(s);
@@ -87,41 +85,6 @@ class Sha256 {
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx_;
 };
 
-// The partial file, open for writing; closed when destroyed.
-class PartFile {
- public:
-  explicit PartFile(const fs::path& path) : path_(path) {
-    // O_NOFOLLOW: a link planted under this name is refused, never written through.
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd_ < 0) throw LocalError("nie można zapisać pliku " + quoted(path_));
-  }
-  PartFile(const PartFile&) = delete;
-  PartFile& operator=(const PartFile&) = delete;
-  ~PartFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  void write(const char* data, std::size_t n) {
-    while (n > 0) {
-      ssize_t w = ::write(fd_, data, n);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) throw LocalError("nie można zapisać pliku " + quoted(path_));
-      data += w;
-      n -= static_cast<std::size_t>(w);
-    }
-  }
-
-  void close() {
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) throw LocalError("nie można zapisać pliku " + quoted(path_));
-  }
-
- private:
-  fs::path path_;
-  int fd_ = -1;
-};
-
 }  // namespace
 
 DownloadResult download(std::string_view url, const fs::path& dest, std::string_view sha256,
@@ -140,7 +103,13 @@ DownloadResult download(std::string_view url, const fs::path& dest, std::string_
     if (!response) throw LocalError("brak odpowiedzi serwera");
     const std::optional<std::uint64_t> total = announced_total(response->header("Content-Length"));
     if (total && *total > max_bytes) throw LocalError(kTooLarge);
-    PartFile out(part);
+    // The partial file takes the final name only once every check has passed; dropped, it is removed.
+    std::optional<AtomicOutput> out;
+    try {
+      out.emplace(dest, part);
+    } catch (const terravid::Error&) {
+      throw LocalError("nie można zapisać pliku " + quoted(part));
+    }
     std::vector<char> block(chunk > 0 ? chunk : DOWNLOAD_CHUNK);
     while (true) {
       if (cancel && cancel()) throw cancelled();
@@ -149,23 +118,26 @@ DownloadResult download(std::string_view url, const fs::path& dest, std::string_
       // Nothing beyond the announced or the largest size reaches the disk.
       if (total && n > *total - got) throw LocalError("nieprawidłowa odpowiedź serwera");
       if (n > max_bytes - got) throw LocalError(kTooLarge);
-      out.write(block.data(), n);
+      if (!out->try_write(block.data(), n)) throw LocalError("nie można zapisać pliku " + quoted(part));
       digest.update(block.data(), n);
       got += n;
       if (progress) progress(got, total);
     }
-    out.close();
     response.reset();
     if (got == 0) throw DownloadError(DownloadError::Kind::empty, "Serwer zwrócił pusty plik.");
     const std::string hex = digest.hex();
     const bool verified = !sha256.empty();
-    if (verified && hex != ascii_lower(trim(sha256)))
+    if (verified && hex != ascii_lower(strip(sha256)))
       throw DownloadError(DownloadError::Kind::checksum,
                           "Pobrany plik nie zgadza się z sumą kontrolną z serwera — mógł zostać uszkodzony "
                           "podczas pobierania lub podmieniony. Instalacja przerwana; pobierz instalator ręcznie "
                           "ze strony.");
-    // rename replaces an existing dest in one step.
-    if (::rename(part.c_str(), dest.c_str()) != 0) throw LocalError("nie można zapisać pliku " + quoted(dest));
+    // The rename replaces an existing dest in one step.
+    try {
+      out->commit();
+    } catch (const terravid::Error&) {
+      throw LocalError("nie można zapisać pliku " + quoted(dest));
+    }
     return DownloadResult{dest, hex, got, verified};
   } catch (const DownloadError&) {
     rm(part);

@@ -13,55 +13,13 @@
 #include <limits>
 #include <utility>
 
+#include "terravid/base/text.hpp"
+
 namespace terravid::updater {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string_view trim(std::string_view s) {
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-// True when `s` is well-formed UTF-8: no stray continuation byte, no overlong form, no surrogate, nothing
-// above U+10FFFF.
-bool is_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    unsigned lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-      len = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (s.size() - i < len) return false;
-    auto second = static_cast<unsigned char>(s[i + 1]);
-    if (second < lo || second > hi) return false;
-    for (std::size_t k = 2; k < len; ++k) {
-      auto c = static_cast<unsigned char>(s[i + k]);
-      if (c < 0x80 || c > 0xBF) return false;
-    }
-    i += len;
-  }
-  return true;
-}
 
 std::string describe(CURLcode code) {
   switch (code) {
@@ -270,8 +228,8 @@ std::size_t CurlResponse::on_header(char* data, std::size_t size, std::size_t co
   if (line.starts_with("HTTP/")) {
     self->reply_length_.reset();
   } else if (starts_with_nocase(line, "content-length:")) {
-    self->reply_length_ = plain_length(trim(line.substr(15)));
-  } else if (trim(line).empty()) {
+    self->reply_length_ = plain_length(strip(line.substr(15)));
+  } else if (strip(line).empty()) {
     // The end of a reply's headers; only the final reply has a success status.
     long code = 0;
     curl_easy_getinfo(self->easy_, CURLINFO_RESPONSE_CODE, &code);
@@ -365,7 +323,7 @@ void CurlResponse::fail() const {
 std::optional<std::string> CurlResponse::header(std::string_view name) {
   curl_header* h = nullptr;
   if (curl_easy_header(easy_, std::string(name).c_str(), 0, CURLH_HEADER, -1, &h) != CURLHE_OK || !h) return std::nullopt;
-  return std::string(trim(h->value));
+  return std::string(strip(h->value));
 }
 
 std::size_t CurlResponse::read(std::span<char> out) {
@@ -404,7 +362,7 @@ std::string default_fetch(const std::string& url, std::chrono::seconds timeout, 
   std::string body;
   std::string block(65536, '\0');
   while (std::size_t n = response.read(block)) body.append(block.data(), n);
-  if (!is_utf8(body)) throw HttpsError("odpowiedź serwera nie jest tekstem UTF-8");
+  if (invalid_utf8_at(body) != std::string_view::npos) throw HttpsError("odpowiedź serwera nie jest tekstem UTF-8");
   return body;
 }
 

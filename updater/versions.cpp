@@ -3,24 +3,14 @@
 #include <algorithm>
 #include <limits>
 
+#include "terravid/base/text.hpp"
+
 namespace terravid::updater {
-
-namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
 
 std::vector<std::uint64_t> parse_version(std::string_view s) {
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
   std::vector<std::uint64_t> out;
-  std::string_view rest = trim(s);
+  std::string_view rest = strip(s);
   while (true) {
     std::size_t dot = rest.find('.');
     std::string_view part = rest.substr(0, dot);

@@ -99,9 +99,8 @@ void UpdateFlow::_download_and_install(const updater::UpdateInfo& info) {
       // folder can stand at the installer's name.
       dir = updater::make_download_dir();
       const std::filesystem::path dest = dir / updater::installer_file_name(info.version);
-      // A window closed during the download takes the partial file and its folder with it.
+      // A window closed during the download takes its folder with it (the partial file goes in any case).
       const PendingFile pending_dir(dir);
-      const PendingFile pending_part(dest.string() + ".part");
       updater::DownloadResult res = updater::download(
           info.url, dest, info.sha256,
           [this, win](std::uint64_t got, std::optional<std::uint64_t> total) {

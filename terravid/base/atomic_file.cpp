@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "terravid/base/error.hpp"
 #include "terravid/base/io_error.hpp"
@@ -158,6 +159,16 @@ AtomicOutput::AtomicOutput(fs::path target) : target_(checked_target(target)) {
     if (fd_ < 0 && (errno != EEXIST || k >= 10000)) throw Error(write_error(target_, errno));
   }
   ::flock(fd_, LOCK_EX | LOCK_NB);
+  register_or_abandon();
+}
+
+AtomicOutput::AtomicOutput(fs::path target, fs::path temp) : target_(checked_target(target)), temp_(std::move(temp)) {
+  fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd_ < 0) throw Error(write_error(temp_, errno));
+  register_or_abandon();
+}
+
+void AtomicOutput::register_or_abandon() {
   slot_ = register_temp(temp_);
   // Registered before the look, so that an end that begins after it finds the file in its list.
   if (g_abandoned.load()) {
