@@ -9,6 +9,7 @@
 #include <string>
 
 #include "https_test_server.hpp"
+#include "tests/support/scoped_env.hpp"
 #include "updater/https.hpp"
 
 namespace updater_test {
@@ -35,26 +36,7 @@ class TempDir {
   fs::path path_;
 };
 
-// Sets an environment variable (or removes it, for nothing) until destroyed. Used only while no thread
-// of the test runs.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using terravid::test::ScopedEnv;
 
 struct Trust {
   TempDir dir;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scoped_env.hpp"
+
 namespace terravid::app {
 namespace {
 
@@ -160,25 +162,7 @@ TEST(UpdateTexts, VersionAndNotesFromTheServerAreShownCut) {
       << question;
 }
 
-// Sets an environment variable (or removes it, for nothing) until destroyed.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using terravid::test::ScopedEnv;
 
 TEST(DownloadLimits, LoweredOnlyForATestRun) {
   using std::chrono::seconds;

@@ -72,9 +72,15 @@ proc ::tv::test::finish {} {
   destroy .
 }
 
-# Writes a PNG picture of the main window to `path` (ImageMagick's import on the virtual display).
-proc ::tv::test::screenshot {path} {
+# Writes a PNG picture of the window `w` (the main window unless given) to `path` (ImageMagick's import
+# on the virtual display).
+proc ::tv::test::screenshot {path {w .}} {
   update
-  set geometry "[winfo width .]x[winfo height .]+[winfo rootx .]+[winfo rooty .]"
+  set geometry "[winfo width $w]x[winfo height $w]+[winfo rootx $w]+[winfo rooty $w]"
   exec import -window root -crop $geometry $path
+}
+
+# Lets the event loop run until the window `w` is mapped, for at most `ms` milliseconds.
+proc ::tv::test::wait_mapped {w {ms 10000}} {
+  for {set i 0} {$i < $ms / 50 && !([winfo exists $w] && [winfo ismapped $w])} {incr i} { ::tv::test::wait 50 }
 }

@@ -2,15 +2,12 @@
 # update-download.manifest.json sends the first two blocks of 1.5 MB and then stalls); the picture
 # shows the progress window alone.
 tv::test::show
-for {set i 0} {$i < 200 && !([winfo exists .update_offer] && [winfo ismapped .update_offer])} {incr i} {
-  tv::test::wait 50
-}
+tv::test::wait_mapped .update_offer
 tv::test::press .update_offer.body.buttons.install
 set w .update_download1
 for {set i 0} {$i < 200 && !([winfo exists $w] && [string match "0.5 MB*" [$w.lbl cget -text]])} {incr i} {
   tv::test::wait 50
 }
 tv::test::wait 200
-update
-exec import -window root -crop "[winfo width $w]x[winfo height $w]+[winfo rootx $w]+[winfo rooty $w]" $::env(TV_SCREEN)
+tv::test::screenshot $::env(TV_SCREEN) $w
 tv::test::finish

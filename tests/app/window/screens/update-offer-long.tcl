@@ -2,11 +2,7 @@
 # update server of update-offer-long.manifest.json): the version is cut and the notes scroll in a box of
 # fixed size; the picture shows the offer window alone.
 tv::test::show
-for {set i 0} {$i < 200 && !([winfo exists .update_offer] && [winfo ismapped .update_offer])} {incr i} {
-  tv::test::wait 50
-}
+tv::test::wait_mapped .update_offer
 tv::test::wait 200
-update
-set w .update_offer
-exec import -window root -crop "[winfo width $w]x[winfo height $w]+[winfo rootx $w]+[winfo rooty $w]" $::env(TV_SCREEN)
+tv::test::screenshot $::env(TV_SCREEN) .update_offer
 tv::test::finish
