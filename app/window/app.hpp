@@ -19,8 +19,8 @@
 #include "app/logic/rasterizer.hpp"
 #include "app/tk/interp.hpp"
 #include "terravid/checks/problems.hpp"
-#include "terravid/records/render_context.hpp"
-#include "terravid/register/model.hpp"
+#include "render_official/render_context.hpp"
+#include "terravid/model/model.hpp"
 #include "updater/download.hpp"
 #include "updater/manifest.hpp"
 

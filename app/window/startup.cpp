@@ -11,6 +11,7 @@
 #include "app/tk/interp.hpp"
 #include "app/tk/startup.hpp"
 #include "app/window/app.hpp"
+#include "app/window/update_setup.hpp"
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
 
@@ -56,6 +57,8 @@ void run_test_driver(const tk::Interp& ui) {
 }  // namespace
 
 int run_desktop(int /*argc*/, char** argv) {
+  // Before any thread: the HTTPS library is set up once for the whole run.
+  set_up_updates();
   tk::init_process(argv[0]);
   remove_outputs_on_signals();
   const tk::Interp* ui = nullptr;

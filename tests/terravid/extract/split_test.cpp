@@ -15,7 +15,7 @@
 
 #include "pdf_tools.hpp"
 #include "terravid/base/error.hpp"
-#include "terravid/records/number_words.hpp"
+#include "terravid/base/number_words.hpp"
 
 namespace terravid {
 namespace {
