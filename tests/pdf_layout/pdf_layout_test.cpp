@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "pdf_tools.hpp"
+#include "tests/support/pdf_tools.hpp"
 
 namespace pdf_layout {
 namespace {

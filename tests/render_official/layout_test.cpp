@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "extract_fixture.hpp"
+#include "tests/render_official/extract_fixture.hpp"
 #include "pdf_layout/document.hpp"
-#include "pdf_tools.hpp"
+#include "tests/support/pdf_tools.hpp"
 #include "render_official/render_official.hpp"
 #include "terravid/base/error.hpp"
 #include "version/version.hpp"

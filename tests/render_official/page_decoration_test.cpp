@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "pdf_tools.hpp"
+#include "tests/support/pdf_tools.hpp"
 #include "render_official/constants.hpp"
 #include "render_official/fonts.hpp"
 #include "render_official/pdf_output.hpp"

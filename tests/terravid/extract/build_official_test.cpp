@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pdf_layout/flowables.hpp"
-#include "pdf_tools.hpp"
+#include "tests/support/pdf_tools.hpp"
 #include "terravid/base/error.hpp"
 #include "terravid/base/number_words.hpp"
 #include "terravid/extract/extract.hpp"

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "pdf_tools.hpp"
+#include "tests/support/pdf_tools.hpp"
 #include "terravid/base/error.hpp"
 #include "terravid/base/number_words.hpp"
 
