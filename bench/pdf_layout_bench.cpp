@@ -77,7 +77,7 @@ ParagraphStyle st(double size, Align align = Align::left) {
 }
 
 std::vector<FlowablePtr> make_flow(const std::vector<Unit>& units) {
-  const TableCommand thin = grid({}, 0.5, kBlack);
+  const TableCommand thin = grid({}, 0.5, BLACK);
   std::vector<FlowablePtr> flow;
   for (const Unit& u : units) {
     std::vector<FlowablePtr> block;
@@ -94,7 +94,7 @@ std::vector<FlowablePtr> make_flow(const std::vector<Unit>& units) {
       }
       owt.push_back({{paragraph(RichText(share).br().add("własność"), st(8.5, Align::center))}, {paragraph(who, st(8.5))}});
     }
-    block.push_back(table({mm(55), mm(123)}, owt, {thin, box({}, 0.5, kBlack), line_below({{0, 0}, {-1, 0}}, 1.3, kBlack),
+    block.push_back(table({mm(55), mm(123)}, owt, {thin, box({}, 0.5, BLACK), line_below({{0, 0}, {-1, 0}}, 1.3, BLACK),
                                                   valign({}, VAlign::middle)}));
     block.push_back(spacer(4));
     block.push_back(paragraph(bold("Działki ewidencyjne: " + std::to_string(u.parcels.size())), st(11)));
@@ -122,16 +122,16 @@ std::vector<FlowablePtr> make_flow(const std::vector<Unit>& units) {
                     {paragraph(p.kw, st(8.5, Align::center))}});
     }
     block.push_back(table({mm(31), mm(33), mm(26), mm(23), mm(21), mm(44)}, dt,
-                          {thin, box({}, 0.5, kBlack), span({{0, 0}, {0, 1}}), span({{1, 0}, {1, 1}}),
+                          {thin, box({}, 0.5, BLACK), span({{0, 0}, {0, 1}}), span({{1, 0}, {1, 1}}),
                            span({{2, 0}, {2, 1}}), span({{3, 0}, {4, 0}}), span({{5, 0}, {5, 1}}),
-                           line_below({{0, 1}, {-1, 1}}, 1.3, kBlack), valign({}, VAlign::middle),
+                           line_below({{0, 1}, {-1, 1}}, 1.3, BLACK), valign({}, VAlign::middle),
                            left_padding({}, 2), right_padding({}, 2)}));
     block.push_back(table({mm(70), mm(22), mm(86)},
                           {{{paragraph(italic("Razem powierzchnia działek [ha]:"), st(8.5, Align::right))},
                             {paragraph("1.2345", st(8.5, Align::center))}, {paragraph("ha", st(8.5))}},
                            {{paragraph(italic("Słownie:"), st(8.5, Align::right))},
                             {paragraph("jeden hektar dwadzieścia trzy ary czterdzieści pięć metrów kwadratowych", st(8.5))}}},
-                          {box({}, 0.5, kBlack), thin, span({{1, 1}, {2, 1}}), valign({}, VAlign::middle)}));
+                          {box({}, 0.5, BLACK), thin, span({{1, 1}, {2, 1}}), valign({}, VAlign::middle)}));
     block.push_back(spacer(14));
     flow.push_back(keep_together(std::move(block)));
   }
@@ -176,7 +176,7 @@ void pango_alone(const std::vector<std::string>& texts, int pages, const fs::pat
   pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fm), cfg);
   PangoContext* ctx = pango_font_map_create_context(fm);
   PangoFontDescription* d = pango_font_description_from_string("DejaVu Sans 8.5px");
-  cairo_surface_t* s = cairo_pdf_surface_create(out.c_str(), kA4Width, kA4Height);
+  cairo_surface_t* s = cairo_pdf_surface_create(out.c_str(), A4_WIDTH, A4_HEIGHT);
   cairo_t* cr = cairo_create(s);
   const std::size_t per_page = texts.size() / static_cast<std::size_t>(pages) + 1;
   for (std::size_t i = 0; i < texts.size(); ++i) {

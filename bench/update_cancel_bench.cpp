@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "https_test_server.hpp"
+#include "tests/support/https_test_server.hpp"
 #include "updater/download.hpp"
 #include "updater/https.hpp"
 

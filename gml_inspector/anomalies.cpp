@@ -36,7 +36,7 @@ namespace {
 constexpr double kFarStep = 1e12;  // metres; a longer step is printed in short form
 
 std::string hectares(double m2) {
-  return terravid::format_fixed_bounded(m2 / 10000.0, 4, terravid::kMaxRealArea / 10000.0);
+  return terravid::format_fixed_bounded(m2 / 10000.0, 4, terravid::MAX_REAL_AREA / 10000.0);
 }
 
 }  // namespace

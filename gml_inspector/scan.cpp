@@ -1,8 +1,5 @@
 #include "gml_inspector/scan.hpp"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -14,6 +11,7 @@
 #include <unordered_set>
 
 #include "terravid/base/error.hpp"
+#include "terravid/base/regex.hpp"
 #include "terravid/base/text.hpp"
 #include "terravid/base/xml.hpp"
 
@@ -118,24 +116,8 @@ bool has_word_char(std::string_view s) {
     if (c >= 0x80) ascii = false;
   }
   if (ascii) return false;
-  struct Pattern {
-    pcre2_code* code = nullptr;
-    pcre2_match_data* data = nullptr;
-    Pattern() {
-      int err = 0;
-      PCRE2_SIZE offset = 0;
-      code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>("\\w"), PCRE2_ZERO_TERMINATED, PCRE2_UTF | PCRE2_UCP, &err,
-                           &offset, nullptr);
-      if (code) data = pcre2_match_data_create_from_pattern(code, nullptr);
-    }
-    ~Pattern() {
-      pcre2_match_data_free(data);
-      pcre2_code_free(code);
-    }
-  };
-  static thread_local Pattern word;
-  if (!word.code) return false;
-  return pcre2_match(word.code, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), 0, 0, word.data, nullptr) >= 0;
+  static const terravid::Regex kWordChar(R"(\w)");
+  return kWordChar.search(s).has_value();
 }
 
 // An attribute value as SAX gives it, with the "&" that the parser leaves escaped as "&#38;" restored, as

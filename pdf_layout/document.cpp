@@ -14,7 +14,7 @@
 namespace pdf_layout {
 
 PageCanvas::PageCanvas(cairo_t* cr, Typesetter& ts, double page_height)
-    : cr_(cr), ts_(ts), page_height_(page_height), state_{{}, 12, kBlack} {}
+    : cr_(cr), ts_(ts), page_height_(page_height), state_{{}, 12, BLACK} {}
 
 void PageCanvas::save_state() {
   cairo_save(cr_);
@@ -46,7 +46,7 @@ void PageCanvas::draw_at(double x, double y, std::string_view text, bool right) 
   PangoRectangle logical;
   pango_layout_line_get_extents(line, nullptr, &logical);
   const double width = logical.width / double(PANGO_SCALE);
-  cairo_set_source_rgb(cr_, state_.color.r, state_.color.g, state_.color.b);
+  cairo_set_source_rgb(cr_, state_.color.red, state_.color.green, state_.color.blue);
   cairo_move_to(cr_, right ? x - width : x, page_height_ - y);
   pango_cairo_show_layout_line(cr_, line);
 }
@@ -113,11 +113,11 @@ class PageBuilder {
       const double h = f->wrap(ts_, frame_w_);
       if (const auto* kept = f->kept_together()) {
         // A block that does not fit here starts on the next page; one taller than a page then flows on.
-        if (h > avail() + kFuzz && placed_) end_page();
+        if (h > avail() + FUZZ && placed_) end_page();
         queue.insert(queue.begin(), kept->begin(), kept->end());
         continue;
       }
-      if (h <= avail() + kFuzz) {
+      if (h <= avail() + FUZZ) {
         place(f, h);
         continue;
       }

@@ -21,11 +21,11 @@ class AtomicOutput;
 
 namespace pdf_layout {
 
-inline constexpr double kPointsPerMm = 72.0 / 25.4;
+inline constexpr double POINTS_PER_MM = 72.0 / 25.4;
 // `v` millimetres in points.
-constexpr double mm(double v) { return v * kPointsPerMm; }
-inline constexpr double kA4Width = 210 * kPointsPerMm;
-inline constexpr double kA4Height = 297 * kPointsPerMm;
+constexpr double mm(double v) { return v * POINTS_PER_MM; }
+inline constexpr double A4_WIDTH = 210 * POINTS_PER_MM;
+inline constexpr double A4_HEIGHT = 297 * POINTS_PER_MM;
 
 class Typesetter;
 
@@ -66,8 +66,8 @@ class PageCanvas {
 };
 
 struct DocumentTemplate {
-  double page_width = kA4Width;
-  double page_height = kA4Height;
+  double page_width = A4_WIDTH;
+  double page_height = A4_HEIGHT;
   double left_margin = 72, right_margin = 72, top_margin = 72, bottom_margin = 72;
   double frame_padding = 6;  // inside the margins, on each side
   std::string title, author, creator;

@@ -53,6 +53,6 @@ std::pair<std::vector<FlowablePtr>, std::vector<FlowablePtr>> split_stack(Typese
                                                                           double frame_height);
 
 // Tolerance of height comparisons, in points.
-inline constexpr double kFuzz = 1e-6;
+inline constexpr double FUZZ = 1e-6;
 
 }  // namespace pdf_layout

@@ -37,7 +37,7 @@ std::pair<std::vector<FlowablePtr>, std::vector<FlowablePtr>> split_stack(Typese
   std::size_t i = 0;
   for (; i < items.size(); ++i) {
     const double h = items[i]->wrap(ts, width);
-    if (used + h <= height + kFuzz) {
+    if (used + h <= height + FUZZ) {
       head.push_back(items[i]);
       used += h;
       continue;
@@ -169,7 +169,7 @@ struct ParagraphLines {
           }
           blank_start = to;
         }
-        if (i > pos && used + w > width + kFuzz) {
+        if (i > pos && used + w > width + FUZZ) {
           if (brk_next > pos) {
             push(pos, brk_end);
             pos = brk_next;
@@ -209,7 +209,7 @@ class Paragraph : public Flowable {
   }
 
   std::vector<FlowablePtr> split(Typesetter&, double, double height, double) override {
-    const auto fit = static_cast<std::size_t>(std::floor((height + kFuzz) / laid_->leading));
+    const auto fit = static_cast<std::size_t>(std::floor((height + FUZZ) / laid_->leading));
     if (fit == 0 || fit >= last_ - first_) return {};
     return {std::make_shared<Paragraph>(laid_, first_, first_ + fit),
             std::make_shared<Paragraph>(laid_, first_ + fit, last_)};
@@ -252,13 +252,13 @@ class Paragraph : public Flowable {
       for (const Run& r : text_.runs()) bytes += r.line_break ? 1 : r.text.size();
       // Bytes bound the characters: only a long text is counted.
       std::size_t chars = bytes;
-      if (bytes > kMaxParagraphChars) {
+      if (bytes > MAX_PARAGRAPH_CHARS) {
         chars = 0;
         for (const Run& r : text_.runs()) chars += r.line_break ? 1 : char_count(r.text);
       }
-      if (chars > kMaxParagraphChars) {
+      if (chars > MAX_PARAGRAPH_CHARS) {
         throw Error("Tekst akapitu „" + beginning(text_) + "\" ma " + std::to_string(chars) +
-                    " znaków, a akapit dokumentu PDF mieści najwyżej " + terravid::group_thousands(kMaxParagraphChars) + ".");
+                    " znaków, a akapit dokumentu PDF mieści najwyżej " + terravid::group_thousands(MAX_PARAGRAPH_CHARS) + ".");
       }
       laid->text = ts.prepare(text_, style_);
       const std::string& t = laid->text.text;

@@ -19,7 +19,7 @@ struct ParagraphStyle {
   double size = 10;                // points
   std::optional<double> leading;   // baseline to baseline; 1.2 times the size when not given
   Align align = Align::left;       // lines are never justified
-  Color color = kBlack;            // colour of the runs that set none
+  Color color = BLACK;            // colour of the runs that set none
 
   // Distance between baselines in points.
   double line_height() const { return leading.value_or(size * 1.2); }
@@ -30,7 +30,7 @@ using FlowablePtr = std::shared_ptr<Flowable>;
 
 // The most characters one paragraph (and so a table cell of one paragraph) may hold; laying out a
 // longer one throws Error.
-inline constexpr std::size_t kMaxParagraphChars = 2'000'000;
+inline constexpr std::size_t MAX_PARAGRAPH_CHARS = 2'000'000;
 
 // A paragraph of rich text taking the full width it gets, lines broken between words (inside a word
 // only when the word alone is wider than the line); each line takes `line_height` points. An empty

@@ -10,7 +10,7 @@
 //   std::vector<pdf_layout::FlowablePtr> flow;
 //   flow.push_back(pdf_layout::paragraph(pdf_layout::italic("Nr:") + " " + pdf_layout::bold(value), st));
 //   flow.push_back(pdf_layout::table({pdf_layout::mm(55), pdf_layout::mm(123)}, rows,
-//                                    {pdf_layout::grid({}, 0.5, pdf_layout::kBlack)}));
+//                                    {pdf_layout::grid({}, 0.5, pdf_layout::BLACK)}));
 //   pdf_layout::DocumentTemplate tpl{.left_margin = pdf_layout::mm(18), ..., .on_page = decorate};
 //   pdf_layout::build_document("out.pdf", tpl, std::move(flow));
 //

@@ -10,13 +10,13 @@ namespace pdf_layout {
 
 // An RGB colour, each component from 0 to 1.
 struct Color {
-  double r = 0, g = 0, b = 0;
+  double red = 0, green = 0, blue = 0;
   // The colour of the given components on a scale of 255.
   static constexpr Color rgb(int red, int green, int blue) { return {red / 255.0, green / 255.0, blue / 255.0}; }
   bool operator==(const Color&) const = default;
 };
 
-inline constexpr Color kBlack{};
+inline constexpr Color BLACK{};
 
 // Inline style of a stretch of text. Bold and italic add up when styles nest; a size or colour set by
 // an inner style wins over an outer one, and what no style sets comes from the paragraph style.

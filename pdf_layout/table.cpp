@@ -17,12 +17,12 @@ TableCommand line_above(CellRange r, double width, Color color) {
 TableCommand line_below(CellRange r, double width, Color color) {
   return {TableCommand::Op::line_below, r, width, color, VAlign::bottom};
 }
-TableCommand span(CellRange r) { return {TableCommand::Op::span, r, 0, kBlack, VAlign::bottom}; }
-TableCommand valign(CellRange r, VAlign v) { return {TableCommand::Op::valign, r, 0, kBlack, v}; }
-TableCommand left_padding(CellRange r, double p) { return {TableCommand::Op::left_padding, r, p, kBlack, VAlign::bottom}; }
-TableCommand right_padding(CellRange r, double p) { return {TableCommand::Op::right_padding, r, p, kBlack, VAlign::bottom}; }
-TableCommand top_padding(CellRange r, double p) { return {TableCommand::Op::top_padding, r, p, kBlack, VAlign::bottom}; }
-TableCommand bottom_padding(CellRange r, double p) { return {TableCommand::Op::bottom_padding, r, p, kBlack, VAlign::bottom}; }
+TableCommand span(CellRange r) { return {TableCommand::Op::span, r, 0, BLACK, VAlign::bottom}; }
+TableCommand valign(CellRange r, VAlign v) { return {TableCommand::Op::valign, r, 0, BLACK, v}; }
+TableCommand left_padding(CellRange r, double p) { return {TableCommand::Op::left_padding, r, p, BLACK, VAlign::bottom}; }
+TableCommand right_padding(CellRange r, double p) { return {TableCommand::Op::right_padding, r, p, BLACK, VAlign::bottom}; }
+TableCommand top_padding(CellRange r, double p) { return {TableCommand::Op::top_padding, r, p, BLACK, VAlign::bottom}; }
+TableCommand bottom_padding(CellRange r, double p) { return {TableCommand::Op::bottom_padding, r, p, BLACK, VAlign::bottom}; }
 
 namespace {
 
@@ -31,7 +31,8 @@ struct LineStyle {
   Color color;
   bool operator==(const LineStyle&) const = default;
   bool operator<(const LineStyle& o) const {
-    return std::tie(width, color.r, color.g, color.b) < std::tie(o.width, o.color.r, o.color.g, o.color.b);
+    return std::tie(width, color.red, color.green, color.blue) <
+           std::tie(o.width, o.color.red, o.color.green, o.color.blue);
   }
 };
 using Edge = std::optional<LineStyle>;
@@ -54,10 +55,10 @@ struct TableDef {
   std::vector<std::vector<CellStyle>> styles;
   std::vector<SpanRect> spans;
   std::vector<std::vector<int>> owner;  // span index covering a cell, or -1
-  EdgeGrid h;         // h[r][c]: upper edge of row r (r == nrows: lower edge of the last row)
-  EdgeGrid v;         // v[r][c]: left edge of column c in row r (c == ncols: right edge)
-  EdgeGrid close_at;  // the rule a box or grid draws at boundary r when the table is split there
-  EdgeGrid close_in;  // the same where row r itself is split
+  EdgeGrid top_edges;   // top_edges[r][c]: upper edge of row r (r == nrows: lower edge of the last row)
+  EdgeGrid left_edges;  // left_edges[r][c]: left edge of column c in row r (c == ncols: right edge)
+  EdgeGrid close_at;    // the rule a box or grid draws at boundary r when the table is split there
+  EdgeGrid close_in;    // the same where row r itself is split
 
   bool multi_row(int r, int c) const {
     const int o = owner[r][c];
@@ -119,14 +120,14 @@ class Table : public Flowable {
     double used = 0;
     for (std::size_t i = 0; i < n; ++i) {
       used += slices_[i].height;
-      if (used > height + kFuzz) break;
+      if (used > height + FUZZ) break;
       if (i + 1 == n || may_split_between(slices_[i], slices_[i + 1])) fit = i + 1;
     }
     if (fit == n) return {};
     if (fit > 0) return {piece(0, fit), piece(fit, n)};
     // Not even the first row fits. A row taller than an empty page is broken between its lines.
     const bool alone = n == 1 || may_split_between(slices_[0], slices_[1]);
-    if (!alone || slices_[0].height <= frame_height + kFuzz) return {};
+    if (!alone || slices_[0].height <= frame_height + FUZZ) return {};
     auto parts = split_row(ts, slices_[0], height, frame_height);
     if (!parts) return {};
     std::vector<Slice> rest{std::move(parts->second)};
@@ -221,14 +222,14 @@ class Table : public Flowable {
   Edge upper_rule(const Slice& s, int c) const {
     const TableDef& d = *def_;
     if (!s.first_part) return d.close_in[s.row][c];
-    if (d.h[s.row][c]) return d.h[s.row][c];
+    if (d.top_edges[s.row][c]) return d.top_edges[s.row][c];
     return d.close_at[s.row][c];
   }
 
   Edge lower_rule(const Slice& s, int c) const {
     const TableDef& d = *def_;
     if (!s.last_part) return d.close_in[s.row][c];
-    if (d.h[s.row + 1][c]) return d.h[s.row + 1][c];
+    if (d.top_edges[s.row + 1][c]) return d.top_edges[s.row + 1][c];
     return d.close_at[s.row + 1][c];
   }
 
@@ -259,7 +260,7 @@ class Table : public Flowable {
         add_row_of(top[b], [&](int c) -> Edge {
           if (slices_[b - 1].row == r) return d.close_in[r][c];
           if (d.owner[r][c] >= 0 && d.owner[r][c] == d.owner[r - 1][c]) return std::nullopt;
-          return d.h[r][c];
+          return d.top_edges[r][c];
         });
       }
     }
@@ -269,7 +270,7 @@ class Table : public Flowable {
         auto edge_at = [&](std::size_t k) -> Edge {
           const int r = slices_[k].row;
           if (c > 0 && c < d.ncols && d.owner[r][c] >= 0 && d.owner[r][c] == d.owner[r][c - 1]) return std::nullopt;
-          return d.v[r][c];
+          return d.left_edges[r][c];
         };
         const Edge e = edge_at(i);
         std::size_t end = i + 1;
@@ -284,7 +285,7 @@ class Table : public Flowable {
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
     for (const auto& [style, list] : segs) {
       cairo_set_line_width(cr, style.width);
-      cairo_set_source_rgb(cr, style.color.r, style.color.g, style.color.b);
+      cairo_set_source_rgb(cr, style.color.red, style.color.green, style.color.blue);
       for (const Seg& s : list) {
         cairo_move_to(cr, s.x0, s.y0);
         cairo_line_to(cr, s.x1, s.y1);
@@ -318,8 +319,8 @@ FlowablePtr table(std::vector<double> col_widths, std::vector<std::vector<Cell>>
   const auto nr = static_cast<std::size_t>(d->nrows), nc = static_cast<std::size_t>(d->ncols);
   d->styles.assign(nr, std::vector<CellStyle>(nc));
   d->owner.assign(nr, std::vector<int>(nc, -1));
-  d->h.assign(nr + 1, std::vector<Edge>(nc));
-  d->v.assign(nr, std::vector<Edge>(nc + 1));
+  d->top_edges.assign(nr + 1, std::vector<Edge>(nc));
+  d->left_edges.assign(nr, std::vector<Edge>(nc + 1));
   d->close_at.assign(nr + 1, std::vector<Edge>(nc));
   d->close_in.assign(nr, std::vector<Edge>(nc));
 
@@ -341,20 +342,20 @@ FlowablePtr table(std::vector<double> col_widths, std::vector<std::vector<Cell>>
     switch (cmd.op) {
       case Op::grid:
         for (int r = r0; r <= r1 + 1; ++r)
-          for (int c = c0; c <= c1; ++c) d->h[r][c] = line;
+          for (int c = c0; c <= c1; ++c) d->top_edges[r][c] = line;
         for (int r = r0; r <= r1; ++r)
-          for (int c = c0; c <= c1 + 1; ++c) d->v[r][c] = line;
+          for (int c = c0; c <= c1 + 1; ++c) d->left_edges[r][c] = line;
         closing();
         break;
       case Op::box:
-        for (int c = c0; c <= c1; ++c) d->h[r0][c] = d->h[r1 + 1][c] = line;
-        for (int r = r0; r <= r1; ++r) d->v[r][c0] = d->v[r][c1 + 1] = line;
+        for (int c = c0; c <= c1; ++c) d->top_edges[r0][c] = d->top_edges[r1 + 1][c] = line;
+        for (int r = r0; r <= r1; ++r) d->left_edges[r][c0] = d->left_edges[r][c1 + 1] = line;
         closing();
         break;
       case Op::line_above:
       case Op::line_below:
         for (int r = r0; r <= r1; ++r)
-          for (int c = c0; c <= c1; ++c) d->h[cmd.op == Op::line_above ? r : r + 1][c] = line;
+          for (int c = c0; c <= c1; ++c) d->top_edges[cmd.op == Op::line_above ? r : r + 1][c] = line;
         break;
       case Op::span: {
         bool free = true;

@@ -219,7 +219,7 @@ GPtr<PangoLayout> Typesetter::layout(const SetText& text, std::size_t from, std:
     a->start_index = start;
     a->end_index = end;
     pango_attr_list_insert(attrs, a);
-    a = pango_attr_foreground_new(channel(it->color.r), channel(it->color.g), channel(it->color.b));
+    a = pango_attr_foreground_new(channel(it->color.red), channel(it->color.green), channel(it->color.blue));
     a->start_index = start;
     a->end_index = end;
     pango_attr_list_insert(attrs, a);

@@ -11,7 +11,7 @@ namespace terravid {
 // Accent colour #E2001A: authority lines, preparer and position.
 inline constexpr pdf_layout::Color RED = pdf_layout::Color::rgb(226, 0, 26);
 // Default text colour and colour of every table rule.
-inline constexpr pdf_layout::Color BLACK = pdf_layout::kBlack;
+inline constexpr pdf_layout::Color BLACK = pdf_layout::BLACK;
 // Grey #808080: the dotted line under the authority, the provenance sentence, the footer.
 inline constexpr pdf_layout::Color GREY = pdf_layout::Color::rgb(128, 128, 128);
 // Line widths in points: grids, boxes and the signature line; the rule under heading rows.

@@ -7,8 +7,8 @@
 #include "pdf_layout/rich_text.hpp"
 #include "pdf_layout/table.hpp"
 #include "render_official/constants.hpp"
-#include "terravid/records/extract_records.hpp"
-#include "terravid/records/render_context.hpp"
+#include "render_official/extract_records.hpp"
+#include "render_official/render_context.hpp"
 
 namespace terravid {
 
@@ -28,9 +28,9 @@ class Paragraphs {
   explicit Paragraphs(std::string font) : font_(std::move(font)) {}
 
   // The paragraph style of `p` in the document font: no indents, no space before or after.
-  pdf_layout::ParagraphStyle S(const Para& p = {}) const;
+  pdf_layout::ParagraphStyle style(const Para& p = {}) const;
   // A paragraph of `txt` set as `p` says.
-  pdf_layout::FlowablePtr P(const pdf_layout::RichText& txt, const Para& p = {}) const;
+  pdf_layout::FlowablePtr paragraph(const pdf_layout::RichText& txt, const Para& p = {}) const;
 
   const std::string& font() const { return font_; }
 

@@ -1,7 +1,7 @@
 #include "render_official/page_decoration.hpp"
 
 #include "render_official/constants.hpp"
-#include "terravid/records/render_context.hpp"
+#include "render_official/render_context.hpp"
 
 namespace terravid {
 

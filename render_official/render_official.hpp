@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "terravid/records/extract_records.hpp"
-#include "terravid/records/render_context.hpp"
+#include "render_official/extract_records.hpp"
+#include "render_official/render_context.hpp"
 
 namespace terravid {
 

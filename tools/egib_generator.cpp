@@ -137,7 +137,7 @@ struct PersonPlan {
 };
 
 struct MarriagePlan {
-  long a = 0, b = 0;
+  long first_spouse = 0, second_spouse = 0;  // indices of the two persons
 };
 
 struct GroupPlan {
@@ -722,9 +722,9 @@ class Generator {
 
   void write_marriage(long m) {
     open_feature("EGB_Malzenstwo", kMarriage, m);
-    href("osobaFizyczna2", link_urn(kPerson, marriages_[m].a));
+    href("osobaFizyczna2", link_urn(kPerson, marriages_[m].first_spouse));
     nl();
-    href("osobaFizyczna3", link_urn(kPerson, marriages_[m].b));
+    href("osobaFizyczna3", link_urn(kPerson, marriages_[m].second_spouse));
     nl();
     leaf("status", "1");
     close_feature("EGB_Malzenstwo");

@@ -1,8 +1,8 @@
 #include "validate_gml/schema_hint.hpp"
 
 #include "terravid/base/file_head.hpp"
+#include "terravid/base/regex.hpp"
 #include "terravid/base/text.hpp"
-#include "validate_gml/regex.hpp"
 
 namespace terravid {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "terravid/base/regex.hpp"
 #include "terravid/base/text.hpp"
 #include "terravid/base/xml.hpp"
-#include "validate_gml/regex.hpp"
 #include "validate_gml/strict_parse.hpp"
 
 namespace terravid {

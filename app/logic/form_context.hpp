@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "app/logic/app_config.hpp"
-#include "terravid/records/render_context.hpp"
+#include "render_official/render_context.hpp"
 
 namespace terravid::app {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "terravid/extract/split.hpp"
-#include "terravid/register/model.hpp"
+#include "terravid/model/model.hpp"
 
 namespace terravid::app {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/logic/gml_texts.hpp"
-#include "validate_gml/regex.hpp"
+#include "terravid/base/regex.hpp"
 #include "terravid/base/text.hpp"
 
 namespace terravid::app {

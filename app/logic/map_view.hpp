@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "terravid/register/model.hpp"
+#include "terravid/model/model.hpp"
 
 namespace terravid::app {
 

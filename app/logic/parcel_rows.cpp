@@ -5,7 +5,7 @@
 
 #include "app/logic/natural_key.hpp"
 #include "terravid/base/text.hpp"
-#include "terravid/register/field_values.hpp"
+#include "terravid/model/values.hpp"
 
 namespace terravid::app {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "terravid/checks/problems.hpp"
-#include "terravid/register/model.hpp"
+#include "terravid/model/model.hpp"
 
 namespace terravid::app {
 

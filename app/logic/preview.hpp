@@ -14,8 +14,8 @@
 
 #include "app/logic/rasterizer.hpp"
 #include "terravid/checks/problems.hpp"
-#include "terravid/records/render_context.hpp"
-#include "terravid/register/model.hpp"
+#include "render_official/render_context.hpp"
+#include "terravid/model/model.hpp"
 
 namespace terravid::app {
 

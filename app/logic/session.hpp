@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "terravid/checks/problems.hpp"
-#include "terravid/register/model.hpp"
+#include "terravid/model/model.hpp"
 
 namespace terravid::app {
 

@@ -20,7 +20,7 @@
 #include "app/window/preview.hpp"
 #include "app/window/program.hpp"
 #include "app/window/update_flow.hpp"
-#include "terravid/records/render_context.hpp"
+#include "render_official/render_context.hpp"
 
 namespace terravid::app {
 

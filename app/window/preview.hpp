@@ -11,7 +11,7 @@
 #include "app/logic/session.hpp"
 #include "app/tk/interp.hpp"
 #include "app/window/program.hpp"
-#include "terravid/records/render_context.hpp"
+#include "render_official/render_context.hpp"
 
 namespace terravid::app {
 

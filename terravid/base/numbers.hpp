@@ -22,7 +22,7 @@ std::string format_fixed(double value, int decimals);
 std::string group_thousands(std::size_t n);
 
 // Areas beyond this many square metres (a million square kilometres) belong to no real parcel.
-constexpr double kMaxRealArea = 1e12;
+constexpr double MAX_REAL_AREA = 1e12;
 
 // `value` as format_fixed gives it while its magnitude is at most `limit`; beyond, in the shortest form
 // that reads back as the same number ("1e+300"), so that an absurd value prints no hundreds of digits.

@@ -226,9 +226,9 @@ void SafeXmlParser::on_attribute_decl(void* ctx, const xmlChar* element, const x
   SafeXmlParser* self = from_context(ctx);
   const bool has_default = default_value && def != XML_ATTRIBUTE_REQUIRED && def != XML_ATTRIBUTE_IMPLIED;
   const std::string el = element ? reinterpret_cast<const char*>(element) : "";
-  if (has_default && ++self->defaults_[el] > kMaxAttributes) {
+  if (has_default && ++self->defaults_[el] > MAX_ATTRIBUTES) {
     if (tree) xmlFreeEnumeration(tree);
-    self->abort("Plik deklaruje dla elementu „" + to_valid_utf8(el) + "\" więcej niż " + std::to_string(kMaxAttributes) +
+    self->abort("Plik deklaruje dla elementu „" + to_valid_utf8(el) + "\" więcej niż " + std::to_string(MAX_ATTRIBUTES) +
                 " atrybutów z wartością domyślną; takich plików program nie wczytuje.");
     return;
   }
@@ -260,7 +260,7 @@ std::string SafeXmlParser::end_of_input_message() const {
 void SafeXmlParser::feed(const char* data, int size, bool last) {
   if (abort_message_ || abort_error_) return;
   if (auto line = attributes_.scan(std::string_view(data, static_cast<std::size_t>(size)))) {
-    abort("Element w linii " + std::to_string(*line) + " ma więcej niż " + std::to_string(kMaxAttributes) +
+    abort("Element w linii " + std::to_string(*line) + " ma więcej niż " + std::to_string(MAX_ATTRIBUTES) +
           " atrybutów; takich plików program nie wczytuje.");
     return;
   }

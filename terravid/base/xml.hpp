@@ -49,12 +49,12 @@ struct XmlProblem {
 
 // The most attributes one start tag may have, and the most attribute defaults a document may declare
 // for one element; what the register reads has a handful.
-constexpr int kMaxAttributes = 256;
+constexpr int MAX_ATTRIBUTES = 256;
 
 // Drives a libxml2 push parser over a file with the project's safety settings: XML_PARSE_NONET and
 // XML_PARSE_BIG_LINES are always on, no external entity or DTD is ever loaded, and a document that
 // declares entities (parsed or not) is refused (this keeps "billion laughs" files harmless even with
-// XML_PARSE_HUGE). A document with more than kMaxAttributes attributes in one start tag, or as many
+// XML_PARSE_HUGE). A document with more than MAX_ATTRIBUTES attributes in one start tag, or as many
 // attribute defaults for one element, is refused before the parser reaches it: libxml2's work on a
 // start tag grows with the square of its attributes. Parser messages are collected instead of printed.
 class SafeXmlParser {
@@ -112,7 +112,7 @@ class SafeXmlParser {
   std::exception_ptr abort_error_;
   long long fed_ = 0;         // bytes handed to the parser so far
   bool terminating_ = false;  // the last block is being parsed
-  AttributeCounter attributes_{kMaxAttributes};
+  AttributeCounter attributes_{MAX_ATTRIBUTES};
   std::unordered_map<std::string, int> defaults_;  // attribute defaults declared, by element
   attributeDeclSAXFunc attribute_decl_ = nullptr;  // the handler's own, called after counting
 };
@@ -191,9 +191,11 @@ class LowerName {
 
 // Up to three lower-case element names that stand for one field.
 struct NameSet {
-  std::string_view a, b = {}, c = {};
+  std::string_view first, second = {}, third = {};
   // True when `lower` (a lower-case local name) is one of the names.
-  bool has(std::string_view lower) const { return lower == a || (!b.empty() && lower == b) || (!c.empty() && lower == c); }
+  bool has(std::string_view lower) const {
+    return lower == first || (!second.empty() && lower == second) || (!third.empty() && lower == third);
+  }
 };
 
 // An element's text before its first child node (text and CDATA joined); a comment's or processing

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "terravid/base/numbers.hpp"
-#include "terravid/register/field_values.hpp"
+#include "terravid/model/values.hpp"
 
 namespace terravid {
 

@@ -3,8 +3,8 @@
 // and missing registered areas.
 #include <span>
 
-#include "terravid/register/model.hpp"
 #include "terravid/checks/problems.hpp"
+#include "terravid/model/model.hpp"
 
 namespace terravid {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "terravid/register/model.hpp"
+#include "terravid/model/model.hpp"
 
 namespace terravid {
 

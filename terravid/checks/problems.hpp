@@ -4,7 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "terravid/register/model.hpp"
+#include "terravid/model/model.hpp"
 
 namespace terravid {
 

@@ -9,9 +9,9 @@
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
 #include "terravid/base/io_error.hpp"
-#include "terravid/base/zip_reason.hpp"
-#include "terravid/register/field_values.hpp"
 #include "terravid/base/text.hpp"
+#include "terravid/base/zip_reason.hpp"
+#include "terravid/model/values.hpp"
 
 namespace terravid {
 

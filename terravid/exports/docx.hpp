@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "terravid/register/model.hpp"
 #include "terravid/checks/problems.hpp"
+#include "terravid/model/model.hpp"
 
 namespace terravid {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "terravid/records/render_context.hpp"
-#include "terravid/register/model.hpp"
+#include "render_official/render_context.hpp"
 #include "terravid/checks/problems.hpp"
+#include "terravid/model/model.hpp"
 
 namespace terravid {
 

@@ -5,10 +5,10 @@
 #include <stdexcept>
 #include <unordered_set>
 
-#include "terravid/register/field_values.hpp"
-#include "terravid/records/number_words.hpp"
+#include "terravid/base/number_words.hpp"
 #include "terravid/base/numbers.hpp"
 #include "terravid/base/text.hpp"
+#include "terravid/model/values.hpp"
 
 namespace terravid {
 

@@ -10,10 +10,10 @@
 #include <variant>
 #include <vector>
 
-#include "terravid/records/render_context.hpp"
-#include "terravid/register/model.hpp"
+#include "render_official/render_context.hpp"
 #include "terravid/base/ordered_map.hpp"
 #include "terravid/checks/problems.hpp"
+#include "terravid/model/model.hpp"
 
 namespace terravid {
 

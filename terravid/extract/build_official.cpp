@@ -21,11 +21,11 @@ std::string shown(std::string_view s) { return quoted_head(s, 40); }
 // Throws when `value` is longer than one cell of the extract holds; `owner()` names whose field it is.
 template <class Owner>
 void check_cell(std::string_view value, std::string_view field, const Owner& owner) {
-  if (value.size() <= pdf_layout::kMaxParagraphChars) return;  // bytes bound the characters
+  if (value.size() <= pdf_layout::MAX_PARAGRAPH_CHARS) return;  // bytes bound the characters
   const std::size_t n = cp_len(value);
-  if (n <= pdf_layout::kMaxParagraphChars) return;
+  if (n <= pdf_layout::MAX_PARAGRAPH_CHARS) return;
   throw Error("Tekst pola „" + std::string(field) + "\" " + owner() + " ma " + std::to_string(n) +
-              " znaków, a komórka wyciągu PDF mieści najwyżej " + group_thousands(pdf_layout::kMaxParagraphChars) + ".");
+              " znaków, a komórka wyciągu PDF mieści najwyżej " + group_thousands(pdf_layout::MAX_PARAGRAPH_CHARS) + ".");
 }
 
 template <class Owner>

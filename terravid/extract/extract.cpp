@@ -4,10 +4,10 @@
 #include <string_view>
 #include <utility>
 
-#include "terravid/register/field_values.hpp"
-#include "terravid/records/number_words.hpp"
+#include "terravid/base/number_words.hpp"
 #include "terravid/base/numbers.hpp"
 #include "terravid/base/ordered_map.hpp"
+#include "terravid/model/values.hpp"
 
 namespace terravid {
 

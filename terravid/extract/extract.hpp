@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "render_official/extract_records.hpp"
+#include "render_official/render_context.hpp"
 #include "terravid/base/atomic_file.hpp"
-#include "terravid/records/extract_records.hpp"
-#include "terravid/records/render_context.hpp"
-#include "terravid/register/model.hpp"
 #include "terravid/checks/problems.hpp"
+#include "terravid/model/model.hpp"
 
 namespace terravid {
 

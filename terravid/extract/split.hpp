@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "terravid/records/render_context.hpp"
-#include "terravid/register/model.hpp"
+#include "render_official/render_context.hpp"
 #include "terravid/checks/problems.hpp"
+#include "terravid/model/model.hpp"
 
 namespace terravid {
 

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "terravid/register/model.hpp"
 #include "terravid/base/ordered_map.hpp"
 #include "terravid/base/xml.hpp"
+#include "terravid/model/model.hpp"
 
 namespace terravid {
 

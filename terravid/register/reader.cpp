@@ -7,14 +7,15 @@
 #include <utility>
 #include <vector>
 
-#include "terravid/register/audit.hpp"
-#include "terravid/register/code_tables.hpp"
 #include "terravid/base/error.hpp"
-#include "terravid/register/field_values.hpp"
 #include "terravid/base/object_stream.hpp"
-#include "terravid/register/sanity.hpp"
 #include "terravid/base/text.hpp"
 #include "terravid/base/xml.hpp"
+#include "terravid/model/code_tables.hpp"
+#include "terravid/model/values.hpp"
+#include "terravid/register/audit.hpp"
+#include "terravid/register/field_values.hpp"
+#include "terravid/register/sanity.hpp"
 
 namespace terravid {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "terravid/register/model.hpp"
+#include "terravid/model/model.hpp"
 
 namespace terravid {
 

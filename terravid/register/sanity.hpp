@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "terravid/register/model.hpp"
 #include "terravid/base/ordered_map.hpp"
+#include "terravid/model/model.hpp"
 
 namespace terravid {
 

@@ -15,12 +15,12 @@
 #include <unordered_map>
 #include <utility>
 
-#include "terravid/register/code_tables.hpp"
 #include "terravid/base/error.hpp"
 #include "terravid/base/io_error.hpp"
 #include "terravid/base/object_stream.hpp"
 #include "terravid/base/text.hpp"
 #include "terravid/base/xml.hpp"
+#include "terravid/model/code_tables.hpp"
 
 #ifndef TERRAVID_DATA_DIR
 #define TERRAVID_DATA_DIR ""

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "pdf_tools.hpp"
+#include "tests/support/pdf_tools.hpp"
 
 namespace pdf_layout {
 namespace {
@@ -66,7 +66,7 @@ class Doc : public ::testing::Test {
   }
 
   // Height of the frame of tpl().
-  static double frame_height() { return kA4Height - mm(34) - 12; }
+  static double frame_height() { return A4_HEIGHT - mm(34) - 12; }
 
   fs::path build(std::vector<FlowablePtr> flow, DocumentTemplate t = tpl(), const std::string& name = "out.pdf") {
     const fs::path out = dir_ / name;
@@ -133,14 +133,14 @@ TEST_F(Doc, SeveralPagesCarryPropertiesEmbeddedSubsetsDecorationAndSplitTables) 
   std::vector<std::vector<Cell>> rows;
   for (int i = 1; i <= 120; ++i)
     rows.push_back({{paragraph("Wiersz " + std::to_string(i), style(9))}, {paragraph("ŁĄKA", style(9))}});
-  flow.push_back(table({mm(60), mm(60)}, rows, {grid({}, 0.5, kBlack)}));
+  flow.push_back(table({mm(60), mm(60)}, rows, {grid({}, 0.5, BLACK)}));
   RichText owners;
   for (int i = 1; i <= 300; ++i) {
     if (i > 1) owners.br();
     owners.add("Współwłaściciel " + std::to_string(i));
   }
   flow.push_back(table({mm(40), mm(130)}, {{{paragraph("1/300", style(8.5))}, {paragraph(owners, style(8.5))}}},
-                       {grid({}, 0.5, kBlack), valign({}, VAlign::top)}));
+                       {grid({}, 0.5, BLACK), valign({}, VAlign::top)}));
   const fs::path out = build(std::move(flow), t);
 
   auto info = pdf_tools::info(out);
@@ -222,7 +222,7 @@ TEST_F(Doc, DataTextPrintsLetterForLetter) {
 TEST_F(Doc, LongTextBetweenLineBreaksIsBrokenWithinTheCellWidth) {
   // Past 1000 characters between two line breaks the lines are made from the characters' widths.
   const double cell = mm(40), inner = cell - 12;
-  const double left = kA4Width / 2 - cell / 2 + 6, right = left + inner;
+  const double left = A4_WIDTH / 2 - cell / 2 + 6, right = left + inner;
   std::string words;
   for (int i = 0; i < 1000; ++i) words += "słowo ";
   struct Case {
@@ -290,7 +290,7 @@ TEST_F(Doc, ParagraphBeyondTheCharacterBoundIsRefusedAndWritesNothing) {
     std::size_t chars;
     bool refused;
   };
-  for (const Case c : {Case{kMaxParagraphChars, false}, Case{kMaxParagraphChars + 1, true}}) {
+  for (const Case c : {Case{MAX_PARAGRAPH_CHARS, false}, Case{MAX_PARAGRAPH_CHARS + 1, true}}) {
     SCOPED_TRACE(c.chars);
     const fs::path out = dir_ / (std::to_string(c.chars) + ".pdf");
     std::ofstream(out) << "poprzednia wersja";
@@ -370,7 +370,7 @@ TEST_F(Doc, TableIsCentredInTheFrameAlsoWhenWiderThanIt) {
   for (std::size_t i = 0; i < std::size(widths); ++i) {
     SCOPED_TRACE(widths[i]);
     const std::string tag = "T" + std::to_string(i);
-    const double left = kA4Width / 2 - widths[i] / 2;
+    const double left = A4_WIDTH / 2 - widths[i] / 2;
     ASSERT_TRUE(w.count(tag + "L") && w.count(tag + "R"));
     EXPECT_NEAR(w.at(tag + "L").x0, left + 6, 0.6);
     EXPECT_NEAR(w.at(tag + "R").x1, left + widths[i] - 6, 0.6);
@@ -378,12 +378,12 @@ TEST_F(Doc, TableIsCentredInTheFrameAlsoWhenWiderThanIt) {
 }
 
 TEST_F(Doc, ParagraphAlignsItsLinesWithinItsWidth) {
-  const double frame_left = mm(18) + 6, frame_right = kA4Width - mm(18) - 6;
+  const double frame_left = mm(18) + 6, frame_right = A4_WIDTH - mm(18) - 6;
   const auto w = by_text(build({paragraph("Lewy", style(10, Align::left)),
                                 paragraph("Środek", style(10, Align::center)),
                                 paragraph("Prawy", style(10, Align::right))}));
   EXPECT_NEAR(w.at("Lewy").x0, frame_left, 0.6);
-  EXPECT_NEAR((w.at("Środek").x0 + w.at("Środek").x1) / 2, kA4Width / 2, 0.6);
+  EXPECT_NEAR((w.at("Środek").x0 + w.at("Środek").x1) / 2, A4_WIDTH / 2, 0.6);
   EXPECT_NEAR(w.at("Prawy").x1, frame_right, 0.6);
 }
 
@@ -404,12 +404,12 @@ TEST_F(Doc, VerticalAlignmentPlacesShortCellAgainstTallNeighbour) {
 
 TEST_F(Doc, NestedTableStartsAtTheCellPaddingEdgeAndKeepsItsWidth) {
   // Like a signature column: paragraphs centred over the column, a narrower table under them.
-  auto inner = table({mm(80)}, {{{paragraph("Data", style())}}}, {line_below({}, 0.5, kBlack)});
+  auto inner = table({mm(80)}, {{{paragraph("Data", style())}}}, {line_below({}, 0.5, BLACK)});
   auto t = table({mm(88), mm(90)},
                  {{{paragraph("Lewa", style())}, {paragraph("Nad", style(10, Align::center)), inner}}},
                  {left_padding({}, 0), right_padding({}, 0)});
   const auto w = by_text(build({t}));
-  const double left = kA4Width / 2 - mm(89);
+  const double left = A4_WIDTH / 2 - mm(89);
   EXPECT_NEAR(w.at("Lewa").x0, left, 0.6);
   EXPECT_NEAR((w.at("Nad").x0 + w.at("Nad").x1) / 2, left + mm(88) + mm(45), 0.6);
   EXPECT_NEAR(w.at("Data").x0, left + mm(88) + 6, 0.6);
@@ -420,8 +420,8 @@ TEST_F(Doc, SpanShowsItsFirstCellAcrossTheMergedColumns) {
   const auto w = by_text(build({table({mm(40), mm(40), mm(40)},
                                       {{{paragraph("Scalona", style(10, Align::center))}, {paragraph("Ukryta", style())},
                                         {paragraph("Prawa", style())}}},
-                                      {span({{0, 0}, {1, 0}}), grid({}, 0.5, kBlack)})}));
-  const double left = kA4Width / 2 - mm(60);
+                                      {span({{0, 0}, {1, 0}}), grid({}, 0.5, BLACK)})}));
+  const double left = A4_WIDTH / 2 - mm(60);
   EXPECT_NEAR((w.at("Scalona").x0 + w.at("Scalona").x1) / 2, left + mm(40), 0.6);
   EXPECT_EQ(w.count("Ukryta"), 0u);
   EXPECT_NEAR(w.at("Prawa").x0, left + mm(80) + 6, 0.6);
@@ -430,7 +430,7 @@ TEST_F(Doc, SpanShowsItsFirstCellAcrossTheMergedColumns) {
 TEST_F(Doc, TableSplitsBetweenRowsButNotInsideAVerticalSpan) {
   for (bool spanned : {false, true}) {
     SCOPED_TRACE(spanned);
-    std::vector<TableCommand> cmds{grid({}, 0.5, kBlack)};
+    std::vector<TableCommand> cmds{grid({}, 0.5, BLACK)};
     if (spanned) cmds.push_back(span({{0, 0}, {0, 1}}));
     auto t = table({mm(40), mm(40)},
                    {{{paragraph("R0", style())}, {paragraph("A0", style())}}, {{}, {paragraph("A1", style())}}}, cmds);
@@ -622,7 +622,7 @@ TEST_F(Doc, RendersOnTwoThreadsAtOnce) {
         rows.push_back({{paragraph("Działka " + std::to_string(i) + "/" + std::to_string(r), style(8.5))},
                         {paragraph(bold("Zażółć") + italic(" gęślą jaźń"), style(8.5))}});
       flow.push_back(keep_together({paragraph("Blok " + std::to_string(i), style(12)),
-                                    table({mm(50), mm(80)}, rows, {grid({}, 0.5, kBlack)})}));
+                                    table({mm(50), mm(80)}, rows, {grid({}, 0.5, BLACK)})}));
     }
     DocumentTemplate t = tpl();
     t.on_page = [](PageCanvas& c) { c.set_font("Sans", 9); c.draw_string(mm(18), mm(285), "Nagłówek"); };

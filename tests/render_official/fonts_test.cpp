@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "pdf_tools.hpp"
+#include "tests/support/pdf_tools.hpp"
 #include "render_official/constants.hpp"
 #include "render_official/page_decoration.hpp"
 #include "render_official/pdf_output.hpp"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "extract_fixture.hpp"
+#include "tests/render_official/extract_fixture.hpp"
 #include "pdf_layout/document.hpp"
-#include "pdf_tools.hpp"
+#include "tests/support/pdf_tools.hpp"
 #include "render_official/render_official.hpp"
 #include "terravid/base/error.hpp"
 #include "version/version.hpp"
@@ -293,12 +293,12 @@ TEST_F(Layout, TablesStandAtTheirWidthsAndColumns) {
 void expect_clean_pages(const std::vector<pdf_tools::Word>& words) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     const auto& a = words[i];
-    const bool decoration = a.y1 < mm(20) || a.y0 > pdf_layout::kA4Height - mm(14);
+    const bool decoration = a.y1 < mm(20) || a.y0 > pdf_layout::A4_HEIGHT - mm(14);
     if (!decoration) {
       EXPECT_GE(a.x0, mm(16) - 0.5) << a.text;
       EXPECT_LE(a.x1, mm(194) + 0.5) << a.text;
       EXPECT_GE(a.y0, mm(20)) << a.text;
-      EXPECT_LE(a.y1, pdf_layout::kA4Height - mm(14)) << a.text;
+      EXPECT_LE(a.y1, pdf_layout::A4_HEIGHT - mm(14)) << a.text;
     }
     for (std::size_t j = i + 1; j < words.size() && words[j].page == a.page; ++j) {
       const auto& b = words[j];

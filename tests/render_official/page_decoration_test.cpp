@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "pdf_tools.hpp"
+#include "tests/support/pdf_tools.hpp"
 #include "render_official/constants.hpp"
 #include "render_official/fonts.hpp"
 #include "render_official/pdf_output.hpp"
-#include "terravid/records/render_context.hpp"
+#include "render_official/render_context.hpp"
 #include "version/version.hpp"
 
 namespace terravid {
@@ -107,7 +107,7 @@ TEST_F(Decoration, FontsBesideTheProgramAreUsed) { EXPECT_EQ(font_, "Body"); }
 
 TEST_F(Decoration, HeaderAndFooterStandAtTheirPlacesOnEveryPage) {
   const auto words = render({"KN.6621.1.2024", "123/2024", std::nullopt}, 3);
-  const double top = pdf_layout::kA4Height;
+  const double top = pdf_layout::A4_HEIGHT;
   struct Want {
     std::string_view first, text;
     double size;

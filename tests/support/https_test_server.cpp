@@ -1,4 +1,4 @@
-#include "https_test_server.hpp"
+#include "tests/support/https_test_server.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

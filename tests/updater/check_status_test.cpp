@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "updater/https.hpp"
-#include "updater_fixture.hpp"
+#include "tests/updater/updater_fixture.hpp"
 #include "version/version.hpp"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "updater_fixture.hpp"
+#include "tests/updater/updater_fixture.hpp"
 
 #include "tests/support/sha256.hpp"
 #include "tests/test_files.hpp"

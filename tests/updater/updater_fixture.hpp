@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "https_test_server.hpp"
+#include "tests/support/https_test_server.hpp"
 #include "tests/support/scoped_env.hpp"
 #include "updater/https.hpp"
 

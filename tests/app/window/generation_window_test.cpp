@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf_tools.hpp"
+#include "tests/support/pdf_tools.hpp"
 #include "tests/app/window/file_dialogs.hpp"
 #include "tests/app/window/window_harness.hpp"
 #include "tests/test_files.hpp"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "https_test_server.hpp"
+#include "tests/support/https_test_server.hpp"
 #include "tests/app/window/window_harness.hpp"
 #include "tests/support/sha256.hpp"
 #include "tests/test_files.hpp"

@@ -14,7 +14,7 @@
 #include "tests/terravid/cli/cli_run.hpp"
 #include "tests/terravid/exports/export_fixture.hpp"
 #include "tests/terravid/register/gml_fixture.hpp"
-#include "pdf_tools.hpp"
+#include "tests/support/pdf_tools.hpp"
 #include "terravid/register/reader.hpp"
 #include "version/version.hpp"
 

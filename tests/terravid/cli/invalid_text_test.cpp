@@ -12,7 +12,7 @@
 
 #include "gml_inspector/cli.hpp"
 #include "gml_inspector/report.hpp"
-#include "pdf_tools.hpp"
+#include "tests/support/pdf_tools.hpp"
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
 #include "terravid/base/text.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf_tools.hpp"
+#include "tests/support/pdf_tools.hpp"
 #include "tests/terravid/cli/cli_run.hpp"
 #include "tests/terravid/exports/export_fixture.hpp"
 #include "tools/egib_generator.hpp"

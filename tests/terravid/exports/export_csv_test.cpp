@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/terravid/exports/export_fixture.hpp"
 #include "terravid/base/error.hpp"
-#include "terravid/records/number_words.hpp"
+#include "terravid/base/number_words.hpp"
+#include "tests/terravid/exports/export_fixture.hpp"
 
 namespace terravid {
 namespace {

@@ -19,9 +19,9 @@
 #include <nlohmann/json.hpp>
 #endif
 
-#include "terravid/records/render_context.hpp"
-#include "terravid/register/model.hpp"
+#include "render_official/render_context.hpp"
 #include "terravid/checks/problems.hpp"
+#include "terravid/model/model.hpp"
 #include "tests/test_files.hpp"
 
 namespace terravid::testing {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "terravid/base/number_words.hpp"
 #include "tests/terravid/exports/export_fixture.hpp"
-#include "terravid/records/number_words.hpp"
 
 namespace terravid {
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "pdf_layout/flowables.hpp"
-#include "pdf_tools.hpp"
+#include "tests/support/pdf_tools.hpp"
 #include "terravid/base/error.hpp"
+#include "terravid/base/number_words.hpp"
 #include "terravid/extract/extract.hpp"
-#include "terravid/records/number_words.hpp"
 #include "terravid/register/reader.hpp"
 
 namespace terravid {
@@ -137,7 +137,7 @@ TEST_F(BuildOfficial, LandBookNumberWithoutBlanksIsWrappedByCharactersInItsColum
 }
 
 TEST_F(BuildOfficial, ValueBeyondWhatACellHoldsIsRefusedNamingParcelAndFieldAndWritesNothing) {
-  const std::string big(pdf_layout::kMaxParagraphChars + 1, 'X');
+  const std::string big(pdf_layout::MAX_PARAGRAPH_CHARS + 1, 'X');
   const std::string says = " ma 2000001 znaków, a komórka wyciągu PDF mieści najwyżej 2 000 000.";
   struct Case {
     const char* name;

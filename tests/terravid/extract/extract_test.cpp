@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "terravid/records/number_words.hpp"
+#include "terravid/base/number_words.hpp"
 #include "terravid/register/reader.hpp"
 
 namespace terravid {

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "pdf_tools.hpp"
+#include "tests/support/pdf_tools.hpp"
 #include "terravid/base/error.hpp"
-#include "terravid/records/number_words.hpp"
+#include "terravid/base/number_words.hpp"
 
 namespace terravid {
 namespace {

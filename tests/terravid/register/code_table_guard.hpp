@@ -1,7 +1,7 @@
 #pragma once
 // A test's change of a code table that the program may change (RODZAJ_WLAD) is undone when the
 // guard's scope ends, whether the test passes, fails an assertion or throws.
-#include "terravid/register/code_tables.hpp"
+#include "terravid/model/code_tables.hpp"
 
 namespace terravid::testing {
 

@@ -2,7 +2,7 @@
 // A canonical text of a register model, for comparing models in tests.
 #include <string>
 
-#include "terravid/register/model.hpp"
+#include "terravid/model/model.hpp"
 
 namespace terravid::testing {
 

@@ -11,15 +11,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "terravid/register/code_tables.hpp"
 #include "terravid/base/error.hpp"
 #include "terravid/base/object_stream.hpp"
 #include "terravid/base/xml.hpp"
+#include "terravid/model/code_tables.hpp"
 #include "tests/terravid/register/code_table_guard.hpp"
 #include "tests/terravid/register/gml_fixture.hpp"
 #include "tests/terravid/register/model_dump.hpp"
-#include "tools/egib_generator.hpp"
 #include "tests/test_files.hpp"
+#include "tools/egib_generator.hpp"
 
 namespace terravid {
 namespace {

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "terravid/register/code_tables.hpp"
 #include "terravid/base/error.hpp"
+#include "terravid/model/code_tables.hpp"
 #include "tests/terravid/register/code_table_guard.hpp"
 #include "tests/terravid/register/gml_fixture.hpp"
 

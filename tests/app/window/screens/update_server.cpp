@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "https_test_server.hpp"
+#include "tests/support/https_test_server.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

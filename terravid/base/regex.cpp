@@ -1,5 +1,5 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
-#include "validate_gml/regex.hpp"
+#include "terravid/base/regex.hpp"
 
 #include <pcre2.h>
 

@@ -1,5 +1,6 @@
 #pragma once
-// A compiled PCRE2 pattern over UTF-8 text, with Unicode classes (\d, \w) as the patterns expect.
+// A compiled PCRE2 pattern over UTF-8 text, with Unicode classes (\d, \w) as the patterns expect: the
+// one pattern matcher of the validations, the inspection tool and the window.
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -8,6 +9,7 @@ struct pcre2_real_code_8;
 
 namespace terravid {
 
+// A pattern compiled once; searching it is safe from several threads at once.
 class Regex {
  public:
   // Compiles `pattern` (letter case ignored when `caseless`); throws Error when it does not compile.

@@ -1,4 +1,4 @@
-#include "terravid/register/code_tables.hpp"
+#include "terravid/model/code_tables.hpp"
 
 #include <initializer_list>
 #include <utility>

@@ -33,8 +33,7 @@ struct RenderContext {
   std::optional<std::string> stopka;  // absent: ROBOCZY; empty: no footer text
 
   // The authority line followed by the pieces of `adres` cut at "|" and line feeds, blank pieces
-  // dropped and the others kept untrimmed. The authority line stays even when empty. (Uses the core's
-  // strip: only its callers need the core linked.)
+  // dropped and the others kept untrimmed. The authority line stays even when empty.
   static std::vector<std::string> organ_lines_from(std::string_view organ, std::string_view adres) {
     std::vector<std::string> lines{std::string(organ)};
     std::size_t start = 0;

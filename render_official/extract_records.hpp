@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "terravid/register/model.hpp"
+#include "terravid/model/model.hpp"
 
 namespace terravid {
 

@@ -1,4 +1,4 @@
-#include "terravid/records/number_words.hpp"
+#include "terravid/base/number_words.hpp"
 
 #include <gtest/gtest.h>
 

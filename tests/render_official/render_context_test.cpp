@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "terravid/records/render_context.hpp"
+#include "render_official/render_context.hpp"
 
 namespace terravid {
 namespace {

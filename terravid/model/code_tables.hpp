@@ -1,5 +1,5 @@
 #pragma once
-// The register reader's code tables.
+// The code tables of the register model: land uses, kinds of possession, voivodeships.
 #include <string>
 
 #include "terravid/base/ordered_map.hpp"

@@ -1,4 +1,4 @@
-#include "terravid/records/number_words.hpp"
+#include "terravid/base/number_words.hpp"
 
 #include <array>
 #include <cmath>
@@ -103,10 +103,10 @@ std::string m2_slownie(double m2) {
   double frac = m2 - whole;  // exact: below 2^52 the fraction is representable, above it is 0
   if (frac > 0.5 || (frac == 0.5 && std::fmod(whole, 2.0) != 0.0)) whole += 1.0;
   if (whole < 0.0) {
-    out_of_range("ujemnej powierzchni " + format_fixed_bounded(whole, 0, kMaxRealArea) + " m²");
+    out_of_range("ujemnej powierzchni " + format_fixed_bounded(whole, 0, MAX_REAL_AREA) + " m²");
   }
   if (whole >= static_cast<double>(kLimit)) {
-    out_of_range("powierzchni " + format_fixed_bounded(whole, 0, kMaxRealArea) + " m²");
+    out_of_range("powierzchni " + format_fixed_bounded(whole, 0, MAX_REAL_AREA) + " m²");
   }
   auto n = static_cast<long long>(whole);
   return liczba_slownie(n) + " " + std::string(forma(n, kMetr));
