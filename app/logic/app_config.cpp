@@ -15,9 +15,9 @@ using nlohmann::json;
 namespace {
 
 #ifdef _WIN32
-constexpr std::string_view LINE_END = "\r\n";
+constexpr std::string_view kLineEnd = "\r\n";
 #else
-constexpr std::string_view LINE_END = "\n";
+constexpr std::string_view kLineEnd = "\n";
 #endif
 
 // A text that is not valid UTF-8 stops the serializer: such a record is never written.
@@ -63,7 +63,7 @@ std::string as_text(const json& v) {
 std::string config_bytes(const AppConfig& cfg) {
   std::string out = "{";
   auto member = [&](std::string_view key, const std::string& value, bool last) {
-    out += LINE_END;
+    out += kLineEnd;
     out += "  \"";
     out += key;
     out += "\": ";
@@ -74,7 +74,7 @@ std::string config_bytes(const AppConfig& cfg) {
   member("eidas", flag(cfg.form.eidas), false);
   member("auto_update_check", flag(cfg.auto_update_check), false);
   member("update_skip_version", quoted(cfg.update_skip_version), true);
-  out += LINE_END;
+  out += kLineEnd;
   out += "}";
   return out;
 }

@@ -61,13 +61,13 @@ double mean_of(const Outline& points, Coordinate coordinate) {
   return std::clamp(sum, lo, hi);
 }
 
-constexpr double MIN_SPAN = 1e-9;
+constexpr double kMinSpan = 1e-9;
 
 // Half the spans: the difference of the halves is finite for every finite extent, where the span itself
 // exceeds the doubles once the extent reaches both ends of their range; halving is exact, so elsewhere
 // the fit is the same as from the whole spans.
-double half_span_e(const MapExtent& x) { return std::max(x.e_max * 0.5 - x.e_min * 0.5, MIN_SPAN * 0.5); }
-double half_span_n(const MapExtent& x) { return std::max(x.n_max * 0.5 - x.n_min * 0.5, MIN_SPAN * 0.5); }
+double half_span_e(const MapExtent& x) { return std::max(x.e_max * 0.5 - x.e_min * 0.5, kMinSpan * 0.5); }
+double half_span_n(const MapExtent& x) { return std::max(x.n_max * 0.5 - x.n_min * 0.5, kMinSpan * 0.5); }
 
 }  // namespace
 
@@ -233,13 +233,13 @@ std::optional<std::uint32_t> map_item_index(const std::vector<std::string>& tags
 
 namespace {
 
-constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // The cells that find the labels close enough to collide: square cells of side 2^-level of the map's
 // extent, squeezed into [0, 1] both ways. A label goes into the cells of the finest level whose side is
 // at least its size, so it lies in at most 2 × 2 of them; finer than the deepest level, cells would part
 // what no view can tell apart.
-constexpr int LABEL_LEVELS = 28;
+constexpr int kLabelLevels = 28;
 
 std::uint64_t cell_key(int level, std::int64_t cx, std::int64_t cy) {
   return (static_cast<std::uint64_t>(level) << 58) | (static_cast<std::uint64_t>(cx) << 29) |
@@ -271,7 +271,7 @@ struct Neighbour {
 
 std::vector<double> map_label_thresholds(const MapShapes& shapes, const std::vector<double>& text_width_px,
                                          double line_px, double margin_px) {
-  std::vector<double> out(shapes.parcels.size(), INF);
+  std::vector<double> out(shapes.parcels.size(), kInfinity);
   if (shapes.empty() || !shapes.dzialki) return out;
   const MapExtent& x = *shapes.extent;
   const double half = std::max(half_span_e(x), half_span_n(x));
@@ -290,7 +290,7 @@ std::vector<double> map_label_thresholds(const MapShapes& shapes, const std::vec
     b.hw = text_width_px[k] * 0.5 + margin_px;
     b.hh = line_px * 0.5 + margin_px;
     if (!(b.hw > 0.0 && b.hh > 0.0 && std::isfinite(b.hw) && std::isfinite(b.hh))) continue;  // nothing to read
-    double e0 = INF, e1 = -INF, n0 = INF, n1 = -INF;
+    double e0 = kInfinity, e1 = -kInfinity, n0 = kInfinity, n1 = -kInfinity;
     for (const Point& q : *p.points) {
       n0 = std::min(n0, q.first);
       n1 = std::max(n1, q.first);
@@ -313,7 +313,7 @@ std::vector<double> map_label_thresholds(const MapShapes& shapes, const std::vec
     b.v0 = squeeze(b.n - rn, x.n_min);
     b.v1 = squeeze(b.n + rn, x.n_min);
     const double size = std::max(b.u1 - b.u0, b.v1 - b.v0);
-    b.level = size > 0.0 ? std::clamp(-std::ilogb(size) - 1, 0, LABEL_LEVELS) : LABEL_LEVELS;
+    b.level = size > 0.0 ? std::clamp(-std::ilogb(size) - 1, 0, kLabelLevels) : kLabelLevels;
     boxes.push_back(b);
   }
   const std::size_t count = boxes.size();
@@ -321,7 +321,7 @@ std::vector<double> map_label_thresholds(const MapShapes& shapes, const std::vec
   // Every box in the cells of its level, as (cell, box) sorted by cell.
   std::vector<std::pair<std::uint64_t, std::uint32_t>> cells;
   cells.reserve(count * 4);
-  bool level_used[LABEL_LEVELS + 1] = {};
+  bool level_used[kLabelLevels + 1] = {};
   for (std::uint32_t a = 0; a < count; ++a) {
     const LabelBox& b = boxes[a];
     level_used[b.level] = true;
@@ -391,13 +391,13 @@ std::vector<double> map_label_thresholds(const MapShapes& shapes, const std::vec
     const bool a_later = rank[p.a] > rank[p.b];
     before[fill[a_later ? p.a : p.b]++] = {a_later ? p.b : p.a, p.apart};
   }
-  std::vector<double> from(count, INF);
+  std::vector<double> from(count, kInfinity);
   for (const std::uint32_t a : order) {
     double t = boxes[a].fit;
     for (std::uint32_t i = first[a]; i < first[a + 1]; ++i) {
       if (from[before[i].box] < before[i].apart) t = std::max(t, before[i].apart);
     }
-    from[a] = t <= s_max ? t : INF;
+    from[a] = t <= s_max ? t : kInfinity;
     out[boxes[a].k] = from[a];
   }
   return out;
@@ -405,7 +405,7 @@ std::vector<double> map_label_thresholds(const MapShapes& shapes, const std::vec
 
 MapLabelIndex::MapLabelIndex(std::vector<double> thresholds) : thresholds_(std::move(thresholds)) {
   for (double& t : thresholds_) {
-    if (std::isnan(t)) t = INF;
+    if (std::isnan(t)) t = kInfinity;
   }
   order_.resize(thresholds_.size());
   std::iota(order_.begin(), order_.end(), 0u);
@@ -413,12 +413,12 @@ MapLabelIndex::MapLabelIndex(std::vector<double> thresholds) : thresholds_(std::
                    [this](std::uint32_t a, std::uint32_t b) { return thresholds_[a] < thresholds_[b]; });
   sorted_.reserve(order_.size());
   for (const std::uint32_t k : order_) {
-    if (thresholds_[k] == INF) break;  // never shown, also not at an infinite scale
+    if (thresholds_[k] == kInfinity) break;  // never shown, also not at an infinite scale
     sorted_.push_back(thresholds_[k]);
   }
 }
 
-bool MapLabelIndex::shown(std::size_t k, double s) const { return thresholds_[k] <= s && thresholds_[k] != INF; }
+bool MapLabelIndex::shown(std::size_t k, double s) const { return thresholds_[k] <= s && thresholds_[k] != kInfinity; }
 
 std::size_t MapLabelIndex::count_at(double s) const {
   if (std::isnan(s)) return 0;

@@ -35,11 +35,11 @@ bool resolve(void* handle, const char* name, F& fn) {
 // invalid ELF header"). Only the name is kept, never the English rest.
 std::string failed_library(const char* error, const std::string& plugin_path) {
   const std::string_view e = error ? error : "";
-  if (e.starts_with(plugin_path)) return kRasterPluginFile;
+  if (e.starts_with(plugin_path)) return RASTER_PLUGIN_FILE;
   std::string_view head = e.substr(0, e.find(": "));
   if (auto slash = head.rfind('/'); slash != std::string_view::npos) head.remove_prefix(slash + 1);
   if (head.empty() || head.find(".so") == std::string_view::npos || head.find(' ') != std::string_view::npos)
-    return kRasterPluginFile;
+    return RASTER_PLUGIN_FILE;
   return std::string(head);
 }
 
@@ -54,11 +54,11 @@ std::string RasterProbe::notice() const {
 
 RasterProbe probe_rasterizer(const std::filesystem::path& folder) {
   RasterProbe probe;
-  probe.missing = kRasterPluginFile;
+  probe.missing = RASTER_PLUGIN_FILE;
   try {
     std::error_code ec;
     // An absolute path, so that dlopen never searches the system folders for the plugin.
-    const std::filesystem::path path = std::filesystem::absolute(folder / kRasterPluginFile, ec);
+    const std::filesystem::path path = std::filesystem::absolute(folder / RASTER_PLUGIN_FILE, ec);
     if (ec || !std::filesystem::exists(path, ec)) return probe;
     const std::string name = path.string();
     // Never closed: the plugin's libraries register types that cannot be unloaded.
@@ -85,7 +85,7 @@ RasterProbe probe_rasterizer(const std::filesystem::path& folder) {
 
 RasterDocument::RasterDocument(std::shared_ptr<const RasterPlugin> plugin, const std::filesystem::path& pdf)
     : plugin_(std::move(plugin)) {
-  if (!plugin_) throw RasterError(std::string("Podgląd niedostępny: nie wczytano ") + kRasterPluginFile + ".");
+  if (!plugin_) throw RasterError(std::string("Podgląd niedostępny: nie wczytano ") + RASTER_PLUGIN_FILE + ".");
   switch (plugin_->open(pdf.c_str(), &doc_)) {
     case RASTER_OK:
       break;

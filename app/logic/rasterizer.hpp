@@ -14,7 +14,7 @@ struct raster_doc;
 namespace terravid::app {
 
 // File name of the plugin, looked for in the program's own folder.
-inline constexpr const char* kRasterPluginFile = "libterravid_raster.so";
+inline constexpr const char* RASTER_PLUGIN_FILE = "libterravid_raster.so";
 
 // A failure to open or render a document; the message is Polish.
 class RasterError : public Error {

@@ -11,16 +11,16 @@ using tk::Obj;
 
 namespace {
 
-const std::string FORM = ".form";
+const std::string kForm = ".form";
 
 }  // namespace
 
 void App::_build_header_form() {
-  ui.call({"ttk::labelframe", FORM, "-text", "Dane do nagłówka wykazu", "-padding", 8});
+  ui.call({"ttk::labelframe", kForm, "-text", "Dane do nagłówka wykazu", "-padding", 8});
   // On a screen narrower than the form the entries give up width, the labels keep theirs; on a wider one
   // the spare width goes to the empty last column, so the fields keep their size and place.
-  ui.call({"grid", "columnconfigure", FORM, Obj::list({1, 3}), "-weight", 1});
-  ui.call({"grid", "columnconfigure", FORM, 4, "-weight", 1000});
+  ui.call({"grid", "columnconfigure", kForm, Obj::list({1, 3}), "-weight", 1});
+  ui.call({"grid", "columnconfigure", kForm, 4, "-weight", 1000});
   for (std::size_t i = 0; i < HEADER_FIELDS.size(); ++i) {
     const HeaderField& f = HEADER_FIELDS[i];
     const int row = static_cast<int>(i / 2);
@@ -29,21 +29,21 @@ void App::_build_header_form() {
     tk::Var var(ui, "::tv::form(" + key + ")");
     var.set("");
     vars.emplace(key, var);
-    const std::string label = FORM + ".l_" + key;
-    const std::string entry = FORM + ".e_" + key;
+    const std::string label = kForm + ".l_" + key;
+    const std::string entry = kForm + ".e_" + key;
     ui.call({"ttk::label", label, "-text", f.label, "-width", 28});
     ui.call({"grid", label, "-row", row, "-column", col, "-sticky", "w", "-pady", 2});
     ui.call({"ttk::entry", entry, "-textvariable", var.name(), "-width", 44});
     ui.call({"grid", entry, "-row", row, "-column", col + 1, "-sticky", "w", "-padx", 4});
   }
-  Tooltip::attach(ui, FORM + ".e_zrodlo",
+  Tooltip::attach(ui, kForm + ".e_zrodlo",
                   "Organ udostępniający dane (PODGiK / Starosta) — wpisz w bierniku, np. „Starostę "
                   "Wierzbińskiego\". Trafia do adnotacji o pochodzeniu w PDF („…udostępnionego przez "
                   "{źródło}\"). Bez wymuszania odmiany — to tylko podpowiedź.");
 
   var_eidas = tk::Var(ui, "::tv::eidas");
   var_eidas.set_bool(false);
-  const std::string eidas = FORM + ".eidas";
+  const std::string eidas = kForm + ".eidas";
   ui.call({"ttk::checkbutton", eidas, "-text", "Dodaj klauzulę eIDAS (gdy realnie podpisujesz)", "-variable",
            var_eidas.name()});
   ui.call({"grid", eidas, "-row", 4, "-column", 0, "-columnspan", 2, "-sticky", "w", "-pady", 2});

@@ -42,7 +42,7 @@ struct MapCanvas {
 
 // The canvas binding tag of every map: a tag of its own, so that the canvas's other handlers (the
 // tooltip's press handler) still run beside the map's.
-constexpr const char* NAV_TAG = "TerravidMap";
+constexpr const char* kNavTag = "TerravidMap";
 
 }  // namespace
 
@@ -362,26 +362,26 @@ void ParcelMap::_bind_map_nav(const std::string& canvas) {
   if (!st.bound) {
     // One set of handlers for every map canvas; %W names the canvas.
     st.bound = true;
-    ui.bind_add(NAV_TAG, "<Configure>", {"%W"}, [this](const tk::Args& a) { _draw_map(a.str(0)); });
-    ui.bind_add(NAV_TAG, "<Map>", {"%W"}, [this](const tk::Args& a) { _draw_map(a.str(0)); });
-    ui.bind_add(NAV_TAG, "<MouseWheel>", {"%W", "%D", "%x", "%y"},
+    ui.bind_add(kNavTag, "<Configure>", {"%W"}, [this](const tk::Args& a) { _draw_map(a.str(0)); });
+    ui.bind_add(kNavTag, "<Map>", {"%W"}, [this](const tk::Args& a) { _draw_map(a.str(0)); });
+    ui.bind_add(kNavTag, "<MouseWheel>", {"%W", "%D", "%x", "%y"},
                 [this](const tk::Args& a) { _map_wheel(a.str(0), a.number(1), a.integer(2), a.integer(3)); });
-    ui.bind_add(NAV_TAG, "<Button-4>", {"%W", "%x", "%y"},
+    ui.bind_add(kNavTag, "<Button-4>", {"%W", "%x", "%y"},
                 [this](const tk::Args& a) { _map_wheel(a.str(0), 120, a.integer(1), a.integer(2)); });
-    ui.bind_add(NAV_TAG, "<Button-5>", {"%W", "%x", "%y"},
+    ui.bind_add(kNavTag, "<Button-5>", {"%W", "%x", "%y"},
                 [this](const tk::Args& a) { _map_wheel(a.str(0), -120, a.integer(1), a.integer(2)); });
     for (int b = 1; b <= 3; ++b) {
-      ui.bind_add(NAV_TAG, "<ButtonPress-" + std::to_string(b) + ">", {"%W", "%x", "%y"},
+      ui.bind_add(kNavTag, "<ButtonPress-" + std::to_string(b) + ">", {"%W", "%x", "%y"},
                   [this](const tk::Args& a) { _map_pan_start(a.str(0), a.integer(1), a.integer(2)); });
-      ui.bind_add(NAV_TAG, "<B" + std::to_string(b) + "-Motion>", {"%W", "%x", "%y"},
+      ui.bind_add(kNavTag, "<B" + std::to_string(b) + "-Motion>", {"%W", "%x", "%y"},
                   [this](const tk::Args& a) { _map_pan_move(a.str(0), a.integer(1), a.integer(2)); });
     }
-    ui.bind_add(NAV_TAG, "<ButtonRelease-1>", {"%W", "%x", "%y"},
+    ui.bind_add(kNavTag, "<ButtonRelease-1>", {"%W", "%x", "%y"},
                 [this](const tk::Args& a) { _map_click_release(a.str(0), a.integer(1), a.integer(2)); });
-    ui.bind_add(NAV_TAG, "<Double-Button-1>", {"%W"}, [this](const tk::Args& a) { _map_double_click(a.str(0)); });
+    ui.bind_add(kNavTag, "<Double-Button-1>", {"%W"}, [this](const tk::Args& a) { _map_double_click(a.str(0)); });
   }
   std::vector<Obj> tags = ui.call({"bindtags", canvas}).elements();
-  tags.insert(tags.begin() + 1, Obj(NAV_TAG));
+  tags.insert(tags.begin() + 1, Obj(kNavTag));
   ui.call({"bindtags", canvas, Obj::list(tags)});
 }
 

@@ -23,7 +23,7 @@ Program program_values() {
 void probe_preview(Program& program) {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  RasterProbe probe = ec ? RasterProbe{nullptr, kRasterPluginFile} : probe_rasterizer(exe.parent_path());
+  RasterProbe probe = ec ? RasterProbe{nullptr, RASTER_PLUGIN_FILE} : probe_rasterizer(exe.parent_path());
   program.PREVIEW_OK = probe.available();
   program.preview_notice = probe.notice();
   program.raster = std::move(probe.plugin);

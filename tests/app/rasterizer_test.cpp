@@ -275,7 +275,7 @@ TEST_F(RasterizerTest, WithoutAPluginNoDocumentOpens) {
 TEST_F(RasterizerTest, AMissingOrBrokenPluginGivesThePolishNotice) {
   fs::create_directory(dir_ / "pusty");
   fs::create_directory(dir_ / "smieci");
-  std::ofstream(dir_ / "smieci" / kRasterPluginFile) << "To nie jest biblioteka.\n";
+  std::ofstream(dir_ / "smieci" / RASTER_PLUGIN_FILE) << "To nie jest biblioteka.\n";
   const fs::path fakes = TERRAVID_FAKE_PLUGINS;
   struct Case {
     fs::path folder;
