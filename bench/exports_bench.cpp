@@ -3,14 +3,14 @@
 // "anchor" writes as many rows of 23 cells (fixed short texts and numbers) with bare libxlsxwriter in
 // constant-memory mode, the floor that the workbook export is measured against; "none" builds the model
 // only, the floor of the memory figures.
-#include <xlsxwriter.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <xlsxwriter.h>
 
 #include "terravid/exports/docx.hpp"
 #include "terravid/exports/export_csv.hpp"

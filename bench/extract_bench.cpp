@@ -10,11 +10,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <algorithm>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "terravid/extract/extract.hpp"
-#include "terravid/register/reader.hpp"
 #include "terravid/extract/split.hpp"
+#include "terravid/register/reader.hpp"
 
 namespace {
 
@@ -44,13 +44,13 @@ std::string guid(long n) {
 Model make_model(long n_parcels) {
   std::mt19937 rng(7);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  const char* surnames[] = {"Kowalski", "Nowak", "Wiśniewska", "Wójcik", "Kamińska", "Lewandowski", "Zieliński",
-                            "Szymańska", "Woźniak", "Dąbrowski", "Kozłowska", "Jankowski", "Mazur", "Krawczyk"};
+  const char* surnames[] = {"Kowalski",  "Nowak",   "Wiśniewska", "Wójcik",    "Kamińska",  "Lewandowski", "Zieliński",
+                            "Szymańska", "Woźniak", "Dąbrowski",  "Kozłowska", "Jankowski", "Mazur",       "Krawczyk"};
   const char* names[] = {"Jan", "Anna", "Piotr", "Małgorzata", "Krzysztof", "Barbara", "Łukasz", "Zofia"};
-  const char* streets[] = {"ul. Długa", "ul. Źródlana", "ul. Świętokrzyska", "ul. Polna", "Kolonia Łączna",
-                           "ul. Żeromskiego", "ul. Ściegiennego"};
-  const char* syms[][2] = {{"RIVa", "R"}, {"RIIIb", "R"}, {"PsIV", "Ps"}, {"ŁIII", "Ł"}, {"B", "B"},
-                           {"dr", "dr"},  {"W-RIVa", "W"}, {"LsV", "Ls"}, {"Bi", "Bi"}, {"N", "N"}};
+  const char* streets[] = {"ul. Długa",      "ul. Źródlana",    "ul. Świętokrzyska", "ul. Polna",
+                           "Kolonia Łączna", "ul. Żeromskiego", "ul. Ściegiennego"};
+  const char* syms[][2] = {{"RIVa", "R"}, {"RIIIb", "R"},  {"PsIV", "Ps"}, {"ŁIII", "Ł"}, {"B", "B"},
+                           {"dr", "dr"},  {"W-RIVa", "W"}, {"LsV", "Ls"},  {"Bi", "Bi"},  {"N", "N"}};
   auto address = [&] {
     return std::string(streets[pick(0, 6)]) + " " + std::to_string(pick(1, 150)) + ", 26-" +
            std::to_string(pick(100, 999)) + " Chęciny";
@@ -85,8 +85,10 @@ Model make_model(long n_parcels) {
           if (pick(1, 4) == 1) {
             u.wlasc.push_back({"1/2", "współwłasność", "wspólność ustawowa", {person(), person()}});
           } else {
-            u.wlasc.push_back({"1/" + std::to_string(pick(1, 6)), pick(1, 2) == 1 ? "własność" : "współwłasność",
-                               "", {person(pick(1, 30) == 1)}});
+            u.wlasc.push_back({"1/" + std::to_string(pick(1, 6)),
+                               pick(1, 2) == 1 ? "własność" : "współwłasność",
+                               "",
+                               {person(pick(1, 30) == 1)}});
           }
         }
       }
@@ -190,10 +192,11 @@ int main(int argc, char** argv) {
     build_official(parcels, m.meta, out.string(), ctx, ProblemSet{});
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const int pages = pdf_pages(out);
-    std::printf("extract: model %ld parcels, chosen %zu, %d pages, %.3f s, %.0f pages/s (target 200: %.2fx), "
-                "%.1f MB PDF, peak RSS %.1f MB (model %.1f MB, extract +%.1f MB)\n",
-                model_size, parcels.size(), pages, s, pages / s, pages / s / 200, fs::file_size(out) / 1e6,
-                peak_kb() / 1024.0, model_kb / 1024.0, (peak_kb() - model_kb) / 1024.0);
+    std::printf(
+        "extract: model %ld parcels, chosen %zu, %d pages, %.3f s, %.0f pages/s (target 200: %.2fx), "
+        "%.1f MB PDF, peak RSS %.1f MB (model %.1f MB, extract +%.1f MB)\n",
+        model_size, parcels.size(), pages, s, pages / s, pages / s / 200, fs::file_size(out) / 1e6, peak_kb() / 1024.0,
+        model_kb / 1024.0, (peak_kb() - model_kb) / 1024.0);
   } else {
     for (const bool zip : {false, true}) {
       const fs::path out = dir / (zip ? "split-zip" : "split");
@@ -201,13 +204,14 @@ int main(int argc, char** argv) {
       const auto t = std::chrono::steady_clock::now();
       const auto paths = build_split(parcels, m.meta, out.string(), ctx, ProblemSet{}, mode, zip, {}, log);
       const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-      std::printf("split (%s%s): %zu parcels, %zu files, %.3f s, %.0f files/s (target 100: %.2fx), "
-                  "peak RSS %.1f MB (model %.1f MB)%s\n",
-                  mode.c_str(), zip ? ", with ZIP" : "", parcels.size(), paths.size(), s, paths.size() / s,
-                  paths.size() / s / 100, peak_kb() / 1024.0, model_kb / 1024.0,
-                  zip ? (", ZIP " + std::to_string(fs::file_size(out.string() + ".zip") / 1000000.0).substr(0, 5) +
-                         " MB").c_str()
-                      : "");
+      std::printf(
+          "split (%s%s): %zu parcels, %zu files, %.3f s, %.0f files/s (target 100: %.2fx), "
+          "peak RSS %.1f MB (model %.1f MB)%s\n",
+          mode.c_str(), zip ? ", with ZIP" : "", parcels.size(), paths.size(), s, paths.size() / s,
+          paths.size() / s / 100, peak_kb() / 1024.0, model_kb / 1024.0,
+          zip ? (", ZIP " + std::to_string(fs::file_size(out.string() + ".zip") / 1000000.0).substr(0, 5) + " MB")
+                    .c_str()
+              : "");
     }
   }
   fs::remove_all(dir);  // the archive lies beside the split folder, inside `dir`

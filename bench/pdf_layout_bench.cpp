@@ -2,9 +2,6 @@
 // prints the times, beside an anchor: the same texts shaped and drawn with pango alone, one line per
 // text, no layout. Usage: pdf_layout_bench [pages]
 #include <fontconfig/fontconfig.h>
-#include <pango/pangocairo.h>
-#include <pango/pangofc-fontmap.h>
-#include <cairo-pdf.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -13,6 +10,10 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <cairo-pdf.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 
 #include "pdf_layout/pdf_layout.hpp"
 
@@ -36,8 +37,8 @@ struct Unit {
 std::vector<Unit> make_units(std::size_t n) {
   std::mt19937 rng(42);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  const char* names[] = {"Kowalski Jan", "Nowak Anna", "Wiśniewska Małgorzata", "Gmina Żółkiewka",
-                         "Skarb Państwa", "Dąbrowski Łukasz"};
+  const char* names[] = {"Kowalski Jan",    "Nowak Anna",    "Wiśniewska Małgorzata",
+                         "Gmina Żółkiewka", "Skarb Państwa", "Dąbrowski Łukasz"};
   const char* streets[] = {"ul. Długa", "ul. Źródlana", "ul. Świętokrzyska", "Kolonia Łączna"};
   const char* syms[] = {"RIVa", "RIIIb", "PsIV", "Ł", "B", "dr", "W-RIVa"};
   std::vector<Unit> units(n);
@@ -48,8 +49,8 @@ std::vector<Unit> make_units(std::size_t n) {
       std::vector<std::string> subjects;
       for (int k = pick(1, 2); k > 0; --k) {
         subjects.push_back(names[pick(0, 5)] + std::string(" (") + std::to_string(pick(1950, 2000)) + ")");
-        subjects.push_back("adres: " + std::string(streets[pick(0, 3)]) + " " + std::to_string(pick(1, 120)) +
-                           ", 21-" + std::to_string(pick(100, 999)) + " Łęczna");
+        subjects.push_back("adres: " + std::string(streets[pick(0, 3)]) + " " + std::to_string(pick(1, 120)) + ", 21-" +
+                           std::to_string(pick(100, 999)) + " Łęczna");
       }
       unit.owners.emplace_back("1/" + std::to_string(pick(1, 4)), subjects);
     }
@@ -60,7 +61,8 @@ std::vector<Unit> make_units(std::size_t n) {
       parcel.adres = std::string(streets[pick(0, 3)]) + " " + std::to_string(pick(1, 99));
       parcel.pole = "0." + std::to_string(pick(1000, 9999));
       parcel.kw = "LU1I/000" + std::to_string(pick(10000, 99999)) + "/" + std::to_string(pick(0, 9));
-      for (int k = pick(1, 3); k > 0; --k) parcel.uzytki.emplace_back(syms[pick(0, 6)], "0." + std::to_string(pick(1000, 9999)));
+      for (int k = pick(1, 3); k > 0; --k)
+        parcel.uzytki.emplace_back(syms[pick(0, 6)], "0." + std::to_string(pick(1000, 9999)));
       unit.parcels.push_back(parcel);
     }
   }
@@ -84,18 +86,21 @@ std::vector<FlowablePtr> make_flow(const std::vector<Unit>& units) {
     block.push_back(paragraph(italic("Nr jednostki rejestrowej:") + " " + bold(u.nr), st(12.5)));
     block.push_back(spacer(2));
     block.push_back(paragraph(bold("Osoby: " + std::to_string(u.owners.size())), st(11)));
-    std::vector<std::vector<Cell>> owt{{{paragraph(italic(RichText("Udział").br().add("Forma władania")), st(8.5, Align::center))},
-                                        {paragraph(italic("Dane osoby fizycznej / instytucji"), st(8.5, Align::center))}}};
+    std::vector<std::vector<Cell>> owt{
+        {{paragraph(italic(RichText("Udział").br().add("Forma władania")), st(8.5, Align::center))},
+         {paragraph(italic("Dane osoby fizycznej / instytucji"), st(8.5, Align::center))}}};
     for (const auto& [share, subjects] : u.owners) {
       RichText who;
       for (std::size_t i = 0; i < subjects.size(); ++i) {
         if (i) who.br();
         who.add(subjects[i]);
       }
-      owt.push_back({{paragraph(RichText(share).br().add("własność"), st(8.5, Align::center))}, {paragraph(who, st(8.5))}});
+      owt.push_back(
+          {{paragraph(RichText(share).br().add("własność"), st(8.5, Align::center))}, {paragraph(who, st(8.5))}});
     }
-    block.push_back(table({mm(55), mm(123)}, owt, {thin, box({}, 0.5, BLACK), line_below({{0, 0}, {-1, 0}}, 1.3, BLACK),
-                                                  valign({}, VAlign::middle)}));
+    block.push_back(
+        table({mm(55), mm(123)}, owt,
+              {thin, box({}, 0.5, BLACK), line_below({{0, 0}, {-1, 0}}, 1.3, BLACK), valign({}, VAlign::middle)}));
     block.push_back(spacer(4));
     block.push_back(paragraph(bold("Działki ewidencyjne: " + std::to_string(u.parcels.size())), st(11)));
     std::vector<std::vector<Cell>> dt{
@@ -105,8 +110,12 @@ std::vector<FlowablePtr> make_flow(const std::vector<Unit>& units) {
          {paragraph(italic("Użytek i klasa bonitacyjna"), st(8.5, Align::center))},
          {},
          {paragraph(italic("Nr KW lub inne dokumenty"), st(8.5, Align::center))}},
-        {{}, {}, {}, {paragraph(italic("Oznaczenie"), st(7.8, Align::center))},
-         {paragraph(italic("Pow. [ha]"), st(7.8, Align::center))}, {}}};
+        {{},
+         {},
+         {},
+         {paragraph(italic("Oznaczenie"), st(7.8, Align::center))},
+         {paragraph(italic("Pow. [ha]"), st(7.8, Align::center))},
+         {}}};
     for (const Parcel& p : u.parcels) {
       RichText sym, pow;
       for (std::size_t i = 0; i < p.uzytki.size(); ++i) {
@@ -121,17 +130,19 @@ std::vector<FlowablePtr> make_flow(const std::vector<Unit>& units) {
                     {paragraph(pow, st(8.5, Align::center))},
                     {paragraph(p.kw, st(8.5, Align::center))}});
     }
-    block.push_back(table({mm(31), mm(33), mm(26), mm(23), mm(21), mm(44)}, dt,
-                          {thin, box({}, 0.5, BLACK), span({{0, 0}, {0, 1}}), span({{1, 0}, {1, 1}}),
-                           span({{2, 0}, {2, 1}}), span({{3, 0}, {4, 0}}), span({{5, 0}, {5, 1}}),
-                           line_below({{0, 1}, {-1, 1}}, 1.3, BLACK), valign({}, VAlign::middle),
-                           left_padding({}, 2), right_padding({}, 2)}));
-    block.push_back(table({mm(70), mm(22), mm(86)},
-                          {{{paragraph(italic("Razem powierzchnia działek [ha]:"), st(8.5, Align::right))},
-                            {paragraph("1.2345", st(8.5, Align::center))}, {paragraph("ha", st(8.5))}},
-                           {{paragraph(italic("Słownie:"), st(8.5, Align::right))},
-                            {paragraph("jeden hektar dwadzieścia trzy ary czterdzieści pięć metrów kwadratowych", st(8.5))}}},
-                          {box({}, 0.5, BLACK), thin, span({{1, 1}, {2, 1}}), valign({}, VAlign::middle)}));
+    block.push_back(
+        table({mm(31), mm(33), mm(26), mm(23), mm(21), mm(44)}, dt,
+              {thin, box({}, 0.5, BLACK), span({{0, 0}, {0, 1}}), span({{1, 0}, {1, 1}}), span({{2, 0}, {2, 1}}),
+               span({{3, 0}, {4, 0}}), span({{5, 0}, {5, 1}}), line_below({{0, 1}, {-1, 1}}, 1.3, BLACK),
+               valign({}, VAlign::middle), left_padding({}, 2), right_padding({}, 2)}));
+    block.push_back(
+        table({mm(70), mm(22), mm(86)},
+              {{{paragraph(italic("Razem powierzchnia działek [ha]:"), st(8.5, Align::right))},
+                {paragraph("1.2345", st(8.5, Align::center))},
+                {paragraph("ha", st(8.5))}},
+               {{paragraph(italic("Słownie:"), st(8.5, Align::right))},
+                {paragraph("jeden hektar dwadzieścia trzy ary czterdzieści pięć metrów kwadratowych", st(8.5))}}},
+              {box({}, 0.5, BLACK), thin, span({{1, 1}, {2, 1}}), valign({}, VAlign::middle)}));
     block.push_back(spacer(14));
     flow.push_back(keep_together(std::move(block)));
   }
@@ -161,8 +172,8 @@ std::vector<std::string> texts_of(const std::vector<Unit>& units) {
       for (const auto& [s, a] : p.uzytki) sym += (sym.empty() ? "" : "\n") + s, pow += (pow.empty() ? "" : "\n") + a;
       for (const std::string& t : {p.nr + "\n" + p.id, p.adres, p.pole, sym, pow, p.kw}) out.push_back(t);
     }
-    for (const char* t : {"Razem powierzchnia działek [ha]:", "1.2345", "ha", "Słownie:",
-                          "jeden hektar dwadzieścia trzy ary czterdzieści pięć metrów kwadratowych"})
+    for (const char* t : {"Razem powierzchnia działek [ha]:", "1.2345", "ha",
+                          "Słownie:", "jeden hektar dwadzieścia trzy ary czterdzieści pięć metrów kwadratowych"})
       out.push_back(t);
   }
   return out;

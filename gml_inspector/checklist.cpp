@@ -23,8 +23,8 @@ void build_checklist(Inspection& in) {
   c.insert_or_assign("Adres działki/nieruchomości (niepusty)", st.address_found ? "TAK" : "NIE / pusty");
   c.insert_or_assign("Arkusz mapy w identyfikatorze", st.arkusz ? "TAK (AR_n)" : "NIE");
   c.insert_or_assign("Jednostka powierzchni (poleEwidencyjne)", st.uom);
-  c.insert_or_assign("Budynki / lokale",
-                     std::to_string(st.count("egb_budynek")) + " / " + std::to_string(st.count("egb_lokalsamodzielny")));
+  c.insert_or_assign("Budynki / lokale", std::to_string(st.count("egb_budynek")) + " / " +
+                                             std::to_string(st.count("egb_lokalsamodzielny")));
 }
 
 }  // namespace gml_inspector

@@ -44,15 +44,14 @@ namespace {
 
 terravid::OptionParser parser(std::string_view argv0) {
   using terravid::OptionKind;
-  return terravid::OptionParser(argv0, {
-                                           {.names = {}, .dest = "gml"},
-                                           {.names = {"-o", "--out"}, .default_text = "gml_wytyczne.md"},
-                                           {.names = {"--json"}},
-                                           {.names = {"--redact"},
-                                            .kind = OptionKind::Flag,
-                                            .help = "maskuj dane osobowe w przykladach"},
-                                           {.names = {"--samples"}, .kind = OptionKind::Integer, .default_int = 2},
-                                       });
+  return terravid::OptionParser(
+      argv0, {
+                 {.names = {}, .dest = "gml"},
+                 {.names = {"-o", "--out"}, .default_text = "gml_wytyczne.md"},
+                 {.names = {"--json"}},
+                 {.names = {"--redact"}, .kind = OptionKind::Flag, .help = "maskuj dane osobowe w przykladach"},
+                 {.names = {"--samples"}, .kind = OptionKind::Integer, .default_int = 2},
+             });
 }
 
 // True when `report` names the file at `gml` itself.

@@ -9,16 +9,31 @@ namespace gml_inspector {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> kMetaFields = {
-    "koniecwersjiobiektu", "startobiekt",    "startwersjaobiekt",    "wersjaid", "idiip",
-    "podstawautworzeniawersjiobiektu", "przestrzennazw", "egb_identyfikatoriip", "lokalnyid"};
+constexpr std::array<std::string_view, 9> kMetaFields = {"koniecwersjiobiektu",
+                                                         "startobiekt",
+                                                         "startwersjaobiekt",
+                                                         "wersjaid",
+                                                         "idiip",
+                                                         "podstawautworzeniawersjiobiektu",
+                                                         "przestrzennazw",
+                                                         "egb_identyfikatoriip",
+                                                         "lokalnyid"};
 
-constexpr std::array<std::string_view, 15> kKeyTypes = {
-    "egb_dzialkaewidencyjna", "egb_jednostkarejestrowagruntow", "egb_klasouzytek",
-    "egb_udzialwewlasnosci",  "egb_udzialwewladaniu",           "egb_osobafizyczna",
-    "egb_instytucja",         "egb_malzenstwo",                 "egb_jednostkaewidencyjna",
-    "egb_obrebewidencyjny",   "egb_konturklasyfikacyjny",       "egb_konturuzytkugruntowego",
-    "egb_budynek",            "egb_lokalsamodzielny",           "egb_adresnieruchomosci"};
+constexpr std::array<std::string_view, 15> kKeyTypes = {"egb_dzialkaewidencyjna",
+                                                        "egb_jednostkarejestrowagruntow",
+                                                        "egb_klasouzytek",
+                                                        "egb_udzialwewlasnosci",
+                                                        "egb_udzialwewladaniu",
+                                                        "egb_osobafizyczna",
+                                                        "egb_instytucja",
+                                                        "egb_malzenstwo",
+                                                        "egb_jednostkaewidencyjna",
+                                                        "egb_obrebewidencyjny",
+                                                        "egb_konturklasyfikacyjny",
+                                                        "egb_konturuzytkugruntowego",
+                                                        "egb_budynek",
+                                                        "egb_lokalsamodzielny",
+                                                        "egb_adresnieruchomosci"};
 
 constexpr std::array<std::string_view, 4> kSensitiveTypes = {"egb_osobafizyczna", "egb_instytucja", "egb_malzenstwo",
                                                              "egb_adresnieruchomosci"};

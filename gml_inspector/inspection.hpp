@@ -35,18 +35,18 @@ using LinkMap = terravid::OrderedMap<std::string, LinkRecord>;
 
 // The statistics of one pass over the document.
 struct Statistics {
-  Counter type_counts;                                   // every "egb_" element, first-seen order
-  std::vector<std::string> key_types;                    // key types present, first-seen order
+  Counter type_counts;                 // every "egb_" element, first-seen order
+  std::vector<std::string> key_types;  // key types present, first-seen order
   terravid::OrderedMap<std::string, long long> obj_total;
   terravid::OrderedMap<std::string, FieldMap> field_stats;
   terravid::OrderedMap<std::string, LinkMap> rel_stats;
 
   // Inputs of the checklist.
-  std::size_t first_names = 0;   // distinct first names of persons, counted up to 2
-  bool arkusz = false;           // the first parcel's identifier names a map sheet
-  std::string uom = "?";         // area unit of the first parcel's registered area
-  bool kw_found = false;         // a land-book number with a letter or digit
-  bool address_found = false;    // a property address part with a letter or digit
+  std::size_t first_names = 0;  // distinct first names of persons, counted up to 2
+  bool arkusz = false;          // the first parcel's identifier names a map sheet
+  std::string uom = "?";        // area unit of the first parcel's registered area
+  bool kw_found = false;        // a land-book number with a letter or digit
+  bool address_found = false;   // a property address part with a letter or digit
 
   std::vector<Anomaly> anomalie;
 

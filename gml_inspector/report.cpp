@@ -1,13 +1,13 @@
 #include "gml_inspector/report.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <random>
 #include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
@@ -101,7 +101,8 @@ std::string build_markdown(const Inspection& in, const std::string& gml, const s
     items.push_back("| Pole | Pokrycie | Atrybuty | Przykłady |\n|---|---:|---|---|");
     for (const auto& [field, rec] : *fields) {
       std::vector<std::string> attrs(rec.attrs.begin(), rec.attrs.end());
-      items.push_back(row({field, coverage(rec.n, in, t), terravid::join(attrs, ", "), terravid::join(rec.samples, "; ")}));
+      items.push_back(
+          row({field, coverage(rec.n, in, t), terravid::join(attrs, ", "), terravid::join(rec.samples, "; ")}));
     }
     items.emplace_back();
   }
@@ -181,7 +182,8 @@ nlohmann::ordered_json json_doc(const Inspection& in) {
       for (const auto& a : rec.attrs) attrs.push_back(a);
       ordered_json samples = ordered_json::array();
       for (const auto& s : rec.samples) samples.push_back(s);
-      fields[field] = {{"pokrycie", coverage(rec.n, in, t)}, {"atrybuty", std::move(attrs)}, {"przyklady", std::move(samples)}};
+      fields[field] = {
+          {"pokrycie", coverage(rec.n, in, t)}, {"atrybuty", std::move(attrs)}, {"przyklady", std::move(samples)}};
     }
     pola[t] = std::move(fields);
   }

@@ -55,11 +55,23 @@ enum Known : int {
   kKnownCount
 };
 
-constexpr std::array<std::string_view, kKnownCount> kKnownNames = {
-    "lokalnyid",       "iddzialki",         "poleewidencyjne",   "powierzchnia",   "pos",
-    "pierwszeimie",    "egb_dzialkaewidencyjna", "egb_klasouzytek", "egb_osobafizyczna",
-    "egb_identyfikatoriip", "egb_jednostkarejestrowagruntow", "egb_adresnieruchomosci",
-    "numerkw",         "numerksiegiwieczystej", "numerporzadkowy", "nazwaulicy", "nazwamiejscowosci"};
+constexpr std::array<std::string_view, kKnownCount> kKnownNames = {"lokalnyid",
+                                                                   "iddzialki",
+                                                                   "poleewidencyjne",
+                                                                   "powierzchnia",
+                                                                   "pos",
+                                                                   "pierwszeimie",
+                                                                   "egb_dzialkaewidencyjna",
+                                                                   "egb_klasouzytek",
+                                                                   "egb_osobafizyczna",
+                                                                   "egb_identyfikatoriip",
+                                                                   "egb_jednostkarejestrowagruntow",
+                                                                   "egb_adresnieruchomosci",
+                                                                   "numerkw",
+                                                                   "numerksiegiwieczystej",
+                                                                   "numerporzadkowy",
+                                                                   "nazwaulicy",
+                                                                   "nazwamiejscowosci"};
 
 struct NameInfo {
   std::string name;
@@ -144,7 +156,9 @@ struct Guid {
 };
 
 struct GuidHash {
-  std::size_t operator()(const Guid& g) const { return static_cast<std::size_t>(g.hi ^ (g.lo * 0x9E3779B97F4A7C15ULL)); }
+  std::size_t operator()(const Guid& g) const {
+    return static_cast<std::size_t>(g.hi ^ (g.lo * 0x9E3779B97F4A7C15ULL));
+  }
 };
 
 // The first GUID of a text as 128 bits.
@@ -405,17 +419,26 @@ void Scanner::start(const char* localname, int nb_attributes, const xmlChar** at
       ++open_kw_types_;
       break;
     }
-    case kJrg: ++open_kw_types_; break;
-    case kAdres: ++open_adres_; break;
-    case kOsoba: ++open_osoba_; break;
-    case kKlasouzytek: klas_.emplace_back(seq_, i); break;
+    case kJrg:
+      ++open_kw_types_;
+      break;
+    case kAdres:
+      ++open_adres_;
+      break;
+    case kOsoba:
+      ++open_osoba_;
+      break;
+    case kKlasouzytek:
+      klas_.emplace_back(seq_, i);
+      break;
     case kPoleEwidencyjne:
       if (first_parcel_open_ && parcels_.front().first && !first_uom_taken_) {
         first_uom_taken_ = true;
         uom_ = f.uom.value_or("?");
       }
       break;
-    default: break;
+    default:
+      break;
   }
   f.want_text = !keys_.empty() || id < kKnownCount;
 }
@@ -511,7 +534,8 @@ void Scanner::text_complete(std::size_t i) {
     case kNazwaMiejscowosci:
       if (open_adres_ > 0 && !address_found_) address_found_ = has_word_char(text);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -584,11 +608,20 @@ void Scanner::end() {
       close_parcel();
       --open_kw_types_;
       break;
-    case kJrg: --open_kw_types_; break;
-    case kAdres: --open_adres_; break;
-    case kOsoba: --open_osoba_; break;
-    case kKlasouzytek: klas_.pop_back(); break;
-    default: break;
+    case kJrg:
+      --open_kw_types_;
+      break;
+    case kAdres:
+      --open_adres_;
+      break;
+    case kOsoba:
+      --open_osoba_;
+      break;
+    case kKlasouzytek:
+      klas_.pop_back();
+      break;
+    default:
+      break;
   }
   if (f.text.capacity() > (1u << 16)) std::string().swap(f.text);
   --depth_;

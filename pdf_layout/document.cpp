@@ -1,8 +1,8 @@
 #include "pdf_layout/document.hpp"
 
-#include <cairo-pdf.h>
-
 #include <deque>
+
+#include <cairo-pdf.h>
 
 #include "pdf_layout/error.hpp"
 #include "pdf_layout/flowable.hpp"
@@ -90,8 +90,7 @@ struct ContextDeleter {
 // Places elements in the frame of the current page, starting pages as they are needed.
 class PageBuilder {
  public:
-  PageBuilder(cairo_t* cr, Typesetter& ts, const DocumentTemplate& tpl)
-      : cr_(cr), ts_(ts), tpl_(tpl) {
+  PageBuilder(cairo_t* cr, Typesetter& ts, const DocumentTemplate& tpl) : cr_(cr), ts_(ts), tpl_(tpl) {
     frame_x_ = tpl.left_margin + tpl.frame_padding;
     frame_w_ = tpl.page_width - tpl.left_margin - tpl.right_margin - 2 * tpl.frame_padding;
     frame_top_ = tpl.top_margin + tpl.frame_padding;
@@ -190,7 +189,7 @@ void check(cairo_status_t status, const terravid::AtomicOutput& file) {
 }  // namespace
 
 int build_document(const std::filesystem::path& out, const DocumentTemplate& tpl, std::vector<FlowablePtr> flow,
-                    FontRegistry& fonts, std::unique_ptr<terravid::AtomicOutput>* hold) {
+                   FontRegistry& fonts, std::unique_ptr<terravid::AtomicOutput>* hold) {
   const std::pair<const char*, const std::string*> metadata[] = {
       {"tytuł dokumentu", &tpl.title}, {"autor dokumentu", &tpl.author}, {"program dokumentu", &tpl.creator}};
   for (const auto& [what, text] : metadata)

@@ -81,7 +81,7 @@ struct DocumentTemplate {
 // pages, at least one. With `hold`, the finished file is neither flushed nor renamed: *hold receives it
 // for the caller to commit (which flushes it unless it was synced) or drop.
 int build_document(const std::filesystem::path& out, const DocumentTemplate& tpl, std::vector<FlowablePtr> flow,
-                    FontRegistry& fonts = FontRegistry::global(),
-                    std::unique_ptr<terravid::AtomicOutput>* hold = nullptr);
+                   FontRegistry& fonts = FontRegistry::global(),
+                   std::unique_ptr<terravid::AtomicOutput>* hold = nullptr);
 
 }  // namespace pdf_layout

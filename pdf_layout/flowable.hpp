@@ -1,8 +1,8 @@
 #pragma once
 // Internal: the interface through which the page builder and tables place elements.
-#include <cairo.h>
-
 #include <vector>
+
+#include <cairo.h>
 
 #include "pdf_layout/flowables.hpp"
 

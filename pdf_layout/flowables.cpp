@@ -258,7 +258,8 @@ class Paragraph : public Flowable {
       }
       if (chars > MAX_PARAGRAPH_CHARS) {
         throw Error("Tekst akapitu „" + beginning(text_) + "\" ma " + std::to_string(chars) +
-                    " znaków, a akapit dokumentu PDF mieści najwyżej " + terravid::group_thousands(MAX_PARAGRAPH_CHARS) + ".");
+                    " znaków, a akapit dokumentu PDF mieści najwyżej " +
+                    terravid::group_thousands(MAX_PARAGRAPH_CHARS) + ".");
       }
       laid->text = ts.prepare(text_, style_);
       const std::string& t = laid->text.text;
@@ -273,7 +274,8 @@ class Paragraph : public Flowable {
       for (std::size_t from = 0;;) {
         std::size_t to = t.find('\n', from);
         if (to == std::string::npos) to = t.size();
-        if (to - from > kLongSegmentChars && char_count(std::string_view(t).substr(from, to - from)) > kLongSegmentChars) {
+        if (to - from > kLongSegmentChars &&
+            char_count(std::string_view(t).substr(from, to - from)) > kLongSegmentChars) {
           flush(from ? from - 1 : 0);
           laid->add_character_lines(from, to);
           character_lines = true;

@@ -19,7 +19,7 @@ struct ParagraphStyle {
   double size = 10;                // points
   std::optional<double> leading;   // baseline to baseline; 1.2 times the size when not given
   Align align = Align::left;       // lines are never justified
-  Color color = BLACK;            // colour of the runs that set none
+  Color color = BLACK;             // colour of the runs that set none
 
   // Distance between baselines in points.
   double line_height() const { return leading.value_or(size * 1.2); }

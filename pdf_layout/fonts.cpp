@@ -32,11 +32,20 @@ std::string xml_escaped(const std::string& s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -50,8 +59,7 @@ std::shared_ptr<FcConfig> make_config(const std::map<std::string, std::string>& 
   std::string xml = "<?xml version=\"1.0\"?><fontconfig>";
   for (const auto& [file, key] : file_keys) {
     xml += "<match target=\"scan\"><test name=\"file\"><string>" + xml_escaped(file) +
-           "</string></test><edit name=\"family\" mode=\"assign_replace\"><string>" + key +
-           "</string></edit></match>";
+           "</string></test><edit name=\"family\" mode=\"assign_replace\"><string>" + key + "</string></edit></match>";
   }
   xml += "</fontconfig>";
   if (!FcConfigParseAndLoadFromMemory(cfg.get(), reinterpret_cast<const FcChar8*>(xml.c_str()), FcFalse))
@@ -66,9 +74,8 @@ std::shared_ptr<FcConfig> make_config(const std::map<std::string, std::string>& 
 // The system's closest sans face to Helvetica in the given weight and slant that holds the Polish
 // letters and can be embedded; empty when the system has none.
 std::optional<std::string> system_helvetica(FcConfig* sys, int weight, int slant) {
-  static constexpr std::array<FcChar32, 18> kPolish = {0x104, 0x105, 0x106, 0x107, 0x118, 0x119,
-                                                       0x141, 0x142, 0x143, 0x144, 0xD3,  0xF3,
-                                                       0x15A, 0x15B, 0x179, 0x17A, 0x17B, 0x17C};
+  static constexpr std::array<FcChar32, 18> kPolish = {0x104, 0x105, 0x106, 0x107, 0x118, 0x119, 0x141, 0x142, 0x143,
+                                                       0x144, 0xD3,  0xF3,  0x15A, 0x15B, 0x179, 0x17A, 0x17B, 0x17C};
   FcPattern* pat = FcPatternCreate();
   FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("Helvetica"));
   FcPatternAddInteger(pat, FC_WEIGHT, weight);

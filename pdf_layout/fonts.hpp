@@ -23,7 +23,7 @@ struct Family {
 struct FontSet {
   std::map<std::string, std::string> faces;  // face name -> the name its file has in `config`
   std::map<std::string, Family> families;
-  std::shared_ptr<FcConfig> config;          // holds exactly the registered files, read only
+  std::shared_ptr<FcConfig> config;  // holds exactly the registered files, read only
 };
 
 class FontRegistry {
@@ -59,11 +59,11 @@ class FontRegistry {
   void add_standard_fonts();
 
   mutable std::recursive_mutex mutex_;
-  std::map<std::string, std::string> faces_;  // face name -> canonical file path
+  std::map<std::string, std::string> faces_;            // face name -> canonical file path
   std::map<std::string, std::filesystem::path> given_;  // face name -> the path it was registered from
   std::map<std::string, Family> families_;
   bool standard_added_ = false;
-  std::shared_ptr<FcConfig> config_;          // rebuilt when a new file is registered
+  std::shared_ptr<FcConfig> config_;              // rebuilt when a new file is registered
   std::map<std::string, std::string> file_keys_;  // canonical file path -> its name in config_
 };
 

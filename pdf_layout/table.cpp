@@ -9,8 +9,12 @@
 
 namespace pdf_layout {
 
-TableCommand grid(CellRange r, double width, Color color) { return {TableCommand::Op::grid, r, width, color, VAlign::bottom}; }
-TableCommand box(CellRange r, double width, Color color) { return {TableCommand::Op::box, r, width, color, VAlign::bottom}; }
+TableCommand grid(CellRange r, double width, Color color) {
+  return {TableCommand::Op::grid, r, width, color, VAlign::bottom};
+}
+TableCommand box(CellRange r, double width, Color color) {
+  return {TableCommand::Op::box, r, width, color, VAlign::bottom};
+}
 TableCommand line_above(CellRange r, double width, Color color) {
   return {TableCommand::Op::line_above, r, width, color, VAlign::bottom};
 }
@@ -19,10 +23,16 @@ TableCommand line_below(CellRange r, double width, Color color) {
 }
 TableCommand span(CellRange r) { return {TableCommand::Op::span, r, 0, BLACK, VAlign::bottom}; }
 TableCommand valign(CellRange r, VAlign v) { return {TableCommand::Op::valign, r, 0, BLACK, v}; }
-TableCommand left_padding(CellRange r, double p) { return {TableCommand::Op::left_padding, r, p, BLACK, VAlign::bottom}; }
-TableCommand right_padding(CellRange r, double p) { return {TableCommand::Op::right_padding, r, p, BLACK, VAlign::bottom}; }
+TableCommand left_padding(CellRange r, double p) {
+  return {TableCommand::Op::left_padding, r, p, BLACK, VAlign::bottom};
+}
+TableCommand right_padding(CellRange r, double p) {
+  return {TableCommand::Op::right_padding, r, p, BLACK, VAlign::bottom};
+}
 TableCommand top_padding(CellRange r, double p) { return {TableCommand::Op::top_padding, r, p, BLACK, VAlign::bottom}; }
-TableCommand bottom_padding(CellRange r, double p) { return {TableCommand::Op::bottom_padding, r, p, BLACK, VAlign::bottom}; }
+TableCommand bottom_padding(CellRange r, double p) {
+  return {TableCommand::Op::bottom_padding, r, p, BLACK, VAlign::bottom};
+}
 
 namespace {
 
@@ -55,10 +65,10 @@ struct TableDef {
   std::vector<std::vector<CellStyle>> styles;
   std::vector<SpanRect> spans;
   std::vector<std::vector<int>> owner;  // span index covering a cell, or -1
-  EdgeGrid top_edges;   // top_edges[r][c]: upper edge of row r (r == nrows: lower edge of the last row)
-  EdgeGrid left_edges;  // left_edges[r][c]: left edge of column c in row r (c == ncols: right edge)
-  EdgeGrid close_at;    // the rule a box or grid draws at boundary r when the table is split there
-  EdgeGrid close_in;    // the same where row r itself is split
+  EdgeGrid top_edges;                   // top_edges[r][c]: upper edge of row r (r == nrows: lower edge of the last row)
+  EdgeGrid left_edges;                  // left_edges[r][c]: left edge of column c in row r (c == ncols: right edge)
+  EdgeGrid close_at;                    // the rule a box or grid draws at boundary r when the table is split there
+  EdgeGrid close_in;                    // the same where row r itself is split
 
   bool multi_row(int r, int c) const {
     const int o = owner[r][c];

@@ -25,8 +25,18 @@ struct CellRange {
 enum class VAlign { top, middle, bottom };
 
 struct TableCommand {
-  enum class Op { grid, box, line_above, line_below, span, valign, left_padding, right_padding, top_padding,
-                  bottom_padding };
+  enum class Op {
+    grid,
+    box,
+    line_above,
+    line_below,
+    span,
+    valign,
+    left_padding,
+    right_padding,
+    top_padding,
+    bottom_padding
+  };
   Op op;
   CellRange range;
   double value = 0;  // line width or padding, points

@@ -1,10 +1,10 @@
 #include "pdf_layout/typesetter.hpp"
 
-#include <pango/pangofc-fontmap.h>
-
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+
+#include <pango/pangofc-fontmap.h>
 
 #include "pdf_layout/error.hpp"
 #include "terravid/base/text.hpp"
@@ -203,8 +203,8 @@ SetText Typesetter::prepare(const RichText& text, const ParagraphStyle& style) {
   return out;
 }
 
-GPtr<PangoLayout> Typesetter::layout(const SetText& text, std::size_t from, std::size_t to,
-                                     const ParagraphStyle& style, double width) {
+GPtr<PangoLayout> Typesetter::layout(const SetText& text, std::size_t from, std::size_t to, const ParagraphStyle& style,
+                                     double width) {
   GPtr<PangoLayout> lay(pango_layout_new(context_.get()));
   PangoAttrList* attrs = pango_attr_list_new();
   // The spans that reach into [from, to), each cut to it.

@@ -26,7 +26,7 @@ struct ExtractRow {
   std::string pole;  // hectares with four decimals, or "—"
   Area pole_m2;      // the unit total counts a missing area as 0
   std::string kw;
-  bool flag = false;  // the parcel has an issue: "⚠" follows the number
+  bool flag = false;                   // the parcel has an issue: "⚠" follows the number
   std::vector<ExtractLandUse> uzytki;  // never empty
 };
 

@@ -15,8 +15,8 @@ namespace pl = pdf_layout;
 using pl::Align;
 using pl::Cell;
 using pl::FlowablePtr;
-using pl::RichText;
 using pl::mm;
+using pl::RichText;
 
 pl::ParagraphStyle Paragraphs::style(const Para& p) const {
   pl::ParagraphStyle st;
@@ -59,9 +59,8 @@ FlowablePtr header_table(const JrgGroup& g, const Rendering& s) {
   Cell obreb;
   obreb.push_back(para.paragraph("Województwo: " + pl::bold(g.woj), right));
   obreb.push_back(para.paragraph("Powiat: " + pl::bold(g.powiat), right));
-  obreb.push_back(
-      para.paragraph("Jednostka ewidencyjna: " + pl::bold(g.je + ", " + g.je_nazwa),
-                     {.size = 10.5, .align = Align::right}));
+  obreb.push_back(para.paragraph("Jednostka ewidencyjna: " + pl::bold(g.je + ", " + g.je_nazwa),
+                                 {.size = 10.5, .align = Align::right}));
   obreb.push_back(para.paragraph("Obręb ewidencyjny: " + pl::bold(g.obreb + ", " + g.obreb_nazwa), right));
 
   return pl::table({mm(88), mm(90)}, {{std::move(org), std::move(obreb)}},
@@ -69,8 +68,8 @@ FlowablePtr header_table(const JrgGroup& g, const Rendering& s) {
 }
 
 std::string provenance(const RenderContext& ctx) {
-  std::string s = "Sporządzono na podstawie pliku GML (zbiór danych bazy danych EGiB) udostępnionego przez " +
-                  ctx.source_text();
+  std::string s =
+      "Sporządzono na podstawie pliku GML (zbiór danych bazy danych EGiB) udostępnionego przez " + ctx.source_text();
   if (!ctx.licencja.empty()) {
     s += "; licencja nr " + ctx.licencja;
     if (!ctx.licencja_data.empty()) s += " z dnia " + ctx.licencja_data;
@@ -87,8 +86,8 @@ FlowablePtr eidas_box(const Paragraphs& para) {
 FlowablePtr signature_table(const Rendering& s) {
   const Paragraphs& para = s.para;
   const RenderContext& ctx = s.ctx;
-  Cell left{para.paragraph(ctx.sporzadzil.empty() ? RichText() : RichText("Sporządził(a): " + ctx.sporzadzil),
-                           {.size = 11})};
+  Cell left{
+      para.paragraph(ctx.sporzadzil.empty() ? RichText() : RichText("Sporządził(a): " + ctx.sporzadzil), {.size = 11})};
 
   const Para red{.size = 11, .align = Align::center, .bold = true, .color = RED};
   Cell right;

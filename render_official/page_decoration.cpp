@@ -13,8 +13,7 @@ std::function<void(pdf_layout::PageCanvas&)> make_on_page(std::string font, Page
     canvas.set_font(font, 9);
     canvas.set_fill_color(BLACK);
     if (!texts.znak.empty()) canvas.draw_string(mm(18), mm(285), "Znak sprawy: " + texts.znak);
-    if (!texts.licencja.empty())
-      canvas.draw_right_string(mm(192), mm(285), "Nr licencji danych: " + texts.licencja);
+    if (!texts.licencja.empty()) canvas.draw_right_string(mm(192), mm(285), "Nr licencji danych: " + texts.licencja);
     canvas.set_font(font, 6.5);
     canvas.set_fill_color(GREY);
     const std::string stopka = texts.stopka.value_or(std::string(ROBOCZY));

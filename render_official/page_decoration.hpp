@@ -10,9 +10,9 @@ namespace terravid {
 
 // The context texts the decoration prints (RenderContext keys `znak`, `licencja`, `stopka`).
 struct PageTexts {
-  std::string znak;                    // case mark, read once when the rendering starts; empty: none
-  std::string licencja;                // data-licence number; empty: none
-  std::optional<std::string> stopka;   // footer text; absent: ROBOCZY; empty: none
+  std::string znak;                   // case mark, read once when the rendering starts; empty: none
+  std::string licencja;               // data-licence number; empty: none
+  std::optional<std::string> stopka;  // footer text; absent: ROBOCZY; empty: none
 };
 
 // The page callback of one rendering: in the document font `font`, the case mark top left and the

@@ -9,8 +9,7 @@ namespace terravid {
 
 using pdf_layout::mm;
 
-pdf_layout::DocumentTemplate extract_template(std::string title,
-                                              std::function<void(pdf_layout::PageCanvas&)> on_page) {
+pdf_layout::DocumentTemplate extract_template(std::string title, std::function<void(pdf_layout::PageCanvas&)> on_page) {
   pdf_layout::DocumentTemplate t;
   t.left_margin = mm(18);
   t.right_margin = mm(18);
@@ -25,8 +24,8 @@ pdf_layout::DocumentTemplate extract_template(std::string title,
 }
 
 int write_pdf(const std::filesystem::path& out, const pdf_layout::DocumentTemplate& tpl,
-               std::vector<pdf_layout::FlowablePtr> flow, pdf_layout::FontRegistry& fonts,
-               std::unique_ptr<AtomicOutput>* hold) {
+              std::vector<pdf_layout::FlowablePtr> flow, pdf_layout::FontRegistry& fonts,
+              std::unique_ptr<AtomicOutput>* hold) {
   try {
     return pdf_layout::build_document(out, tpl, std::move(flow), fonts, hold);
   } catch (const pdf_layout::Error& e) {

@@ -1,10 +1,9 @@
-#include "render_official/layout.hpp"
-
 #include <map>
 #include <string>
 #include <vector>
 
 #include "pdf_layout/document.hpp"
+#include "render_official/layout.hpp"
 #include "terravid/model/values.hpp"
 
 namespace terravid {
@@ -14,8 +13,8 @@ namespace {
 using pdf_layout::Align;
 using pdf_layout::Cell;
 using pdf_layout::FlowablePtr;
-using pdf_layout::RichText;
 using pdf_layout::mm;
+using pdf_layout::RichText;
 namespace pl = pdf_layout;
 
 // Paragraph settings the block uses again and again.
@@ -68,7 +67,7 @@ FlowablePtr parcels_table(const JrgEntry& e, const Paragraphs& para, const pl::T
                           std::map<std::string, std::string>& legenda) {
   std::vector<std::vector<Cell>> rows;
   rows.push_back({{para.paragraph(pl::bold("Numer działki") + pl::br() + pl::italic("Identyfikator"),
-                          {.size = 8, .align = Align::center})},
+                                  {.size = 8, .align = Align::center})},
                   {para.paragraph("Adres", kHeading)},
                   {para.paragraph(RichText("Powierzchnia").br() + "[ha]", kSmallHeading)},
                   {para.paragraph("Użytek i klasa bonitacyjna", kHeading)},
@@ -93,12 +92,12 @@ FlowablePtr parcels_table(const JrgEntry& e, const Paragraphs& para, const pl::T
                     {para.paragraph(lines_of(areas), kCentred)},
                     {para.paragraph(_lub_brak(r.kw), kCentred)}});
   }
-  return pl::table({mm(31), mm(33), mm(26), mm(23), mm(21), mm(44)}, std::move(rows),
-                   {grid_thin, pl::box({}, THIN, BLACK), pl::span({{0, 0}, {0, 1}}), pl::span({{1, 0}, {1, 1}}),
-                    pl::span({{2, 0}, {2, 1}}), pl::span({{3, 0}, {4, 0}}), pl::span({{5, 0}, {5, 1}}),
-                    pl::line_below({{0, 1}, {-1, 1}}, HEAVY, BLACK), pl::valign({}, pl::VAlign::middle),
-                    pl::left_padding({}, 2), pl::right_padding({}, 2), pl::top_padding({}, 3),
-                    pl::bottom_padding({}, 3)});
+  return pl::table(
+      {mm(31), mm(33), mm(26), mm(23), mm(21), mm(44)}, std::move(rows),
+      {grid_thin, pl::box({}, THIN, BLACK), pl::span({{0, 0}, {0, 1}}), pl::span({{1, 0}, {1, 1}}),
+       pl::span({{2, 0}, {2, 1}}), pl::span({{3, 0}, {4, 0}}), pl::span({{5, 0}, {5, 1}}),
+       pl::line_below({{0, 1}, {-1, 1}}, HEAVY, BLACK), pl::valign({}, pl::VAlign::middle), pl::left_padding({}, 2),
+       pl::right_padding({}, 2), pl::top_padding({}, 3), pl::bottom_padding({}, 3)});
 }
 
 FlowablePtr totals_table(const JrgEntry& e, const Paragraphs& para, const pl::TableCommand& grid_thin) {
@@ -112,8 +111,8 @@ FlowablePtr totals_table(const JrgEntry& e, const Paragraphs& para, const pl::Ta
        {}},
   };
   return pl::table({mm(70), mm(22), mm(86)}, std::move(rows),
-                   {pl::box({}, THIN, BLACK), grid_thin, pl::span({{1, 1}, {2, 1}}),
-                    pl::valign({}, pl::VAlign::middle), pl::top_padding({}, 3), pl::bottom_padding({}, 3)});
+                   {pl::box({}, THIN, BLACK), grid_thin, pl::span({{1, 1}, {2, 1}}), pl::valign({}, pl::VAlign::middle),
+                    pl::top_padding({}, 3), pl::bottom_padding({}, 3)});
 }
 
 FlowablePtr legend_table(const std::map<std::string, std::string>& legenda, const Paragraphs& para,
@@ -149,8 +148,8 @@ FlowablePtr unit_block(const JrgEntry& e, const Paragraphs& para, const pl::Tabl
   block.push_back(totals_table(e, para, grid_thin));
   if (e.pole_all && !e.pole_all->empty()) {
     block.push_back(para.paragraph("Powierzchnia całej jednostki rejestrowej: " +
-                               pl::bold(*e.pole_all + " (" + e.pole_all_slownie.value_or("") + ")"),
-                           kBody));
+                                       pl::bold(*e.pole_all + " (" + e.pole_all_slownie.value_or("") + ")"),
+                                   kBody));
   }
   block.push_back(pl::spacer(6));
   if (!legenda.empty()) block.push_back(legend_table(legenda, para, grid_thin));

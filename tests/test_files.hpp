@@ -1,8 +1,6 @@
 #pragma once
 // Small files written for one test, in the test's temporary folder; reading and writing whole files;
 // waiting for a condition.
-#include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 namespace terravid {
 

@@ -37,62 +37,87 @@ class Rng {
   std::uint64_t s_;
 };
 
-const char* const kSurnamesM[] = {"Nowak", "Kowalski", "Wiśniewski", "Wójcik", "Kowalczyk", "Kamiński", "Lewandowski",
-                                  "Zieliński", "Szymański", "Woźniak", "Dąbrowski", "Kozłowski", "Jankowski", "Mazur",
-                                  "Kwiatkowski", "Krawczyk", "Piotrowski", "Grabowski", "Nowakowski", "Pawłowski",
-                                  "Michalski", "Król", "Wieczorek", "Jabłoński", "Wróbel", "Majewski", "Olszewski",
-                                  "Stępień", "Malinowski", "Jaworski", "Adamczyk", "Dudek", "Nowicki", "Pawlak",
-                                  "Górski", "Witkowski", "Walczak", "Sikora", "Baran", "Rutkowski", "Michalak",
-                                  "Szewczyk", "Ostrowski", "Tomaszewski", "Pietrzak", "Zalewski", "Wróblewski"};
-const char* const kSurnamesF[] = {"Nowak", "Kowalska", "Wiśniewska", "Wójcik", "Kowalczyk", "Kamińska", "Lewandowska",
-                                  "Zielińska", "Szymańska", "Woźniak", "Dąbrowska", "Kozłowska", "Jankowska", "Mazur",
-                                  "Kwiatkowska", "Krawczyk", "Piotrowska", "Grabowska", "Nowakowska", "Pawłowska",
-                                  "Michalska", "Król", "Wieczorek", "Jabłońska", "Wróbel", "Majewska", "Olszewska",
-                                  "Stępień", "Malinowska", "Jaworska", "Adamczyk", "Dudek", "Nowicka", "Pawlak",
-                                  "Górska", "Witkowska", "Walczak", "Sikora", "Baran", "Rutkowska", "Michalak",
-                                  "Szewczyk", "Ostrowska", "Tomaszewska", "Pietrzak", "Zalewska", "Wróblewska"};
-const char* const kNamesM[] = {"Jan", "Piotr", "Andrzej", "Krzysztof", "Stanisław", "Tomasz", "Paweł", "Józef",
-                               "Marcin", "Marek", "Michał", "Grzegorz", "Jerzy", "Tadeusz", "Adam", "Łukasz",
-                               "Zbigniew", "Ryszard", "Dariusz", "Henryk", "Mariusz", "Kazimierz", "Wojciech",
-                               "Robert", "Mateusz", "Marian", "Rafał", "Jacek", "Janusz", "Mirosław"};
-const char* const kNamesF[] = {"Anna", "Maria", "Katarzyna", "Małgorzata", "Agnieszka", "Barbara", "Ewa", "Krystyna",
-                               "Elżbieta", "Magdalena", "Joanna", "Zofia", "Teresa", "Danuta", "Irena", "Monika",
-                               "Jadwiga", "Halina", "Beata", "Aleksandra", "Grażyna", "Helena", "Dorota", "Janina",
-                               "Jolanta", "Iwona", "Marta", "Bożena", "Urszula", "Karolina"};
-const char* const kTowns[] = {"Zielonka", "Kobyłka", "Marki", "Ząbki", "Radzymin", "Wołomin", "Tłuszcz", "Klembów",
-                              "Poświętne", "Strachówka", "Jadów", "Dąbrówka", "Łochów", "Wyszków"};
-const char* const kStreets[] = {"ul. Lipowa", "ul. Polna", "ul. Leśna", "ul. Słoneczna", "ul. Krótka", "ul. Szkolna",
-                                "ul. Ogrodowa", "ul. Kościuszki", "ul. Mickiewicza", "ul. Łąkowa", "ul. Kwiatowa",
-                                "ul. Brzozowa", "ul. Sienkiewicza", "ul. Wiejska", "ul. Długa", "al. Jana Pawła II"};
-const char* const kPrecincts[] = {"Nadma", "Ciemne", "Słupno", "Arciechów", "Cegielnia", "Dybów", "Łosie", "Mokre",
-                                  "Ruda", "Sieraków", "Wiktorów", "Zwierzyniec", "Borki", "Emilianów", "Janków"};
-const char* const kInstitutions[] = {
-    "Skarb Państwa", "Gmina Radzymin", "Gmina Wołomin", "Powiat Wołomiński", "Województwo Mazowieckie",
-    "Państwowe Gospodarstwo Leśne Lasy Państwowe Nadleśnictwo Drewnica",
-    "Spółdzielnia Mieszkaniowa „Nasz Dom”", "Parafia Rzymskokatolicka pw. św. Jana Chrzciciela w Radzyminie",
-    "Generalna Dyrekcja Dróg Krajowych i Autostrad", "Ziemia & Dom sp. z o.o.",
-    "Polskie Koleje Państwowe S.A.", "Gminna Spółdzielnia „Samopomoc Chłopska”"};
+const char* const kSurnamesM[] = {
+    "Nowak",      "Kowalski",  "Wiśniewski", "Wójcik",      "Kowalczyk",  "Kamiński", "Lewandowski", "Zieliński",
+    "Szymański",  "Woźniak",   "Dąbrowski",  "Kozłowski",   "Jankowski",  "Mazur",    "Kwiatkowski", "Krawczyk",
+    "Piotrowski", "Grabowski", "Nowakowski", "Pawłowski",   "Michalski",  "Król",     "Wieczorek",   "Jabłoński",
+    "Wróbel",     "Majewski",  "Olszewski",  "Stępień",     "Malinowski", "Jaworski", "Adamczyk",    "Dudek",
+    "Nowicki",    "Pawlak",    "Górski",     "Witkowski",   "Walczak",    "Sikora",   "Baran",       "Rutkowski",
+    "Michalak",   "Szewczyk",  "Ostrowski",  "Tomaszewski", "Pietrzak",   "Zalewski", "Wróblewski"};
+const char* const kSurnamesF[] = {
+    "Nowak",      "Kowalska",  "Wiśniewska", "Wójcik",      "Kowalczyk",  "Kamińska", "Lewandowska", "Zielińska",
+    "Szymańska",  "Woźniak",   "Dąbrowska",  "Kozłowska",   "Jankowska",  "Mazur",    "Kwiatkowska", "Krawczyk",
+    "Piotrowska", "Grabowska", "Nowakowska", "Pawłowska",   "Michalska",  "Król",     "Wieczorek",   "Jabłońska",
+    "Wróbel",     "Majewska",  "Olszewska",  "Stępień",     "Malinowska", "Jaworska", "Adamczyk",    "Dudek",
+    "Nowicka",    "Pawlak",    "Górska",     "Witkowska",   "Walczak",    "Sikora",   "Baran",       "Rutkowska",
+    "Michalak",   "Szewczyk",  "Ostrowska",  "Tomaszewska", "Pietrzak",   "Zalewska", "Wróblewska"};
+const char* const kNamesM[] = {"Jan",     "Piotr",   "Andrzej", "Krzysztof", "Stanisław", "Tomasz",
+                               "Paweł",   "Józef",   "Marcin",  "Marek",     "Michał",    "Grzegorz",
+                               "Jerzy",   "Tadeusz", "Adam",    "Łukasz",    "Zbigniew",  "Ryszard",
+                               "Dariusz", "Henryk",  "Mariusz", "Kazimierz", "Wojciech",  "Robert",
+                               "Mateusz", "Marian",  "Rafał",   "Jacek",     "Janusz",    "Mirosław"};
+const char* const kNamesF[] = {"Anna",    "Maria",      "Katarzyna", "Małgorzata", "Agnieszka", "Barbara",
+                               "Ewa",     "Krystyna",   "Elżbieta",  "Magdalena",  "Joanna",    "Zofia",
+                               "Teresa",  "Danuta",     "Irena",     "Monika",     "Jadwiga",   "Halina",
+                               "Beata",   "Aleksandra", "Grażyna",   "Helena",     "Dorota",    "Janina",
+                               "Jolanta", "Iwona",      "Marta",     "Bożena",     "Urszula",   "Karolina"};
+const char* const kTowns[] = {"Zielonka", "Kobyłka",   "Marki",      "Ząbki", "Radzymin", "Wołomin", "Tłuszcz",
+                              "Klembów",  "Poświętne", "Strachówka", "Jadów", "Dąbrówka", "Łochów",  "Wyszków"};
+const char* const kStreets[] = {"ul. Lipowa",       "ul. Polna",   "ul. Leśna",    "ul. Słoneczna",
+                                "ul. Krótka",       "ul. Szkolna", "ul. Ogrodowa", "ul. Kościuszki",
+                                "ul. Mickiewicza",  "ul. Łąkowa",  "ul. Kwiatowa", "ul. Brzozowa",
+                                "ul. Sienkiewicza", "ul. Wiejska", "ul. Długa",    "al. Jana Pawła II"};
+const char* const kPrecincts[] = {"Nadma",    "Ciemne",      "Słupno", "Arciechów", "Cegielnia",
+                                  "Dybów",    "Łosie",       "Mokre",  "Ruda",      "Sieraków",
+                                  "Wiktorów", "Zwierzyniec", "Borki",  "Emilianów", "Janków"};
+const char* const kInstitutions[] = {"Skarb Państwa",
+                                     "Gmina Radzymin",
+                                     "Gmina Wołomin",
+                                     "Powiat Wołomiński",
+                                     "Województwo Mazowieckie",
+                                     "Państwowe Gospodarstwo Leśne Lasy Państwowe Nadleśnictwo Drewnica",
+                                     "Spółdzielnia Mieszkaniowa „Nasz Dom”",
+                                     "Parafia Rzymskokatolicka pw. św. Jana Chrzciciela w Radzyminie",
+                                     "Generalna Dyrekcja Dróg Krajowych i Autostrad",
+                                     "Ziemia & Dom sp. z o.o.",
+                                     "Polskie Koleje Państwowe S.A.",
+                                     "Gminna Spółdzielnia „Samopomoc Chłopska”"};
 const char* const kDocuments[] = {"Akt notarialny Rep. A nr 1234/1998", "Postanowienie Sądu Rejonowego I Ns 455/02",
                                   "Decyzja Wojewody Mazowieckiego GN.III.7723/12/04", "Akt własności ziemi nr 117/75"};
 
 struct LandUseKind {
   const char* ofu;
-  const char* ozu;                   // nullptr: none
-  const char* const* classes;        // nullptr: no soil class
+  const char* ozu;             // nullptr: none
+  const char* const* classes;  // nullptr: no soil class
   int n_classes;
 };
 const char* const kArableClasses[] = {"II", "IIIa", "IIIb", "IVa", "IVb", "V", "VI"};
 const char* const kGrassClasses[] = {"III", "IV", "V", "VI"};
 const LandUseKind kLandUses[] = {
-    {"R", "R", kArableClasses, 7}, {"R", "R", kArableClasses, 7}, {"R", "R", kArableClasses, 7},
+    {"R", "R", kArableClasses, 7}, {"R", "R", kArableClasses, 7},  {"R", "R", kArableClasses, 7},
     {"Ł", "Ł", kGrassClasses, 4},  {"Ps", "Ps", kGrassClasses, 4}, {"Ls", "Ls", kGrassClasses, 4},
     {"B", nullptr, nullptr, 0},    {"Bi", nullptr, nullptr, 0},    {"dr", nullptr, nullptr, 0},
     {"W", nullptr, nullptr, 0},    {"Br", "R", kArableClasses, 7}, {"N", nullptr, nullptr, 0},
 };
 
 enum Obj : std::uint64_t {
-  kJe = 1, kObreb, kParcel, kBuilding, kJrg, kJrb, kShare, kPerson, kInst, kMarriage, kGroup,
-  kAddrMain, kAddrCorr, kAddrInst, kAddrProp, kPoint, kDangling,
+  kJe = 1,
+  kObreb,
+  kParcel,
+  kBuilding,
+  kJrg,
+  kJrb,
+  kShare,
+  kPerson,
+  kInst,
+  kMarriage,
+  kGroup,
+  kAddrMain,
+  kAddrCorr,
+  kAddrInst,
+  kAddrProp,
+  kPoint,
+  kDangling,
 };
 
 enum class Holder { person, marriage, institution, group };
@@ -329,11 +354,20 @@ class Generator {
   void put_escaped(std::string_view s) {
     for (char c : s) {
       switch (c) {
-        case '&': buf_ += "&amp;"; break;
-        case '<': buf_ += "&lt;"; break;
-        case '>': buf_ += "&gt;"; break;
-        case '"': buf_ += "&quot;"; break;
-        default: buf_ += c;
+        case '&':
+          buf_ += "&amp;";
+          break;
+        case '<':
+          buf_ += "&lt;";
+          break;
+        case '>':
+          buf_ += "&gt;";
+          break;
+        case '"':
+          buf_ += "&quot;";
+          break;
+        default:
+          buf_ += c;
       }
     }
   }
@@ -363,8 +397,8 @@ class Generator {
   }
 
   std::string guid(Obj kind, long i) const {
-    std::uint64_t h1 = mix(opt_.seed * 0x100000001B3ull ^ (static_cast<std::uint64_t>(kind) << 48) ^
-                           static_cast<std::uint64_t>(i));
+    std::uint64_t h1 =
+        mix(opt_.seed * 0x100000001B3ull ^ (static_cast<std::uint64_t>(kind) << 48) ^ static_cast<std::uint64_t>(i));
     std::uint64_t h2 = mix(h1 ^ 0x5851F42D4C957F2Dull);
     char b[40];
     std::snprintf(b, sizeof b, "%08x-%04x-4%03x-%04x-%012llx", static_cast<unsigned>(h1 >> 32),
@@ -454,7 +488,8 @@ class Generator {
   }
   static double area(const std::vector<std::pair<double, double>>& pts) {
     double s = 0;
-    for (std::size_t i = 0; i + 1 < pts.size(); ++i) s += pts[i].first * pts[i + 1].second - pts[i + 1].first * pts[i].second;
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i)
+      s += pts[i].first * pts[i + 1].second - pts[i + 1].first * pts[i].second;
     return std::fabs(s) / 2;
   }
   void pos_list(const std::vector<std::pair<double, double>>& pts) {
@@ -703,7 +738,8 @@ class Generator {
     leaf("imieMatki", kNamesF[p.mother]);
     nl();
     char pesel[16];
-    std::snprintf(pesel, sizeof pesel, "%011llu", static_cast<unsigned long long>(mix(opt_.seed ^ i) % 100000000000ull));
+    std::snprintf(pesel, sizeof pesel, "%011llu",
+                  static_cast<unsigned long long>(mix(opt_.seed ^ i) % 100000000000ull));
     leaf("pesel", pesel);
     nl();
     leaf("plec", p.female ? "2" : "1");
@@ -806,10 +842,17 @@ class Generator {
     Obj subject_kind = kPerson;
     std::string_view wrap_tag = "osobaFizyczna";
     switch (sh.holder) {
-      case Holder::person: break;
-      case Holder::marriage: subject_kind = kMarriage, wrap_tag = "malzenstwo"; break;
-      case Holder::institution: subject_kind = kInst, wrap_tag = "instytucja1"; break;
-      case Holder::group: subject_kind = kGroup, wrap_tag = "podmiotGrupowy"; break;
+      case Holder::person:
+        break;
+      case Holder::marriage:
+        subject_kind = kMarriage, wrap_tag = "malzenstwo";
+        break;
+      case Holder::institution:
+        subject_kind = kInst, wrap_tag = "instytucja1";
+        break;
+      case Holder::group:
+        subject_kind = kGroup, wrap_tag = "podmiotGrupowy";
+        break;
     }
     std::string subject = link_urn(subject_kind, sh.subject);
     std::string object = link_urn(sh.building_unit ? kJrb : kJrg, sh.unit);

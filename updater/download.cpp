@@ -1,7 +1,6 @@
 #include "updater/download.hpp"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -10,6 +9,8 @@
 #include <new>
 #include <optional>
 #include <vector>
+
+#include <openssl/evp.h>
 
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
@@ -87,9 +88,9 @@ class Sha256 {
 
 }  // namespace
 
-DownloadResult download(std::string_view url, const fs::path& dest, std::string_view sha256,
-                        const Progress& progress, const CancelTest& cancel, const Opener& opener,
-                        std::chrono::seconds timeout, std::size_t chunk, std::uint64_t max_bytes) {
+DownloadResult download(std::string_view url, const fs::path& dest, std::string_view sha256, const Progress& progress,
+                        const CancelTest& cancel, const Opener& opener, std::chrono::seconds timeout, std::size_t chunk,
+                        std::uint64_t max_bytes) {
   if (!ascii_lower(url).starts_with("https://"))
     throw DownloadError(DownloadError::Kind::address,
                         "Adres pobierania musi zaczynać się od https:// — pobranie przerwane.");
@@ -175,7 +176,8 @@ fs::path make_download_dir() {
 std::string installer_file_name(std::string_view version) {
   std::string name = "Terravid-Setup-v";
   for (char c : version) {
-    bool forbidden = static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos;
+    bool forbidden =
+        static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos;
     name += forbidden ? '_' : c;
   }
   return name + ".exe";

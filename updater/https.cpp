@@ -1,10 +1,5 @@
 #include "updater/https.hpp"
 
-#include <curl/curl.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +7,11 @@
 #include <filesystem>
 #include <limits>
 #include <utility>
+
+#include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include "terravid/base/text.hpp"
 
@@ -167,12 +167,12 @@ class CurlResponse final : public Response {
   CURL* const easy_ = transfer_.easy;
   CURLM* const multi_ = transfer_.multi;
   Bounds bounds_;
-  std::size_t want_ = 1;   // body bytes the current read waits for
-  std::string buffer_;     // body received and not yet read
+  std::size_t want_ = 1;  // body bytes the current read waits for
+  std::string buffer_;    // body received and not yet read
   std::size_t received_ = 0;
   std::optional<std::uint64_t> reply_length_;  // Content-Length of the reply whose headers are coming in
   std::optional<std::uint64_t> length_;        // Content-Length of the final reply
-  bool paused_ = false;    // libcurl holds a block back until the buffer is read
+  bool paused_ = false;                        // libcurl holds a block back until the buffer is read
   bool done_ = false;
   bool status_ok_ = false;
   bool too_large_ = false;
@@ -322,7 +322,8 @@ void CurlResponse::fail() const {
 
 std::optional<std::string> CurlResponse::header(std::string_view name) {
   curl_header* h = nullptr;
-  if (curl_easy_header(easy_, std::string(name).c_str(), 0, CURLH_HEADER, -1, &h) != CURLHE_OK || !h) return std::nullopt;
+  if (curl_easy_header(easy_, std::string(name).c_str(), 0, CURLH_HEADER, -1, &h) != CURLHE_OK || !h)
+    return std::nullopt;
   return std::string(strip(h->value));
 }
 
@@ -351,8 +352,7 @@ bool global_init() {
   return ok;
 }
 
-std::unique_ptr<Response> default_opener(const std::string& url, std::chrono::seconds timeout,
-                                         const StopTest& stop) {
+std::unique_ptr<Response> default_opener(const std::string& url, std::chrono::seconds timeout, const StopTest& stop) {
   return std::make_unique<CurlResponse>(url, timeout, Bounds{.stop = stop});
 }
 

@@ -1,6 +1,7 @@
 #include "updater/manifest.hpp"
 
 #include <cstdlib>
+
 #include <nlohmann/json.hpp>
 
 #include "updater/https.hpp"

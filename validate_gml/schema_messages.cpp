@@ -31,8 +31,8 @@ Located locate(const char* text) {
 
 // "( a, b )" of "… Expected is ( a, b )." or "… Expected is one of ( a, b ).", with the words before it.
 std::optional<std::string> expected(std::string_view rest) {
-  for (auto [marker, words] : {std::pair{" Expected is one of ", " Oczekiwano jednego z: "},
-                               std::pair{" Expected is ", " Oczekiwano: "}}) {
+  for (auto [marker, words] :
+       {std::pair{" Expected is one of ", " Oczekiwano jednego z: "}, std::pair{" Expected is ", " Oczekiwano: "}}) {
     const std::size_t at = rest.find(marker);
     if (at == std::string_view::npos) continue;
     std::string_view list = rest.substr(at + std::string_view(marker).size());
@@ -50,9 +50,8 @@ std::optional<std::string> type_words(std::string_view rest) {
   struct Kind {
     std::string_view name, local;
   };
-  constexpr Kind kinds[] = {{"atomic", "typu lokalnego (atomowego)"},
-                            {"list", "typu lokalnego (listy)"},
-                            {"union", "typu lokalnego (unii)"}};
+  constexpr Kind kinds[] = {
+      {"atomic", "typu lokalnego (atomowego)"}, {"list", "typu lokalnego (listy)"}, {"union", "typu lokalnego (unii)"}};
   for (const Kind& k : kinds) {
     if (t == "local " + std::string(k.name) + " type.") return std::string(k.local);
     const std::string named = std::string(k.name) + " type '";
@@ -107,11 +106,11 @@ std::optional<std::string> body(const xmlError& e, const Located& at) {
     case XML_SCHEMAV_CVC_LENGTH_VALID:
       return "długość wartości wynosi " + std::string(*s1) + ", a wymagana długość to " + std::string(*s2) + ".";
     case XML_SCHEMAV_CVC_MINLENGTH_VALID:
-      return "długość wartości wynosi " + std::string(*s1) + ", mniej niż najmniejsza dozwolona (" +
-             std::string(*s2) + ").";
+      return "długość wartości wynosi " + std::string(*s1) + ", mniej niż najmniejsza dozwolona (" + std::string(*s2) +
+             ").";
     case XML_SCHEMAV_CVC_MAXLENGTH_VALID:
-      return "długość wartości wynosi " + std::string(*s1) + ", więcej niż największa dozwolona (" +
-             std::string(*s2) + ").";
+      return "długość wartości wynosi " + std::string(*s1) + ", więcej niż największa dozwolona (" + std::string(*s2) +
+             ").";
     case XML_SCHEMAV_CVC_MININCLUSIVE_VALID:
       return "wartość " + quoted(*s1) + " jest mniejsza od najmniejszej dozwolonej (" + quoted(*s2) + ").";
     case XML_SCHEMAV_CVC_MAXINCLUSIVE_VALID:
@@ -152,7 +151,8 @@ std::string schema_validity_message(const xmlError& e) {
 std::string schema_load_message(const xmlError& e, const std::filesystem::path& schema) {
   const std::optional<std::string_view> named = error_field(e.str1);
   const std::string code = " (kod " + std::to_string(e.code) + ").";
-  const std::string where = "Schemat " + quote_path(schema) + (e.line > 0 ? " (linia " + std::to_string(e.line) + ")" : "");
+  const std::string where =
+      "Schemat " + quote_path(schema) + (e.line > 0 ? " (linia " + std::to_string(e.line) + ")" : "");
   std::string out;
   if ((e.code == XML_SCHEMAP_SRC_INCLUDE || e.code == XML_SCHEMAP_FAILED_LOAD) && named)
     out = where + ": nie udało się wczytać dołączanego dokumentu " + quote_path(*named) + code;

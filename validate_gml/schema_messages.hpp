@@ -1,9 +1,9 @@
 #pragma once
 // Polish texts of libxml2's schema-validity and schema-loading errors.
-#include <libxml/xmlerror.h>
-
 #include <filesystem>
 #include <string>
+
+#include <libxml/xmlerror.h>
 
 namespace terravid {
 

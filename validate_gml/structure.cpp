@@ -39,18 +39,10 @@ enum class Kind { other, lokalnyid, iddzialki, poleewidencyjne, point_list, geom
 
 Kind kind_of(std::string_view lower) {
   static const std::unordered_map<std::string_view, Kind> kKinds{
-      {"lokalnyid", Kind::lokalnyid},
-      {"iddzialki", Kind::iddzialki},
-      {"poleewidencyjne", Kind::poleewidencyjne},
-      {"pos", Kind::point_list},
-      {"poslist", Kind::point_list},
-      {"polygon", Kind::geometry},
-      {"linestring", Kind::geometry},
-      {"point", Kind::geometry},
-      {"surface", Kind::geometry},
-      {"curve", Kind::geometry},
-      {"multisurface", Kind::geometry},
-      {"egb_dzialkaewidencyjna", Kind::dzialka},
+      {"lokalnyid", Kind::lokalnyid}, {"iddzialki", Kind::iddzialki},   {"poleewidencyjne", Kind::poleewidencyjne},
+      {"pos", Kind::point_list},      {"poslist", Kind::point_list},    {"polygon", Kind::geometry},
+      {"linestring", Kind::geometry}, {"point", Kind::geometry},        {"surface", Kind::geometry},
+      {"curve", Kind::geometry},      {"multisurface", Kind::geometry}, {"egb_dzialkaewidencyjna", Kind::dzialka},
   };
   auto it = kKinds.find(lower);
   return it == kKinds.end() ? Kind::other : it->second;

@@ -1,13 +1,13 @@
 #include "validate_gml/xsd.hpp"
 
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
 #include <libxml/parserInternals.h>
 #include <libxml/uri.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlschemas.h>
-
-#include <optional>
-#include <string_view>
-#include <unordered_map>
 
 #include "terravid/base/error.hpp"
 #include "terravid/base/xml.hpp"
@@ -103,8 +103,8 @@ struct Validation {
   SyntaxWatch watch;
   xmlSAXHandlerPtr schema_sax = nullptr;  // the schema's own handlers, fed from ours
   void* schema_ctx = nullptr;
-  std::vector<long> open_lines;           // start-tag line of every open element
-  std::optional<long> ending_line;        // set while an end tag is being validated
+  std::vector<long> open_lines;     // start-tag line of every open element
+  std::optional<long> ending_line;  // set while an end tag is being validated
   std::vector<XsdIssue> issues;
   // Polish texts by libxml2's code and message: each distinct message is worded once.
   std::unordered_map<std::string, std::shared_ptr<const std::string>> texts;
@@ -178,8 +178,8 @@ XsdResult validate_xsd(const std::filesystem::path& gml_path, const std::filesys
   LoadedSchema loaded = load_schema(xsd_path);
   if (loaded.failure) return schema_failure(*loaded.failure);
 
-  std::unique_ptr<xmlSchemaValidCtxt, void (*)(xmlSchemaValidCtxtPtr)> vctxt(
-      xmlSchemaNewValidCtxt(loaded.schema.get()), &xmlSchemaFreeValidCtxt);
+  std::unique_ptr<xmlSchemaValidCtxt, void (*)(xmlSchemaValidCtxtPtr)> vctxt(xmlSchemaNewValidCtxt(loaded.schema.get()),
+                                                                             &xmlSchemaFreeValidCtxt);
   if (!vctxt) throw Error("Nie udało się przygotować walidacji XSD (brak pamięci).");
 
   Validation v;

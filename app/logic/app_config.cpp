@@ -2,8 +2,9 @@
 
 #include <fstream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <system_error>
+
+#include <nlohmann/json.hpp>
 
 #include "terravid/base/atomic_file.hpp"
 
@@ -21,9 +22,7 @@ constexpr std::string_view kLineEnd = "\n";
 #endif
 
 // A text that is not valid UTF-8 stops the serializer: such a record is never written.
-std::string quoted(const std::string& text) {
-  return json(text).dump(-1, ' ', false, json::error_handler_t::strict);
-}
+std::string quoted(const std::string& text) { return json(text).dump(-1, ' ', false, json::error_handler_t::strict); }
 
 const char* flag(bool b) { return b ? "true" : "false"; }
 

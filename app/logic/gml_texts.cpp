@@ -6,7 +6,8 @@
 namespace terravid::app {
 
 std::string file_label_text(std::string_view file_name, std::size_t parcels, std::size_t units) {
-  return quoted_head(file_name, FILE_LABEL_CHARS, 1) + "  •  działek: " + std::to_string(parcels) + "  •  JRG: " + std::to_string(units);
+  return quoted_head(file_name, FILE_LABEL_CHARS, 1) + "  •  działek: " + std::to_string(parcels) +
+         "  •  JRG: " + std::to_string(units);
 }
 
 std::string load_status_text(std::size_t parcels, std::size_t flagged) {

@@ -1,12 +1,12 @@
 #include "app/logic/licence.hpp"
 
-#include <libxml/HTMLparser.h>
-#include <zip.h>
-
 #include <array>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <libxml/HTMLparser.h>
+#include <zip.h>
 
 #include "app/logic/gml_texts.hpp"
 #include "terravid/base/regex.hpp"

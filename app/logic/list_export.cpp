@@ -26,8 +26,8 @@ std::string csv_done_question(std::size_t n, const std::vector<fs::path>& writte
     if (!names.empty()) names += "\n";
     names += p.filename().string();
   }
-  return "Wyeksportowano " + std::to_string(n) + " działek do " + std::to_string(written.size()) +
-         " plików CSV:\n" + names + "\n\nOtworzyć katalog?";
+  return "Wyeksportowano " + std::to_string(n) + " działek do " + std::to_string(written.size()) + " plików CSV:\n" +
+         names + "\n\nOtworzyć katalog?";
 }
 
 std::vector<fs::path> existing_files(const std::vector<fs::path>& paths) {

@@ -49,7 +49,7 @@ struct MapExtent {
 // in list order, and the buildings likewise, each through its usable points in their stored order.
 struct MapShapes {
   struct Shape {
-    std::uint32_t index = 0;       // position in dzialki (buildings: in budynki)
+    std::uint32_t index = 0;          // position in dzialki (buildings: in budynki)
     const Outline* points = nullptr;  // the usable points: the stored outline, or a copy without the others
     Point label{};                    // parcels: plain mean of the usable points
   };
@@ -82,7 +82,7 @@ struct MapViewState {
   std::optional<double> s;  // pixels per coordinate unit; none: no view yet, the next drawing fits
   double ox = 0.0;
   double oy = 0.0;
-  std::optional<int> stamp;  // the window's map stamp at the last fit
+  std::optional<int> stamp;                 // the window's map stamp at the last fit
   std::optional<std::pair<int, int>> drag;  // pointer at the last press or motion of a gesture
   double moved = 0.0;                       // pointer travel since the last press, |dx| + |dy| per step
   bool user = false;                        // set by hand: kept through resizes
@@ -156,8 +156,8 @@ void map_pan_start(MapViewState& v, int x, int y);
 bool map_pan_move(MapViewState& v, int x, int y);
 
 enum class MapRelease {
-  click,  // at most 4 pixels of travel: toggle the parcel under the pointer
-  drag,   // more than 4: nothing more
+  click,         // at most 4 pixels of travel: toggle the parcel under the pointer
+  drag,          // more than 4: nothing more
   double_click,  // the release that ends a double click: nothing more
 };
 

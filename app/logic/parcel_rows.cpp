@@ -41,12 +41,18 @@ std::string land_use_text(const Parcel& d) {
 
 const std::string& RowCells::operator[](std::size_t i) const {
   switch (i) {
-    case 0: return nr;
-    case 1: return obreb;
-    case 2: return jrg;
-    case 3: return uzytki;
-    case 4: return pow;
-    default: return wlad;
+    case 0:
+      return nr;
+    case 1:
+      return obreb;
+    case 2:
+      return jrg;
+    case 3:
+      return uzytki;
+    case 4:
+      return pow;
+    default:
+      return wlad;
   }
 }
 
@@ -167,12 +173,18 @@ std::vector<std::uint32_t> filter_rows(const std::vector<std::uint32_t>& order, 
 
 std::string_view tag_name(RowTag tag) {
   switch (tag) {
-    case RowTag::selrow: return "selrow";
-    case RowTag::warn: return "warn";
-    case RowTag::even: return "even";
-    case RowTag::odd: return "odd";
-    case RowTag::hover: return "hover";
-    case RowTag::none: break;
+    case RowTag::selrow:
+      return "selrow";
+    case RowTag::warn:
+      return "warn";
+    case RowTag::even:
+      return "even";
+    case RowTag::odd:
+      return "odd";
+    case RowTag::hover:
+      return "hover";
+    case RowTag::none:
+      break;
   }
   return "";
 }

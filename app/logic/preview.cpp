@@ -80,8 +80,8 @@ std::optional<fs::path> make_temp_pdf(const fs::path& dir) {
 
 std::optional<PreviewResult> render_preview(const std::shared_ptr<const RasterPlugin>& plugin,
                                             const std::vector<Parcel>& parcels, const RegisterMeta& meta,
-                                            const RenderContext& ctx, const ProblemSet& problem, int cw,
-                                            int max_pages, const fs::path& temp_dir) {
+                                            const RenderContext& ctx, const ProblemSet& problem, int cw, int max_pages,
+                                            const fs::path& temp_dir) {
   std::optional<fs::path> made;
   try {
     made = make_temp_pdf(temp_dir);

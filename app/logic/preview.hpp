@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/logic/rasterizer.hpp"
-#include "terravid/checks/problems.hpp"
 #include "render_official/render_context.hpp"
+#include "terravid/checks/problems.hpp"
 #include "terravid/model/model.hpp"
 
 namespace terravid::app {
@@ -63,10 +63,10 @@ struct PreviewLayout {
     int x = 0;
     int y = 0;
   };
-  std::vector<Place> pages;         // top-left corner of each page
-  std::optional<Place> note;        // top centre of the note of a cut preview
-  std::string note_text;            // "… podgląd ograniczony do 30 z 45 stron"
-  int height = 0;                   // bottom of the scroll region
+  std::vector<Place> pages;   // top-left corner of each page
+  std::optional<Place> note;  // top centre of the note of a cut preview
+  std::string note_text;      // "… podgląd ograniczony do 30 z 45 stron"
+  int height = 0;             // bottom of the scroll region
 };
 
 // Pages centred one under another from y = 10, 12 pixels apart, at least 8 pixels from the left edge;
@@ -79,7 +79,7 @@ PreviewLayout layout_preview(int cw, const std::vector<RasterImage>& pages, int 
 // build, open or rasterise gives a result without pages.
 std::optional<PreviewResult> render_preview(const std::shared_ptr<const RasterPlugin>& plugin,
                                             const std::vector<Parcel>& parcels, const RegisterMeta& meta,
-                                            const RenderContext& ctx, const ProblemSet& problem, int cw,
-                                            int max_pages, const std::filesystem::path& temp_dir);
+                                            const RenderContext& ctx, const ProblemSet& problem, int cw, int max_pages,
+                                            const std::filesystem::path& temp_dir);
 
 }  // namespace terravid::app

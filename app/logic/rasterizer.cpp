@@ -68,12 +68,10 @@ RasterProbe probe_rasterizer(const std::filesystem::path& folder) {
       return probe;
     }
     auto plugin = std::make_shared<RasterPlugin>();
-    const bool complete = resolve(handle, "raster_open", plugin->open) &&
-                          resolve(handle, "raster_page_count", plugin->page_count) &&
-                          resolve(handle, "raster_page_size", plugin->page_size) &&
-                          resolve(handle, "raster_render", plugin->render) &&
-                          resolve(handle, "raster_free", plugin->free) &&
-                          resolve(handle, "raster_close", plugin->close);
+    const bool complete =
+        resolve(handle, "raster_open", plugin->open) && resolve(handle, "raster_page_count", plugin->page_count) &&
+        resolve(handle, "raster_page_size", plugin->page_size) && resolve(handle, "raster_render", plugin->render) &&
+        resolve(handle, "raster_free", plugin->free) && resolve(handle, "raster_close", plugin->close);
     if (!complete) return probe;
     probe.plugin = std::move(plugin);
     probe.missing.clear();

@@ -8,7 +8,9 @@ std::string title_text(std::string_view version) { return "Terravid — v" + std
 
 std::string about_text(std::string_view version) {
   return "Terravid\n"
-         "wersja " + std::string(version) + "\n"
+         "wersja " +
+         std::string(version) +
+         "\n"
          "\n"
          "Wykazy z rejestru gruntów z plików EGiB GML (schematy 1.9 i 1.11).\n"
          "\n"

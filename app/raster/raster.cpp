@@ -2,16 +2,16 @@
 // repacked into plain RGB. Nothing here throws past the C functions.
 #include "app/raster/raster.h"
 
-#include <cairo.h>
-#include <glib.h>
-#include <poppler.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+
+#include <cairo.h>
+#include <glib.h>
+#include <poppler.h>
 
 struct raster_doc {
   PopplerDocument* document;

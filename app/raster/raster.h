@@ -39,8 +39,7 @@ RASTER_API int raster_page_size(const raster_doc* doc, int page, double* width_p
 /* Render page `page` (from 0) at `zoom` pixels per point onto white: *rgb receives packed 8-bit RGB,
    *width x *height x 3 bytes row by row without padding, to be released with raster_free. The size is
    the page size times zoom, rounded up. */
-RASTER_API int raster_render(raster_doc* doc, int page, double zoom, unsigned char** rgb, int* width,
-                             int* height);
+RASTER_API int raster_render(raster_doc* doc, int page, double zoom, unsigned char** rgb, int* width, int* height);
 
 /* Release an image returned by raster_render (null is allowed). */
 RASTER_API void raster_free(unsigned char* rgb);

@@ -1,12 +1,12 @@
 #pragma once
 // Text measurement in a named Tk font without a Tcl call per text, for measuring many cells at once.
-#include <tk.h>
-
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include <tk.h>
 
 #include "app/tk/interp.hpp"
 

@@ -89,7 +89,7 @@ Obj Interp::callback(std::function<void(const Args&)> fn) const {
 void Interp::delete_command(const Obj& name) const { Tcl_DeleteCommand(raw_, Tcl_GetString(name.get())); }
 
 Obj Interp::bind_add(std::string_view tag, std::string_view sequence, const std::vector<std::string>& fields,
-                      std::function<void(const Args&)> fn) const {
+                     std::function<void(const Args&)> fn) const {
   // The script is a list of the fresh command's name and the % fields: none of it comes from data.
   Obj name = callback(std::move(fn));
   std::vector<Obj> words{name};

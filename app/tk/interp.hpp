@@ -2,8 +2,6 @@
 // Calls into a Tcl interpreter: commands given as lists of objects, constant scripts, C++ commands,
 // variables and timers. Every call with data goes through a list of objects, never through a script
 // text, so no value can run as Tcl. Event-loop thread only.
-#include <tcl.h>
-
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -11,6 +9,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <tcl.h>
 
 #include "app/tk/obj.hpp"
 
@@ -71,7 +71,7 @@ class Interp {
   // Adds (never replaces) a binding of `sequence` on `tag` that calls `fn` with the event fields named
   // in `fields` (such as "%x", "%w"). Returns the name of the command it made.
   Obj bind_add(std::string_view tag, std::string_view sequence, const std::vector<std::string>& fields,
-                std::function<void(const Args&)> fn) const;
+               std::function<void(const Args&)> fn) const;
 
   // Global variables; `name` may name an array element ("a(b)"). Throws TclError on failure.
   void set_var(std::string_view name, const Obj& value) const;

@@ -51,16 +51,35 @@ void append_list_element(std::string& list, std::string_view element) {
   }
   for (char c : element) {
     switch (c) {
-      case ' ': case '{': case '}': case '[': case ']': case '$': case ';': case '"': case '\\':
+      case ' ':
+      case '{':
+      case '}':
+      case '[':
+      case ']':
+      case '$':
+      case ';':
+      case '"':
+      case '\\':
         list += '\\';
         list += c;
         break;
-      case '\t': list += "\\t"; break;
-      case '\n': list += "\\n"; break;
-      case '\r': list += "\\r"; break;
-      case '\v': list += "\\v"; break;
-      case '\f': list += "\\f"; break;
-      default: list += c;
+      case '\t':
+        list += "\\t";
+        break;
+      case '\n':
+        list += "\\n";
+        break;
+      case '\r':
+        list += "\\r";
+        break;
+      case '\v':
+        list += "\\v";
+        break;
+      case '\f':
+        list += "\\f";
+        break;
+      default:
+        list += c;
     }
   }
 }

@@ -1,11 +1,11 @@
 #pragma once
 // Counted references to Tcl objects, and the text conversion between UTF-8 and Tcl's own string form.
-#include <tcl.h>
-
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <tcl.h>
 
 namespace terravid::tk {
 

@@ -1,11 +1,11 @@
 #include "app/tk/post.hpp"
 
-#include <tcl.h>
-
 #include <exception>
 #include <string>
 #include <thread>
 #include <utility>
+
+#include <tcl.h>
 
 #include "app/tk/interp.hpp"
 

@@ -1,13 +1,13 @@
 #pragma once
 // One Tcl object per distinct text, for texts that repeat over many cells.
-#include <tcl.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <tcl.h>
 
 #include "app/tk/obj.hpp"
 

@@ -1,10 +1,11 @@
 #include "app/tk/startup.hpp"
 
-#include <tk.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
+
+#include <tk.h>
 
 #include "app/tk/interp.hpp"
 #include "app/tk/obj.hpp"

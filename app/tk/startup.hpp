@@ -1,10 +1,10 @@
 #pragma once
 // Starting and ending a Tk program.
-#include <tcl.h>
-
 #include <stdexcept>
 #include <string>
 #include <utility>
+
+#include <tcl.h>
 
 namespace terravid::tk {
 

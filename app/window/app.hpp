@@ -123,7 +123,7 @@ class App {
   const tk::Interp& ui;
   const Program prog;
   Session session;
-  std::string lic_date;  // date of the last data-licence document, day-month-year
+  std::string lic_date;         // date of the last data-licence document, day-month-year
   SplitFolders _split_folders;  // folders that running splits write into
 
   // The parts, in the order they are made; each talks to the others through the callbacks given here.

@@ -1,5 +1,7 @@
 // The feedback report dialog: the report of the fields that the reader does not take, previewed in a
 // modal dialog and saved as a text file.
+#include "terravid/checks/feedback.hpp"
+
 #include <optional>
 #include <string>
 
@@ -9,7 +11,6 @@
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
 #include "terravid/base/text.hpp"
-#include "terravid/checks/feedback.hpp"
 #include "validate_gml/schema_hint.hpp"
 
 namespace terravid::app {
@@ -32,7 +33,8 @@ std::optional<std::string> schema_of(const std::optional<std::filesystem::path>&
 void App::save_feedback_report() {
   const RegisterMeta& meta = *session.meta();
   if (meta.audyt.empty()) {
-    message_box(ui, "info", "ok", "Brak zgłoszeń", "Aplikacja obsługuje wszystkie pola z tego pliku — nie ma czego zgłaszać.");
+    message_box(ui, "info", "ok", "Brak zgłoszeń",
+                "Aplikacja obsługuje wszystkie pola z tego pliku — nie ma czego zgłaszać.");
     return;
   }
   const std::string report = build_feedback_report(meta, prog.APP_VERSION, schema_of(session.gml_path()).value_or(""));

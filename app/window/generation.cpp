@@ -59,10 +59,9 @@ void App::generate(bool all_rows) {
     warn(ui, "Brak zaznaczenia", "Zaznacz przynajmniej jedną działkę.");
     return;
   }
-  const std::string out =
-      ui.call({"tk_getSaveFile", "-defaultextension", ".pdf", "-filetypes", Obj::list({Obj::list({"PDF", "*.pdf"})}),
-               "-initialfile", "wykaz.pdf"})
-          .str();
+  const std::string out = ui.call({"tk_getSaveFile", "-defaultextension", ".pdf", "-filetypes",
+                                   Obj::list({Obj::list({"PDF", "*.pdf"})}), "-initialfile", "wykaz.pdf"})
+                              .str();
   if (out.empty()) return;
   _save_cfg();
   set_status("Generowanie PDF…");
@@ -77,7 +76,7 @@ void App::generate(bool all_rows) {
       build_official(choice.parcels(storage), *m, fs::path(out), ctx, *p);
     } catch (...) {
       _post_failure(std::current_exception(),
-                   {"operacja: generowanie wykazu PDF", "plik: " + quote_path(out), parcel_count_line(choice.size())});
+                    {"operacja: generowanie wykazu PDF", "plik: " + quote_path(out), parcel_count_line(choice.size())});
       return;
     }
     tk::post([this, out, n = choice.size()] { _done(out, n); });
@@ -122,9 +121,9 @@ void App::generate_split(const std::string& mode_text) {
       written = build_split(choice.parcels(storage), *m, fs::path(outdir), ctx, *p, mode, zip, prog).size();
     } catch (...) {
       _post_failure(std::current_exception(),
-                   {"operacja: " + split_operation_text(mode), "katalog: " + quote_path(outdir),
-                    std::string("ZIP: ") + (zip ? "tak" : "nie"), parcel_count_line(choice.size())},
-                   [this, key] { _split_folders.release(key); });
+                    {"operacja: " + split_operation_text(mode), "katalog: " + quote_path(outdir),
+                     std::string("ZIP: ") + (zip ? "tak" : "nie"), parcel_count_line(choice.size())},
+                    [this, key] { _split_folders.release(key); });
       return;
     }
     tk::post([this, outdir, written, zip, key] {

@@ -1,11 +1,12 @@
 // The list exports: the XLSX workbook and the CSV set of the ticked (or all) parcels, written on the
 // event loop.
+#include "app/logic/list_export.hpp"
+
 #include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "app/logic/list_export.hpp"
 #include "app/window/app.hpp"
 #include "app/window/message_box.hpp"
 #include "terravid/base/failure.hpp"

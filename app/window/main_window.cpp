@@ -55,8 +55,8 @@ void App::_apply_min_size() {
   constexpr int kPanesMin = 160;
   ui.eval("update idletasks");
   auto req = [this](const std::string& w, const char* what) { return ui.call({"winfo", what, w}).to_int(); };
-  int width = std::max({req(".filebar", "reqwidth"), req(".selbar", "reqwidth"), _action_bar_min_width(),
-                        _form_min_width()});
+  int width =
+      std::max({req(".filebar", "reqwidth"), req(".selbar", "reqwidth"), _action_bar_min_width(), _form_min_width()});
   const int height = req(".filebar", "reqheight") + _action_bar_height(width) + _warning_bar_max_height() +
                      req(btn_feedback, "reqheight") + req(".form", "reqheight") + req(".selbar", "reqheight") +
                      kPanesMin;
@@ -96,24 +96,25 @@ void App::_build_warning_bar() {
   const Obj bar_font = font("Segoe UI", 9);
   ui.call({"frame", warn_box, "-background", "#fdecea"});
   ui.call({"canvas", warn_view, "-background", "#fdecea", "-highlightthickness", 0, "-borderwidth", 0, "-width", 1,
-           "-height", 1, "-yscrollincrement",
-           ui.call({"font", "metrics", bar_font, "-linespace"}).to_int(), "-yscrollcommand",
-           widget_command(warn_box + ".vsb", "set")});
+           "-height", 1, "-yscrollincrement", ui.call({"font", "metrics", bar_font, "-linespace"}).to_int(),
+           "-yscrollcommand", widget_command(warn_box + ".vsb", "set")});
   ui.call({"ttk::scrollbar", warn_box + ".vsb", "-orient", "vertical", "-command", widget_command(warn_view, "yview")});
   ui.call({"pack", warn_view, "-side", "left", "-fill", "both", "-expand", 1});
-  ui.call({"label", lbl_dane, "-text", "", "-anchor", "w", "-justify", "left", "-padx", 12, "-pady", 6,
-           "-background", "#fdecea", "-foreground", "#b00020", "-font", bar_font});
+  ui.call({"label", lbl_dane, "-text", "", "-anchor", "w", "-justify", "left", "-padx", 12, "-pady", 6, "-background",
+           "#fdecea", "-foreground", "#b00020", "-font", bar_font});
   ui.call({warn_view, "create", "window", 0, 0, "-anchor", "nw", "-window", lbl_dane, "-tags", "bar"});
   // The label is as wide as the bar's view; its height follows its wrapped text.
-  ui.bind_add(warn_view, "<Configure>", {"%w"},
-              [this](const tk::Args& a) { ui.call({warn_view, "itemconfigure", "bar", "-width", a.integer(0)}); });
+  ui.bind_add(warn_view, "<Configure>", {"%w"}, [this](const tk::Args& a) {
+    ui.call({warn_view, "itemconfigure", "bar", "-width", a.integer(0)});
+  });
   ui.bind_add(lbl_dane, "<Configure>", {"%w"}, [this](const tk::Args& a) {
     ui.call({lbl_dane, "configure", "-wraplength", warning_wraplength(a.integer(0))});
     _schedule_warning_fit();
   });
   for (const auto& [sequence, units] : {std::pair{"<Button-4>", -1}, std::pair{"<Button-5>", 1}}) {
-    ui.bind_add(lbl_dane, sequence, {},
-                [this, units](const tk::Args&) { ui.call({warn_view, "yview", "scroll", units, "units"}); });
+    ui.bind_add(lbl_dane, sequence, {}, [this, units](const tk::Args&) {
+      ui.call({warn_view, "yview", "scroll", units, "units"});
+    });
   }
   ui.call({"button", btn_feedback, "-text", "📨  Zapisz raport zgłoszeniowy (dla autora)", "-command",
            ui.callback([this] { save_feedback_report(); }), "-background", "#fdecea", "-foreground", "#b00020",
@@ -172,8 +173,7 @@ void App::_build_action_bar() {
   Tooltip::attach(ui, ".actions.split_dz",
                   "Tworzy osobny plik PDF dla każdej działki — zaznaczone, a gdy nic nie zaznaczono: wszystkie. "
                   "Zapis do wybranego katalogu.");
-  Tooltip::attach(ui, ".actions.zip",
-                  "Po wygenerowaniu plików „Split\" spakuje je dodatkowo do jednego archiwum ZIP.");
+  Tooltip::attach(ui, ".actions.zip", "Po wygenerowaniu plików „Split\" spakuje je dodatkowo do jednego archiwum ZIP.");
   Tooltip::attach(ui, ".actions.csv",
                   "Eksport do KOMPLETU plików CSV (działki, użytki, władający, JRG, metadane) — łączone kluczem "
                   "Identyfikator/JRG.");
@@ -188,7 +188,8 @@ std::vector<int> App::_action_group_widths() const {
   std::vector<int> widths;
   for (const ActionGroup& g : _action_groups) {
     int w = 0;
-    for (const ActionControl& c : g.controls) w += ui.call({"winfo", "reqwidth", c.path}).to_int() + c.pad_left + c.pad_right;
+    for (const ActionControl& c : g.controls)
+      w += ui.call({"winfo", "reqwidth", c.path}).to_int() + c.pad_left + c.pad_right;
     widths.push_back(w);
   }
   return widths;
@@ -231,7 +232,8 @@ int App::_action_bar_height(int width) const {
   const std::vector<int> rows = flow_rows(_action_group_widths(), _action_gap(), width - 2 * kActionPadding);
   int row_height = 0;
   for (const ActionGroup& g : _action_groups) {
-    for (const ActionControl& c : g.controls) row_height = std::max(row_height, ui.call({"winfo", "reqheight", c.path}).to_int());
+    for (const ActionControl& c : g.controls)
+      row_height = std::max(row_height, ui.call({"winfo", "reqheight", c.path}).to_int());
   }
   return 2 * kActionPadding + (rows.back() + 1) * row_height + ui.call({"winfo", "reqheight", status}).to_int() + 4;
 }

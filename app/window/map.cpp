@@ -32,12 +32,12 @@ namespace {
 
 // What one canvas shows.
 struct MapCanvas {
-  std::uint64_t made_for = 0;                // generation of the shapes its items show; 0: none
-  bool hint = false;                         // the hint text is its one item
-  std::vector<Obj> polygons;                 // item id of each drawn parcel, in the order of the shapes
-  std::vector<MapLook> look;                 // the look each of those polygons has now
-  std::vector<Obj> labels;                   // item id of each shown label, none for the others
-  MapTransform shown;                        // the transform its items' coordinates stand in
+  std::uint64_t made_for = 0;  // generation of the shapes its items show; 0: none
+  bool hint = false;           // the hint text is its one item
+  std::vector<Obj> polygons;   // item id of each drawn parcel, in the order of the shapes
+  std::vector<MapLook> look;   // the look each of those polygons has now
+  std::vector<Obj> labels;     // item id of each shown label, none for the others
+  MapTransform shown;          // the transform its items' coordinates stand in
 };
 
 // The canvas binding tag of every map: a tag of its own, so that the canvas's other handlers (the
@@ -142,8 +142,8 @@ Obj make_label(const tk::Interp& ui, const std::string& c, const MapState& st, s
   static const Obj fill(MAP_LABEL_FILL);
   const MapShapes::Shape& p = st.shapes->parcels[k];
   return ui.call({c, "create", "text", number_obj(map_canvas_coord(t.x(p.label.second))),
-                  number_obj(map_canvas_coord(t.y(p.label.first))), "-text",
-                  st.label_texts[k], "-fill", fill, "-font", label_font(), "-tags", map_tag(p.index)});
+                  number_obj(map_canvas_coord(t.y(p.label.first))), "-text", st.label_texts[k], "-fill", fill, "-font",
+                  label_font(), "-tags", map_tag(p.index)});
 }
 
 }  // namespace
@@ -165,8 +165,8 @@ void ParcelMap::build_tab(const std::string& notebook) {
   _add_map_controls(map_bar, map_canvas);
   button(ui, b_mapwin, "⧉ Osobne okno", [this] { open_map_window(); });
   ui.call({"pack", b_mapwin, "-side", "right", "-padx", 4, "-pady", 2});
-  ui.call({"ttk::label", lbl_map, "-text", "podgląd orientacyjny", "-foreground", "#666", "-font",
-           font("Segoe UI", 8), "-anchor", "w"});
+  ui.call({"ttk::label", lbl_map, "-text", "podgląd orientacyjny", "-foreground", "#666", "-font", font("Segoe UI", 8),
+           "-anchor", "w"});
   ui.call({"pack", lbl_map, "-side", "left", "-fill", "x", "-expand", 1, "-padx", 6});
   ui.call({"pack", map_canvas, "-fill", "both", "-expand", 1});
   _bind_map_nav(map_canvas);
@@ -261,8 +261,8 @@ void ParcelMap::_draw_map(const std::string& c) {
       mc.look.push_back(look);
     }
     const MapColours b = MAP_BUILDING;
-    const std::vector<Obj> building_words{"-fill", Obj(b.fill), "-outline", Obj(b.outline), "-width", b.width,
-                                          "-tags", "bud"};
+    const std::vector<Obj> building_words{"-fill",  Obj(b.fill), "-outline", Obj(b.outline),
+                                          "-width", b.width,     "-tags",    "bud"};
     for (const MapShapes::Shape& s : shapes->buildings) {
       words.resize(4);
       words[3] = coords_of(*s.points, t, buffer, numbers);
@@ -348,9 +348,11 @@ void ParcelMap::_add_map_controls(const std::string& bar, const std::string& can
   const std::string zoom_in = bar + ".zoom_in";
   const std::string zoom_out = bar + ".zoom_out";
   const std::string fit = bar + ".fit";
-  ui.call({"ttk::button", zoom_in, "-text", "＋", "-width", 3, "-command", Obj::list({st.zoom_cmd, canvas, MAP_ZOOM_IN})});
+  ui.call(
+      {"ttk::button", zoom_in, "-text", "＋", "-width", 3, "-command", Obj::list({st.zoom_cmd, canvas, MAP_ZOOM_IN})});
   ui.call({"pack", zoom_in, "-side", "left", "-padx", Obj::list({4, 0}), "-pady", 2});
-  ui.call({"ttk::button", zoom_out, "-text", "－", "-width", 3, "-command", Obj::list({st.zoom_cmd, canvas, MAP_ZOOM_OUT})});
+  ui.call({"ttk::button", zoom_out, "-text", "－", "-width", 3, "-command",
+           Obj::list({st.zoom_cmd, canvas, MAP_ZOOM_OUT})});
   ui.call({"pack", zoom_out, "-side", "left", "-padx", 2, "-pady", 2});
   ui.call({"ttk::button", fit, "-text", "Dopasuj", "-command", Obj::list({st.fit_cmd, canvas})});
   ui.call({"pack", fit, "-side", "left", "-padx", 4, "-pady", 2});
@@ -395,7 +397,9 @@ void ParcelMap::_map_zoom_step(const std::string& c, double factor) {
   _map_zoom_at(c, factor, width / 2.0, height / 2.0);
 }
 
-void ParcelMap::_map_wheel(const std::string& c, double delta, int x, int y) { _map_zoom_at(c, map_wheel_factor(delta), x, y); }
+void ParcelMap::_map_wheel(const std::string& c, double delta, int x, int y) {
+  _map_zoom_at(c, map_wheel_factor(delta), x, y);
+}
 
 void ParcelMap::_map_pan_start(const std::string& c, int x, int y) { map_pan_start(_map_view(c), x, y); }
 

@@ -76,7 +76,7 @@ class ParcelMap {
   std::vector<std::pair<std::string, std::string>> _map_windows;  // (window, canvas) paths
   int _map_windows_opened = 0;
   std::map<std::string, MapViewState> _map_v;  // by canvas path
-  std::unique_ptr<MapState> _map;               // the shapes of the loaded model and each canvas's items
+  std::unique_ptr<MapState> _map;              // the shapes of the loaded model and each canvas's items
 };
 
 }  // namespace terravid::app

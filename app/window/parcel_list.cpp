@@ -72,7 +72,7 @@ void ParcelList::build_selection_bar() {
 // The parcel list's columns, headings, styles, row tags and events; its content comes with each rebuild.
 void ParcelList::build_list_pane(const std::string& parent) {
   cols = {"sel", "nr", "obreb", "jrg", "uzytki", "pow", "wlad"};
-  heads = {{"sel", "☐  zazn."},   {"nr", "Nr działki"}, {"obreb", "Obręb"},        {"jrg", "JRG"},
+  heads = {{"sel", "☐  zazn."},  {"nr", "Nr działki"}, {"obreb", "Obręb"},   {"jrg", "JRG"},
            {"uzytki", "Użytki"}, {"pow", "Pow. [ha]"}, {"wlad", "Władający"}};
   std::vector<Obj> col_ids(cols.begin(), cols.end());
   const std::string vsb = parent + ".vsb";

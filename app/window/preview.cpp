@@ -1,12 +1,12 @@
 // The live preview: debounced requests, renders on workers and the pages stacked on the preview canvas.
 #include "app/window/preview.hpp"
 
-#include <tk.h>
-
 #include <filesystem>
 #include <memory>
 #include <system_error>
 #include <utility>
+
+#include <tk.h>
 
 #include "app/logic/generation.hpp"
 #include "app/logic/texts.hpp"

@@ -9,11 +9,11 @@
 namespace terravid::app {
 
 struct Program {
-  bool PREVIEW_OK = false;     // the preview probe found the rasteriser and its image bridge
-  std::string preview_notice;  // what the preview pane shows for the whole run when PREVIEW_OK is false
+  bool PREVIEW_OK = false;                     // the preview probe found the rasteriser and its image bridge
+  std::string preview_notice;                  // what the preview pane shows for the whole run when PREVIEW_OK is false
   std::shared_ptr<const RasterPlugin> raster;  // the loaded rasteriser when PREVIEW_OK
   std::string APP_VERSION;
-  std::string APP_LICENSE;  // the about text
+  std::string APP_LICENSE;       // the about text
   std::filesystem::path CONFIG;  // config.json beside the program
 };
 

@@ -33,9 +33,11 @@ void Tooltip::_show() {
   ui_.call({"wm", "overrideredirect", path, 1});
   ui_.call({"wm", "geometry", path, "+" + std::to_string(x) + "+" + std::to_string(y)});
   const std::string label = path + ".text";
-  ui_.call({"label", label, "-text", text, "-justify", "left", "-background", "#FFFFE0", "-relief", "solid",
-            "-borderwidth", 1, "-padx", 6, "-pady", 3, "-wraplength", 360, "-font",
-            tk::Obj::list({"Segoe UI", 9})});
+  ui_.call({"label",       label,   "-text",        text,
+            "-justify",    "left",  "-background",  "#FFFFE0",
+            "-relief",     "solid", "-borderwidth", 1,
+            "-padx",       6,       "-pady",        3,
+            "-wraplength", 360,     "-font",        tk::Obj::list({"Segoe UI", 9})});
   ui_.call({"pack", label, "-fill", "both", "-expand", 1});
 }
 

@@ -9,9 +9,9 @@
 
 #include "app/logic/updates.hpp"
 #include "app/tk/post.hpp"
+#include "app/window/message_box.hpp"
 #include "app/window/update_flow.hpp"
 #include "app/window/widgets.hpp"
-#include "app/window/message_box.hpp"
 #include "terravid/base/atomic_file.hpp"
 
 namespace terravid::app {
@@ -132,7 +132,7 @@ void UpdateFlow::_download_failed(const std::string& win, const std::string& err
 }
 
 void UpdateFlow::_install_downloaded(const std::string& win, const updater::DownloadResult& res,
-                              const updater::UpdateInfo& info) {
+                                     const updater::UpdateInfo& info) {
   close_window(ui, win);
   const std::string ver = shown_version(info.version);
   // A file compared with nothing is never started.

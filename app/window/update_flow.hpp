@@ -49,8 +49,7 @@ class UpdateFlow {
   // The report of a failed download whose progress window is `win`.
   void _download_failed(const std::string& win, const std::string& err, bool cancelled);
   // What follows a finished download: the installer is kept; a verified one is offered for installation.
-  void _install_downloaded(const std::string& win, const updater::DownloadResult& res,
-                           const updater::UpdateInfo& info);
+  void _install_downloaded(const std::string& win, const updater::DownloadResult& res, const updater::UpdateInfo& info);
 
   const tk::Interp& ui;
   const Program& prog;

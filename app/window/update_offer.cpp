@@ -38,8 +38,8 @@ void UpdateFlow::_offer_update(const updater::UpdateInfo& info) {
   const std::string f = win + ".body";
   ui.call({"ttk::frame", f, "-padding", 14});
   ui.call({"pack", f, "-fill", "both", "-expand", 1});
-  ui.call(
-      {"ttk::label", f + ".new", "-text", "Jest nowsza wersja: " + shown, "-font", Obj::list({"Segoe UI", 11, "bold"})});
+  ui.call({"ttk::label", f + ".new", "-text", "Jest nowsza wersja: " + shown, "-font",
+           Obj::list({"Segoe UI", 11, "bold"})});
   ui.call({"pack", f + ".new", "-anchor", "w"});
   ui.call({"ttk::label", f + ".have", "-text", "Masz zainstalowaną: " + prog.APP_VERSION});
   ui.call({"pack", f + ".have", "-anchor", "w", "-pady", Obj::list({2, 8})});
@@ -48,9 +48,30 @@ void UpdateFlow::_offer_update(const updater::UpdateInfo& info) {
     ui.call({"pack", f + ".notes", "-anchor", "w", "-fill", "x", "-pady", Obj::list({0, 10})});
     const std::string text = f + ".notes.text";
     const std::string bar = f + ".notes.scroll";
-    ui.call({"text", text, "-width", kNotesWidth, "-height", kNotesHeight, "-wrap", "word", "-font", "TkDefaultFont",
-             "-relief", "flat", "-borderwidth", 0, "-highlightthickness", 0, "-padx", 0, "-pady", 0, "-cursor", "",
-             "-yscrollcommand", Obj::list({bar, "set"})});
+    ui.call({"text",
+             text,
+             "-width",
+             kNotesWidth,
+             "-height",
+             kNotesHeight,
+             "-wrap",
+             "word",
+             "-font",
+             "TkDefaultFont",
+             "-relief",
+             "flat",
+             "-borderwidth",
+             0,
+             "-highlightthickness",
+             0,
+             "-padx",
+             0,
+             "-pady",
+             0,
+             "-cursor",
+             "",
+             "-yscrollcommand",
+             Obj::list({bar, "set"})});
     // Read-only and in the frame's colour, so that it reads as the window's text rather than a field.
     const std::string background = ui.call({"ttk::style", "lookup", "TFrame", "-background"}).str();
     if (!background.empty()) ui.call({text, "configure", "-background", background});

@@ -1,15 +1,16 @@
 // The update checks: the manual one behind "Sprawdź aktualizacje" and the silent one at start-up. The
 // manifest is read on a worker; only the result comes back to the event loop.
+#include "app/logic/updates.hpp"
+
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "app/logic/start_program.hpp"
 #include "app/logic/texts.hpp"
-#include "app/logic/updates.hpp"
 #include "app/tk/post.hpp"
-#include "app/window/update_flow.hpp"
 #include "app/window/message_box.hpp"
+#include "app/window/update_flow.hpp"
 #include "updater/https.hpp"
 #include "updater/manifest.hpp"
 
@@ -42,7 +43,8 @@ void UpdateFlow::_show_update_result(const updater::CheckResult& result) {
     message_box(ui, "info", "ok", "Aktualizacje", "Masz najnowszą wersję (" + prog.APP_VERSION + ").");
   } else {
     callbacks_.status("Nie udało się sprawdzić aktualizacji.");
-    warn(ui, "Aktualizacje", "Nie udało się sprawdzić aktualizacji.\nSprawdź połączenie z internetem i spróbuj ponownie.");
+    warn(ui, "Aktualizacje",
+         "Nie udało się sprawdzić aktualizacji.\nSprawdź połączenie z internetem i spróbuj ponownie.");
   }
 }
 

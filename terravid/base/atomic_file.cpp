@@ -78,7 +78,8 @@ class RenameGuard {
 void remove_library_temps(const fs::path& temp) {
   std::error_code ec;
   const std::string prefix = temp.filename().string() + ".";
-  for (const fs::directory_entry& e : fs::directory_iterator(temp.parent_path().empty() ? "." : temp.parent_path(), ec)) {
+  for (const fs::directory_entry& e :
+       fs::directory_iterator(temp.parent_path().empty() ? "." : temp.parent_path(), ec)) {
     const std::string name = e.path().filename().string();
     if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) ::unlink(e.path().c_str());
   }
@@ -102,7 +103,7 @@ fs::path temp_name(const fs::path& target, unsigned k, const char* kind) {
 void remove_stale_temps(const fs::path& target) {
   for (unsigned k = 0;; ++k) {
     const fs::path p = temp_name(target, k, ".tmp");
-    struct stat st{};
+    struct stat st {};
     if (::lstat(p.c_str(), &st) != 0) return;
     if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
     const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
@@ -118,7 +119,7 @@ void remove_stale_temps(const fs::path& target) {
 // that no file can take.
 fs::path checked_target(const fs::path& target) {
   if (target.empty()) throw Error(write_error(target, IoCause::empty_path));
-  struct stat st{};
+  struct stat st {};
   if (::lstat(target.c_str(), &st) != 0) return target;  // a new file; the folder is checked on create
   if (S_ISLNK(st.st_mode)) {
     if (::stat(target.c_str(), &st) != 0) return target;  // a dangling link is replaced by the file
@@ -237,7 +238,7 @@ void AtomicOutput::sync_together(const std::vector<AtomicOutput*>& outputs) {
   // since that descriptor was opened; each output's own descriptor has been open since it began.
   std::vector<dev_t> done;
   for (AtomicOutput* o : outputs) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(o->fd_, &st) != 0) throw Error(write_error(o->target_, errno));
     if (std::find(done.begin(), done.end(), st.st_dev) != done.end()) continue;
     if (::syncfs(o->fd_) != 0) throw Error(write_error(o->target_, errno));
@@ -279,7 +280,7 @@ void AtomicOutput::commit_all(const std::vector<AtomicOutput*>& outputs) {
 
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const fs::path& target = outputs[i]->target_;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(target.c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
       roll_back();
@@ -339,7 +340,7 @@ void abandon_outputs() {
 
 void remove_outputs_on_signals() {
   for (int sig : {SIGINT, SIGTERM}) {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = remove_temps_and_reraise;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESETHAND;

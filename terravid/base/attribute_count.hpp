@@ -35,9 +35,9 @@ class AttributeCounter {
   State state_ = State::text;
   char quote_ = 0;
   int attributes_ = 0;
-  long lines_before_ = 1;     // line at the start of the current block
+  long lines_before_ = 1;      // line at the start of the current block
   std::ptrdiff_t start_ = -1;  // offset of the current tag's "<" in this block, -1 when before it
-  long start_line_ = 0;       // the current tag's line once its block has passed
+  long start_line_ = 0;        // the current tag's line once its block has passed
   std::optional<long> found_;
 
   // The character width (1, 2 or 4 bytes) and the place of the ASCII byte in one character, known

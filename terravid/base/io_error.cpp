@@ -8,39 +8,62 @@ namespace terravid {
 
 IoCause io_cause(int err, bool writing) {
   switch (err) {
-    case ENOENT: return writing ? IoCause::folder_missing : IoCause::file_missing;
-    case EISDIR: return IoCause::folder_at_name;
-    case ENOTDIR: return IoCause::not_a_folder;
+    case ENOENT:
+      return writing ? IoCause::folder_missing : IoCause::file_missing;
+    case EISDIR:
+      return IoCause::folder_at_name;
+    case ENOTDIR:
+      return IoCause::not_a_folder;
     case EACCES:
-    case EPERM: return IoCause::no_permission;
+    case EPERM:
+      return IoCause::no_permission;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG: return IoCause::disk_full;
-    case EROFS: return IoCause::read_only;
-    case ENAMETOOLONG: return IoCause::name_too_long;
-    case ENOMEM: return IoCause::no_memory;
+    case EFBIG:
+      return IoCause::disk_full;
+    case EROFS:
+      return IoCause::read_only;
+    case ENAMETOOLONG:
+      return IoCause::name_too_long;
+    case ENOMEM:
+      return IoCause::no_memory;
     case ENXIO:
     case ENODEV:
-    case ETXTBSY: return IoCause::not_regular;
-    default: return IoCause::other;
+    case ETXTBSY:
+      return IoCause::not_regular;
+    default:
+      return IoCause::other;
   }
 }
 
 std::string io_reason(IoCause cause, bool writing, int err) {
   switch (cause) {
-    case IoCause::folder_missing: return "folder nie istnieje";
-    case IoCause::folder_at_name: return writing ? "pod tą nazwą jest folder" : "to jest folder";
-    case IoCause::not_a_folder: return "część ścieżki nie jest folderem";
-    case IoCause::not_regular: return "to nie jest zwykły plik (urządzenie, potok lub gniazdo)";
-    case IoCause::no_permission: return writing ? "brak uprawnień do zapisu" : "brak uprawnień do odczytu";
-    case IoCause::disk_full: return "brak miejsca na dysku";
-    case IoCause::read_only: return "system plików tylko do odczytu";
-    case IoCause::name_too_long: return "zbyt długa nazwa";
-    case IoCause::empty_path: return "nie podano nazwy pliku";
-    case IoCause::file_missing: return "plik nie istnieje";
-    case IoCause::no_memory: return "brak pamięci";
-    case IoCause::abandoned: return "program kończy pracę";
-    case IoCause::other: break;
+    case IoCause::folder_missing:
+      return "folder nie istnieje";
+    case IoCause::folder_at_name:
+      return writing ? "pod tą nazwą jest folder" : "to jest folder";
+    case IoCause::not_a_folder:
+      return "część ścieżki nie jest folderem";
+    case IoCause::not_regular:
+      return "to nie jest zwykły plik (urządzenie, potok lub gniazdo)";
+    case IoCause::no_permission:
+      return writing ? "brak uprawnień do zapisu" : "brak uprawnień do odczytu";
+    case IoCause::disk_full:
+      return "brak miejsca na dysku";
+    case IoCause::read_only:
+      return "system plików tylko do odczytu";
+    case IoCause::name_too_long:
+      return "zbyt długa nazwa";
+    case IoCause::empty_path:
+      return "nie podano nazwy pliku";
+    case IoCause::file_missing:
+      return "plik nie istnieje";
+    case IoCause::no_memory:
+      return "brak pamięci";
+    case IoCause::abandoned:
+      return "program kończy pracę";
+    case IoCause::other:
+      break;
   }
   return err != 0 ? "błąd systemu (kod " + std::to_string(err) + ")" : std::string("błąd systemu");
 }
@@ -74,7 +97,8 @@ std::string read_error(const std::filesystem::path& path, int err) {
 }
 
 std::string file_error(const std::filesystem::path& path, int err) {
-  return "Operacja na pliku " + quote_path(path) + " nie powiodła się: " + io_reason(io_cause(err, false), false, err) + ".";
+  return "Operacja na pliku " + quote_path(path) + " nie powiodła się: " + io_reason(io_cause(err, false), false, err) +
+         ".";
 }
 
 }  // namespace terravid

@@ -8,18 +8,18 @@ namespace terravid {
 
 // Why a file operation failed, as far as a user can act on it.
 enum class IoCause {
-  folder_missing,   // a folder on the way does not exist
-  folder_at_name,   // a folder stands where the file should be
-  not_a_folder,     // a part of the path is a file, not a folder
-  not_regular,      // the name belongs to a device, pipe or socket, not a file
+  folder_missing,  // a folder on the way does not exist
+  folder_at_name,  // a folder stands where the file should be
+  not_a_folder,    // a part of the path is a file, not a folder
+  not_regular,     // the name belongs to a device, pipe or socket, not a file
   no_permission,
   disk_full,
-  read_only,        // read-only file system
+  read_only,  // read-only file system
   name_too_long,
   empty_path,
-  file_missing,     // reading: no such file
+  file_missing,  // reading: no such file
   no_memory,
-  abandoned,        // the program is ending and writes nothing more
+  abandoned,  // the program is ending and writes nothing more
   other,
 };
 

@@ -13,10 +13,10 @@ namespace {
 using Forms = std::array<std::string_view, 3>;
 
 constexpr std::array<std::string_view, 20> J = {
-    "",           "jeden",        "dwa",          "trzy",         "cztery",
-    "pięć",       "sześć",        "siedem",       "osiem",        "dziewięć",
-    "dziesięć",   "jedenaście",   "dwanaście",    "trzynaście",   "czternaście",
-    "piętnaście", "szesnaście",   "siedemnaście", "osiemnaście",  "dziewiętnaście",
+    "",           "jeden",      "dwa",          "trzy",        "cztery",
+    "pięć",       "sześć",      "siedem",       "osiem",       "dziewięć",
+    "dziesięć",   "jedenaście", "dwanaście",    "trzynaście",  "czternaście",
+    "piętnaście", "szesnaście", "siedemnaście", "osiemnaście", "dziewiętnaście",
 };
 constexpr std::array<std::string_view, 10> D = {
     "",
@@ -97,7 +97,10 @@ std::string liczba_slownie(long long n) {
 std::string m2_slownie(double m2) {
   if (!std::isfinite(m2)) {
     throw NumberWordsRangeError("Nie można zapisać słownie powierzchni, która nie jest liczbą skończoną (" +
-                                std::string(std::isnan(m2) ? "nan" : m2 > 0 ? "inf" : "-inf") + ").");
+                                std::string(std::isnan(m2) ? "nan"
+                                            : m2 > 0       ? "inf"
+                                                           : "-inf") +
+                                ").");
   }
   double whole = std::floor(m2);
   double frac = m2 - whole;  // exact: below 2^52 the fraction is representable, above it is 0

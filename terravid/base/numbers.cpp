@@ -91,7 +91,8 @@ std::optional<long long> parse_int(std::string_view text) {
     if (!big) v = v * 10 + static_cast<unsigned>(c - '0');
   }
   if (!prev_digit) return std::nullopt;
-  if (negative) return big || v > static_cast<unsigned long long>(LLONG_MAX) + 1 ? LLONG_MIN : -static_cast<long long>(v - 1) - 1;
+  if (negative)
+    return big || v > static_cast<unsigned long long>(LLONG_MAX) + 1 ? LLONG_MIN : -static_cast<long long>(v - 1) - 1;
   return big || v > static_cast<unsigned long long>(LLONG_MAX) ? LLONG_MAX : static_cast<long long>(v);
 }
 

@@ -14,9 +14,7 @@ constexpr std::size_t npos = std::string_view::npos;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-bool name_start(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
-}
+bool name_start(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80; }
 
 bool name_char(unsigned char c) { return name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
 
@@ -117,7 +115,8 @@ std::optional<SplitHead> read_split_head(std::string_view head) {
   if (!member) return std::nullopt;
   SplitHead out;
   out.open.assign(head.substr(lt, body - lt));
-  std::replace_if(out.open.begin(), out.open.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  std::replace_if(
+      out.open.begin(), out.open.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   out.close = "</" + std::string(head.substr(lt + 1, name_end - lt - 1)) + ">";
   out.member = std::move(*member);
   out.body = body;
@@ -157,8 +156,7 @@ std::vector<std::uint64_t> range_starts(const ReadAt& read, std::uint64_t size, 
 }
 
 bool has_lone_cr(std::string_view s) {
-  for (const char* p = s.data(); (p = static_cast<const char*>(std::memchr(p, '\r', s.data() + s.size() - p)));
-       ++p) {
+  for (const char* p = s.data(); (p = static_cast<const char*>(std::memchr(p, '\r', s.data() + s.size() - p))); ++p) {
     if (p + 1 == s.data() + s.size() || p[1] != '\n') return true;
   }
   return false;

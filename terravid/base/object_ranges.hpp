@@ -17,9 +17,9 @@ namespace terravid {
 
 // What the start of a file tells about cutting it.
 struct SplitHead {
-  std::string open;    // the root's start tag as written, line breaks made spaces
-  std::string close;   // the root's end tag
-  std::string member;  // the qualified name of the members, e.g. "gml:featureMember"
+  std::string open;      // the root's start tag as written, line breaks made spaces
+  std::string close;     // the root's end tag
+  std::string member;    // the qualified name of the members, e.g. "gml:featureMember"
   std::size_t body = 0;  // offset right after the root's start tag
 };
 

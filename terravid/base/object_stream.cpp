@@ -1,9 +1,9 @@
 #include "terravid/base/object_stream.hpp"
 
+#include <fcntl.h>
+
 #include <libxml/SAX2.h>
 #include <libxml/parserInternals.h>
-
-#include <fcntl.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -265,8 +265,14 @@ class RangeRead {
  public:
   RangeRead(const File& file, std::uint64_t size, const SplitHead& head, std::vector<std::uint64_t> starts,
             RangeSinks& sinks, unsigned threads)
-      : file_(file), size_(size), head_(head), starts_(std::move(starts)), sinks_(sinks),
-        slots_(starts_.size()), first_line_(starts_.size() + 1, 0), window_(2 * threads) {
+      : file_(file),
+        size_(size),
+        head_(head),
+        starts_(std::move(starts)),
+        sinks_(sinks),
+        slots_(starts_.size()),
+        first_line_(starts_.size() + 1, 0),
+        window_(2 * threads) {
     first_line_[0] = 1;
     workers_.reserve(threads);
     try {

@@ -44,9 +44,9 @@ class RangeSinks {
 
 // How a parallel read shares out the file.
 struct ParallelRead {
-  unsigned threads = 0;            // 0: worker_threads
-  std::uint64_t min_bytes = 0;     // smaller files are not split; 0: the default (or none when forced)
-  std::uint64_t range_bytes = 0;   // the size of a range, about; 0: from the file and the thread count
+  unsigned threads = 0;           // 0: worker_threads
+  std::uint64_t min_bytes = 0;    // smaller files are not split; 0: the default (or none when forced)
+  std::uint64_t range_bytes = 0;  // the size of a range, about; 0: from the file and the thread count
 };
 
 // Reads the file in ranges cut before the root's "featureMember" children, one parser per range on a

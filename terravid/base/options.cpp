@@ -17,7 +17,6 @@ constexpr std::size_t kIndent = 2;
 
 bool is_single_dash(std::string_view name) { return name.size() >= 2 && name[0] == '-' && name[1] != '-'; }
 
-
 // A value as the error lines quote it: in single quotes, or in double quotes when it holds a single
 // quote and no double one; the quote, backslashes and control bytes escaped.
 std::string quoted_value(std::string_view s) {
@@ -48,7 +47,6 @@ std::string quoted_value(std::string_view s) {
   out += quote;
   return out;
 }
-
 
 bool is_negative_number(std::string_view s) {
   if (s.size() < 2 || s[0] != '-') return false;
@@ -204,8 +202,8 @@ OptionParser::OptionParser(std::string_view argv0, std::vector<OptionSpec> specs
           from = n;
           break;
         }
-      std::string dest(from.substr(from.find_first_not_of('-') == std::string_view::npos ? from.size()
-                                                                                        : from.find_first_not_of('-')));
+      std::string dest(from.substr(
+          from.find_first_not_of('-') == std::string_view::npos ? from.size() : from.find_first_not_of('-')));
       for (char& c : dest)
         if (c == '-') c = '_';
       s.dest = dest;
@@ -382,7 +380,9 @@ ParseResult OptionParser::parse(const std::vector<std::string>& args) const {
     const OptionSpec& s = specs_[i];
     if (s.names.empty()) positionals.push_back(i);
     switch (s.kind) {
-      case OptionKind::Flag: result.values.set(s.dest, false); break;
+      case OptionKind::Flag:
+        result.values.set(s.dest, false);
+        break;
       case OptionKind::Integer:
         result.values.set(s.dest, s.default_int ? OptionValues::Value(*s.default_int) : OptionValues::Value());
         break;
@@ -390,7 +390,8 @@ ParseResult OptionParser::parse(const std::vector<std::string>& args) const {
       case OptionKind::Choice:
         result.values.set(s.dest, s.default_text ? OptionValues::Value(*s.default_text) : OptionValues::Value());
         break;
-      default: break;
+      default:
+        break;
     }
   }
 
@@ -467,7 +468,8 @@ ParseResult OptionParser::parse(const std::vector<std::string>& args) const {
           shown.push_back(quoted_value(c));
         }
         if (!known)
-          return fail(argument + ": invalid choice: " + quoted_value(value) + " (choose from " + join(shown, ", ") + ")");
+          return fail(argument + ": invalid choice: " + quoted_value(value) + " (choose from " + join(shown, ", ") +
+                      ")");
         result.values.set(s.dest, value);
       } else {
         result.values.set(s.dest, value);
@@ -477,7 +479,8 @@ ParseResult OptionParser::parse(const std::vector<std::string>& args) const {
 
   if (next_positional < positionals.size()) {
     std::vector<std::string> missing;
-    for (std::size_t i = next_positional; i < positionals.size(); ++i) missing.push_back(value_name(specs_[positionals[i]]));
+    for (std::size_t i = next_positional; i < positionals.size(); ++i)
+      missing.push_back(value_name(specs_[positionals[i]]));
     return fail("the following arguments are required: " + join(missing, ", "));
   }
   if (!extras.empty()) return fail("unrecognized arguments: " + join(extras, " "));

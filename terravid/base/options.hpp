@@ -26,7 +26,7 @@ enum class OptionKind {
 
 // One row of a parser's table: an option (with `names`) or the positional (without).
 struct OptionSpec {
-  std::vector<std::string> names{};           // "-o", "--output"; empty for a positional
+  std::vector<std::string> names{};  // "-o", "--output"; empty for a positional
   OptionKind kind = OptionKind::Text;
   std::string dest{};                         // key of the value; empty: from the first long name
   std::string help{};                         // empty: the option is listed without help text

@@ -69,7 +69,7 @@ class OrderedMap {
   std::size_t locate(const K& key) const {
     if (slots_.empty()) return kNone;
     std::size_t mask = slots_.size() - 1;
-    for (std::size_t s = Hash{}(key) & mask;; s = (s + 1) & mask) {
+    for (std::size_t s = Hash{}(key)&mask;; s = (s + 1) & mask) {
       std::uint32_t at = slots_[s];
       if (at == 0) return kNone;
       if (items_[at - 1].first == key) return at - 1;

@@ -371,8 +371,7 @@ std::string join(const std::vector<std::string>& items, std::string_view sep) {
   return out;
 }
 
-std::string join_nonempty(std::initializer_list<std::optional<std::string_view>> parts,
-                          std::string_view sep) {
+std::string join_nonempty(std::initializer_list<std::optional<std::string_view>> parts, std::string_view sep) {
   std::string out;
   bool first = true;
   for (const auto& p : parts) {

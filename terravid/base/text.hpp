@@ -17,7 +17,14 @@ inline bool is_space(char32_t c) {
   if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
   if (c < 0x85) return false;
   switch (c) {
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
       return true;
     default:
       return c >= 0x2000 && c <= 0x200A;
@@ -88,7 +95,6 @@ std::string quoted_head(std::string_view s, std::size_t n, std::size_t lines);
 std::string join(const std::vector<std::string>& items, std::string_view sep);
 
 // The given, non-empty texts in order, joined with `sep`; empty when none is left.
-std::string join_nonempty(std::initializer_list<std::optional<std::string_view>> parts,
-                          std::string_view sep);
+std::string join_nonempty(std::initializer_list<std::optional<std::string_view>> parts, std::string_view sep);
 
 }  // namespace terravid

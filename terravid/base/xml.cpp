@@ -1,17 +1,17 @@
 #include "terravid/base/xml.hpp"
 
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
 #include <libxml/SAX2.h>
 #include <libxml/catalog.h>
 #include <libxml/parserInternals.h>
 #include <libxml/uri.h>
 #include <libxml/xmlIO.h>
 #include <libxml/xmlerror.h>
-
-#include <cerrno>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <mutex>
 
 #include "terravid/base/error.hpp"
 #include "terravid/base/io_error.hpp"
@@ -97,8 +97,7 @@ xmlParserInputPtr safe_loader(const char* url, const char* id, xmlParserCtxtPtr 
   if (t_local_scopes > 0 && !document) return nullptr;
   if (t_local_scopes > 0 && url) {
     std::string target = url;
-    xmlChar* resolved = xmlCatalogResolve(reinterpret_cast<const xmlChar*>(id),
-                                          reinterpret_cast<const xmlChar*>(url));
+    xmlChar* resolved = xmlCatalogResolve(reinterpret_cast<const xmlChar*>(id), reinterpret_cast<const xmlChar*>(url));
     if (!resolved) resolved = xmlCatalogResolveURI(reinterpret_cast<const xmlChar*>(url));
     if (resolved) {
       target = reinterpret_cast<const char*>(resolved);
@@ -114,8 +113,8 @@ xmlParserInputPtr safe_loader(const char* url, const char* id, xmlParserCtxtPtr 
 constexpr unsigned short kLineCap = 65535;
 
 void start_element_with_line(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
-                             int nb_namespaces, const xmlChar** namespaces, int nb_attributes,
-                             int nb_defaulted, const xmlChar** attributes) {
+                             int nb_namespaces, const xmlChar** namespaces, int nb_attributes, int nb_defaulted,
+                             const xmlChar** attributes) {
   xmlSAX2StartElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
                         attributes);
   record_element_line(static_cast<xmlParserCtxtPtr>(ctx));
@@ -196,8 +195,7 @@ void SafeXmlParser::on_error(void* ctx, xmlErrorPtr error) {
   if (self->terminating_ && error->domain == XML_FROM_PARSER && error->code == XML_ERR_DOCUMENT_END &&
       self->ctxt_->instate != XML_PARSER_EPILOG)
     p.message = self->end_of_input_message();
-  if (error->domain == XML_FROM_PARSER && error->level >= XML_ERR_ERROR && !self->first_error_)
-    self->first_error_ = p;
+  if (error->domain == XML_FROM_PARSER && error->level >= XML_ERR_ERROR && !self->first_error_) self->first_error_ = p;
   self->problems_.push_back(std::move(p));
 }
 
@@ -210,8 +208,7 @@ std::string entity_refusal(const xmlChar* name) {
 
 }  // namespace
 
-void SafeXmlParser::on_entity_decl(void* ctx, const xmlChar* name, int, const xmlChar*, const xmlChar*,
-                                   xmlChar*) {
+void SafeXmlParser::on_entity_decl(void* ctx, const xmlChar* name, int, const xmlChar*, const xmlChar*, xmlChar*) {
   from_context(ctx)->abort(entity_refusal(name));
 }
 
@@ -228,7 +225,8 @@ void SafeXmlParser::on_attribute_decl(void* ctx, const xmlChar* element, const x
   const std::string el = element ? reinterpret_cast<const char*>(element) : "";
   if (has_default && ++self->defaults_[el] > MAX_ATTRIBUTES) {
     if (tree) xmlFreeEnumeration(tree);
-    self->abort("Plik deklaruje dla elementu „" + to_valid_utf8(el) + "\" więcej niż " + std::to_string(MAX_ATTRIBUTES) +
+    self->abort("Plik deklaruje dla elementu „" + to_valid_utf8(el) + "\" więcej niż " +
+                std::to_string(MAX_ATTRIBUTES) +
                 " atrybutów z wartością domyślną; takich plików program nie wczytuje.");
     return;
   }
@@ -277,15 +275,13 @@ void SafeXmlParser::finish_checks() {
 
 void SafeXmlParser::parse_file(const std::filesystem::path& path) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec))
-    throw Error(read_error(path, IoCause::folder_at_name));
+  if (std::filesystem::is_directory(path, ec)) throw Error(read_error(path, IoCause::folder_at_name));
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!f) throw Error(read_error(path, errno));
   std::vector<char> buf(kBlock);
   for (;;) {
     std::size_t n = std::fread(buf.data(), 1, buf.size(), f.get());
-    if (n < buf.size() && std::ferror(f.get()))
-      throw Error(read_error(path, errno));
+    if (n < buf.size() && std::ferror(f.get())) throw Error(read_error(path, errno));
     bool last = n < buf.size();
     feed(buf.data(), static_cast<int>(n), last);
     // A strict parse disables SAX at its first fatal error: the rest of the file need not be read.
@@ -385,7 +381,6 @@ std::string_view attr_value(const xmlAttr* a, std::string& buf) {
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-
 bool name_in(std::string_view local, std::initializer_list<std::string_view> names) {
   for (auto n : names)
     if (iequals(local, n)) return true;
@@ -433,9 +428,7 @@ std::string lname(std::optional<std::string_view> tag) {
 
 std::string lname(Node n) { return to_lower(raw_local_name(n)); }
 
-bool has_lname(Node n, std::string_view lower) {
-  return is_element(n) && iequals(raw_local_name(n), lower);
-}
+bool has_lname(Node n, std::string_view lower) { return is_element(n) && iequals(raw_local_name(n), lower); }
 
 LowerName::LowerName(Node n) {
   if (!is_element(n) || !n->name) return;

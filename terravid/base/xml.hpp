@@ -6,9 +6,6 @@
 // UTF-8. libxml2 reports a document's first byte that is not UTF-8 and then reads the rest byte by byte
 // (as ISO-8859-1) without converting it, so the tree holds those bytes as the file has them; they become
 // U+FFFD here, when the text is taken (see to_valid_utf8).
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
 #include <exception>
 #include <filesystem>
 #include <initializer_list>
@@ -18,6 +15,9 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include "terravid/base/attribute_count.hpp"
 

@@ -187,7 +187,10 @@ std::optional<std::string> parser_message(const xmlError& e, std::string_view m)
       auto name = pick(e.str1, p, 0);
       if (!name) return std::nullopt;
       return "Nie znaleziono końca znacznika początkowego elementu " + quoted(*name) +
-             from_line(line1 ? line1 : p->size() > 1 ? std::optional((*p)[1]) : std::nullopt) + ".";
+             from_line(line1           ? line1
+                       : p->size() > 1 ? std::optional((*p)[1])
+                                       : std::nullopt) +
+             ".";
     }
     case XML_ERR_LTSLASH_REQUIRED:
       return "Oczekiwano znacznika końcowego („</\").";
@@ -198,7 +201,10 @@ std::optional<std::string> parser_message(const xmlError& e, std::string_view m)
       auto open = pick(e.str1, p, 0), close = pick(e.str2, p, 2);
       if (!open || !close) return std::nullopt;
       return "Znacznik końcowy " + quoted(*close) + " nie pasuje do znacznika początkowego " + quoted(*open) +
-             from_line(line1 ? line1 : p ? std::optional((*p)[1]) : std::nullopt) + ".";
+             from_line(line1 ? line1
+                       : p   ? std::optional((*p)[1])
+                             : std::nullopt) +
+             ".";
     }
     case XML_ERR_TAG_NOT_FINISHED: {
       auto p = match(m, "Premature end of data in tag {} line {}");

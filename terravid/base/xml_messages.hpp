@@ -1,11 +1,11 @@
 #pragma once
 // Polish texts of libxml2's messages about a document's syntax, and the pieces that the Polish texts of
 // libxml2's other messages are made of.
-#include <libxml/xmlerror.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <libxml/xmlerror.h>
 
 namespace terravid {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The Polish reason of a libzip failure. Only code that links libzip includes this header.
-#include <zip.h>
-
 #include <string>
+
+#include <zip.h>
 
 #include "terravid/base/io_error.hpp"
 
@@ -14,8 +14,10 @@ inline std::string zip_reason(zip_error_t* e) {
     return io_reason(io_cause(err, true), true, err);
   }
   switch (zip_error_code_zip(e)) {
-    case ZIP_ER_MEMORY: return io_reason(IoCause::no_memory, true);
-    default: return "błąd biblioteki ZIP (kod " + std::to_string(zip_error_code_zip(e)) + ")";
+    case ZIP_ER_MEMORY:
+      return io_reason(IoCause::no_memory, true);
+    default:
+      return "błąd biblioteki ZIP (kod " + std::to_string(zip_error_code_zip(e)) + ")";
   }
 }
 

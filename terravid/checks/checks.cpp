@@ -11,10 +11,10 @@ namespace terravid {
 
 namespace {
 
-constexpr double kMinTolerance = 1.0;       // square metres
+constexpr double kMinTolerance = 1.0;  // square metres
 constexpr double kRelativeTolerance = 0.005;
-constexpr double kMaxStep = 1000.0;         // metres between consecutive outline points
-constexpr double kFarStep = 1e12;           // metres; a longer step is printed in short form
+constexpr double kMaxStep = 1000.0;  // metres between consecutive outline points
+constexpr double kFarStep = 1e12;    // metres; a longer step is printed in short form
 
 double land_use_sum(const Parcel& p) {
   NeumaierSum sum;
@@ -46,8 +46,7 @@ void check_parcel(const Parcel& p, IssueList& out) {
     double a = *p.pole_m2;
     double s = land_use_sum(p);
     double tolerance = std::max(kMinTolerance, kRelativeTolerance * a);
-    if (std::fabs(s - a) > tolerance)
-      add("suma użytków " + ha(s) + " ≠ pole " + ha(a) + " ha");
+    if (std::fabs(s - a) > tolerance) add("suma użytków " + ha(s) + " ≠ pole " + ha(a) + " ha");
   }
   if (p.geom.size() >= 2) {
     double j = largest_step(p.geom);

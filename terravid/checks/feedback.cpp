@@ -27,8 +27,7 @@ std::string build_feedback_report(const RegisterMeta& meta, std::string_view app
                     " pól(a), których aplikacja nie pokazuje w wykazie/eksporcie:");
     lines.push_back("");
     for (const AuditRecord& r : audyt)
-      lines.push_back("  • " + r.nazwa + "  (" + r.typ + ")  — wypełnione w " + std::to_string(r.ile) +
-                      " obiektach");
+      lines.push_back("  • " + r.nazwa + "  (" + r.typ + ")  — wypełnione w " + std::to_string(r.ile) + " obiektach");
     lines.push_back("");
     lines.push_back("Prośba: wskaż, gdzie te pola powinny trafić (kolumna PDF / XLSX), a dodamy obsługę.");
   }

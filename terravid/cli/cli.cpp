@@ -12,22 +12,22 @@
 #include <utility>
 
 #include "terravid/base/atomic_file.hpp"
-#include "terravid/checks/census.hpp"
-#include "terravid/checks/checks.hpp"
-#include "terravid/exports/docx.hpp"
 #include "terravid/base/error.hpp"
 #include "terravid/base/failure.hpp"
 #include "terravid/base/io_error.hpp"
+#include "terravid/base/text.hpp"
+#include "terravid/checks/census.hpp"
+#include "terravid/checks/checks.hpp"
+#include "terravid/checks/feedback.hpp"
+#include "terravid/checks/problems.hpp"
+#include "terravid/exports/docx.hpp"
 #include "terravid/exports/export_csv.hpp"
 #include "terravid/exports/export_xlsx.hpp"
 #include "terravid/extract/extract.hpp"
-#include "terravid/checks/feedback.hpp"
+#include "terravid/extract/split.hpp"
 #include "terravid/register/license.hpp"
-#include "terravid/checks/problems.hpp"
 #include "terravid/register/reader.hpp"
 #include "terravid/register/slownik.hpp"
-#include "terravid/extract/split.hpp"
-#include "terravid/base/text.hpp"
 #include "validate_gml/schema_hint.hpp"
 #include "validate_gml/structure.hpp"
 #include "validate_gml/xsd.hpp"
@@ -66,8 +66,8 @@ enum class OutputKind { Xlsx, Csv, Docx, Split, Pdf };
 
 struct OutputChoice {
   OutputKind kind;
-  std::string path;                // as given: the workbook, the CSV base, -o, or the split folder
-  std::vector<fs::path> files;     // what it writes, as far as the options alone tell
+  std::string path;             // as given: the workbook, the CSV base, -o, or the split folder
+  std::vector<fs::path> files;  // what it writes, as far as the options alone tell
 };
 
 OutputChoice choose_output(const OptionValues& o) {
@@ -139,8 +139,7 @@ void run_validation(const OptionValues& o, const fs::path& gml, std::ostream& ou
   out << "  (Pełna walidacja: pobierz XSD z Repozytorium Interoperacyjności / BIP GUGiK i użyj --xsd)\n";
 }
 
-void run_feedback_report(const std::string& target, const RegisterMeta& meta, const fs::path& gml,
-                         std::ostream& out) {
+void run_feedback_report(const std::string& target, const RegisterMeta& meta, const fs::path& gml, std::ostream& out) {
   const std::string report = build_feedback_report(meta, APP_VERSION, report_schema_name(gml).value_or(""));
   if (target == "-") {
     out << report << '\n';
@@ -151,8 +150,8 @@ void run_feedback_report(const std::string& target, const RegisterMeta& meta, co
 }
 
 void write_output(const OutputChoice& choice, const OptionValues& o, const std::vector<Parcel>& dzialki,
-                  const RegisterMeta& meta, const RenderContext& ctx, const ProblemSet& problem,
-                  const fs::path& gml, std::ostream& out) {
+                  const RegisterMeta& meta, const RenderContext& ctx, const ProblemSet& problem, const fs::path& gml,
+                  std::ostream& out) {
   switch (choice.kind) {
     case OutputKind::Xlsx:
       export_xlsx(dzialki, meta, problem, choice.path, ctx);
@@ -283,7 +282,9 @@ OptionParser cli_parser(std::string_view argv0) {
           {.names = {"--slownik-wladania", "--slownik"},
            .kind = K::Flag,
            .help = "wypisz kody rodzajWladania/rodzajPrawa z pliku + etykiety + przykładowy podmiot"},
-          {.names = {"--validate"}, .kind = K::Flag, .help = "waliduj GML (z --xsd: wg oficjalnego XSD; bez: schema-lite)"},
+          {.names = {"--validate"},
+           .kind = K::Flag,
+           .help = "waliduj GML (z --xsd: wg oficjalnego XSD; bez: schema-lite)"},
           {.names = {"--xsd"}, .help = "ścieżka do oficjalnego XSD EGiB (Repozytorium Interoperacyjności)"},
           {.names = {"--dzialki"}},
           {.names = {"--obreb"}},
@@ -297,7 +298,9 @@ OptionParser cli_parser(std::string_view argv0) {
            .help = "katalog docelowy dla --split (domyślnie: wyprowadzony z -o)",
            .default_text = ""},
           {.names = {"--export-xlsx"}, .help = "eksport listy działek do XLSX", .metavar = "PLIK"},
-          {.names = {"--export-csv"}, .help = "eksport listy działek do CSV (UTF-8 BOM, separator ;)", .metavar = "PLIK"},
+          {.names = {"--export-csv"},
+           .help = "eksport listy działek do CSV (UTF-8 BOM, separator ;)",
+           .metavar = "PLIK"},
           {.names = {"--feedback-report"},
            .help = "zapisz RODO-czysty raport o nieobsłużonych polach (do wysłania autorowi); - = stdout",
            .metavar = "PLIK"},
@@ -338,8 +341,8 @@ std::vector<Parcel> filter_parcels(std::vector<Parcel> dzialki, const RegisterMe
     for (const auto& [guid, unit] : meta.jrg) {
       if (!unit.nr) continue;
       const std::size_t dot = unit.nr->rfind('.');
-      const std::string_view last = dot == std::string::npos ? std::string_view(*unit.nr)
-                                                             : std::string_view(*unit.nr).substr(dot + 1);
+      const std::string_view last =
+          dot == std::string::npos ? std::string_view(*unit.nr) : std::string_view(*unit.nr).substr(dot + 1);
       if (contains(items, *unit.nr) || contains(items, last)) chosen.insert(guid);
     }
     std::erase_if(dzialki, [&](const Parcel& p) { return !p.jrg_g || !chosen.count(*p.jrg_g); });

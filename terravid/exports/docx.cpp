@@ -1,10 +1,10 @@
 #include "terravid/exports/docx.hpp"
 
-#include <zip.h>
-
 #include <array>
 #include <functional>
 #include <memory>
+
+#include <zip.h>
 
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
@@ -180,14 +180,15 @@ std::string document_xml(const std::vector<Parcel>& dzialki, const RegisterMeta&
       "<w:tblLook w:val=\"04A0\"/></w:tblPr><w:tblGrid>";
   for (int w : kColumnWidths) out += "<w:gridCol w:w=\"" + std::to_string(w) + "\"/>";
   out += "</w:tblGrid>";
-  put_row(out, {std::string(kTitles[0]), std::string(kTitles[1]), std::string(kTitles[2]), std::string(kTitles[3]),
-                std::string(kTitles[4]), kWarn},
+  put_row(out,
+          {std::string(kTitles[0]), std::string(kTitles[1]), std::string(kTitles[2]), std::string(kTitles[3]),
+           std::string(kTitles[4]), kWarn},
           true);
   for (const Parcel& d : dzialki) {
     const RegistrationUnit* info = d.jrg_g ? meta.jrg.find(*d.jrg_g) : nullptr;
-    const std::array<std::string, 6> cells = {d.nr ? *d.nr : kDash, d.id.value_or(""),
-                                              info && info->nr ? *info->nr : std::string(), land_uses(d),
-                                              ha(d.pole_m2), problem.contains(d) ? kWarn : std::string()};
+    const std::array<std::string, 6> cells = {
+        d.nr ? *d.nr : kDash, d.id.value_or(""), info && info->nr ? *info->nr : std::string(),
+        land_uses(d),         ha(d.pole_m2),     problem.contains(d) ? kWarn : std::string()};
     for (std::size_t i = 0; i < cells.size(); ++i)
       check_text(target, cells[i], [&] {
         std::string what = "pole „" + std::string(kTitles[i]) + "\"";

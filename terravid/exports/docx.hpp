@@ -17,7 +17,7 @@ std::string xml_text(std::string_view text);
 // Writes the summary of `dzialki` to `out`, replacing a file there once the document is complete.
 // Throws Error when the file cannot be written, and before anything is written when a text is not valid
 // UTF-8 (naming the field and parcel).
-void build_docx(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
-                const std::filesystem::path& out, const std::string& organ, const ProblemSet& problem);
+void build_docx(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, const std::filesystem::path& out,
+                const std::string& organ, const ProblemSet& problem);
 
 }  // namespace terravid

@@ -7,9 +7,9 @@
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
 #include "terravid/base/io_error.hpp"
-#include "terravid/exports/export_rows.hpp"
 #include "terravid/base/numbers.hpp"
 #include "terravid/base/text.hpp"
+#include "terravid/exports/export_rows.hpp"
 
 namespace terravid {
 

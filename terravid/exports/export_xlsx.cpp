@@ -1,7 +1,5 @@
 #include "terravid/exports/export_xlsx.hpp"
 
-#include <xlsxwriter.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -9,11 +7,13 @@
 #include <system_error>
 #include <vector>
 
+#include <xlsxwriter.h>
+
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
 #include "terravid/base/io_error.hpp"
-#include "terravid/exports/export_rows.hpp"
 #include "terravid/base/text.hpp"
+#include "terravid/exports/export_rows.hpp"
 
 namespace terravid {
 
@@ -170,8 +170,8 @@ class SheetWriter {
   void check(lxw_error e, std::string_view s) const {
     if (e == LXW_NO_ERROR) return;
     if (e == LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED) {
-      throw Error("Tekst w komórce " + cell_name() + " " + sheet_label(name_) + " ma " +
-                  std::to_string(cp_len(s)) + " znaków, a komórka XLSX mieści najwyżej 32 767.");
+      throw Error("Tekst w komórce " + cell_name() + " " + sheet_label(name_) + " ma " + std::to_string(cp_len(s)) +
+                  " znaków, a komórka XLSX mieści najwyżej 32 767.");
     }
     if (e == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE) throw Error(too_many_rows(name_, std::size_t(row_) + 1));
     wb_.fail(e);

@@ -25,7 +25,8 @@ void check_cell(std::string_view value, std::string_view field, const Owner& own
   const std::size_t n = cp_len(value);
   if (n <= pdf_layout::MAX_PARAGRAPH_CHARS) return;
   throw Error("Tekst pola „" + std::string(field) + "\" " + owner() + " ma " + std::to_string(n) +
-              " znaków, a komórka wyciągu PDF mieści najwyżej " + group_thousands(pdf_layout::MAX_PARAGRAPH_CHARS) + ".");
+              " znaków, a komórka wyciągu PDF mieści najwyżej " + group_thousands(pdf_layout::MAX_PARAGRAPH_CHARS) +
+              ".");
 }
 
 template <class Owner>
@@ -81,9 +82,8 @@ void check_cells(const std::vector<Parcel>& dzialki, const RegisterMeta& meta) {
 
 }  // namespace
 
-void build_official(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
-                    const std::filesystem::path& out, const RenderContext& ctx, const ProblemSet& problem,
-                    std::unique_ptr<AtomicOutput>* hold) {
+void build_official(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, const std::filesystem::path& out,
+                    const RenderContext& ctx, const ProblemSet& problem, std::unique_ptr<AtomicOutput>* hold) {
   // Every value is known to fit its cell and the records are complete (all words made) before the
   // layout runs, so a refused value or area writes no file.
   check_cells(dzialki, meta);

@@ -15,9 +15,7 @@ namespace {
 
 const std::string kDash = "—";
 
-const std::string& text_or(const Text& t, const std::string& fallback) {
-  return t && !t->empty() ? *t : fallback;
-}
+const std::string& text_or(const Text& t, const std::string& fallback) { return t && !t->empty() ? *t : fallback; }
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -36,8 +34,8 @@ bool is_short_number(std::string_view s) {
 // G850 or 850, else the whole number.
 std::string short_nr(const std::string& full_nr) {
   std::size_t dot = full_nr.rfind('.');
-  std::string_view seg = dot == std::string::npos ? std::string_view(full_nr)
-                                                  : std::string_view(full_nr).substr(dot + 1);
+  std::string_view seg =
+      dot == std::string::npos ? std::string_view(full_nr) : std::string_view(full_nr).substr(dot + 1);
   return is_short_number(seg) ? std::string(seg) : full_nr;
 }
 

@@ -23,8 +23,7 @@ std::vector<JrgGroup> assemble_official(const std::vector<Parcel>& dzialki, cons
 // Writes the PDF extract of `dzialki` to `out`, replacing a file of that name. An empty list gives a
 // document without sections. With `hold`, the finished file is not renamed: *hold receives it for the
 // caller to commit or drop.
-void build_official(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
-                    const std::filesystem::path& out, const RenderContext& ctx, const ProblemSet& problem,
-                    std::unique_ptr<AtomicOutput>* hold = nullptr);
+void build_official(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, const std::filesystem::path& out,
+                    const RenderContext& ctx, const ProblemSet& problem, std::unique_ptr<AtomicOutput>* hold = nullptr);
 
 }  // namespace terravid

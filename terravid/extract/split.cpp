@@ -1,7 +1,5 @@
 #include "terravid/extract/split.hpp"
 
-#include <zip.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -11,15 +9,17 @@
 #include <unordered_set>
 #include <utility>
 
+#include <zip.h>
+
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
 #include "terravid/base/io_error.hpp"
-#include "terravid/base/zip_reason.hpp"
-#include "terravid/extract/extract.hpp"
 #include "terravid/base/ordered_map.hpp"
 #include "terravid/base/ordered_work.hpp"
-#include "terravid/base/threads.hpp"
 #include "terravid/base/text.hpp"
+#include "terravid/base/threads.hpp"
+#include "terravid/base/zip_reason.hpp"
+#include "terravid/extract/extract.hpp"
 
 namespace terravid {
 
@@ -35,10 +35,8 @@ constexpr std::size_t kFilesPerFlush = 32;
 constexpr std::chrono::milliseconds kMaxFlushWait(200);
 
 bool is_name_char(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.' ||
-         c == '-';
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '.' || c == '-';
 }
-
 
 struct OutputUnit {
   std::string label;
@@ -169,8 +167,8 @@ std::string _safe_name(const std::optional<std::string_view>& s) {
   return out.substr(a, out.find_last_not_of('-') - a + 1);
 }
 
-std::vector<fs::path> split_paths(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
-                                  const fs::path& outdir, SplitMode mode) {
+std::vector<fs::path> split_paths(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, const fs::path& outdir,
+                                  SplitMode mode) {
   std::vector<fs::path> paths;
   for (PlannedFile& f : plan(dzialki, meta, outdir, mode)) paths.push_back(std::move(f.path));
   return paths;
@@ -190,10 +188,9 @@ fs::path split_zip_path(const fs::path& outdir) {
   return dir.string() + ".zip";
 }
 
-std::vector<fs::path> build_split(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
-                                  const fs::path& outdir, const RenderContext& ctx, const ProblemSet& problem,
-                                  SplitMode mode, bool make_zip, const SplitProgress& progress_cb,
-                                  const SplitLog& log) {
+std::vector<fs::path> build_split(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, const fs::path& outdir,
+                                  const RenderContext& ctx, const ProblemSet& problem, SplitMode mode, bool make_zip,
+                                  const SplitProgress& progress_cb, const SplitLog& log) {
   // Refused before any file is written: a run that cannot end with its archive does not start.
   const fs::path zip_path = make_zip ? split_zip_path(outdir) : fs::path();
   make_folder(outdir);

@@ -39,8 +39,7 @@ std::vector<std::filesystem::path> build_split(const std::vector<Parcel>& dzialk
 
 // The paths of the PDF files that build_split writes for the same parcels, folder and mode, in order.
 std::vector<std::filesystem::path> split_paths(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
-                                               const std::filesystem::path& outdir,
-                                               SplitMode mode = SplitMode::jrg);
+                                               const std::filesystem::path& outdir, SplitMode mode = SplitMode::jrg);
 
 // The archive path of a split into `outdir`: the folder without trailing separators, normalised, plus
 // ".zip". Throws Error for a folder that has no name to give (a file-system root).

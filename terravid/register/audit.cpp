@@ -18,12 +18,19 @@ struct AuditedType {
   Names pomijane;
 };
 
-constexpr std::string_view kParcelRead[] = {
-    "iddzialki", "geometria", "poleewidencyjne", "klasouzytek", "jrg", "jrg2", "adresdzialki", "numerkw",
-    "numerksiegiwieczystej", "dokumentwlasnosci", "dodatkoweinformacje"};
-constexpr std::string_view kParcelSkipped[] = {"rodzajgruntu",     "lokalizacjadzialki",
-                                               "operattechniczny2", "zmianadotyczy",
-                                               "dokladnoscreprezentacjipola", "punktgranicydzialki"};
+constexpr std::string_view kParcelRead[] = {"iddzialki",
+                                            "geometria",
+                                            "poleewidencyjne",
+                                            "klasouzytek",
+                                            "jrg",
+                                            "jrg2",
+                                            "adresdzialki",
+                                            "numerkw",
+                                            "numerksiegiwieczystej",
+                                            "dokumentwlasnosci",
+                                            "dodatkoweinformacje"};
+constexpr std::string_view kParcelSkipped[] = {"rodzajgruntu",  "lokalizacjadzialki",          "operattechniczny2",
+                                               "zmianadotyczy", "dokladnoscreprezentacjipola", "punktgranicydzialki"};
 constexpr std::string_view kPropertyRead[] = {"nazwaulicy", "numerporzadkowy", "numerlokalu", "nazwamiejscowosci"};
 constexpr std::string_view kPropertySkipped[] = {"idmiejscowosci", "idnazwyulicy", "kodpocztowy2", "geometria"};
 constexpr std::string_view kAddressRead[] = {"ulica", "numerporzadkowy", "numerlokalu", "kodpocztowy", "miejscowosc"};
@@ -37,11 +44,18 @@ constexpr AuditedType kAudytPola[] = {
     {"egb_adresstalegopobytu", kAddressRead, kAddressSkipped},
 };
 
-constexpr std::string_view kAudytTechniczne[] = {
-    "lokalnyid",          "przestrzennazw",      "wersjaid",     "idiip",
-    "startobiekt",        "koniecobiekt",        "startwersjaobiekt",
-    "koniecwersjaobiekt", "koniecwersjiobiektu", "czyzmiana",    "podstawautworzeniaobiektu",
-    "podstawautworzeniawersjiobiektu"};
+constexpr std::string_view kAudytTechniczne[] = {"lokalnyid",
+                                                 "przestrzennazw",
+                                                 "wersjaid",
+                                                 "idiip",
+                                                 "startobiekt",
+                                                 "koniecobiekt",
+                                                 "startwersjaobiekt",
+                                                 "koniecwersjaobiekt",
+                                                 "koniecwersjiobiektu",
+                                                 "czyzmiana",
+                                                 "podstawautworzeniaobiektu",
+                                                 "podstawautworzeniawersjiobiektu"};
 
 bool in(Names names, std::string_view lower) { return std::find(names.begin(), names.end(), lower) != names.end(); }
 

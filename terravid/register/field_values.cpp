@@ -41,8 +41,9 @@ double coordinate(std::string_view v, Node n) {
   auto x = plain_decimal(v);
   if (!x) x = parse_float(v);
   // NaN would pass every later comparison unnoticed; infinity shows as an infinite jump.
-  if (!x || std::isnan(*x)) throw CoordinateError("Nieprawidłowa współrzędna w linii " + std::to_string(line_of(n)) + ": „" +
-                                std::string(v) + "\"");
+  if (!x || std::isnan(*x))
+    throw CoordinateError("Nieprawidłowa współrzędna w linii " + std::to_string(line_of(n)) + ": „" + std::string(v) +
+                          "\"");
   return *x;
 }
 
@@ -102,8 +103,7 @@ void add_points(Node n, Outline& pts) {
     if (k && *k > 2) dim = static_cast<std::size_t>(*k);
   }
   pts.reserve(pts.size() + v.size() / dim);
-  for (std::size_t i = 0; i + dim <= v.size(); i += dim)
-    pts.emplace_back(coordinate(v[i], n), coordinate(v[i + 1], n));
+  for (std::size_t i = 0; i + dim <= v.size(); i += dim) pts.emplace_back(coordinate(v[i], n), coordinate(v[i + 1], n));
 }
 
 Outline poslist(Node el) {

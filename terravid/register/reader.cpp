@@ -173,20 +173,51 @@ class Reader final : public ObjectSink {
       return;
     }
     switch (static_cast<Kind>(kind)) {
-      case kOsoba: read_person(el); break;
-      case kInstytucja: read_institution(el); break;
-      case kAdresPodmiotu: audit_.visit(el); read_subject_address(el); break;
-      case kMalzenstwo: read_marriage(el); break;
-      case kGrupowy: read_group(el); break;
-      case kAdresNieruchomosci: audit_.visit(el); read_property_address(el); break;
-      case kJrg: read_unit(el); break;
-      case kJrInne: read_other_unit(el); break;
-      case kUdzialWlasnosci: read_share(el, true); break;
-      case kUdzialWladaniu: read_share(el, false); break;
-      case kObreb: read_precinct(el); break;
-      case kJednostkaEwid: read_area(el); break;
-      case kDzialka: audit_.visit(el); read_parcel(el); break;
-      case kBudynek: read_building(el); break;
+      case kOsoba:
+        read_person(el);
+        break;
+      case kInstytucja:
+        read_institution(el);
+        break;
+      case kAdresPodmiotu:
+        audit_.visit(el);
+        read_subject_address(el);
+        break;
+      case kMalzenstwo:
+        read_marriage(el);
+        break;
+      case kGrupowy:
+        read_group(el);
+        break;
+      case kAdresNieruchomosci:
+        audit_.visit(el);
+        read_property_address(el);
+        break;
+      case kJrg:
+        read_unit(el);
+        break;
+      case kJrInne:
+        read_other_unit(el);
+        break;
+      case kUdzialWlasnosci:
+        read_share(el, true);
+        break;
+      case kUdzialWladaniu:
+        read_share(el, false);
+        break;
+      case kObreb:
+        read_precinct(el);
+        break;
+      case kJednostkaEwid:
+        read_area(el);
+        break;
+      case kDzialka:
+        audit_.visit(el);
+        read_parcel(el);
+        break;
+      case kBudynek:
+        read_building(el);
+        break;
     }
   }
 
@@ -199,8 +230,13 @@ class Reader final : public ObjectSink {
   void read_person(Node el) {
     Text f[7];
     ctexts(el,
-           {{"lokalnyid"}, {"pierwszeimie"}, {"drugieimie"}, {"pierwszyczlonnazwiska"}, {"drugiczlonnazwiska"},
-            {"imieojca"}, {"imiematki"}},
+           {{"lokalnyid"},
+            {"pierwszeimie"},
+            {"drugieimie"},
+            {"pierwszyczlonnazwiska"},
+            {"drugiczlonnazwiska"},
+            {"imieojca"},
+            {"imiematki"}},
            f);
     std::string key = key_of(f[0]);
     if (key.empty()) return;
@@ -210,7 +246,8 @@ class Reader final : public ObjectSink {
     std::string nazwa = std::string(strip(nz + " " + im));
     if (!rodzice.empty()) nazwa += " (" + rodzice + ")";
     if (nazwa.empty()) nazwa = kPlaceholderPerson;
-    Text href = _href_child(el, {"adreszameldowania", "adresosobyfizycznej", "adresstalegopobytu", "adreskorespondencyjnyof"});
+    Text href =
+        _href_child(el, {"adreszameldowania", "adresosobyfizycznej", "adresstalegopobytu", "adreskorespondencyjnyof"});
     osoby_.insert_or_assign(key, Subject{std::move(nazwa), "", std::move(href), "adres"});
   }
 
@@ -384,7 +421,7 @@ class Reader final : public ObjectSink {
   OrderedMap<std::string, std::string> je_name_;
   std::vector<Parcel> dzialki_;
   std::vector<std::vector<Parcel>> later_dzialki_;  // of the parts absorbed, joined by finish
-  std::deque<Text> adres_refs_;  // per parcel: its property-address link
+  std::deque<Text> adres_refs_;                     // per parcel: its property-address link
   std::vector<Outline> budynki_;
   FieldAudit audit_;
   long n_archived_ = 0;
@@ -545,12 +582,12 @@ Register Reader::finish(const std::optional<XmlProblem>& damage) {
     // The parser's sentence goes on after a dash, without its full stop.
     std::string_view why = damage->message;
     if (why.ends_with('.')) why.remove_suffix(1);
-    out.meta.warnings.push_back("Plik GML jest uszkodzony (linia " + std::to_string(damage->line) + "): " +
-                                std::string(why) + " — część danych mogła zostać pominięta.");
+    out.meta.warnings.push_back("Plik GML jest uszkodzony (linia " + std::to_string(damage->line) +
+                                "): " + std::string(why) + " — część danych mogła zostać pominięta.");
   }
   if (n_archived_ > 0)
-    out.meta.warnings.push_back("Pominięto archiwalne wersje obiektów (z datą koniecWersjaObiekt): " +
-                                std::to_string(n_archived_) + ".");
+    out.meta.warnings.push_back(
+        "Pominięto archiwalne wersje obiektów (z datą koniecWersjaObiekt): " + std::to_string(n_archived_) + ".");
   for (std::string& w : _sanity_check(dzialki_, jrg_, osoby, inst, n_ud, n_ud_link, n_ud_inne))
     out.meta.warnings.push_back(std::move(w));
   for (std::string& w : _audyt_pokrycia(out.meta.audyt)) out.meta.warnings.push_back(std::move(w));

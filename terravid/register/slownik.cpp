@@ -1,7 +1,5 @@
 #include "terravid/register/slownik.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -14,6 +12,8 @@
 #include <system_error>
 #include <unordered_map>
 #include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "terravid/base/error.hpp"
 #include "terravid/base/io_error.hpp"
@@ -46,7 +46,8 @@ std::string read_whole(const std::filesystem::path& path) {
 std::vector<std::pair<std::string, std::string>> read_labels(const std::filesystem::path& path) {
   std::string data = read_whole(path);
   // The JSON reader would skip a byte-order mark without a word; the file must not have one.
-  if (data.rfind("\xEF\xBB\xBF", 0) == 0) throw Error("plik zaczyna się znacznikiem BOM (zapisz go jako UTF-8 bez BOM)");
+  if (data.rfind("\xEF\xBB\xBF", 0) == 0)
+    throw Error("plik zaczyna się znacznikiem BOM (zapisz go jako UTF-8 bez BOM)");
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(data);
@@ -115,8 +116,7 @@ struct Section {
 // Sort key of a code: its value when it is all digits (any length), else 0; then the code itself.
 struct CodeOrder {
   static std::string_view value(std::string_view code) {
-    if (code.empty() || !std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      return "0";
+    if (code.empty() || !std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; })) return "0";
     std::size_t nz = code.find_first_not_of('0');
     return nz == std::string_view::npos ? "0" : code.substr(nz);
   }
@@ -153,7 +153,8 @@ class CodeReport final : public ObjectSink {
     switch (kind) {
       case kPerson: {
         std::optional<std::string> f[5];
-        ctexts(el, {{"lokalnyid"}, {"pierwszyczlonnazwiska"}, {"drugiczlonnazwiska"}, {"pierwszeimie"}, {"drugieimie"}}, f);
+        ctexts(el, {{"lokalnyid"}, {"pierwszyczlonnazwiska"}, {"drugiczlonnazwiska"}, {"pierwszeimie"}, {"drugieimie"}},
+               f);
         std::string nazwa(strip(join_nonempty({f[1], f[2]}, " ") + " " + join_nonempty({f[3], f[4]}, " ")));
         name(f[0], nazwa.empty() ? "Osoba fizyczna" : nazwa);
         break;
@@ -223,7 +224,8 @@ class CodeReport final : public ObjectSink {
   }
 
   std::unordered_map<std::string, std::string> names_;
-  Section sections_[2] = {{"WŁADANIE (rodzajWladania)", "rodzajWladania", {}}, {"WŁASNOŚĆ (rodzajPrawa)", "rodzajPrawa", {}}};
+  Section sections_[2] = {{"WŁADANIE (rodzajWladania)", "rodzajWladania", {}},
+                          {"WŁASNOŚĆ (rodzajPrawa)", "rodzajPrawa", {}}};
 };
 
 }  // namespace

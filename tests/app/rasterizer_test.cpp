@@ -1,9 +1,6 @@
 #include "app/logic/rasterizer.hpp"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
 #include <fontconfig/fontconfig.h>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +8,10 @@
 #include <fstream>
 #include <limits>
 #include <thread>
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <gtest/gtest.h>
 
 namespace terravid::app {
 namespace {
@@ -25,9 +26,7 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Rgb& c) {
-  return os << "(" << c.r << "," << c.g << "," << c.b << ")";
-}
+std::ostream& operator<<(std::ostream& os, const Rgb& c) { return os << "(" << c.r << "," << c.g << "," << c.b << ")"; }
 
 Rgb pixel(const RasterImage& img, int x, int y) {
   const std::size_t i = (static_cast<std::size_t>(y) * img.width + x) * 3;
@@ -66,8 +65,7 @@ class RasterizerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("rasterizer_test_" + std::to_string(::getpid()) + "_" + info->name());
+    dir_ = fs::temp_directory_path() / ("rasterizer_test_" + std::to_string(::getpid()) + "_" + info->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -119,7 +117,7 @@ TEST_F(RasterizerTest, ARenderIsThePageTimesTheZoomInPackedRgbOnWhite) {
     double zoom;
     int width, height;
   };
-  constexpr Case kCases[] = {{0, 1.0, 200, 120}, {0, 2.0, 400, 240}, {0, 0.3, 60, 36},
+  constexpr Case kCases[] = {{0, 1.0, 200, 120}, {0, 2.0, 400, 240},   {0, 0.3, 60, 36},
                              {1, 1.0, 596, 842}, {1, 2.0, 1191, 1684}, {1, 3.0, 1786, 2526}};
   for (const Case& c : kCases) {
     SCOPED_TRACE("page " + std::to_string(c.page) + " zoom " + std::to_string(c.zoom));

@@ -1,8 +1,8 @@
 #include "gml_inspector/helpers.hpp"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "terravid/base/text.hpp"
 
@@ -26,10 +26,11 @@ TEST(ReadHeaderComment, TakesEachKeyAfterItsColon) {
       {"Dane:", {}},
       {"Dane:\n\n", {}},
       {"Dane:\n\nDane: drugie", {{"Dane", "Dane: drugie"}}},  // blanks after the colon span lines
-      {"Dane i Dane: drugie", {{"Dane", "drugie"}}},        // the first place where the pattern holds
-      {"MetaDane: x", {{"Dane", "x"}}},                  // also inside a longer word
-      {"dane: x", {}},                                    // case matters
-      {"Czas eksportu:\t2024-01-01 10:00 - -\nEksporter: E", {{"Eksporter", "E"}, {"Czas eksportu", "2024-01-01 10:00 -"}}},
+      {"Dane i Dane: drugie", {{"Dane", "drugie"}}},          // the first place where the pattern holds
+      {"MetaDane: x", {{"Dane", "x"}}},                       // also inside a longer word
+      {"dane: x", {}},                                        // case matters
+      {"Czas eksportu:\t2024-01-01 10:00 - -\nEksporter: E",
+       {{"Eksporter", "E"}, {"Czas eksportu", "2024-01-01 10:00 -"}}},
       {"<a srsName=\"\"/><b srsName=\"EPSG:2180\"/><c srsName=\"EPSG:2177\"/>", {{"CRS (pierwszy)", "EPSG:2180"}}},
       {"<a srsName=\"EPSG:2180/>", {}},
       {"Kod licencji: L1\n<x srsName=\" a b \"/>", {{"Kod licencji", "L1"}, {"CRS (pierwszy)", " a b "}}},

@@ -1,6 +1,4 @@
 // The tool run as a program: exit status, standard output, error stream and the files it leaves.
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +7,9 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/test_files.hpp"
 
@@ -34,9 +35,8 @@ struct Outcome {
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("gml_inspector_program_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("gml_inspector_program_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::copy_file(kGolden, dir_ / "dane.gml");
@@ -126,8 +126,10 @@ TEST_F(ProgramTest, ExitStatusesAndMessages) {
       {{"tekst.gml"}, 1, "Plik tekst.gml nie zawiera żadnego elementu XML", "\n"},
       {{"folder"}, 1, "Nie można odczytać pliku „folder\": to jest folder.\n", ""},
       {{"atrybuty.gml"}, 1, "Element w linii 4 ma więcej niż 256 atrybutów; takich plików program nie wczytuje.\n", ""},
-      {{(regress / "encja-nieparsowana.gml").string()}, 1,
-       "Plik zawiera deklarację encji XML „plan\"; takich plików program ze względów bezpieczeństwa nie wczytuje.\n", ""},
+      {{(regress / "encja-nieparsowana.gml").string()},
+       1,
+       "Plik zawiera deklarację encji XML „plan\"; takich plików program ze względów bezpieczeństwa nie wczytuje.\n",
+       ""},
   };
   const std::string original = slurp(dir_ / "dane.gml");
   for (const auto& c : kCases) {

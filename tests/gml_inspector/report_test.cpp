@@ -1,11 +1,11 @@
 #include "gml_inspector/report.hpp"
 
-#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include "gml_inspector/checklist.hpp"
 #include "gml_inspector/cli.hpp"
@@ -36,7 +36,8 @@ class TempDir {
  public:
   TempDir() {
     static int made = 0;
-    path_ = fs::temp_directory_path() / ("gml_inspector_report_test_" + std::to_string(::getpid()) + "_" + std::to_string(++made));
+    path_ = fs::temp_directory_path() /
+            ("gml_inspector_report_test_" + std::to_string(::getpid()) + "_" + std::to_string(++made));
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
@@ -52,8 +53,8 @@ TEST(Report, GoldenMarkdownAndJsonWithAFixedClock) {
   TempDir dir;
   const std::string md = (dir / "raport.md").string(), json = (dir / "raport.json").string();
   std::ostringstream out, err;
-  int status = run("gml_inspector", {(kData / "golden" / "input.gml").string(), "-o", md, "--json", json}, out, err,
-                   fixed_time);
+  int status =
+      run("gml_inspector", {(kData / "golden" / "input.gml").string(), "-o", md, "--json", json}, out, err, fixed_time);
   ASSERT_EQ(status, 0) << err.str();
   EXPECT_EQ(err.str(), "");
   const std::string want_md = slurp(kData / "golden" / "expected.md");
@@ -98,8 +99,9 @@ c</opis><poleEwidencyjne>10</poleEwidencyjne></EGB_DzialkaEwidencyjna>
   // A key type with links but no value fields: a link row, no field table.
   EXPECT_NE(md.find("| egb_budynek | a | 1/1 | ??? (1) |\n"), std::string::npos);
   EXPECT_EQ(md.find("### egb_budynek"), std::string::npos);
-  EXPECT_NE(md.find("### egb_dzialkaewidencyjna  (n=2)\n\n| Pole | Pokrycie | Atrybuty | Przykłady |\n|---|---:|---|---|\n"),
-            std::string::npos);
+  EXPECT_NE(
+      md.find("### egb_dzialkaewidencyjna  (n=2)\n\n| Pole | Pokrycie | Atrybuty | Przykłady |\n|---|---:|---|---|\n"),
+      std::string::npos);
   EXPECT_NE(md.find("| pole | 1/2 | uom=ha, uom=m2 | 1; 2 |\n"), std::string::npos);
   EXPECT_NE(md.find("| opis | 1/2 |  | a\\|b c |\n"), std::string::npos);
   EXPECT_NE(build_json(in).find("\"atrybuty\": [\n          \"uom=ha\",\n          \"uom=m2\"\n        ]"),
@@ -126,7 +128,8 @@ TEST(Report, ConclusionsFollowTheChecklist) {
     in.checklist.insert_or_assign("Numer KW w pliku", c.kw);
     in.checklist.insert_or_assign("Adres działki/nieruchomości (niepusty)", c.adres);
     std::string md = build_markdown(in, "x.gml", "");
-    EXPECT_NE(md.find("\n- Grupowanie: po **jednostce rejestrowej** (7 JRG); nagłówek per **obręb**.\n"), std::string::npos);
+    EXPECT_NE(md.find("\n- Grupowanie: po **jednostce rejestrowej** (7 JRG); nagłówek per **obręb**.\n"),
+              std::string::npos);
     EXPECT_NE(md.find("\n- Powierzchnie w **m2** — przeliczać na ha w wypisie.\n"), std::string::npos);
     EXPECT_EQ(md.find("Brak numeru KW") != std::string::npos, c.want_kw);
     EXPECT_EQ(md.find("Adres działki pusty") != std::string::npos, c.want_adres);
@@ -140,8 +143,9 @@ TEST(Report, AnomalySection) {
   std::string md = build_markdown(in, "x.gml", "");
   EXPECT_NE(md.find("## 6. Wykryte anomalie\n\nŁącznie: **2**\n\n- dz. `12/3`: suma\n- dz. `?`: skok\n\n## 7."),
             std::string::npos);
-  EXPECT_NE(build_json(in).find("\"anomalie\": [\n    {\n      \"dzialka\": \"12/3\",\n      \"opis\": \"suma\"\n    },"),
-            std::string::npos);
+  EXPECT_NE(
+      build_json(in).find("\"anomalie\": [\n    {\n      \"dzialka\": \"12/3\",\n      \"opis\": \"suma\"\n    },"),
+      std::string::npos);
 }
 
 TEST(Report, StampHasNoSeconds) { EXPECT_EQ(format_stamp(fixed_time()), "2025-03-01 12:30"); }

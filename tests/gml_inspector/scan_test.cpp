@@ -54,20 +54,23 @@ TEST(Scan, CountsEveryEgbElementAndKeepsKeyTypesInFirstSeenOrder) {
 }
 
 TEST(Scan, LinkTargetsComeFromTheObjectsThatCarryTheGuid) {
-  const std::string body =
-      "<egb:EGB_Budynek>" + id(kG1) + "</egb:EGB_Budynek>" +
-      // The later object with the same GUID wins.
-      "<egb:EGB_LokalSamodzielny>" + id(kG1) + "</egb:EGB_LokalSamodzielny>" +
-      // An object whose subtree names a nested object's GUID first gets no entry of its own.
-      "<egb:EGB_JednostkaRejestrowaGruntow><egb:EGB_Inne>" + id(kG2) + "</egb:EGB_Inne>" + id(kG3) +
-      "</egb:EGB_JednostkaRejestrowaGruntow>" +
-      R"(<egb:EGB_DzialkaEwidencyjna>
-        <egb:a xlink:href="urn:)" + std::string(kG1) + R"("/>
-        <egb:a xlink:href="urn:)" + std::string(kG2) + R"("/>
-        <egb:a xlink:href="urn:)" + std::string(kG3) + R"("/>
+  const std::string body = "<egb:EGB_Budynek>" + id(kG1) + "</egb:EGB_Budynek>" +
+                           // The later object with the same GUID wins.
+                           "<egb:EGB_LokalSamodzielny>" + id(kG1) + "</egb:EGB_LokalSamodzielny>" +
+                           // An object whose subtree names a nested object's GUID first gets no entry of its own.
+                           "<egb:EGB_JednostkaRejestrowaGruntow><egb:EGB_Inne>" + id(kG2) + "</egb:EGB_Inne>" +
+                           id(kG3) + "</egb:EGB_JednostkaRejestrowaGruntow>" +
+                           R"(<egb:EGB_DzialkaEwidencyjna>
+        <egb:a xlink:href="urn:)" +
+                           std::string(kG1) + R"("/>
+        <egb:a xlink:href="urn:)" +
+                           std::string(kG2) + R"("/>
+        <egb:a xlink:href="urn:)" +
+                           std::string(kG3) + R"("/>
         <egb:b xlink:href="bez-guid"/>
         <egb:b xlink:href="urn:99999999-aaaa-4000-8000-000000000009"/>
-        <egb:c o:HREF="x&amp;)" + std::string(kG1) + R"(">tekst linku</egb:c>
+        <egb:c o:HREF="x&amp;)" +
+                           std::string(kG1) + R"(">tekst linku</egb:c>
         <egb:d xlink:href="">wartość</egb:d>
         <egb:d><egb:e/></egb:d>
       </egb:EGB_DzialkaEwidencyjna>)";
@@ -103,7 +106,7 @@ TEST(Scan, FieldsCountTheFirstOccurrenceInEachObject) {
   EXPECT_EQ(field(st, dz, "pusty").n, 0);
   EXPECT_TRUE(field(st, dz, "pusty").samples.empty());
   EXPECT_EQ(field(st, dz, "pole").attrs, (std::set<std::string>{"uom=ha", "uom=m2"}));
-  EXPECT_EQ(field(st, dz, "uwagi").n, -1);     // a comment child makes it no leaf
+  EXPECT_EQ(field(st, dz, "uwagi").n, -1);      // a comment child makes it no leaf
   EXPECT_EQ(field(st, dz, "lokalnyid").n, -1);  // technical fields are left out
   EXPECT_EQ(field(st, dz, "wersjaid").n, -1);
   // The nested land-use class is walked as part of the parcel and as an object of its own.
@@ -262,7 +265,8 @@ TEST(Anomalies, AreaAndOutlineRules) {
     std::vector<Anomaly> want;
   };
   const Case kCases[] = {
-      {"no identifier", parcel("<egb:poleEwidencyjne>100</egb:poleEwidencyjne>" + uses({"50"})),
+      {"no identifier",
+       parcel("<egb:poleEwidencyjne>100</egb:poleEwidencyjne>" + uses({"50"})),
        {{"?", "suma użytków 0.0050 ≠ pole 0.0100 ha"}}},
       {"number after the last dot, blanks kept",
        parcel("<egb:idDzialki></egb:idDzialki><egb:idDzialki>1.2.7 </egb:idDzialki>" + pos({"0 0", "0 2000"})),
@@ -270,17 +274,21 @@ TEST(Anomalies, AreaAndOutlineRules) {
       {"zero area", parcel(id + "<egb:poleEwidencyjne>0</egb:poleEwidencyjne>" + uses({"50"})), {}},
       {"no area", parcel(id + "<egb:poleEwidencyjne></egb:poleEwidencyjne>" + uses({"50"})), {}},
       {"classes without area",
-       parcel(id + "<egb:poleEwidencyjne>100</egb:poleEwidencyjne><egb:EGB_Klasouzytek/>" + uses({""})), {}},
+       parcel(id + "<egb:poleEwidencyjne>100</egb:poleEwidencyjne><egb:EGB_Klasouzytek/>" + uses({""})),
+       {}},
       {"hectares with a comma",
-       parcel(id + "<egb:poleEwidencyjne uom=\"HA\">0,2000</egb:poleEwidencyjne>" + uses({"2000"})), {}},
+       parcel(id + "<egb:poleEwidencyjne uom=\"HA\">0,2000</egb:poleEwidencyjne>" + uses({"2000"})),
+       {}},
       {"m2 unit is square metres",
        parcel(id + "<egb:poleEwidencyjne uom=\"m2\">0,2000</egb:poleEwidencyjne>" + uses({"2000"})),
        {{"123/4", "suma użytków 0.2000 ≠ pole 0.0000 ha"}}},
       {"within 0.5 %", parcel(id + "<egb:poleEwidencyjne>2000</egb:poleEwidencyjne>" + uses({"2000", "10"})), {}},
-      {"beyond 0.5 %", parcel(id + "<egb:poleEwidencyjne>2000</egb:poleEwidencyjne>" + uses({"2000", "10.5"})),
+      {"beyond 0.5 %",
+       parcel(id + "<egb:poleEwidencyjne>2000</egb:poleEwidencyjne>" + uses({"2000", "10.5"})),
        {{"123/4", "suma użytków 0.2011 ≠ pole 0.2000 ha"}}},
       {"1 m2 below 200 m2", parcel(id + "<egb:poleEwidencyjne>150</egb:poleEwidencyjne>" + uses({"151"})), {}},
-      {"beyond 1 m2", parcel(id + "<egb:poleEwidencyjne>150</egb:poleEwidencyjne>" + uses({"151.1"})),
+      {"beyond 1 m2",
+       parcel(id + "<egb:poleEwidencyjne>150</egb:poleEwidencyjne>" + uses({"151.1"})),
        {{"123/4", "suma użytków 0.0151 ≠ pole 0.0150 ha"}}},
       {"every area of a class counts",
        parcel(id + "<egb:poleEwidencyjne uom=\"ha\">0.0100</egb:poleEwidencyjne>"
@@ -288,7 +296,8 @@ TEST(Anomalies, AreaAndOutlineRules) {
                    "</egb:powierzchnia></egb:EGB_Klasouzytek>"),
        {{"123/4", "suma użytków 0.0120 ≠ pole 0.0100 ha"}}},
       {"step of exactly 1000", parcel(id + pos({"0 0", "600 800"})), {}},
-      {"step rounds to whole metres", parcel(id + pos({"0 0", "1000.4 0", "1000.4 1"})),
+      {"step rounds to whole metres",
+       parcel(id + pos({"0 0", "1000.4 0", "1000.4 1"})),
        {{"123/4", "podejrzany punkt geometrii (skok 1000 m)"}}},
       {"half to even", parcel(id + pos({"0 0", "1001.5 0"})), {{"123/4", "podejrzany punkt geometrii (skok 1002 m)"}}},
       {"posList is not read", parcel(id + "<gml:posList>0 0 5000 5000</gml:posList>"), {}},
@@ -301,18 +310,21 @@ TEST(Anomalies, AreaAndOutlineRules) {
       {"area that is no number",
        parcel(id + "<egb:poleEwidencyjne>12,5,0</egb:poleEwidencyjne>" + uses({"10"}) + pos({"0 0", "0 2000"})),
        {{"123/4", "nieczytelna wartość pola: „12,5,0\""}, {"123/4", "podejrzany punkt geometrii (skok 2000 m)"}}},
-      {"blank area", parcel(id + "<egb:poleEwidencyjne>100</egb:poleEwidencyjne>" + uses({" \n "})),
+      {"blank area",
+       parcel(id + "<egb:poleEwidencyjne>100</egb:poleEwidencyjne>" + uses({" \n "})),
        {{"123/4", "nieczytelna wartość pola: „\""}}},
-      {"coordinates with commas", parcel(id + pos({"0 0", "1,5 2,5", "0 5000"})),
+      {"coordinates with commas",
+       parcel(id + pos({"0 0", "1,5 2,5", "0 5000"})),
        {{"123/4", "nieczytelna wartość współrzędnej: „1,5\""}}},
-      {"NaN is no coordinate", parcel(id + pos({"0 0", "1 NaN", "0 5000"})),
+      {"NaN is no coordinate",
+       parcel(id + pos({"0 0", "1 NaN", "0 5000"})),
        {{"123/4", "nieczytelna wartość współrzędnej: „NaN\""}}},
       {"an absurd area prints in short form",
        parcel(id + "<egb:poleEwidencyjne>1e300</egb:poleEwidencyjne>" + uses({"500"}) + pos({"0 0", "0 1e100"})),
        {{"123/4", "suma użytków 0.0500 ≠ pole 1e+296 ha"}, {"123/4", "podejrzany punkt geometrii (skok 1e+100 m)"}}},
       {"nested parcels in document order",
-       parcel("<egb:idDzialki>x.1</egb:idDzialki>" + parcel("<egb:idDzialki>x.2</egb:idDzialki>" + pos({"0 0", "0 3000"})) +
-              pos({"0 0", "0 4000"})),
+       parcel("<egb:idDzialki>x.1</egb:idDzialki>" +
+              parcel("<egb:idDzialki>x.2</egb:idDzialki>" + pos({"0 0", "0 3000"})) + pos({"0 0", "0 4000"})),
        {{"1", "podejrzany punkt geometrii (skok 4000 m)"}, {"2", "podejrzany punkt geometrii (skok 3000 m)"}}},
   };
   for (const auto& c : kCases) {
@@ -330,9 +342,12 @@ TEST(Scan, EveryTextIsValidUtf8AndOnlyBadBytesAreReplaced) {
   const Statistics st = scan(
       "<egb:EGB_DzialkaEwidencyjna><egb:numerKW>WA1W/\xff\xfe\xc3(1</egb:numerKW>"
       "<egb:poleEwidencyjne uom=\"ha\xff\xfe\xc3(\">x</egb:poleEwidencyjne>"
-      "<egb:uwagi\xff\xfe>t</egb:uwagi\xff\xfe><egb:idDzialki>1.2." + number + "</egb:idDzialki>"
+      "<egb:uwagi\xff\xfe>t</egb:uwagi\xff\xfe><egb:idDzialki>1.2." +
+      number +
+      "</egb:idDzialki>"
       "</egb:EGB_DzialkaEwidencyjna>");
-  EXPECT_EQ(field(st, "egb_dzialkaewidencyjna", "numerkw").samples, std::vector<std::string>{"WA1W/\uFFFD\uFFFD\uFFFD(1"});
+  EXPECT_EQ(field(st, "egb_dzialkaewidencyjna", "numerkw").samples,
+            std::vector<std::string>{"WA1W/\uFFFD\uFFFD\uFFFD(1"});
   EXPECT_EQ(field(st, "egb_dzialkaewidencyjna", "poleewidencyjne").attrs,
             std::set<std::string>{"uom=ha\uFFFD\uFFFD\uFFFD("});
   EXPECT_EQ(field(st, "egb_dzialkaewidencyjna", "uwagi\uFFFD\uFFFD").n, 1);

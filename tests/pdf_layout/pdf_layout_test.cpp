@@ -1,7 +1,5 @@
 #include "pdf_layout/pdf_layout.hpp"
 
-#include <glib.h>
-#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +8,9 @@
 #include <functional>
 #include <sstream>
 #include <thread>
+
+#include <glib.h>
+#include <gtest/gtest.h>
 
 #include "tests/support/pdf_tools.hpp"
 
@@ -21,16 +22,17 @@ namespace fs = std::filesystem;
 const fs::path kDejaVu = DEJAVU_DIR;
 
 // Number of words of `line`, separated by single blanks.
-std::size_t split_words(const std::string& line) { return static_cast<std::size_t>(std::count(line.begin(), line.end(), ' ')) + 1; }
+std::size_t split_words(const std::string& line) {
+  return static_cast<std::size_t>(std::count(line.begin(), line.end(), ' ')) + 1;
+}
 
 // A scratch folder and a registry holding the DejaVu Sans family as "Sans".
 class Doc : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!pdf_tools::available()) GTEST_SKIP() << "poppler-utils (pdfinfo, pdffonts, pdftotext) not installed";
-    dir_ = fs::temp_directory_path() /
-           ("pdf_layout_test_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("pdf_layout_test_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     register_sans(fonts_);
@@ -99,8 +101,10 @@ TEST(RichTextTest, NestedStylesAddBoldAndItalicAndKeepTheInnerSizeAndColour) {
     std::optional<double> size;
     std::optional<Color> color;
   };
-  const Want want[] = {{"a", false, false, true, {}, {}},   {"b", false, true, true, {}, {}},
-                       {"c", false, false, true, 7.0, {}},  {"", true, false, false, {}, {}},
+  const Want want[] = {{"a", false, false, true, {}, {}},
+                       {"b", false, true, true, {}, {}},
+                       {"c", false, false, true, 7.0, {}},
+                       {"", true, false, false, {}, {}},
                        {"d", false, false, false, 9.0, red}};
   ASSERT_EQ(t.runs().size(), std::size(want));
   for (std::size_t i = 0; i < std::size(want); ++i) {
@@ -128,8 +132,8 @@ TEST_F(Doc, SeveralPagesCarryPropertiesEmbeddedSubsetsDecorationAndSplitTables) 
     c.restore_state();
   };
   std::vector<FlowablePtr> flow;
-  flow.push_back(paragraph(RichText("Dane: ") + bold("<b>&amp;") + italic(" Zażółć") + bold(italic(" gęślą jaźń")),
-                           style()));
+  flow.push_back(
+      paragraph(RichText("Dane: ") + bold("<b>&amp;") + italic(" Zażółć") + bold(italic(" gęślą jaźń")), style()));
   std::vector<std::vector<Cell>> rows;
   for (int i = 1; i <= 120; ++i)
     rows.push_back({{paragraph("Wiersz " + std::to_string(i), style(9))}, {paragraph("ŁĄKA", style(9))}});
@@ -229,7 +233,7 @@ TEST_F(Doc, LongTextBetweenLineBreaksIsBrokenWithinTheCellWidth) {
     const char* name;
     RichText text;
     Align align;
-    std::string want;   // the printed lines joined: by nothing, or by a blank when `whole_words`
+    std::string want;  // the printed lines joined: by nothing, or by a blank when `whole_words`
     bool whole_words;  // lines end between words only
   };
   const Case cases[] = {
@@ -257,7 +261,8 @@ TEST_F(Doc, LongTextBetweenLineBreaksIsBrokenWithinTheCellWidth) {
     EXPECT_EQ(got, c.want);
     // Every line but the last of a run is full: one more character or word would not fit.
     const auto& full = lines[lines.size() / 2];
-    const auto count = c.whole_words ? split_words(full.text) : static_cast<std::size_t>(g_utf8_strlen(full.text.c_str(), -1));
+    const auto count =
+        c.whole_words ? split_words(full.text) : static_cast<std::size_t>(g_utf8_strlen(full.text.c_str(), -1));
     const double unit = (full.x1 - full.x0) / static_cast<double>(count);
     EXPECT_GT(full.x1 - full.x0 + unit, inner) << full.text;
   }
@@ -302,8 +307,9 @@ TEST_F(Doc, ParagraphBeyondTheCharacterBoundIsRefusedAndWritesNothing) {
       EXPECT_NE(read(out), "poprzednia wersja");
     } catch (const Error& e) {
       EXPECT_TRUE(c.refused);
-      EXPECT_EQ(std::string(e.what()), "Tekst akapitu „" + std::string(40, 'X') + "…\" ma 2000001 znaków, a akapit "
-                                       "dokumentu PDF mieści najwyżej 2 000 000.");
+      EXPECT_EQ(std::string(e.what()), "Tekst akapitu „" + std::string(40, 'X') +
+                                           "…\" ma 2000001 znaków, a akapit "
+                                           "dokumentu PDF mieści najwyżej 2 000 000.");
       EXPECT_EQ(read(out), "poprzednia wersja");
     }
   }
@@ -379,9 +385,9 @@ TEST_F(Doc, TableIsCentredInTheFrameAlsoWhenWiderThanIt) {
 
 TEST_F(Doc, ParagraphAlignsItsLinesWithinItsWidth) {
   const double frame_left = mm(18) + 6, frame_right = A4_WIDTH - mm(18) - 6;
-  const auto w = by_text(build({paragraph("Lewy", style(10, Align::left)),
-                                paragraph("Środek", style(10, Align::center)),
-                                paragraph("Prawy", style(10, Align::right))}));
+  const auto w =
+      by_text(build({paragraph("Lewy", style(10, Align::left)), paragraph("Środek", style(10, Align::center)),
+                     paragraph("Prawy", style(10, Align::right))}));
   EXPECT_NEAR(w.at("Lewy").x0, frame_left, 0.6);
   EXPECT_NEAR((w.at("Środek").x0 + w.at("Środek").x1) / 2, A4_WIDTH / 2, 0.6);
   EXPECT_NEAR(w.at("Prawy").x1, frame_right, 0.6);
@@ -396,8 +402,8 @@ TEST_F(Doc, VerticalAlignmentPlacesShortCellAgainstTallNeighbour) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.beside);
     auto tall = paragraph(RichText("Jeden").br().add("Dwa").br().add("Trzy"), style());
-    const auto w = by_text(build({table({mm(50), mm(50)}, {{{tall}, {paragraph("X", style())}}},
-                                        {valign({{1, 0}, {1, 0}}, c.v)})}));
+    const auto w = by_text(
+        build({table({mm(50), mm(50)}, {{{tall}, {paragraph("X", style())}}}, {valign({{1, 0}, {1, 0}}, c.v)})}));
     EXPECT_NEAR(w.at("X").y1, w.at(c.beside).y1, 0.6);
   }
 }
@@ -405,9 +411,9 @@ TEST_F(Doc, VerticalAlignmentPlacesShortCellAgainstTallNeighbour) {
 TEST_F(Doc, NestedTableStartsAtTheCellPaddingEdgeAndKeepsItsWidth) {
   // Like a signature column: paragraphs centred over the column, a narrower table under them.
   auto inner = table({mm(80)}, {{{paragraph("Data", style())}}}, {line_below({}, 0.5, BLACK)});
-  auto t = table({mm(88), mm(90)},
-                 {{{paragraph("Lewa", style())}, {paragraph("Nad", style(10, Align::center)), inner}}},
-                 {left_padding({}, 0), right_padding({}, 0)});
+  auto t =
+      table({mm(88), mm(90)}, {{{paragraph("Lewa", style())}, {paragraph("Nad", style(10, Align::center)), inner}}},
+            {left_padding({}, 0), right_padding({}, 0)});
   const auto w = by_text(build({t}));
   const double left = A4_WIDTH / 2 - mm(89);
   EXPECT_NEAR(w.at("Lewa").x0, left, 0.6);
@@ -418,7 +424,8 @@ TEST_F(Doc, NestedTableStartsAtTheCellPaddingEdgeAndKeepsItsWidth) {
 
 TEST_F(Doc, SpanShowsItsFirstCellAcrossTheMergedColumns) {
   const auto w = by_text(build({table({mm(40), mm(40), mm(40)},
-                                      {{{paragraph("Scalona", style(10, Align::center))}, {paragraph("Ukryta", style())},
+                                      {{{paragraph("Scalona", style(10, Align::center))},
+                                        {paragraph("Ukryta", style())},
                                         {paragraph("Prawa", style())}}},
                                       {span({{0, 0}, {1, 0}}), grid({}, 0.5, BLACK)})}));
   const double left = A4_WIDTH / 2 - mm(60);
@@ -500,7 +507,9 @@ TEST_F(Doc, TextThatIsNotUtf8IsRefusedAndTheFileKept) {
   };
   const Case cases[] = {
       {"paragraph",
-       [&](const fs::path& out) { build_document(out, tpl(), {paragraph(RichText("ab\xff\xfe\xc3("), style())}, fonts_); },
+       [&](const fs::path& out) {
+         build_document(out, tpl(), {paragraph(RichText("ab\xff\xfe\xc3("), style())}, fonts_);
+       },
        "tekst dokumentu nie jest poprawnym tekstem UTF-8 (bajt 0xFF jako znak 3, po „ab\")."},
       {"on a later page, in a styled run",
        [&](const fs::path& out) {
@@ -553,8 +562,8 @@ TEST_F(Doc, FailedRenderingLeavesAnExistingFileAsItWas) {
   const fs::path ro = dir_ / "tylko_odczyt";
   fs::create_directory(ro);
   std::ofstream(ro / "wykaz.pdf") << "poprzednia wersja";
-  fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                          fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(ro, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(dir_, fs::perms::all);
   const pid_t child = ::fork();
   if (child == 0) {
@@ -594,8 +603,9 @@ TEST_F(Doc, RenderingsOnOneThreadSeeTheFontsOfTheirOwnRegistry) {
     std::string want;
   };
   const Step steps[] = {
-      {&fonts_, nullptr, "DejaVuSans"}, {&serif, nullptr, "DejaVuSerif"}, {&fonts_, nullptr, "DejaVuSans"},
-      {&later, "DejaVuSansMono.ttf", "DejaVuSansMono"}, {&serif, nullptr, "DejaVuSerif"},
+      {&fonts_, nullptr, "DejaVuSans"}, {&serif, nullptr, "DejaVuSerif"},
+      {&fonts_, nullptr, "DejaVuSans"}, {&later, "DejaVuSansMono.ttf", "DejaVuSansMono"},
+      {&serif, nullptr, "DejaVuSerif"},
   };
   int i = 0;
   for (const Step& st : steps) {
@@ -621,17 +631,32 @@ TEST_F(Doc, RendersOnTwoThreadsAtOnce) {
       for (int r = 0; r < 25; ++r)
         rows.push_back({{paragraph("Działka " + std::to_string(i) + "/" + std::to_string(r), style(8.5))},
                         {paragraph(bold("Zażółć") + italic(" gęślą jaźń"), style(8.5))}});
-      flow.push_back(keep_together({paragraph("Blok " + std::to_string(i), style(12)),
-                                    table({mm(50), mm(80)}, rows, {grid({}, 0.5, BLACK)})}));
+      flow.push_back(keep_together(
+          {paragraph("Blok " + std::to_string(i), style(12)), table({mm(50), mm(80)}, rows, {grid({}, 0.5, BLACK)})}));
     }
     DocumentTemplate t = tpl();
-    t.on_page = [](PageCanvas& c) { c.set_font("Sans", 9); c.draw_string(mm(18), mm(285), "Nagłówek"); };
+    t.on_page = [](PageCanvas& c) {
+      c.set_font("Sans", 9);
+      c.draw_string(mm(18), mm(285), "Nagłówek");
+    };
     build_document(out, t, std::move(flow), shared);
   };
   render(dir_ / "alone.pdf");
   std::exception_ptr err[2];
-  std::thread a([&] { try { render(dir_ / "a.pdf"); } catch (...) { err[0] = std::current_exception(); } });
-  std::thread b([&] { try { render(dir_ / "b.pdf"); } catch (...) { err[1] = std::current_exception(); } });
+  std::thread a([&] {
+    try {
+      render(dir_ / "a.pdf");
+    } catch (...) {
+      err[0] = std::current_exception();
+    }
+  });
+  std::thread b([&] {
+    try {
+      render(dir_ / "b.pdf");
+    } catch (...) {
+      err[1] = std::current_exception();
+    }
+  });
   a.join();
   b.join();
   ASSERT_FALSE(err[0] || err[1]);

@@ -101,13 +101,13 @@ inline JrgEntry road(int owners, int parcels = 3) {
   JrgEntry e;
   e.nr = "G1000";
   for (int i = 1; i <= owners; ++i) {
-    e.wlasc.push_back(share("1/" + std::to_string(owners), "współwłasność",
-                            {person("Współwłaściciel Drogi " + std::to_string(i),
-                                    "ul. Leśna " + std::to_string(i) + ", 26-060 Chęciny")}));
+    e.wlasc.push_back(share(
+        "1/" + std::to_string(owners), "współwłasność",
+        {person("Współwłaściciel Drogi " + std::to_string(i), "ul. Leśna " + std::to_string(i) + ", 26-060 Chęciny")}));
   }
   for (int i = 1; i <= parcels; ++i) {
-    e.dzialki.push_back(row(std::to_string(100 + i), "141201_1.0003." + std::to_string(100 + i), 800,
-                            {{"dr", "0.0800", "Drogi"}}));
+    e.dzialki.push_back(
+        row(std::to_string(100 + i), "141201_1.0003." + std::to_string(100 + i), 800, {{"dr", "0.0800", "Drogi"}}));
   }
   e.suma = 800.0 * parcels;
   e.slownie = "droga";

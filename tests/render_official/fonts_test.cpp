@@ -1,16 +1,17 @@
 #include "render_official/fonts.hpp"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 
-#include "tests/support/pdf_tools.hpp"
+#include <gtest/gtest.h>
+
 #include "render_official/constants.hpp"
 #include "render_official/page_decoration.hpp"
 #include "render_official/pdf_output.hpp"
 #include "terravid/base/error.hpp"
+#include "tests/support/pdf_tools.hpp"
 #include "version/version.hpp"
 
 namespace terravid {
@@ -41,8 +42,8 @@ class FontsTest : public ::testing::Test {
   }
 
   // A rendering as the extract makes it: fonts first, then a document of `pages` pages in that font.
-  std::string render(const fs::path& out, pdf_layout::FontRegistry& reg, const FontSearch& search,
-                     PageTexts texts = {}, int pages = 1) {
+  std::string render(const fs::path& out, pdf_layout::FontRegistry& reg, const FontSearch& search, PageTexts texts = {},
+                     int pages = 1) {
     const std::string font = _register_fonts(reg, search);
     pdf_layout::ParagraphStyle st;
     st.font = font;
@@ -55,8 +56,7 @@ class FontsTest : public ::testing::Test {
                                                pdf_layout::bold("Zażółć") + pdf_layout::italic(" gęślą jaźń"),
                                            st));
     }
-    write_pdf(out, extract_template("Tytuł (roboczy)", make_on_page(font, std::move(texts))), std::move(flow),
-              reg);
+    write_pdf(out, extract_template("Tytuł (roboczy)", make_on_page(font, std::move(texts))), std::move(flow), reg);
     return font;
   }
 
@@ -106,9 +106,8 @@ TEST_F(FontsTest, FourFacesBesideTheProgramGiveBodyEmbeddedAsSubsets) {
   const auto fonts = pdf_tools::fonts(out);
   for (const char* face : {"DejaVuSans", "DejaVuSans-Bold", "DejaVuSans-Oblique"}) {
     SCOPED_TRACE(face);
-    EXPECT_TRUE(std::any_of(fonts.begin(), fonts.end(), [&](const auto& r) {
-      return r.embedded && r.subset && r.name.substr(7) == face;
-    }));
+    EXPECT_TRUE(std::any_of(fonts.begin(), fonts.end(),
+                            [&](const auto& r) { return r.embedded && r.subset && r.name.substr(7) == face; }));
   }
 }
 
@@ -124,9 +123,17 @@ TEST_F(FontsTest, LookupFindsFacesOrFallsBackToHelvetica) {
   const std::vector<const char*> all = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",
                                         "DejaVuSans-BoldOblique.ttf"};
   const Case cases[] = {
-      {"all four in the first folder", {all, {}}, {}, "Body", {"Body", "Body-Bold", "Body-It", "Body-BoldIt"},
+      {"all four in the first folder",
+       {all, {}},
+       {},
+       "Body",
+       {"Body", "Body-Bold", "Body-It", "Body-BoldIt"},
        "DejaVuSans-Bold.ttf"},
-      {"all four in the second folder", {{}, all}, {}, "Body", {"Body", "Body-Bold", "Body-It", "Body-BoldIt"},
+      {"all four in the second folder",
+       {{}, all},
+       {},
+       "Body",
+       {"Body", "Body-Bold", "Body-It", "Body-BoldIt"},
        "DejaVuSans-Bold.ttf"},
       {"bold italic missing everywhere",
        {{"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf"}},
@@ -171,8 +178,10 @@ TEST_F(FontsTest, MixedFacesSetBoldTextInTheFileFound) {
   const fs::path out = dir_ / "wykaz.pdf";
   EXPECT_EQ(render(out, reg, {{d}, {std::vector<fs::path>{}, {kDejaVu / "DejaVuSerif-Bold.ttf"}, {}, {}}}), "Body");
   const auto fonts = pdf_tools::fonts(out);
-  EXPECT_TRUE(std::any_of(fonts.begin(), fonts.end(), [](const auto& r) { return r.name.substr(7) == "DejaVuSerif-Bold"; }));
-  EXPECT_FALSE(std::any_of(fonts.begin(), fonts.end(), [](const auto& r) { return r.name.substr(7) == "DejaVuSans-Bold"; }));
+  EXPECT_TRUE(
+      std::any_of(fonts.begin(), fonts.end(), [](const auto& r) { return r.name.substr(7) == "DejaVuSerif-Bold"; }));
+  EXPECT_FALSE(
+      std::any_of(fonts.begin(), fonts.end(), [](const auto& r) { return r.name.substr(7) == "DejaVuSans-Bold"; }));
 }
 
 TEST_F(FontsTest, ThreeFacesGiveHelveticaSetInAnEmbeddedSystemFace) {
@@ -183,8 +192,8 @@ TEST_F(FontsTest, ThreeFacesGiveHelveticaSetInAnEmbeddedSystemFace) {
   EXPECT_EQ(render(out, reg, {{d}, {}}, {"KN.1", "12/2024", std::nullopt}), "Helvetica");
   const auto pages = pdf_tools::pages(out);
   ASSERT_EQ(pages.size(), 1u);
-  for (const char* s : {"Strona 1 Zażółć gęślą jaźń", "Znak sprawy: KN.1", "Nr licencji danych: 12/2024",
-                        kVersionLine.c_str()}) {
+  for (const char* s :
+       {"Strona 1 Zażółć gęślą jaźń", "Znak sprawy: KN.1", "Nr licencji danych: 12/2024", kVersionLine.c_str()}) {
     EXPECT_NE(pages[0].find(s), std::string::npos) << s;
   }
   for (const auto& f : pdf_tools::fonts(out)) EXPECT_TRUE(f.embedded) << f.name;
@@ -201,8 +210,9 @@ TEST_F(FontsTest, UnloadableCandidateAheadOfAGoodFileFailsAndWritesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path bad = dir_ / (c.name + " bad"), good = folder(c.name + " good", {"DejaVuSans.ttf",
-        "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"});
+    const fs::path bad = dir_ / (c.name + " bad"),
+                   good = folder(c.name + " good", {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",
+                                                    "DejaVuSans-BoldOblique.ttf"});
     fs::create_directories(bad);
     c.spoil(bad);
     const fs::path out = dir_ / (c.name + ".pdf");

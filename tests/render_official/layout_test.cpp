@@ -1,18 +1,19 @@
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <cctype>
 #include <string>
 #include <vector>
 
-#include "tests/render_official/extract_fixture.hpp"
+#include <gtest/gtest.h>
+
 #include "pdf_layout/document.hpp"
-#include "tests/support/pdf_tools.hpp"
 #include "render_official/render_official.hpp"
 #include "terravid/base/error.hpp"
+#include "tests/render_official/extract_fixture.hpp"
+#include "tests/support/pdf_tools.hpp"
 #include "version/version.hpp"
 
 namespace terravid {
@@ -93,40 +94,84 @@ const std::vector<JrgGroup> two_sections() {
 
 TEST_F(Layout, SectionShowsHeaderOwnersParcelsTotalsLegendEidasAndSignatureInOrder) {
   const auto lines = render(two_sections(), fixture::full_context());
-  expect_in_order(lines, {
-      "Znak sprawy: GN.6621.12.2024", "Nr licencji danych: 123/2024",
-      "Starosta Kielecki", "Województwo: świętokrzyskie", "ul. Wrzosowa 44", "Powiat: kielecki",
-      "25-211 Kielce", "Jednostka ewidencyjna: 141201_1, Kielce",
-      "............................................................", "Obręb ewidencyjny: 0001, Śródmieście",
-      "(nazwa organu wydającego dokument)",
-      "WYKAZ Z REJESTRU GRUNTÓW", "sporządzono dnia: 12-05-2024 10:00",
-      "Sporządzono na podstawie pliku GML (zbiór danych bazy danych EGiB) udostępnionego przez Starostę "
-      "Kieleckiego; licencja nr 123/2024 z dnia 01-02-2024.",
-      "Nr jednostki rejestrowej: G850", "Osoby: 2",
-      "Udział", "Dane osoby fizycznej / instytucji", "Forma władania",
-      "Kowalski Jan", "wspólność ustawowa", "adres: ul. Długa 1, 25-001 Kielce", "1/2", "Kowalska Anna",
-      "współwłasność", "adres: brak danych GML",
-      "1/2 Gmina Kielce", "współwłasność siedziba: Rynek 1, 25-303 Kielce",
-      "Działki ewidencyjne: 2", "UWAGA: Liczba wszystkich działek w tej jednostce rejestrowej wynosi: 5",
-      "Użytek i klasa bonitacyjna", "Numer działki Powierzchnia", "Adres Nr KW lub inne dokumenty",
-      "Identyfikator [ha]", "Oznaczenie Pow. [ha]",
-      "12/3 ark. 2 ⚠", "RIVa 0.2000", "ul. Polna 3 0.2500 KI1L/00012345/6", "B 0.0500",
-      "14", "brak danych GML 0.1000 RIVa 0.1000 brak danych GML", "141201_1.0001.14",
-      "Razem powierzchnia działek [ha]: 0.3500 ha", "Słownie: trzy tysiące pięćset metrów kwadratowych",
-      "Powierzchnia całej jednostki rejestrowej: 1.2000 (jeden hektar dwa tysiące metrów kwadratowych)",
-      "Oznaczenia użytków i klas", "B - Tereny mieszkaniowe", "RIVa - Grunty orne",
-      "Nr jednostki rejestrowej: G7", "Osoby: 1", "1/1 Skarb Państwa", "własność siedziba: Warszawa",
-      "Działki ewidencyjne: 1", "20", "ul. Polna 3 0.0500 — 0.0500 KI1L/00012345/6",
-      "Razem powierzchnia działek [ha]: 0.0500 ha", "Słownie: pięćset metrów kwadratowych",
-      "Dokument został uwierzytelniony kwalifikowanym podpisem elektronicznym",
-      "Weryfikacji podpisu można dokonać za pomocą oprogramowania do weryfikacji podpisu.",
-      "Inspektor", "Jan Nowak", "12-05-2024", "Sporządził(a): Jan Nowak (data i podpis osoby sporządzającej)",
-      "Dane EGiB na licencji (nr licencji w nagłówku).", kVersionLine,
-      // The second section, on a page of its own.
-      "Znak sprawy: GN.6621.12.2024", "Starosta Kielecki", "Obręb ewidencyjny: 0002, Barcza",
-      "WYKAZ Z REJESTRU GRUNTÓW", "sporządzono dnia: 12-05-2024 10:00", "Nr jednostki rejestrowej: G7",
-      "Dokument został uwierzytelniony", "(data i podpis osoby sporządzającej)",
-  });
+  expect_in_order(
+      lines, {
+                 "Znak sprawy: GN.6621.12.2024",
+                 "Nr licencji danych: 123/2024",
+                 "Starosta Kielecki",
+                 "Województwo: świętokrzyskie",
+                 "ul. Wrzosowa 44",
+                 "Powiat: kielecki",
+                 "25-211 Kielce",
+                 "Jednostka ewidencyjna: 141201_1, Kielce",
+                 "............................................................",
+                 "Obręb ewidencyjny: 0001, Śródmieście",
+                 "(nazwa organu wydającego dokument)",
+                 "WYKAZ Z REJESTRU GRUNTÓW",
+                 "sporządzono dnia: 12-05-2024 10:00",
+                 "Sporządzono na podstawie pliku GML (zbiór danych bazy danych EGiB) udostępnionego przez Starostę "
+                 "Kieleckiego; licencja nr 123/2024 z dnia 01-02-2024.",
+                 "Nr jednostki rejestrowej: G850",
+                 "Osoby: 2",
+                 "Udział",
+                 "Dane osoby fizycznej / instytucji",
+                 "Forma władania",
+                 "Kowalski Jan",
+                 "wspólność ustawowa",
+                 "adres: ul. Długa 1, 25-001 Kielce",
+                 "1/2",
+                 "Kowalska Anna",
+                 "współwłasność",
+                 "adres: brak danych GML",
+                 "1/2 Gmina Kielce",
+                 "współwłasność siedziba: Rynek 1, 25-303 Kielce",
+                 "Działki ewidencyjne: 2",
+                 "UWAGA: Liczba wszystkich działek w tej jednostce rejestrowej wynosi: 5",
+                 "Użytek i klasa bonitacyjna",
+                 "Numer działki Powierzchnia",
+                 "Adres Nr KW lub inne dokumenty",
+                 "Identyfikator [ha]",
+                 "Oznaczenie Pow. [ha]",
+                 "12/3 ark. 2 ⚠",
+                 "RIVa 0.2000",
+                 "ul. Polna 3 0.2500 KI1L/00012345/6",
+                 "B 0.0500",
+                 "14",
+                 "brak danych GML 0.1000 RIVa 0.1000 brak danych GML",
+                 "141201_1.0001.14",
+                 "Razem powierzchnia działek [ha]: 0.3500 ha",
+                 "Słownie: trzy tysiące pięćset metrów kwadratowych",
+                 "Powierzchnia całej jednostki rejestrowej: 1.2000 (jeden hektar dwa tysiące metrów kwadratowych)",
+                 "Oznaczenia użytków i klas",
+                 "B - Tereny mieszkaniowe",
+                 "RIVa - Grunty orne",
+                 "Nr jednostki rejestrowej: G7",
+                 "Osoby: 1",
+                 "1/1 Skarb Państwa",
+                 "własność siedziba: Warszawa",
+                 "Działki ewidencyjne: 1",
+                 "20",
+                 "ul. Polna 3 0.0500 — 0.0500 KI1L/00012345/6",
+                 "Razem powierzchnia działek [ha]: 0.0500 ha",
+                 "Słownie: pięćset metrów kwadratowych",
+                 "Dokument został uwierzytelniony kwalifikowanym podpisem elektronicznym",
+                 "Weryfikacji podpisu można dokonać za pomocą oprogramowania do weryfikacji podpisu.",
+                 "Inspektor",
+                 "Jan Nowak",
+                 "12-05-2024",
+                 "Sporządził(a): Jan Nowak (data i podpis osoby sporządzającej)",
+                 "Dane EGiB na licencji (nr licencji w nagłówku).",
+                 kVersionLine,
+                 // The second section, on a page of its own.
+                 "Znak sprawy: GN.6621.12.2024",
+                 "Starosta Kielecki",
+                 "Obręb ewidencyjny: 0002, Barcza",
+                 "WYKAZ Z REJESTRU GRUNTÓW",
+                 "sporządzono dnia: 12-05-2024 10:00",
+                 "Nr jednostki rejestrowej: G7",
+                 "Dokument został uwierzytelniony",
+                 "(data i podpis osoby sporządzającej)",
+             });
   // G850 was given no partial-unit figures of its own for G7: the notes belong to the partial unit only.
   EXPECT_EQ(count(lines, "UWAGA:"), 1u);
   EXPECT_EQ(count(lines, "Powierzchnia całej jednostki"), 1u);
@@ -170,17 +215,29 @@ TEST_F(Layout, ContextTextsFillTheirPlacesOrTheirDefaults) {
        {"WYKAZ Z REJESTRU GRUNTÓW", "[organ udostępniający dane — PODGiK / Starosta].",
         "Dane EGiB na licencji (nr licencji w nagłówku).", kVersionLine, "(data i podpis osoby sporządzającej)"},
        {"licencja nr", "Dokument został", "Sporządził(a)", "Znak sprawy", "Nr licencji danych", "Inspektor"},
-       "WYKAZ Z REJESTRU GRUNTÓW (roboczy)", "—"},
-      {"licence without date", licence_only, {"Starosta]; licencja nr 7/2024.", "Nr licencji danych: 7/2024"},
-       {"z dnia"}, "WYKAZ Z REJESTRU GRUNTÓW (roboczy)"},
-      {"licence date without licence", date_without_licence, {"PODGiK / Starosta]."}, {"z dnia", "licencja nr"},
+       "WYKAZ Z REJESTRU GRUNTÓW (roboczy)",
+       "—"},
+      {"licence without date",
+       licence_only,
+       {"Starosta]; licencja nr 7/2024.", "Nr licencji danych: 7/2024"},
+       {"z dnia"},
        "WYKAZ Z REJESTRU GRUNTÓW (roboczy)"},
-      {"own title, date without time, no footer", own_title,
-       {"WYPIS <b>&amp;", "sporządzono dnia: 12-05-2024", kVersionLine}, {"Dane EGiB na licencji"},
+      {"licence date without licence",
+       date_without_licence,
+       {"PODGiK / Starosta]."},
+       {"z dnia", "licencja nr"},
+       "WYKAZ Z REJESTRU GRUNTÓW (roboczy)"},
+      {"own title, date without time, no footer",
+       own_title,
+       {"WYPIS <b>&amp;", "sporządzono dnia: 12-05-2024", kVersionLine},
+       {"Dane EGiB na licencji"},
        "WYPIS <b>&amp; (roboczy)"},
-      {"preparer without position", preparer_only,
-       {"Prezydent Miasta Kielce", "Sporządził(a): Anna Wiśniewska"}, {"Inspektor"},
-       "WYKAZ Z REJESTRU GRUNTÓW (roboczy)", "Prezydent"},
+      {"preparer without position",
+       preparer_only,
+       {"Prezydent Miasta Kielce", "Sporządził(a): Anna Wiśniewska"},
+       {"Inspektor"},
+       "WYKAZ Z REJESTRU GRUNTÓW (roboczy)",
+       "Prezydent"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -232,11 +289,15 @@ TEST_F(Layout, DataTextsPrintLetterForLetter) {
 
 TEST_F(Layout, LegendListsEachDescribedSymbolOnceInCodePointOrder) {
   JrgEntry e = fixture::unit_g7();
-  e.dzialki = {fixture::row("1", "x.1", 100, {{"dr", "0.0010", "Drogi"}, {"ŁIV", "0.0010", "Łąki trwałe"},
-                                             {"RIVa", "0.0010", "Grunty orne"}}),
-               fixture::row("2", "x.2", 100, {{"W-RIVa", "0.0010", "Grunty pod rowami"}, {"B", "0.0010", "Tereny"},
-                                             {"RIVa", "0.0010", "Grunty orne"}, {"PsIII", "0.0010", "Pastwiska"}}),
-               fixture::row("3", "x.3", 100, {{"Bi", "0.0010", "Inne tereny"}, {"—", "0.0010", ""}})};
+  e.dzialki = {
+      fixture::row("1", "x.1", 100,
+                   {{"dr", "0.0010", "Drogi"}, {"ŁIV", "0.0010", "Łąki trwałe"}, {"RIVa", "0.0010", "Grunty orne"}}),
+      fixture::row("2", "x.2", 100,
+                   {{"W-RIVa", "0.0010", "Grunty pod rowami"},
+                    {"B", "0.0010", "Tereny"},
+                    {"RIVa", "0.0010", "Grunty orne"},
+                    {"PsIII", "0.0010", "Pastwiska"}}),
+      fixture::row("3", "x.3", 100, {{"Bi", "0.0010", "Inne tereny"}, {"—", "0.0010", ""}})};
   const auto lines = render({fixture::section("0001", "", {e})}, RenderContext{});
   expect_in_order(lines, {"Oznaczenia użytków i klas", "B - Tereny", "Bi - Inne tereny", "PsIII - Pastwiska",
                           "RIVa - Grunty orne", "W-RIVa - Grunty pod rowami", "dr - Drogi", "ŁIV - Łąki trwałe"});
@@ -245,8 +306,7 @@ TEST_F(Layout, LegendListsEachDescribedSymbolOnceInCodePointOrder) {
 }
 
 TEST_F(Layout, TablesStandAtTheirWidthsAndColumns) {
-  const auto lines = render({fixture::section("0001", "Śródmieście", {fixture::unit_g850()})},
-                            fixture::full_context());
+  const auto lines = render({fixture::section("0001", "Śródmieście", {fixture::unit_g850()})}, fixture::full_context());
   const auto words = pdf_tools::words(out_);
   auto word = [&](std::string_view text) -> const pdf_tools::Word& {
     for (const auto& w : words)

@@ -1,14 +1,15 @@
 #include "render_official/page_decoration.hpp"
 
-#include <glib.h>
-#include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "tests/support/pdf_tools.hpp"
+#include <glib.h>
+#include <gtest/gtest.h>
+
 #include "render_official/constants.hpp"
 #include "render_official/fonts.hpp"
 #include "render_official/pdf_output.hpp"
 #include "render_official/render_context.hpp"
+#include "tests/support/pdf_tools.hpp"
 #include "version/version.hpp"
 
 namespace terravid {
@@ -32,10 +33,14 @@ TEST(LubBrak, GivesTheValueUnchangedOrTheGreyItalicMarker) {
     std::optional<std::string_view> in;
     bool marker;
   };
-  const Case cases[] = {{std::nullopt, true},          {"", true},
-                        {"   ", true},                 {"\t\n\u00a0\u3000", true},
-                        {" ul. Długa 1 ", false},      {"<b>&amp;", false},
-                        {"a < b & c > d", false},      {"\u200b", false}};  // zero-width space is not white
+  const Case cases[] = {{std::nullopt, true},
+                        {"", true},
+                        {"   ", true},
+                        {"\t\n\u00a0\u3000", true},
+                        {" ul. Długa 1 ", false},
+                        {"<b>&amp;", false},
+                        {"a < b & c > d", false},
+                        {"\u200b", false}};  // zero-width space is not white
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in ? std::string(*c.in) : "(no value)");
     const pdf_layout::RichText t = _lub_brak(c.in);
@@ -87,9 +92,8 @@ class Decoration : public ::testing::Test {
       if (words[i].page != page || words[i].text != first) continue;
       Line l{words[i].text, words[i].x0, words[i].x1, words[i].y1 - 0.236 * size};  // DejaVu descent
       // Words of one line lie a blank apart; the other end of the page is another line.
-      for (std::size_t j = i + 1; j < words.size() && words[j].page == page && words[j].y0 == words[i].y0 &&
-                                  words[j].x0 - l.x1 < size;
-           ++j) {
+      for (std::size_t j = i + 1;
+           j < words.size() && words[j].page == page && words[j].y0 == words[i].y0 && words[j].x0 - l.x1 < size; ++j) {
         l.text += " " + words[j].text;
         l.x1 = words[j].x1;
       }
@@ -142,7 +146,10 @@ TEST_F(Decoration, TextsOfTheContextDecideWhatIsDrawn) {
       {"empty context", {}, std::nullopt, std::nullopt, std::string(ROBOCZY)},
       {"blank case mark", {"   ", "", std::nullopt}, "Znak sprawy:", std::nullopt, std::string(ROBOCZY)},
       {"empty footer", {"", "7", std::string()}, std::nullopt, "Nr licencji danych: 7", std::nullopt},
-      {"own footer, mark-up printed as it is", {"", "", std::string("Stopka <b>&amp;")}, std::nullopt, std::nullopt,
+      {"own footer, mark-up printed as it is",
+       {"", "", std::string("Stopka <b>&amp;")},
+       std::nullopt,
+       std::nullopt,
        "Stopka <b>&amp;"},
   };
   for (const auto& c : cases) {
@@ -170,9 +177,10 @@ TEST_F(Decoration, MissingValueMarkerAndDataPrintInOneParagraph) {
   pdf_layout::ParagraphStyle st;
   st.font = font_;
   st.size = 10;
-  const auto words = render({}, 1,
-                            {pdf_layout::paragraph(pdf_layout::RichText("adres: ") + _lub_brak("  "), st),
-                             pdf_layout::paragraph(pdf_layout::RichText("adres: ") + _lub_brak("<i>Długa</i> & 1"), st)});
+  const auto words =
+      render({}, 1,
+             {pdf_layout::paragraph(pdf_layout::RichText("adres: ") + _lub_brak("  "), st),
+              pdf_layout::paragraph(pdf_layout::RichText("adres: ") + _lub_brak("<i>Długa</i> & 1"), st)});
   auto first = line_of(words, 0, "adres:", 10);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->text, "adres: brak danych GML");

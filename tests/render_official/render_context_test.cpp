@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "render_official/render_context.hpp"
 
 #include <cstdlib>
 #include <ctime>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "render_official/render_context.hpp"
+#include <gtest/gtest.h>
 
 namespace terravid {
 namespace {
@@ -20,7 +20,9 @@ TEST(RenderContextOrganLines, KeepsTheAuthorityLineAndTheNonBlankAddressPiecesUn
     Lines want;
   };
   const Case cases[] = {
-      {"Starosta Kielecki", "ul. Wrzosowa 44|  |25-211 Kielce", {"Starosta Kielecki", "ul. Wrzosowa 44", "25-211 Kielce"}},
+      {"Starosta Kielecki",
+       "ul. Wrzosowa 44|  |25-211 Kielce",
+       {"Starosta Kielecki", "ul. Wrzosowa 44", "25-211 Kielce"}},
       {"Starosta", " ul. Wrzosowa 44 | Kielce", {"Starosta", " ul. Wrzosowa 44 ", " Kielce"}},
       {"Starosta", "ul. Wrzosowa 44\n25-211 Kielce", {"Starosta", "ul. Wrzosowa 44", "25-211 Kielce"}},
       {"Starosta", "ul. Wrzosowa 44\r\nKielce", {"Starosta", "ul. Wrzosowa 44\r", "Kielce"}},

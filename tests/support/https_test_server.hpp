@@ -7,10 +7,6 @@
 //   test_https::HttpsTestServer server(ca.issue("127.0.0.1"));
 //   server.serve("/Terravid/latest.json", test_https::Reply(R"({"version":"9.0"})"));
 //   ... server.url("/Terravid/latest.json"), server.connections(), server.requests()
-#include <openssl/evp.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -23,6 +19,10 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 namespace test_https {
 

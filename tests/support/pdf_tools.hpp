@@ -61,7 +61,7 @@ inline std::vector<std::string> pages(const std::filesystem::path& pdf) {
 }
 
 struct Word {
-  int page;  // from 0
+  int page;               // from 0
   double x0, y0, x1, y1;  // points from the top-left corner of the page
   std::string text;
 };
@@ -121,9 +121,8 @@ struct Line {
 inline std::vector<Line> lines(const std::vector<Word>& words) {
   std::vector<Word> sorted = words;
   auto mid = [](const auto& w) { return (w.y0 + w.y1) / 2; };
-  std::stable_sort(sorted.begin(), sorted.end(), [&](const Word& a, const Word& b) {
-    return a.page != b.page ? a.page < b.page : mid(a) < mid(b);
-  });
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [&](const Word& a, const Word& b) { return a.page != b.page ? a.page < b.page : mid(a) < mid(b); });
   std::vector<Line> out;
   std::vector<Word> row;
   auto flush = [&] {

@@ -1,8 +1,8 @@
 #pragma once
 // The SHA-256 of a text as lower-case hex, computed here so that tests do not trust the updater's own.
-#include <openssl/evp.h>
-
 #include <string>
+
+#include <openssl/evp.h>
 
 namespace terravid::test {
 

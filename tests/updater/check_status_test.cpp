@@ -1,7 +1,3 @@
-#include "updater/manifest.hpp"
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <fstream>
 #include <optional>
@@ -10,8 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "updater/https.hpp"
+#include <gtest/gtest.h>
+
 #include "tests/updater/updater_fixture.hpp"
+#include "updater/https.hpp"
+#include "updater/manifest.hpp"
 #include "version/version.hpp"
 
 namespace {
@@ -86,8 +85,10 @@ TEST(CheckStatus, EachServerBehaviourGivesItsStatus) {
        "update",
        UpdateInfo{"1.8.0", "https://example.invalid/Terravid-Setup-v1.8.0.exe", "Poprawki wydruku.", "abcdef0123"}},
       {"newer version alone", {{kManifest, json(R"({"version":"1.10"})")}}, "update", UpdateInfo{"1.10", "", "", ""}},
-      {"newer version with nulls", {{kManifest, json(R"({"version":" 2.0 ","url":null,"notes":null,"sha256":null})")}},
-       "update", UpdateInfo{" 2.0 ", "", "", ""}},
+      {"newer version with nulls",
+       {{kManifest, json(R"({"version":" 2.0 ","url":null,"notes":null,"sha256":null})")}},
+       "update",
+       UpdateInfo{" 2.0 ", "", "", ""}},
       {"same version", {{kManifest, json(R"({"version":"1.7.0"})")}}, "current"},
       {"older version", {{kManifest, json(R"({"version":"1.6.9"})")}}, "current"},
       {"older version, other keys unusable", {{kManifest, json(R"({"version":"1.6.9","sha256":5})")}}, "current"},
@@ -101,12 +102,17 @@ TEST(CheckStatus, EachServerBehaviourGivesItsStatus) {
       {"empty version", {{kManifest, json(R"({"version":""})")}}, "error"},
       {"null version", {{kManifest, json(R"({"version":null})")}}, "error"},
       {"version a number", {{kManifest, json(R"({"version":1.8})")}}, "error"},
-      {"version of 64 characters", {{kManifest, json(R"({"version":")" + v64 + R"("})")}}, "update",
+      {"version of 64 characters",
+       {{kManifest, json(R"({"version":")" + v64 + R"("})")}},
+       "update",
        UpdateInfo{v64, "", "", ""}},
-      {"version of 64 two-byte characters", {{kManifest, json(R"({"version":")" + v64_polish + R"("})")}}, "update",
+      {"version of 64 two-byte characters",
+       {{kManifest, json(R"({"version":")" + v64_polish + R"("})")}},
+       "update",
        UpdateInfo{v64_polish, "", "", ""}},
       {"version of 65 characters", {{kManifest, json(R"({"version":")" + v64 + R"(a"})")}}, "error"},
-      {"older version of 65 characters", {{kManifest, json(R"({"version":"1.6-)" + std::string(61, 'a') + R"("})")}},
+      {"older version of 65 characters",
+       {{kManifest, json(R"({"version":"1.6-)" + std::string(61, 'a') + R"("})")}},
        "error"},
       {"sha256 a number", {{kManifest, json(R"({"version":"1.8.0","sha256":123})")}}, "error"},
       {"url a list", {{kManifest, json(R"({"version":"1.8.0","url":["https://x"]})")}}, "error"},
@@ -118,18 +124,37 @@ TEST(CheckStatus, EachServerBehaviourGivesItsStatus) {
       {"redirect to https",
        {{kManifest, Reply::redirect("{base}/Terravid/v2/latest.json")},
         {"/Terravid/v2/latest.json", json(R"({"version":"1.8.0"})")}},
-       "update", UpdateInfo{"1.8.0", "", "", ""}, Cert::trusted, 2},
+       "update",
+       UpdateInfo{"1.8.0", "", "", ""},
+       Cert::trusted,
+       2},
       {"redirect to http refused",
        {{kManifest, Reply::redirect("{http}/Terravid/v2/latest.json")},
         {"/Terravid/v2/latest.json", json(R"({"version":"1.8.0"})")}},
-       "error", std::nullopt, Cert::trusted, 1},
+       "error",
+       std::nullopt,
+       Cert::trusted,
+       1},
       {"redirect without a target", {{kManifest, Reply("", 302)}}, "error"},
-      {"certificate of another CA", {{kManifest, json(R"({"version":"1.8.0"})")}}, "error", std::nullopt,
-       Cert::other_ca, 1},
-      {"certificate of another host", {{kManifest, json(R"({"version":"1.8.0"})")}}, "error", std::nullopt,
-       Cert::other_host, 1},
-      {"manifest address http://", {{kManifest, json(R"({"version":"1.8.0"})")}}, "error", std::nullopt,
-       Cert::trusted, 0, true},
+      {"certificate of another CA",
+       {{kManifest, json(R"({"version":"1.8.0"})")}},
+       "error",
+       std::nullopt,
+       Cert::other_ca,
+       1},
+      {"certificate of another host",
+       {{kManifest, json(R"({"version":"1.8.0"})")}},
+       "error",
+       std::nullopt,
+       Cert::other_host,
+       1},
+      {"manifest address http://",
+       {{kManifest, json(R"({"version":"1.8.0"})")}},
+       "error",
+       std::nullopt,
+       Cert::trusted,
+       0,
+       true},
       {"slow drip", {{kManifest, drip}}, "error", std::nullopt, Cert::trusted, 1, false, 1s},
       {"trickle under the low speed", {{kManifest, trickle}}, "error", std::nullopt, Cert::trusted, 1, false, 1s},
   };
@@ -220,9 +245,7 @@ TEST(CheckStatus, AddressesFollowTheBaseAddressOfTheEnvironment) {
 TEST(CheckStatus, TrustsTheBundleThatLoadsElseTheSystemStore) {
   trust();
   const auto broken = trust().dir.path() / "broken.pem";
-  {
-    std::ofstream(broken) << "-----BEGIN CERTIFICATE-----\nnie certyfikat\n-----END CERTIFICATE-----\n";
-  }
+  { std::ofstream(broken) << "-----BEGIN CERTIFICATE-----\nnie certyfikat\n-----END CERTIFICATE-----\n"; }
   struct Case {
     const char* name;
     std::optional<std::string> bundle;

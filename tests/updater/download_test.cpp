@@ -1,7 +1,5 @@
 #include "updater/download.hpp"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -17,10 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "tests/updater/updater_fixture.hpp"
+#include <gtest/gtest.h>
 
 #include "tests/support/sha256.hpp"
 #include "tests/test_files.hpp"
+#include "tests/updater/updater_fixture.hpp"
 
 namespace {
 
@@ -54,7 +53,6 @@ std::string installer_bytes() {
   }
   return s;
 }
-
 
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -138,8 +136,7 @@ TEST(Download, EachServerBehaviourEndsInVerifiedFileOrError) {
       {"empty body", Reply{}, sum, Kind::empty, "Serwer zwrócił pusty plik."},
       {"no Content-Length", reply(""), sum, std::nullopt, "", unannounced(all_steps)},
       {"connection kept open after the body", kept_open, sum, std::nullopt, "", all_steps},
-      {"Content-Length with a sign", reply("+" + std::to_string(size)), sum, std::nullopt, "",
-       unannounced(all_steps)},
+      {"Content-Length with a sign", reply("+" + std::to_string(size)), sum, std::nullopt, "", unannounced(all_steps)},
       {"Content-Length not a number", reply("abc"), sum, std::nullopt, "", unannounced(all_steps)},
       {"Content-Length a number and more", reply(std::to_string(size) + "abc"), sum, std::nullopt, "",
        unannounced(all_steps)},
@@ -147,23 +144,53 @@ TEST(Download, EachServerBehaviourEndsInVerifiedFileOrError) {
        "Nie udało się pobrać pliku: nieprawidłowa odpowiedź serwera"},
       {"endless body", endless, sum, Kind::transfer, "Nie udało się pobrać pliku: odpowiedź serwera jest zbyt duża",
        ceiling_steps, -1, true, terravid::updater::DOWNLOAD_TIMEOUT, ceiling},
-      {"announced size over the ceiling", reply(), sum, Kind::transfer,
-       "Nie udało się pobrać pliku: odpowiedź serwera jest zbyt duża", {}, -1, true,
-       terravid::updater::DOWNLOAD_TIMEOUT, size - 1},
-      {"404", Reply(body, 404), sum, Kind::transfer,
-       "Nie udało się pobrać pliku: serwer odpowiedział kodem HTTP 404"},
+      {"announced size over the ceiling",
+       reply(),
+       sum,
+       Kind::transfer,
+       "Nie udało się pobrać pliku: odpowiedź serwera jest zbyt duża",
+       {},
+       -1,
+       true,
+       terravid::updater::DOWNLOAD_TIMEOUT,
+       size - 1},
+      {"404", Reply(body, 404), sum, Kind::transfer, "Nie udało się pobrać pliku: serwer odpowiedział kodem HTTP 404"},
       {"body shorter than Content-Length", short_body, sum, Kind::transfer,
        "Nie udało się pobrać pliku: połączenie zerwane przed końcem pliku"},
-      {"cancel before the first block", reply(), sum, Kind::cancelled, "Pobieranie przerwane przez użytkownika.",
-       {}, 0},
-      {"cancel after the first block", reply(), sum, Kind::cancelled, "Pobieranie przerwane przez użytkownika.",
-       {all_steps[0]}, 1},
+      {"cancel before the first block",
+       reply(),
+       sum,
+       Kind::cancelled,
+       "Pobieranie przerwane przez użytkownika.",
+       {},
+       0},
+      {"cancel after the first block",
+       reply(),
+       sum,
+       Kind::cancelled,
+       "Pobieranie przerwane przez użytkownika.",
+       {all_steps[0]},
+       1},
       {"redirect to http", Reply::redirect("http://127.0.0.1:1/x.exe"), sum, Kind::transfer,
        "Nie udało się pobrać pliku: dozwolone są tylko adresy https://"},
-      {"slow drip", drip, sum, Kind::transfer,
-       "Nie udało się pobrać pliku: serwer nie odpowiedział w wyznaczonym czasie", {}, -1, true, 1s},
-      {"trickle under the low speed", trickle, sum, Kind::transfer,
-       "Nie udało się pobrać pliku: serwer nie odpowiedział w wyznaczonym czasie", {}, -1, true, 1s},
+      {"slow drip",
+       drip,
+       sum,
+       Kind::transfer,
+       "Nie udało się pobrać pliku: serwer nie odpowiedział w wyznaczonym czasie",
+       {},
+       -1,
+       true,
+       1s},
+      {"trickle under the low speed",
+       trickle,
+       sum,
+       Kind::transfer,
+       "Nie udało się pobrać pliku: serwer nie odpowiedział w wyznaczonym czasie",
+       {},
+       -1,
+       true,
+       1s},
   };
   trust();
   for (const auto& c : cases) {
@@ -184,8 +211,7 @@ TEST(Download, EachServerBehaviourEndsInVerifiedFileOrError) {
       EXPECT_EQ(r.size, size);
       EXPECT_EQ(r.verified, c.verified);
       EXPECT_EQ(slurp(folder.dest), body);
-      EXPECT_EQ(fs::status(folder.dest).permissions() & fs::perms::all,
-                fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_EQ(fs::status(folder.dest).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     } catch (const DownloadError& e) {
       ASSERT_TRUE(c.error) << e.what();
       EXPECT_EQ(e.kind(), *c.error);
@@ -311,14 +337,18 @@ TEST(Download, FailureOfTheCallbacksRemovesThePartialFile) {
     std::string message;
   };
   const Case cases[] = {
-      {"progress throws", [](std::uint64_t, std::optional<std::uint64_t>) { throw std::runtime_error("boom"); }, {},
+      {"progress throws",
+       [](std::uint64_t, std::optional<std::uint64_t>) { throw std::runtime_error("boom"); },
+       {},
        "Nie udało się pobrać pliku: nieoczekiwany błąd"},
-      {"cancel test throws", {}, []() -> bool { throw std::logic_error("boom"); },
+      {"cancel test throws",
+       {},
+       []() -> bool { throw std::logic_error("boom"); },
        "Nie udało się pobrać pliku: nieoczekiwany błąd"},
-      {"progress throws DownloadError", [](std::uint64_t, std::optional<std::uint64_t>) {
-         throw DownloadError(Kind::transfer, "własny komunikat");
-       },
-       {}, "własny komunikat"},
+      {"progress throws DownloadError",
+       [](std::uint64_t, std::optional<std::uint64_t>) { throw DownloadError(Kind::transfer, "własny komunikat"); },
+       {},
+       "własny komunikat"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -351,7 +381,8 @@ TEST(Download, MissingFolderIsReportedWithThePartialFile) {
 // A reply from memory whose reads can run code when the body ends.
 class ScriptedResponse : public terravid::updater::Response {
  public:
-  ScriptedResponse(std::string body, std::function<void()> at_end) : body_(std::move(body)), at_end_(std::move(at_end)) {}
+  ScriptedResponse(std::string body, std::function<void()> at_end)
+      : body_(std::move(body)), at_end_(std::move(at_end)) {}
   std::optional<std::string> header(std::string_view) override { return std::nullopt; }
   std::size_t read(std::span<char> out) override {
     std::size_t n = std::min(out.size(), body_.size() - pos_);
@@ -387,8 +418,9 @@ TEST(Download, CancelAfterTheLastReadDoesNotHideTheOutcome) {
       return std::make_unique<ScriptedResponse>("MZ instalator", [&] { cancel_pressed = true; });
     };
     try {
-      DownloadResult r = download("https://example.invalid/x.exe", folder.dest, c.sha256, {},
-                                  [&] { return cancel_pressed; }, opener, terravid::updater::DOWNLOAD_TIMEOUT, 4);
+      DownloadResult r = download(
+          "https://example.invalid/x.exe", folder.dest, c.sha256, {}, [&] { return cancel_pressed; }, opener,
+          terravid::updater::DOWNLOAD_TIMEOUT, 4);
       EXPECT_FALSE(c.error);
       EXPECT_EQ(slurp(r.path), "MZ instalator");
     } catch (const DownloadError& e) {

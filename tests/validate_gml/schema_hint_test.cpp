@@ -1,9 +1,9 @@
 #include "validate_gml/schema_hint.hpp"
 
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "tests/test_files.hpp"
 

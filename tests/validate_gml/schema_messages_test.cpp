@@ -1,11 +1,11 @@
 #include "validate_gml/schema_messages.hpp"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/test_files.hpp"
 #include "validate_gml/xsd.hpp"
@@ -35,11 +35,14 @@ TEST(SchemaValidityMessage, EveryMappedErrorOfAFileIsWordedInPolish) {
       {"unexpected, one of several expected", 5,
        el("e") + "element jest w tym miejscu niedozwolony. Oczekiwano jednego z: ( " + ns + "c, " + ns + "d )."},
       {"text in element-only content", 6,
-       el("kolejnosc") + "tekst (inny niż białe znaki) jest niedozwolony, bo element zawiera tylko elementy podrzędne."},
+       el("kolejnosc") +
+           "tekst (inny niż białe znaki) jest niedozwolony, bo element zawiera tylko elementy podrzędne."},
       {"required attribute missing", 7, el("atrybuty") + "brak wymaganego atrybutu „wymagany\"."},
-      {"attribute not allowed", 8, "Element „" + ns + "atrybuty\", atrybut „obcy\": atrybut „obcy\" jest niedozwolony."},
+      {"attribute not allowed", 8,
+       "Element „" + ns + "atrybuty\", atrybut „obcy\": atrybut „obcy\" jest niedozwolony."},
       {"attribute value of a type", 9,
-       "Element „" + ns + "atrybuty\", atrybut „liczba\": wartość „jeden\" nie jest poprawną wartością typu „xs:int\"."},
+       "Element „" + ns +
+           "atrybuty\", atrybut „liczba\": wartość „jeden\" nie jest poprawną wartością typu „xs:int\"."},
       {"element value of a type", 10, el("liczba") + "wartość „jeden\" nie jest poprawną wartością typu „xs:int\"."},
       {"date", 11, el("data") + "wartość „wczoraj\" nie jest poprawną wartością typu „xs:date\"."},
       {"list item", 12, el("lista") + "wartość „dwa\" nie jest poprawną wartością typu „xs:int\"."},
@@ -110,8 +113,9 @@ TEST(SchemaValidityMessage, OtherErrorsGetTheGeneralTextWithTheElementWhenNamed)
 
 // A schema that does not compile is named with the line and the code of what libxml2 found.
 TEST(SchemaLoadMessage, NamesTheSchemaTheLineAndTheCode) {
-  const std::string head = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"urn:t\" "
-                           "xmlns=\"urn:t\">\n";
+  const std::string head =
+      "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"urn:t\" "
+      "xmlns=\"urn:t\">\n";
   struct Case {
     const char* what;
     std::string text;
@@ -136,8 +140,8 @@ TEST(SchemaLoadMessage, NamesTheSchemaTheLineAndTheCode) {
   const XsdResult not_schema = validate_xsd(kData / "poprawny.xml", kData / "nie_schemat.xsd");
   ASSERT_EQ(not_schema.issues.size(), 1u);
   EXPECT_EQ(not_schema.issues[0].polish_text(), "Nie udało się wczytać XSD: Dokument „" +
-                                                (kData / "nie_schemat.xsd").string() +
-                                                "\" nie jest schematem XML (kod 1772).");
+                                                    (kData / "nie_schemat.xsd").string() +
+                                                    "\" nie jest schematem XML (kod 1772).");
 }
 
 // Errors of the schema compiler that name no file are said of the schema the user gave.

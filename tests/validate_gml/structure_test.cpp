@@ -1,9 +1,9 @@
 #include "validate_gml/structure.hpp"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "terravid/base/error.hpp"
 #include "tests/test_files.hpp"
@@ -27,7 +27,8 @@ TEST(ValidateLite, ACleanFileGivesTheSummaryAlone) {
   StructuralReport r = validate_lite(kData + "clean.gml");
   EXPECT_EQ(r.errors, Lines{});
   EXPECT_EQ(r.warnings, Lines{});
-  EXPECT_EQ(r.info, Lines{"Działek: 1; obiektów geometrycznych: 1; unikalnych identyfikatorów: 2; referencji xlink: 2."});
+  EXPECT_EQ(r.info,
+            Lines{"Działek: 1; obiektów geometrycznych: 1; unikalnych identyfikatorów: 2; referencji xlink: 2."});
 }
 
 TEST(ValidateLite, CountsEachKindOfProblem) {
@@ -38,14 +39,18 @@ TEST(ValidateLite, CountsEachKindOfProblem) {
                    "powinno być 0).",
                    "Działki z nietypowym/brakującym idDzialki: 2/4.", "Działki bez geometrii: 1/4.",
                    "Obiekty geometryczne bez atrybutu srsName: 2/4 (schemat EGiB wymaga srsName na geometrii)."}));
-  EXPECT_EQ(r.info, Lines{"Działek: 4; obiektów geometrycznych: 4; unikalnych identyfikatorów: 2; referencji xlink: 3."});
+  EXPECT_EQ(r.info,
+            Lines{"Działek: 4; obiektów geometrycznych: 4; unikalnych identyfikatorów: 2; referencji xlink: 3."});
 }
 
 TEST(ValidateLite, AFileWithoutParcelsCountsZeroParcels) {
-  StructuralReport r = validate_lite(write_temp("bez.gml", std::string(kHead) + "<gml:Point/></gml:FeatureCollection>"));
+  StructuralReport r =
+      validate_lite(write_temp("bez.gml", std::string(kHead) + "<gml:Point/></gml:FeatureCollection>"));
   EXPECT_EQ(r.errors, Lines{});
-  EXPECT_EQ(r.warnings, Lines{"Obiekty geometryczne bez atrybutu srsName: 1/1 (schemat EGiB wymaga srsName na geometrii)."});
-  EXPECT_EQ(r.info, Lines{"Działek: 0; obiektów geometrycznych: 1; unikalnych identyfikatorów: 0; referencji xlink: 0."});
+  EXPECT_EQ(r.warnings,
+            Lines{"Obiekty geometryczne bez atrybutu srsName: 1/1 (schemat EGiB wymaga srsName na geometrii)."});
+  EXPECT_EQ(r.info,
+            Lines{"Działek: 0; obiektów geometrycznych: 1; unikalnych identyfikatorów: 0; referencji xlink: 0."});
 }
 
 TEST(ValidateLite, MatchesTheParcelIdentifierPattern) {
@@ -54,17 +59,12 @@ TEST(ValidateLite, MatchesTheParcelIdentifierPattern) {
     bool well_formed;
   };
   const Case cases[] = {
-      {"123456_2.0007.15/2", true},
-      {"123456_2.0007.AR_3.15/2", true},
+      {"123456_2.0007.15/2", true},       {"123456_2.0007.AR_3.15/2", true},
       {"123456_2.0007.ar_3.15/2", true},  // the sheet part is optional, so the rest is the number
-      {" \t123456_2.0007.15/2\n ", true},
-      {"١٢٣٤٥٦_2.ąę.1", true},  // Unicode digits and letters
-      {"123456_2.0007", false},
-      {"123456_2.0007.", false},
-      {"12345_2.0007.15", false},
-      {"1234567_2.0007.15", false},
-      {"123456_2.00-07.15", false},
-      {"123456_2.0007.15\n2", false},  // the number may not run over a line break
+      {" \t123456_2.0007.15/2\n ", true}, {"١٢٣٤٥٦_2.ąę.1", true},  // Unicode digits and letters
+      {"123456_2.0007", false},           {"123456_2.0007.", false},
+      {"12345_2.0007.15", false},         {"1234567_2.0007.15", false},
+      {"123456_2.00-07.15", false},       {"123456_2.0007.15\n2", false},  // the number may not run over a line break
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -74,27 +74,31 @@ TEST(ValidateLite, MatchesTheParcelIdentifierPattern) {
 }
 
 TEST(ValidateLite, ReferencesWithoutGuidsAreNeverExternal) {
-  std::string doc = std::string(kHead) +
-                    R"(<a gml:id="x" xmlns:xlink="http://www.w3.org/1999/xlink" xlink:href="#y"/><b href="http://x.pl/"/>)"
-                    "<c xlink:href=\"\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"/></gml:FeatureCollection>";
+  std::string doc =
+      std::string(kHead) +
+      R"(<a gml:id="x" xmlns:xlink="http://www.w3.org/1999/xlink" xlink:href="#y"/><b href="http://x.pl/"/>)"
+      "<c xlink:href=\"\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"/></gml:FeatureCollection>";
   StructuralReport r = validate_lite(write_temp("refs.gml", doc));
   EXPECT_EQ(r.warnings, Lines{});
-  EXPECT_EQ(r.info, Lines{"Działek: 0; obiektów geometrycznych: 0; unikalnych identyfikatorów: 0; referencji xlink: 2."});
+  EXPECT_EQ(r.info,
+            Lines{"Działek: 0; obiektów geometrycznych: 0; unikalnych identyfikatorów: 0; referencji xlink: 2."});
 }
 
 TEST(ValidateLite, TakesTheFirstAttributeOfEachLocalNameInAnyCase) {
   // The first attribute named id decides: ID="brak" hides the GUID of gml:id, an empty gml:id the
   // GUID of id; so both links leave the file. SRSNAME counts as srsName.
-  std::string doc = std::string(kHead) +
-                    R"(<o ID="brak" gml:id="PL_aaaaaaaa-0000-4000-8000-000000000001"/>)"
-                    R"(<p gml:id="" id="PL_bbbbbbbb-0000-4000-8000-000000000002"/>)"
-                    R"(<q xmlns:xlink="http://www.w3.org/1999/xlink" xlink:href="#aaaaaaaa-0000-4000-8000-000000000001"/>)"
-                    R"(<q HREF="BBBBBBBB-0000-4000-8000-000000000002"/><gml:Polygon SRSNAME="EPSG:2178"/>)"
-                    "</gml:FeatureCollection>";
+  std::string doc =
+      std::string(kHead) +
+      R"(<o ID="brak" gml:id="PL_aaaaaaaa-0000-4000-8000-000000000001"/>)"
+      R"(<p gml:id="" id="PL_bbbbbbbb-0000-4000-8000-000000000002"/>)"
+      R"(<q xmlns:xlink="http://www.w3.org/1999/xlink" xlink:href="#aaaaaaaa-0000-4000-8000-000000000001"/>)"
+      R"(<q HREF="BBBBBBBB-0000-4000-8000-000000000002"/><gml:Polygon SRSNAME="EPSG:2178"/>)"
+      "</gml:FeatureCollection>";
   StructuralReport r = validate_lite(write_temp("atrybuty.gml", doc));
   EXPECT_EQ(r.warnings, Lines{"Referencje xlink wskazujące poza plik: 2/2 (typowe dla eksportu-podzbioru; w pełnym "
                               "eksporcie powinno być 0)."});
-  EXPECT_EQ(r.info, Lines{"Działek: 0; obiektów geometrycznych: 1; unikalnych identyfikatorów: 0; referencji xlink: 2."});
+  EXPECT_EQ(r.info,
+            Lines{"Działek: 0; obiektów geometrycznych: 1; unikalnych identyfikatorów: 0; referencji xlink: 2."});
 }
 
 TEST(ValidateLite, ASyntaxErrorIsTheOnlyFinding) {
@@ -105,9 +109,11 @@ TEST(ValidateLite, ASyntaxErrorIsTheOnlyFinding) {
   };
   const std::string kPrefix = "XML niepoprawny składniowo (linia ";
   const Case cases[] = {
-      {"tag left unclosed", kData + "unclosed.gml", kPrefix + "6): Znacznik końcowy „r\" nie pasuje do znacznika początkowego „a\" z linii 3."},
+      {"tag left unclosed", kData + "unclosed.gml",
+       kPrefix + "6): Znacznik końcowy „r\" nie pasuje do znacznika początkowego „a\" z linii 3."},
       {"empty file", write_temp("pusty.gml", ""), kPrefix + "1): Dokument jest pusty."},
-      {"cut short", write_temp("urwany.gml", "<r>\n<a>x"), kPrefix + "2): Dane kończą się przed zamknięciem elementu „a\"."},
+      {"cut short", write_temp("urwany.gml", "<r>\n<a>x"),
+       kPrefix + "2): Dane kończą się przed zamknięciem elementu „a\"."},
       {"undeclared prefix", write_temp("prefiks.gml", "<r>\n<zzz:a/>\n</r>"),
        kPrefix + "2): Prefiks przestrzeni nazw „zzz\" elementu „a\" nie jest zadeklarowany."},
       {"beyond line 65535", write_temp("dlugi.gml", past_short_lines("<r>", "<a>x</b>\n</r>\n")),
@@ -122,9 +128,7 @@ TEST(ValidateLite, ASyntaxErrorIsTheOnlyFinding) {
   }
 }
 
-TEST(ValidateLite, AFileThatCannotBeReadFails) {
-  EXPECT_THROW(validate_lite("/nonexistent/plik.gml"), Error);
-}
+TEST(ValidateLite, AFileThatCannotBeReadFails) { EXPECT_THROW(validate_lite("/nonexistent/plik.gml"), Error); }
 
 }  // namespace
 }  // namespace terravid

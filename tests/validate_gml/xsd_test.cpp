@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -19,6 +18,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "terravid/base/error.hpp"
 #include "tests/test_files.hpp"
@@ -130,8 +131,9 @@ TEST(ValidateXsd, ReportsEveryLoggedErrorAtTheLineOfItsElement) {
   const Issues want{
       {4, "Element „{urn:terravid:test}p\", atrybut „k\": wartość „x\" nie jest poprawną wartością typu „xs:int\"."},
       // found at the end tag on line 10, reported where the element starts
-      {8, "Element „{urn:terravid:test}p\": brak wymaganych elementów podrzędnych. Oczekiwano: ( "
-          "{urn:terravid:test}n )."},
+      {8,
+       "Element „{urn:terravid:test}p\": brak wymaganych elementów podrzędnych. Oczekiwano: ( "
+       "{urn:terravid:test}n )."},
       {11, "Element „{urn:terravid:test}n\": wartość „\nabc\n\" nie jest poprawną wartością typu „xs:int\"."},
       {15, "Element „{urn:terravid:test}zz\": element jest w tym miejscu niedozwolony."},
   };
@@ -161,7 +163,8 @@ TEST(ValidateXsd, LinesBeyond65535AreExact) {
   EXPECT_EQ(r.issues[0].line, 70002);
   EXPECT_EQ(r.issues[1].line, 70005);
 
-  fs::path broken = write_temp("dlugi_zly.xml", past_short_lines("<r xmlns=\"urn:terravid:test\">", "<p></a>\n</r>\n", p));
+  fs::path broken =
+      write_temp("dlugi_zly.xml", past_short_lines("<r xmlns=\"urn:terravid:test\">", "<p></a>\n</r>\n", p));
   EXPECT_EQ(validate_xsd(broken, kData / "proste.xsd").issues[0].line, 70002);
 }
 
@@ -197,8 +200,8 @@ TEST(ValidateXsd, AGmlFileThatIsNotWellFormedGivesTheSyntaxErrorAlone) {
   EXPECT_EQ(r.issues[0].polish_text().rfind("Błąd składni XML: ", 0), 0u) << r.issues[0].polish_text();
 
   // Schema errors met before the syntax error are not reported.
-  XsdResult late = validate_xsd(write_temp("pozny.xml", "<r xmlns=\"urn:terravid:test\"><zz/>\n<zz:x/></r>"),
-                                kData / "proste.xsd");
+  XsdResult late =
+      validate_xsd(write_temp("pozny.xml", "<r xmlns=\"urn:terravid:test\"><zz/>\n<zz:x/></r>"), kData / "proste.xsd");
   ASSERT_EQ(late.issues.size(), 1u);
   EXPECT_EQ(late.issues[0].line, 2);
   EXPECT_EQ(late.issues[0].polish_text().rfind("Błąd składni XML: ", 0), 0u) << late.issues[0].polish_text();
@@ -263,8 +266,9 @@ class FifoWatch {
 // libxml2 says of it is in the result and nothing goes to the error stream.
 TEST(ValidateXsd, AnIncludedSchemaIsReadAsSafelyAsTheSchemaItself) {
   const fs::path fixture = fs::path(TERRAVID_TEST_DATA) / "regress/xsd-encja";
-  const std::string schema_head = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
-                                  "targetNamespace=\"urn:terravid:test\" xmlns=\"urn:terravid:test\">\n";
+  const std::string schema_head =
+      "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+      "targetNamespace=\"urn:terravid:test\" xmlns=\"urn:terravid:test\">\n";
   std::string many;
   for (int i = 0; i < 300; ++i) many += " a" + std::to_string(i) + "=\"x\"";
   struct Case {
@@ -281,13 +285,16 @@ TEST(ValidateXsd, AnIncludedSchemaIsReadAsSafelyAsTheSchemaItself) {
        "<!DOCTYPE xs:schema [<!NOTATION n SYSTEM \"n\"><!ENTITY x SYSTEM \"sekret\" NDATA n>]>\n" + schema_head +
            "<xs:element name=\"r\" type=\"xs:string\"/></xs:schema>",
        refusal, "/wlaczony.xsd\")"},
-      {"parameter entity", "<!DOCTYPE xs:schema [<!ENTITY % x SYSTEM \"sekret\"> %x;]>\n" + schema_head + "</xs:schema>",
-       refusal, "/wlaczony.xsd\")"},
+      {"parameter entity",
+       "<!DOCTYPE xs:schema [<!ENTITY % x SYSTEM \"sekret\"> %x;]>\n" + schema_head + "</xs:schema>", refusal,
+       "/wlaczony.xsd\")"},
       {"not well-formed", schema_head + "<xs:element name=\"r\">\n</xs:schema>\n",
-       "Nie udało się wczytać XSD: Znacznik końcowy „schema\" nie pasuje do znacznika początkowego „element\" z linii 2. („",
+       "Nie udało się wczytać XSD: Znacznik końcowy „schema\" nie pasuje do znacznika początkowego „element\" z linii "
+       "2. („",
        "/wlaczony.xsd\", linia 3)"},
       {"too many attributes", schema_head + "<xs:element name=\"r\"" + many + "/></xs:schema>",
-       "Nie udało się wczytać XSD: Element w linii 2 ma więcej niż 256 atrybutów; takich plików program nie wczytuje. („",
+       "Nie udało się wczytać XSD: Element w linii 2 ma więcej niż 256 atrybutów; takich plików program nie wczytuje. "
+       "(„",
        "/wlaczony.xsd\")"},
       {"missing", "",
        "Nie udało się wczytać XSD: Schemat „" + (temp_dir() / "xsd-encja/schemat.xsd").string() +
@@ -332,13 +339,16 @@ TEST(ValidateXsd, NeverConnectsToARemoteImport) {
   getsockname(server, reinterpret_cast<sockaddr*>(&addr), &len);
   const std::string port = std::to_string(ntohs(addr.sin_port));
 
-  for (const std::string& url : {"http://127.0.0.1:" + port + "/zdalny.xsd", "https://127.0.0.1:" + port + "/zdalny.xsd",
-                                 "ftp://127.0.0.1:" + port + "/zdalny.xsd"}) {
+  for (const std::string& url :
+       {"http://127.0.0.1:" + port + "/zdalny.xsd", "https://127.0.0.1:" + port + "/zdalny.xsd",
+        "ftp://127.0.0.1:" + port + "/zdalny.xsd"}) {
     SCOPED_TRACE(url);
     fs::path xsd = write_temp("zdalny_import.xsd",
                               R"(<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:z="urn:zdalny">)"
-                              R"(<xs:import namespace="urn:zdalny" schemaLocation=")" + url + R"("/>)"
-                              R"(<xs:element name="r" type="z:Typ"/></xs:schema>)");
+                              R"(<xs:import namespace="urn:zdalny" schemaLocation=")" +
+                                  url +
+                                  R"("/>)"
+                                  R"(<xs:element name="r" type="z:Typ"/></xs:schema>)");
     XsdResult r = validate_xsd(kData / "poprawny.xml", xsd);
     EXPECT_FALSE(r.valid);
     ASSERT_EQ(r.issues.size(), 1u);

@@ -1,7 +1,6 @@
 // The settings record and config.json: the bytes written, the rules of reading, and the file's safety.
 #include "app/logic/app_config.hpp"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +9,8 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace terravid::app {
 namespace {
@@ -33,19 +34,20 @@ AppConfig sample() {
 }
 
 TEST(ConfigBytes, SavedRecordIsExact) {
-  const std::string want = "{\n"
-                           "  \"organ\": \"Starosta Wierzbiński\",\n"
-                           "  \"adres\": \"ul. Długa 1|00-001 Zielonka\\nII piętro\",\n"
-                           "  \"woj\": \"mazowieckie\",\n"
-                           "  \"powiat\": \" wierzbiński\",\n"
-                           "  \"zrodlo\": \"Starostę „Wierzbińskiego” — [exit] {x} $y \\\"q\\\" \\\\\",\n"
-                           "  \"licencja\": \"GK.6642.1.2025\\t📨\",\n"
-                           "  \"sporzadzil\": \"Jan \\u0001 Kowalski\",\n"
-                           "  \"stanowisko\": \"\",\n"
-                           "  \"eidas\": true,\n"
-                           "  \"auto_update_check\": false,\n"
-                           "  \"update_skip_version\": \"1.8.0\"\n"
-                           "}";
+  const std::string want =
+      "{\n"
+      "  \"organ\": \"Starosta Wierzbiński\",\n"
+      "  \"adres\": \"ul. Długa 1|00-001 Zielonka\\nII piętro\",\n"
+      "  \"woj\": \"mazowieckie\",\n"
+      "  \"powiat\": \" wierzbiński\",\n"
+      "  \"zrodlo\": \"Starostę „Wierzbińskiego” — [exit] {x} $y \\\"q\\\" \\\\\",\n"
+      "  \"licencja\": \"GK.6642.1.2025\\t📨\",\n"
+      "  \"sporzadzil\": \"Jan \\u0001 Kowalski\",\n"
+      "  \"stanowisko\": \"\",\n"
+      "  \"eidas\": true,\n"
+      "  \"auto_update_check\": false,\n"
+      "  \"update_skip_version\": \"1.8.0\"\n"
+      "}";
   EXPECT_EQ(config_bytes(sample()), want);
 }
 
@@ -69,10 +71,12 @@ TEST(ApplyConfig, FlagsTakeTheTruthValueOfTheStoredValue) {
     bool truth;
   };
   constexpr Case cases[] = {
-      {"false", false}, {"null", false},   {"0", false},     {"0.0", false},  {"-0.0", false},
-      {"\"\"", false},  {"[]", false},     {"{}", false},    {"true", true},  {"1", true},
-      {"-1", true},     {"0.5", true},     {"\"false\"", true}, {"\"0\"", true}, {"\" \"", true},
-      {"[0]", true},    {"{\"a\": 0}", true}, {"18446744073709551615", true},
+      {"false", false},    {"null", false},      {"0", false},
+      {"0.0", false},      {"-0.0", false},      {"\"\"", false},
+      {"[]", false},       {"{}", false},        {"true", true},
+      {"1", true},         {"-1", true},         {"0.5", true},
+      {"\"false\"", true}, {"\"0\"", true},      {"\" \"", true},
+      {"[0]", true},       {"{\"a\": 0}", true}, {"18446744073709551615", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
@@ -120,15 +124,15 @@ TEST(ApplyConfig, OtherTypesInTextKeysShowAsJsonText) {
 TEST(ApplyConfig, ContentThatIsNoJsonObjectAppliesNothing) {
   const std::string valid = R"({"organ": "X", "eidas": true, "auto_update_check": false})";
   const std::string cases[] = {
-      "\xEF\xBB\xBF" + valid,                  // byte-order mark
-      "",                                      // empty file
-      "{\"organ\": \"X\",}",                   // trailing comma
-      valid + " x",                            // trailing text
-      "{\"organ\": \"\xC5\"}",                 // invalid UTF-8
-      "[" + valid + "]",                       // array
-      "\"organ\"",                             // text
-      "42",                                    // number
-      "null",                                  // null
+      "\xEF\xBB\xBF" + valid,   // byte-order mark
+      "",                       // empty file
+      "{\"organ\": \"X\",}",    // trailing comma
+      valid + " x",             // trailing text
+      "{\"organ\": \"\xC5\"}",  // invalid UTF-8
+      "[" + valid + "]",        // array
+      "\"organ\"",              // text
+      "42",                     // number
+      "null",                   // null
   };
   for (const std::string& bytes : cases) {
     SCOPED_TRACE(bytes);

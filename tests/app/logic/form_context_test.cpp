@@ -1,17 +1,16 @@
 // The render context that the window builds from its header form.
 #include "app/logic/form_context.hpp"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace terravid::app {
 namespace {
 
 TEST(FormContext, FillsTheTwelveKeysFromTheForm) {
-  HeaderForm form{"Starosta X", "ul. A 1|00-001 B", "mazowieckie", "x-ki", "Starostę X", "L-1", "Jan", "geodeta",
-                  true};
+  HeaderForm form{"Starosta X", "ul. A 1|00-001 B", "mazowieckie", "x-ki", "Starostę X", "L-1", "Jan", "geodeta", true};
   RenderContext ctx = form_context(form, "05-03-2025");
   EXPECT_EQ(ctx.organ_lines, (std::vector<std::string>{"Starosta X", "ul. A 1", "00-001 B"}));
   EXPECT_EQ(ctx.woj, "mazowieckie");

@@ -1,13 +1,14 @@
 // The choice, texts, failure report and busy-folder rule of the window's PDF and split requests.
 #include "app/logic/generation.hpp"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+
+#include <gtest/gtest.h>
 
 #include "terravid/base/error.hpp"
 
@@ -136,8 +137,8 @@ TEST(SplitFolders, AFolderIsBusyUnderEverySpellingUntilEachRunReleasesIt) {
   SplitFolders folders;
   EXPECT_FALSE(folders.busy(base / "out"));
   const fs::path key = folders.claim(base / "out");
-  for (const fs::path& spelling : {base / "out", base / "out/", base / "x" / ".." / "out", base / "." / "out",
-                                   base / "link"}) {
+  for (const fs::path& spelling :
+       {base / "out", base / "out/", base / "x" / ".." / "out", base / "." / "out", base / "link"}) {
     SCOPED_TRACE(spelling.string());
     EXPECT_TRUE(folders.busy(spelling));
   }

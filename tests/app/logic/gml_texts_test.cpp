@@ -1,9 +1,9 @@
 // Texts of loading a register file.
 #include "app/logic/gml_texts.hpp"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace terravid::app {
 namespace {

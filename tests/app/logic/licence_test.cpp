@@ -1,14 +1,15 @@
 // The data-licence document: its text, the fields out of it, and what loading it fills.
 #include "app/logic/licence.hpp"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <zip.h>
 
 namespace terravid::app {
 namespace {
@@ -26,9 +27,10 @@ TEST(ParseLicenseText, TakesTheFieldsOutOfTheText) {
     DataLicenceInfo want;
   };
   const Case cases[] = {
-      {"county with street, postcode and tax number", kWierzbno,
-       {"GK.6642.1.2025,", "Powiat Wierzbiński ul. Długa 1, 05-100 Wierzbno NIP: 123-456-78-90",
-        "Starosta Wierzbiński", "05-100 Wierzbno|ul. Długa 1,", "wierzbiński", "05-03-2025"}},
+      {"county with street, postcode and tax number",
+       kWierzbno,
+       {"GK.6642.1.2025,", "Powiat Wierzbiński ul. Długa 1, 05-100 Wierzbno NIP: 123-456-78-90", "Starosta Wierzbiński",
+        "05-100 Wierzbno|ul. Długa 1,", "wierzbiński", "05-03-2025"}},
       {"county in capitals, value in the next paragraph",
        "Nazwa organu wydającego licencję:\nPOWIAT ZIELONOGÓRSKI al. Wolności 3 65-001 Zielona Góra",
        {"", "POWIAT ZIELONOGÓRSKI al. Wolności 3 65-001 Zielona Góra", "Starosta ZIELONOGÓRSKI",
@@ -36,9 +38,11 @@ TEST(ParseLicenseText, TakesTheFieldsOutOfTheText) {
       {"a city's mayor: no county",
        "Licencja  nr\tL-17 z dnia 31.02.2025\nNazwa organu wydającego licencję: Prezydent Miasta Płocka Rynek 1",
        {"L-17", "Prezydent Miasta Płocka Rynek 1", "Prezydent Miasta Płocka", "Rynek 1", "", "31-02-2025"}},
-      {"postcode alone", "Nazwa organu wydającego licencję: Starosta Bielski 43-300 Bielsko-Biała",
+      {"postcode alone",
+       "Nazwa organu wydającego licencję: Starosta Bielski 43-300 Bielsko-Biała",
        {"", "Starosta Bielski 43-300 Bielsko-Biała", "Starosta Bielski", "43-300 Bielsko-Biała", "", ""}},
-      {"a one-digit day and a capital Dnia give no date", "Licencja nr 5 dnia 5.03.2025 Dnia 06.03.2025",
+      {"a one-digit day and a capital Dnia give no date",
+       "Licencja nr 5 dnia 5.03.2025 Dnia 06.03.2025",
        {"5", "", "", "", "", ""}},
       {"no licence sentence", "licencja nr 7 Licencja numer 8", {}},
       {"nothing at all", "", {}},
@@ -62,7 +66,8 @@ std::string repeat(std::string_view s, int n) {
 }
 
 TEST(ParseLicenseText, KeepsTheFirst120CharactersOfTheIssuerLine) {
-  const DataLicenceInfo got = parse_license_text("Nazwa organu wydającego licencję: Powiat Wierzbiński " + repeat("ż", 150));
+  const DataLicenceInfo got =
+      parse_license_text("Nazwa organu wydającego licencję: Powiat Wierzbiński " + repeat("ż", 150));
   EXPECT_EQ(got.organ_txt, "Powiat Wierzbiński " + repeat("ż", 101));
   EXPECT_EQ(got.powiat, "wierzbiński " + repeat("ż", 150));
 }
@@ -85,7 +90,10 @@ TEST(OdtPlainText, ParagraphsBecomeLinesTagsBlanksAndReferencesCharacters) {
     SCOPED_TRACE(c.xml);
     EXPECT_EQ(odt_plain_text(c.xml), c.want);
   }
-  EXPECT_EQ(odt_plain_text("ab\xff" "c"), "ab\xef\xbf\xbd" "c");
+  EXPECT_EQ(odt_plain_text("ab\xff"
+                           "c"),
+            "ab\xef\xbf\xbd"
+            "c");
 }
 
 class LicenceFiles : public ::testing::Test {
@@ -125,10 +133,10 @@ std::string content_xml(std::string_view paragraphs) {
 }
 
 TEST_F(LicenceFiles, ReadsTheTextOfContentXmlOnly) {
-  const std::string content =
-      content_xml("<text:p>Licencja nr <text:span>GK.1.2025</text:span> z dnia 05.03.2025</text:p>"
-                  "<table:table-cell><text:p>Nazwa organu wydającego licencję:</text:p></table:table-cell>"
-                  "<table:table-cell><text:p>Powiat Wierzbiński, ul. Długa 1, 05-100 Wierzbno</text:p></table:table-cell>");
+  const std::string content = content_xml(
+      "<text:p>Licencja nr <text:span>GK.1.2025</text:span> z dnia 05.03.2025</text:p>"
+      "<table:table-cell><text:p>Nazwa organu wydającego licencję:</text:p></table:table-cell>"
+      "<table:table-cell><text:p>Powiat Wierzbiński, ul. Długa 1, 05-100 Wierzbno</text:p></table:table-cell>");
   const fs::path odt = archive("licencja.odt", {{"mimetype", "application/vnd.oasis.opendocument.text"},
                                                 {"content.xml", content},
                                                 {"styles.xml", "<x>Licencja nr Z-STYLU</x>"}});

@@ -1,10 +1,11 @@
 // The texts of the list exports and the question before a CSV set replaces files.
 #include "app/logic/list_export.hpp"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "terravid/exports/export_csv.hpp"
 

@@ -2,8 +2,6 @@
 // pan and click, the double click, colours, hit tags and the scales at which labels show.
 #include "app/logic/map_view.hpp"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -12,6 +10,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace terravid::app {
 namespace {
@@ -41,12 +41,11 @@ std::vector<std::uint32_t> indices(const std::vector<MapShapes::Shape>& shapes) 
 TEST(MapShapes, DrawsOutlinesOfThreeUsablePointsOrMore) {
   const Outline square = {{10, 0}, {10, 2}, {12, 2}, {12, 0}, {10, 0}};
   auto shapes = shapes_of({
-      parcel("1", square),
-      parcel("2", {{0, 0}, {1, 1}}),                                // two points
-      parcel("3", {}),                                              // no outline
-      parcel("4", {{20, 0}, {INF, 5}, {20, 2}, {22, 2}}),           // one infinite point of four
-      parcel("5", {{-900, -900}, {NaN, 1}, {-901, -901}}),          // two usable of three
-      parcel("6", {{30, 30}, {30, -INF}, {NaN, NaN}, {31, 31}}),    // two usable of four
+      parcel("1", square), parcel("2", {{0, 0}, {1, 1}}),         // two points
+      parcel("3", {}),                                            // no outline
+      parcel("4", {{20, 0}, {INF, 5}, {20, 2}, {22, 2}}),         // one infinite point of four
+      parcel("5", {{-900, -900}, {NaN, 1}, {-901, -901}}),        // two usable of three
+      parcel("6", {{30, 30}, {30, -INF}, {NaN, NaN}, {31, 31}}),  // two usable of four
   });
   EXPECT_EQ(indices(shapes->parcels), (std::vector<std::uint32_t>{0, 3}));
   EXPECT_TRUE(shapes->buildings.empty());
@@ -292,8 +291,13 @@ TEST(MapView, IntSizesAndPointerPositionsCannotOverflow) {
     double in, want;
   };
   const CoordCase coords[] = {
-      {12.5, 12.5},          {-3e6, -3e6},          {MAP_COORD_LIMIT, MAP_COORD_LIMIT},
-      {1e300, MAP_COORD_LIMIT}, {-INF, -MAP_COORD_LIMIT}, {INF, MAP_COORD_LIMIT}, {NaN, 0},
+      {12.5, 12.5},
+      {-3e6, -3e6},
+      {MAP_COORD_LIMIT, MAP_COORD_LIMIT},
+      {1e300, MAP_COORD_LIMIT},
+      {-INF, -MAP_COORD_LIMIT},
+      {INF, MAP_COORD_LIMIT},
+      {NaN, 0},
   };
   for (CoordCase c : coords) {
     SCOPED_TRACE(c.in);
@@ -520,10 +524,21 @@ TEST(MapTags, OnlyDzFollowedByADecimalNumberNamesAParcel) {
     std::optional<std::uint32_t> want;
   };
   const Case cases[] = {
-      {"dz0", 0u},          {"dz12", 12u},  {"dz007", 7u},         {"dz4294967295", 4294967295u},
-      {"dz", std::nullopt}, {"dzx", std::nullopt}, {"dz1a", std::nullopt}, {"dz-1", std::nullopt},
-      {"dz+1", std::nullopt}, {"dz 1", std::nullopt}, {"dz4294967296", std::nullopt},
-      {"bud", std::nullopt}, {"current", std::nullopt}, {"Dz1", std::nullopt}, {"", std::nullopt},
+      {"dz0", 0u},
+      {"dz12", 12u},
+      {"dz007", 7u},
+      {"dz4294967295", 4294967295u},
+      {"dz", std::nullopt},
+      {"dzx", std::nullopt},
+      {"dz1a", std::nullopt},
+      {"dz-1", std::nullopt},
+      {"dz+1", std::nullopt},
+      {"dz 1", std::nullopt},
+      {"dz4294967296", std::nullopt},
+      {"bud", std::nullopt},
+      {"current", std::nullopt},
+      {"Dz1", std::nullopt},
+      {"", std::nullopt},
   };
   for (Case c : cases) {
     SCOPED_TRACE(c.tag);
@@ -565,7 +580,7 @@ TEST(MapLabels, ShownWhereTheTextFitsItsParcelAndNoOtherShownLabel) {
   no_number.nr.reset();
   // The closing point pulls the label point to (4, 4): 12 / 4 = 3 on the nearer sides.
   const Parcel closed = parcel("1", {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}});
-  const Parcel flat = parcel("1", rect(0, 0, 2, 100));   // 7 px above and below in 1 unit
+  const Parcel flat = parcel("1", rect(0, 0, 2, 100));    // 7 px above and below in 1 unit
   const Parcel beside = parcel("2", rect(0, 3, 10, 10));  // the square again, 3 units east
   const Parcel across = parcel("1", {{0, -BIG}, {BIG, 0}, {0, BIG}, {-BIG, 0}});
   // More than 60 fit scales of the largest canvas, beside the unlabelled parcel: no view shows it.
@@ -695,9 +710,8 @@ TEST(MapLabels, NoTwoShownLabelsOverlapOnADenseMapAtAnyScale) {
         n0 = std::min(n0, q.first), n1 = std::max(n1, q.first);
         e0 = std::min(e0, q.second), e1 = std::max(e1, q.second);
       }
-      const bool fits = s * (b.e - e0) >= b.hw - EPS && s * (e1 - b.e) >= b.hw - EPS &&
-                        s * (b.n - n0) >= b.hh - EPS && s * (n1 - b.n) >= b.hh - EPS &&
-                        !(*m.shapes->dzialki)[parcels[k].index].nr->empty();
+      const bool fits = s * (b.e - e0) >= b.hw - EPS && s * (e1 - b.e) >= b.hw - EPS && s * (b.n - n0) >= b.hh - EPS &&
+                        s * (n1 - b.n) >= b.hh - EPS && !(*m.shapes->dzialki)[parcels[k].index].nr->empty();
       if (is_shown[k]) {
         EXPECT_TRUE(fits) << "label " << k;
       } else if (fits) {

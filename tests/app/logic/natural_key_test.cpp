@@ -1,9 +1,9 @@
 // The natural order of parcel and unit numbers.
 #include "app/logic/natural_key.hpp"
 
-#include <gtest/gtest.h>
-
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 namespace terravid::app {
 namespace {
@@ -41,12 +41,9 @@ TEST(NaturalKey, LeadingZerosCaseAndOtherDigitsCompareEqual) {
     std::string_view b;
   };
   constexpr Case cases[] = {
-      {"07", "7"},
-      {"0", "000"},
-      {"10A", "10a"},
-      {"ŁĄKA 3", "łąka 3"},
-      {"١٢", "12"},  // Arabic-Indic digits are decimal digits
-      {"１２", "12"},  // and so are the full-width ones
+      {"07", "7"},          {"0", "000"}, {"10A", "10a"},
+      {"ŁĄKA 3", "łąka 3"}, {"١٢", "12"},  // Arabic-Indic digits are decimal digits
+      {"１２", "12"},                      // and so are the full-width ones
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " == " + std::string(c.b));

@@ -1,11 +1,11 @@
 // The parcel list's rows without Tk: cells, owner summary, filter text, sort orders and colours.
 #include "app/logic/parcel_rows.hpp"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace terravid::app {
 namespace {
@@ -24,7 +24,8 @@ Parcel parcel(Text nr, Text obreb = std::nullopt, Text jrg_g = std::nullopt, Are
 
 Share share(std::vector<std::string> names) {
   Share s;
-  for (std::string& n : names) s.osoby.push_back(std::make_shared<const Subject>(Subject{n, "", std::nullopt, "adres"}));
+  for (std::string& n : names)
+    s.osoby.push_back(std::make_shared<const Subject>(Subject{n, "", std::nullopt, "adres"}));
   return s;
 }
 
@@ -104,13 +105,13 @@ TEST(ParcelRows, TheFilterSearchesNumberPrecinctUnitLandUsesAndOwnerIgnoringCase
   };
   constexpr Case cases[] = {
       {"  KOWALSKI ", true},  // blanks around it and capitals
-      {"ŁIV", true},           // Polish capitals
-      {"3 0001", true},        // across the number and the precinct
-      {"   ", true},           // blanks only: every row
-      {"⚠", false},            // the mark is not searched
-      {"0.5000", false},       // nor the area
-      {"☐", false},            // nor the tick cell
-      {"kowalska", false},     // only the first owner is in the summary
+      {"ŁIV", true},          // Polish capitals
+      {"3 0001", true},       // across the number and the precinct
+      {"   ", true},          // blanks only: every row
+      {"⚠", false},           // the mark is not searched
+      {"0.5000", false},      // nor the area
+      {"☐", false},           // nor the tick cell
+      {"kowalska", false},    // only the first owner is in the summary
   };
   FilterTexts blobs;
   blobs.add("4 0001 g1 r jan");
@@ -119,9 +120,10 @@ TEST(ParcelRows, TheFilterSearchesNumberPrecinctUnitLandUsesAndOwnerIgnoringCase
   const std::vector<std::uint32_t> order{2, 1, 0};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
-    const std::vector<std::uint32_t> want = c.entry.find_first_not_of(' ') == std::string_view::npos
-                                                ? order
-                                                : (c.matches ? std::vector<std::uint32_t>{1} : std::vector<std::uint32_t>{});
+    const std::vector<std::uint32_t> want =
+        c.entry.find_first_not_of(' ') == std::string_view::npos
+            ? order
+            : (c.matches ? std::vector<std::uint32_t>{1} : std::vector<std::uint32_t>{});
     EXPECT_EQ(filter_rows(order, blobs, filter_text(c.entry)), want);
   }
   EXPECT_EQ(blobs[1], blob);
@@ -158,8 +160,8 @@ std::vector<std::string> sorted_numbers(const std::vector<Parcel>& dzialki, cons
 TEST(ParcelRows, SortsStablyInBothDirections) {
   const RegisterMeta meta = sample_meta();
   const std::vector<Parcel> dzialki = {
-      parcel("10", "0002", "A", 300.0, {"B"}),  parcel("2", "0001", "B", std::nullopt, {"R"}),
-      parcel("10a", "0001", "C", 0.0, {"B"}), parcel("100", "0002", std::nullopt, 50.0),
+      parcel("10", "0002", "A", 300.0, {"B"}),    parcel("2", "0001", "B", std::nullopt, {"R"}),
+      parcel("10a", "0001", "C", 0.0, {"B"}),     parcel("100", "0002", std::nullopt, 50.0),
       parcel("10/1", "0001", "A", 300.0, {"Ls"}),
   };
   using V = std::vector<std::string>;
@@ -199,7 +201,7 @@ TEST(ParcelRows, TagsCountsHeadingAndWidths) {
     std::string_view want;
   };
   constexpr TagCase tags[] = {
-      {true, true, 0, "selrow"}, {false, true, 1, "warn"}, {false, false, 0, "even"},
+      {true, true, 0, "selrow"}, {false, true, 1, "warn"},   {false, false, 0, "even"},
       {false, false, 3, "odd"},  {true, false, 3, "selrow"},
   };
   for (const TagCase& c : tags) {

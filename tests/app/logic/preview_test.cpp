@@ -2,7 +2,6 @@
 // temporary PDF through the rasteriser plugin.
 #include "app/logic/preview.hpp"
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,8 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "terravid/register/reader.hpp"
 
@@ -51,10 +52,9 @@ TEST(PreviewZoom, FitsTheCanvasWithin03And3) {
     double want;
   };
   const Case cases[] = {
-      {613, 595.0, 1.0},        // (613 − 18) / 595
-      {220, 595.0, 202 / 595.0},
-      {4000, 595.0, 3.0},       // never above 3
-      {220, 1190.0, 0.3},       // never below 0.3
+      {613, 595.0, 1.0},                              // (613 − 18) / 595
+      {220, 595.0, 202 / 595.0}, {4000, 595.0, 3.0},  // never above 3
+      {220, 1190.0, 0.3},                             // never below 0.3
       {1803, 595.0, 3.0},
   };
   for (const Case& c : cases) {
@@ -212,8 +212,8 @@ TEST_F(PreviewRender, AFailedRenderGivesNoPagesAndRemovesItsFile) {
 
 TEST_F(PreviewRender, NoTemporaryFileNoResult) {
   const Register reg = parse(fs::path(TERRAVID_TEST_DATA) / "sample" / "przyklad.gml");
-  EXPECT_FALSE(render_preview(plugin(), reg.dzialki, reg.meta, RenderContext{}, ProblemSet{}, 500, 30,
-                              dir_ / "missing"));
+  EXPECT_FALSE(
+      render_preview(plugin(), reg.dzialki, reg.meta, RenderContext{}, ProblemSet{}, 500, 30, dir_ / "missing"));
   if (geteuid() != 0) {
     fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_FALSE(render_preview(plugin(), reg.dzialki, reg.meta, RenderContext{}, ProblemSet{}, 500, 30, dir_));

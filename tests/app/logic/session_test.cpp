@@ -2,10 +2,10 @@
 // map stamp; ticks are row ids, given back as ascending positions of the loaded parcels.
 #include "app/logic/session.hpp"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace terravid::app {
 namespace {

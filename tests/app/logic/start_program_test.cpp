@@ -1,7 +1,6 @@
 // Starting a program with its arguments as given, without waiting for it.
 #include "app/logic/start_program.hpp"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +10,8 @@
 #include <iterator>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "terravid/base/error.hpp"
 #include "tests/test_files.hpp"
@@ -28,14 +29,25 @@ class StartProgram : public ::testing::Test {
     char name[] = "/tmp/terravid-start-XXXXXX";
     dir_ = mkdtemp(name);
     std::ofstream(dir_ / "xdg-open") << "#!/bin/sh\n"
-                                        "echo $$ > \"" << (dir_ / "pid.tmp").string() << "\"\n"
-                                        "mv \"" << (dir_ / "pid.tmp").string() << "\" \"" << (dir_ / "pid").string() << "\"\n"
-                                        "while [ ! -e \"" << (dir_ / "release").string() << "\" ]; do\n"
-                                        "  [ -d \"" << dir_.string() << "\" ] || exit 1\n"
+                                        "echo $$ > \""
+                                     << (dir_ / "pid.tmp").string()
+                                     << "\"\n"
+                                        "mv \""
+                                     << (dir_ / "pid.tmp").string() << "\" \"" << (dir_ / "pid").string()
+                                     << "\"\n"
+                                        "while [ ! -e \""
+                                     << (dir_ / "release").string()
+                                     << "\" ]; do\n"
+                                        "  [ -d \""
+                                     << dir_.string()
+                                     << "\" ] || exit 1\n"
                                         "  sleep 0.01\n"
                                         "done\n"
-                                        "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"" << (dir_ / "args.tmp").string() << "\"\n"
-                                        "mv \"" << (dir_ / "args.tmp").string() << "\" \"" << (dir_ / "args").string() << "\"\n";
+                                        "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \""
+                                     << (dir_ / "args.tmp").string()
+                                     << "\"\n"
+                                        "mv \""
+                                     << (dir_ / "args.tmp").string() << "\" \"" << (dir_ / "args").string() << "\"\n";
     fs::permissions(dir_ / "xdg-open", fs::perms::owner_all);
     old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (dir_.string() + ":" + old_path_).c_str(), 1);

@@ -1,10 +1,10 @@
 // Texts and measures of the main window.
 #include "app/logic/texts.hpp"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/logic/bar_flow.hpp"
 #include "version/version.hpp"

@@ -1,8 +1,6 @@
 // Texts and decisions of the update windows.
 #include "app/logic/updates.hpp"
 
-#include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <chrono>
@@ -11,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/scoped_env.hpp"
 
@@ -112,7 +112,8 @@ TEST(UpdateTexts, VersionAndNotesFromTheServerAreShownCut) {
       {"real version", "1.8.0", "1.8.0"},
       {"32 characters", v32, v32},
       {"33 characters", v32 + "1", v32 + "…"},
-      {"two-byte characters count once", std::string(16, 'a') + "ąćęłńóśźżąćęłńóśź", std::string(16, 'a') + "ąćęłńóśźżąćęłńóś…"},
+      {"two-byte characters count once", std::string(16, 'a') + "ąćęłńóśźżąćęłńóśź",
+       std::string(16, 'a') + "ąćęłńóśźżąćęłńóś…"},
   };
   for (const Case& c : versions) {
     SCOPED_TRACE(c.name);
@@ -138,9 +139,9 @@ TEST(UpdateTexts, VersionAndNotesFromTheServerAreShownCut) {
   const std::vector<Case> offered = {
       {"short lines", "Poprawki.\n\nNowy wydruk.\n", "Poprawki.\n\nNowy wydruk.\n"},
       {"a line of 5000 characters", std::string(5000, 'x') + "\nb", std::string(5000, 'x') + "\nb"},
-      {"a line of 5001 characters", "a\n" + std::string(5001, 'x') + "\nb",
-       "a\n" + std::string(5000, 'x') + "…\nb"},
-      {"two-byte characters count once", [] {
+      {"a line of 5001 characters", "a\n" + std::string(5001, 'x') + "\nb", "a\n" + std::string(5000, 'x') + "…\nb"},
+      {"two-byte characters count once",
+       [] {
          std::string s;
          for (int i = 0; i < 5001; ++i) s += "ż";
          return s;

@@ -1,8 +1,5 @@
 // The layer over the Tcl C API: texts in and out, calls with data, C++ commands, timers and posting
 // from workers. Runs a plain Tcl interpreter (no display needed).
-#include <gtest/gtest.h>
-#include <tcl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -10,6 +7,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <tcl.h>
 
 #include "app/tk/interp.hpp"
 #include "app/tk/obj.hpp"
@@ -59,8 +59,9 @@ TEST_F(TclTest, TextsRoundTripThroughTcl) {
 
 TEST_F(TclTest, ListStringFormsMadeOffTheEventThreadReadAsTheirElements) {
   const std::vector<std::string> elements{
-      "plain", "", "two words", "{", "}", "{braced}", "a}b{", "[exec rm]", "$x", "a;b", "\"q\"", "back\\",
-      "\\", "tab\tnl\ncr\rvt\vff\f", "#first", " lead", "trail ", "żółć — „x”", "☐"};
+      "plain",     "",      "two words", "{",          "}",      "{braced}", "a}b{",
+      "[exec rm]", "$x",    "a;b",       "\"q\"",      "back\\", "\\",       "tab\tnl\ncr\rvt\vff\f",
+      "#first",    " lead", "trail ",    "żółć — „x”", "☐"};
   for (const std::string& e : elements) EXPECT_TRUE(is_tcl_form(e)) << e;
   for (const std::string& e : {std::string("😀"), std::string("nul\0x", 5)}) EXPECT_FALSE(is_tcl_form(e));
 

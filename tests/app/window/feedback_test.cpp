@@ -1,13 +1,14 @@
 // The feedback report dialog of the running window: the report of the loaded file in a modal preview,
 // saved on "Zapisz…", nothing written on "Anuluj" or a cancelled save dialog.
-#include <gtest/gtest.h>
+#include "terravid/checks/feedback.hpp"
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
-#include "terravid/checks/feedback.hpp"
+#include <gtest/gtest.h>
+
 #include "terravid/register/reader.hpp"
 #include "tests/app/window/file_dialogs.hpp"
 #include "tests/app/window/window_harness.hpp"
@@ -42,11 +43,13 @@ TEST(FeedbackWindow, ShowsTheReportOfTheLoadedFileAndSavesItOnlyWhenAsked) {
       $p.buttons.$button invoke
     }
     tv::test::show
-    open_gml {)TCL" + kSample.string() + R"TCL(}
+    open_gml {)TCL" + kSample.string() +
+                          R"TCL(}
     after 20 [list answer_box "nothing" ok]
     .feedback invoke
 
-    open_gml {)TCL" + kWarnings.string() + R"TCL(}
+    open_gml {)TCL" + kWarnings.string() +
+                          R"TCL(}
     .actions.status configure -text "przed"
     after 20 [list answer_preview cancel]
     tv::test::press .feedback
@@ -56,7 +59,8 @@ TEST(FeedbackWindow, ShowsTheReportOfTheLoadedFileAndSavesItOnlyWhenAsked) {
     tv::test::press .feedback
     tv::test::put "after dialog cancel" [.actions.status cget -text]
     after 20 [list answer_preview save]
-    after 40 [list answer_file {)TCL" + out.string() + R"TCL(}]
+    after 40 [list answer_file {)TCL" +
+                          out.string() + R"TCL(}]
     after 60 [list answer_box "done" no]
     tv::test::press .feedback
     tv::test::put "saved" [.actions.status cget -text]
@@ -77,13 +81,12 @@ TEST(FeedbackWindow, ShowsTheReportOfTheLoadedFileAndSavesItOnlyWhenAsked) {
   EXPECT_EQ(run.get("text"), report);
   EXPECT_NE(report.find("numerElektronicznejKW"), std::string::npos);
   EXPECT_EQ(run.get("text state"), "disabled 84x18 word");
-  EXPECT_EQ(run.get("buttons"),
-            ".feedback_preview.buttons.save .feedback_preview.buttons.cancel Zapisz… Anuluj");
+  EXPECT_EQ(run.get("buttons"), ".feedback_preview.buttons.save .feedback_preview.buttons.cancel Zapisz… Anuluj");
   EXPECT_EQ(run.get("after cancel"), "przed 0 ");
   EXPECT_EQ(run.get("after dialog cancel"), "przed");
   EXPECT_EQ(run.get("saved"), "Zapisano raport zgłoszeniowy -> raport zgłoszenia.txt");
-  EXPECT_EQ(run.get("done"), "Gotowe|Zapisano raport:\n" + out.string() +
-                                 "\n\nWyślij go mailem do autora. Otworzyć plik?");
+  EXPECT_EQ(run.get("done"),
+            "Gotowe|Zapisano raport:\n" + out.string() + "\n\nWyślij go mailem do autora. Otworzyć plik?");
 
   std::ifstream in(out, std::ios::binary);
   const std::string saved((std::istreambuf_iterator<char>(in)), {});

@@ -1,7 +1,5 @@
 // The PDF and split requests, the list exports and the live preview, driven through the real window:
 // dialogs answered as they open, outputs read back from disk (pdftotext, openpyxl, csv).
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -9,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/pdf_tools.hpp"
+#include <gtest/gtest.h>
+
 #include "tests/app/window/file_dialogs.hpp"
 #include "tests/app/window/window_harness.hpp"
+#include "tests/support/pdf_tools.hpp"
 #include "tests/test_files.hpp"
 
 namespace terravid::test {
@@ -182,13 +182,17 @@ TEST(GenerationWindow, SplitSetsPerUnitAndPerParcelWithProgressAndZip) {
   EXPECT_EQ(run.get("dialogs"),
             "dir Katalog na PDF-y (1 plik / JRG)\n"
             "dir Katalog na PDF-y (1 plik / JRG)\n"
-            "box Gotowe|Zapisano 2 PDF do:\n" + (out / "jrg").string() + "  (+ ZIP)\nOtworzyć katalog?\n"
-            "dir Katalog na PDF-y (1 plik / działkę)\n"
-            "box Gotowe|Zapisano 3 PDF do:\n" + (out / "dz").string() + "\nOtworzyć katalog?");
-  EXPECT_EQ(run.get("status"),
-            "Generowanie (1 PDF / JRG)…\nGenerowanie 1 / 2 PDF…\nGenerowanie 2 / 2 PDF…\nZapisano 2 PDF -> jrg  (+ ZIP)\n"
-            "Generowanie (1 PDF / działkę)…\nGenerowanie 1 / 3 PDF…\nGenerowanie 2 / 3 PDF…\nGenerowanie 3 / 3 PDF…\n"
-            "Zapisano 3 PDF -> dz");
+            "box Gotowe|Zapisano 2 PDF do:\n" +
+                (out / "jrg").string() +
+                "  (+ ZIP)\nOtworzyć katalog?\n"
+                "dir Katalog na PDF-y (1 plik / działkę)\n"
+                "box Gotowe|Zapisano 3 PDF do:\n" +
+                (out / "dz").string() + "\nOtworzyć katalog?");
+  EXPECT_EQ(
+      run.get("status"),
+      "Generowanie (1 PDF / JRG)…\nGenerowanie 1 / 2 PDF…\nGenerowanie 2 / 2 PDF…\nZapisano 2 PDF -> jrg  (+ ZIP)\n"
+      "Generowanie (1 PDF / działkę)…\nGenerowanie 1 / 3 PDF…\nGenerowanie 2 / 3 PDF…\nGenerowanie 3 / 3 PDF…\n"
+      "Zapisano 3 PDF -> dz");
   EXPECT_EQ(slurp(box.dir() / "opened"), (out / "dz").string() + "\n");
 
   const std::vector<std::string> units = names_in(out / "jrg");
@@ -211,8 +215,8 @@ TEST(GenerationWindow, RefusedFoldersAndAFailedRequest) {
   const fs::path out = box.dir() / "out";
   fs::create_directories(out);
   const fs::path big = box.dir() / "big.gml";
-  ASSERT_EQ(pdf_tools::run(std::string(TERRAVID_GEN_EGIB) + " --parcels 150 --dialect 1.9 --seed 5 -o '" + big.string() +
-                        "' >/dev/null 2>&1; echo $?"),
+  ASSERT_EQ(pdf_tools::run(std::string(TERRAVID_GEN_EGIB) + " --parcels 150 --dialect 1.9 --seed 5 -o '" +
+                           big.string() + "' >/dev/null 2>&1; echo $?"),
             "0\n");
   WindowRun first = box.run(with_dialogs(R"TCL(
     tv::test::show
@@ -237,10 +241,12 @@ TEST(GenerationWindow, RefusedFoldersAndAFailedRequest) {
             "archiwum ZIP. Wybierz podfolder.\n"
             "dir Katalog na PDF-y (1 plik / działkę)\n"
             "dir Katalog na PDF-y (1 plik / JRG)\n"
-            "box Katalog zajęty|Do katalogu „" + (out / "set").string() +
+            "box Katalog zajęty|Do katalogu „" +
+                (out / "set").string() +
                 "\" zapisuje jeszcze trwający podział na pliki PDF. Poczekaj, aż się zakończy, albo wybierz inny "
                 "katalog.\n"
-            "box Gotowe|Zapisano 150 PDF do:\n" + (out / "set").string() + "  (+ ZIP)\nOtworzyć katalog?");
+                "box Gotowe|Zapisano 150 PDF do:\n" +
+                (out / "set").string() + "  (+ ZIP)\nOtworzyć katalog?");
   const std::string status = first.get("status");
   EXPECT_TRUE(status.starts_with("Generowanie (1 PDF / działkę)…\nGenerowanie 1 / 150 PDF…\n")) << status;
   EXPECT_TRUE(status.ends_with("Generowanie 150 / 150 PDF…\nZapisano 150 PDF -> set  (+ ZIP)")) << status;
@@ -289,8 +295,8 @@ TEST(GenerationWindow, RefusedFoldersAndAFailedRequest) {
   ASSERT_NE(blank, std::string::npos) << pdf_box;
   EXPECT_FALSE(pdf_box.substr(0, blank).empty());
   const std::string pdf_detail = pdf_box.substr(blank + 2);
-  EXPECT_TRUE(pdf_detail.starts_with("Przebieg:\n  operacja: generowanie wykazu PDF\n  plik: „" + (out / "wykaz.pdf").string() +
-                                     "\"\n  działek: 3\n  przyczyna: "))
+  EXPECT_TRUE(pdf_detail.starts_with("Przebieg:\n  operacja: generowanie wykazu PDF\n  plik: „" +
+                                     (out / "wykaz.pdf").string() + "\"\n  działek: 3\n  przyczyna: "))
       << pdf_detail;
   EXPECT_EQ(pdf_detail.find("::"), std::string::npos) << pdf_detail;
   const std::string split_box = dialogs.substr(dialogs.find("\ndir "));
@@ -342,12 +348,16 @@ TEST(ListExportWindow, WorkbookAndCsvSetOfTheTickedParcels) {
   const std::string want_head =
       "file save lista_dzialek.xlsx .xlsx {{{Excel (*.xlsx)} *.xlsx}}\n"
       "file save lista_dzialek.xlsx .xlsx {{{Excel (*.xlsx)} *.xlsx}}\n"
-      "box Gotowe|Wyeksportowano 2 działek do:\n" + dir + "/lista.xlsx\nOtworzyć plik?\n"
+      "box Gotowe|Wyeksportowano 2 działek do:\n" +
+      dir +
+      "/lista.xlsx\nOtworzyć plik?\n"
       "file save wykaz.csv .csv {{{CSV (*.csv)} *.csv}}\n"
       "box Gotowe|Wyeksportowano 2 działek do 5 plików CSV:\nwykaz_dzialki.csv\nwykaz_uzytki.csv\n"
       "wykaz_wladajacy.csv\nwykaz_jrg.csv\nwykaz_metadane.csv\n\nOtworzyć katalog?\n"
       "file save wykaz.csv .csv {{{CSV (*.csv)} *.csv}}\n"
-      "box Eksport CSV|Eksport zastąpi istniejące pliki w katalogu „" + dir + "\":\nwykaz_dzialki.csv\n"
+      "box Eksport CSV|Eksport zastąpi istniejące pliki w katalogu „" +
+      dir +
+      "\":\nwykaz_dzialki.csv\n"
       "wykaz_uzytki.csv\nwykaz_wladajacy.csv\nwykaz_jrg.csv\nwykaz_metadane.csv\n\nZastąpić?\n"
       "file save wykaz.csv .csv {{{CSV (*.csv)} *.csv}}\n"
       "box Eksport CSV|";
@@ -360,15 +370,17 @@ TEST(ListExportWindow, WorkbookAndCsvSetOfTheTickedParcels) {
 
   // The parcels at positions 0 and 2 (152/7 and 201), in list order, in both formats.
   const std::string xlsx = pdf_tools::run(
-      std::string(TERRAVID_PYTHON3) + " -c \"import openpyxl,sys; wb=openpyxl.load_workbook(sys.argv[1]); ws=wb['Działki'];"
+      std::string(TERRAVID_PYTHON3) +
+      " -c \"import openpyxl,sys; wb=openpyxl.load_workbook(sys.argv[1]); ws=wb['Działki'];"
       "hdr=[c.value for c in ws[1]]; i=hdr.index('Nr działki');"
       "print(wb.sheetnames); print(sorted(set(r[i] for r in ws.iter_rows(min_row=2, values_only=True) if r[i])))\" '" +
       (out / "lista.xlsx").string() + "' 2>&1");
   EXPECT_EQ(xlsx, "['Działki', 'Podsumowanie JRG', 'Metadane']\n['152/7', '201']\n");
-  const std::string csv = pdf_tools::run(
-      std::string(TERRAVID_PYTHON3) + " -c \"import csv,sys; r=list(csv.reader(open(sys.argv[1], encoding='utf-8-sig'), delimiter=';'));"
-      "i=r[0].index('Nr działki'); print([row[i] for row in r[1:]])\" '" +
-      (out / "wykaz_uzytki.csv").string() + "' 2>&1");
+  const std::string csv =
+      pdf_tools::run(std::string(TERRAVID_PYTHON3) +
+                     " -c \"import csv,sys; r=list(csv.reader(open(sys.argv[1], encoding='utf-8-sig'), delimiter=';'));"
+                     "i=r[0].index('Nr działki'); print([row[i] for row in r[1:]])\" '" +
+                     (out / "wykaz_uzytki.csv").string() + "' 2>&1");
   EXPECT_TRUE(has(csv, "152/7") && has(csv, "201") && !has(csv, "153")) << csv;
 }
 
@@ -383,8 +395,8 @@ TEST(PreviewWindow, ClickedRowsQuickClicksAndStaleRenders) {
   const fs::path tmp = box.dir() / "tmp";
   fs::create_directories(tmp);
   const fs::path big = box.dir() / "big.gml";
-  ASSERT_EQ(pdf_tools::run(std::string(TERRAVID_GEN_EGIB) + " --parcels 400 --dialect 1.9 --seed 3 -o '" + big.string() +
-                        "' >/dev/null 2>&1; echo $?"),
+  ASSERT_EQ(pdf_tools::run(std::string(TERRAVID_GEN_EGIB) + " --parcels 400 --dialect 1.9 --seed 3 -o '" +
+                           big.string() + "' >/dev/null 2>&1; echo $?"),
             "0\n");
   WindowRun run = box.run(with_dialogs(R"TCL(
     # Every distinct set of page images the pane shows, as its count of images, from now on.
@@ -570,8 +582,8 @@ TEST(PreviewWindow, WithoutThePluginTheNoticeStaysAndTheRestWorks) {
 TEST(GenerationWindow, ClosingDuringASplitAndAPdfLeavesNoTemporaryFile) {
   WindowSandbox box;
   const fs::path big = box.dir() / "duzy.gml";
-  ASSERT_EQ(pdf_tools::run(std::string(TERRAVID_GEN_EGIB) + " --parcels 6000 --dialect 1.9 --seed 7 -o '" + big.string() +
-                           "' >/dev/null 2>&1; echo $?"),
+  ASSERT_EQ(pdf_tools::run(std::string(TERRAVID_GEN_EGIB) + " --parcels 6000 --dialect 1.9 --seed 7 -o '" +
+                           big.string() + "' >/dev/null 2>&1; echo $?"),
             "0\n");
   const fs::path out = box.dir() / "out";
   fs::create_directories(out / "set");

@@ -1,11 +1,11 @@
 // Loading and detaching a register file in the running window: the open dialog, the labels, the
 // warning bar, the list, failed loads that keep what was loaded, and detaching.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/logic/gml_texts.hpp"
 #include "app/logic/parcel_rows.hpp"
@@ -32,8 +32,8 @@ std::string expected_rows(const fs::path& gml, const std::vector<std::string>& t
     const app::RowCells c = app::row_cells(reg.meta, problem, reg.dzialki[i]);
     const bool on = std::find(ticked.begin(), ticked.end(), std::to_string(i)) != ticked.end();
     if (!out.empty()) out += '\n';
-    out += std::string(on ? "☑" : "☐") + "|" + c.nr + "|" + c.obreb + "|" + c.jrg + "|" + c.uzytki + "|" + c.pow +
-           "|" + c.wlad + " #" + std::string(app::tag_name(app::base_tag(on, problem.contains(reg.dzialki[i]), vi++)));
+    out += std::string(on ? "☑" : "☐") + "|" + c.nr + "|" + c.obreb + "|" + c.jrg + "|" + c.uzytki + "|" + c.pow + "|" +
+           c.wlad + " #" + std::string(app::tag_name(app::base_tag(on, problem.contains(reg.dzialki[i]), vi++)));
   }
   return out;
 }
@@ -60,7 +60,8 @@ TEST(GmlFileWindow, LoadsFailsKeepingWhatWasLoadedAndDetaches) {
     }
     tv::test::show
     tv::test::put start [list_state]
-    open_gml {)TCL" + kSample.string() + R"TCL(}
+    open_gml {)TCL" + kSample.string() +
+                          R"TCL(}
     tv::test::put "sample" [list_state]
     tv::test::put "sample rows" [all_rows]
     tv::test::put "sample string forms" [string_forms_differing]
@@ -69,7 +70,8 @@ TEST(GmlFileWindow, LoadsFailsKeepingWhatWasLoadedAndDetaches) {
     tv::test::put "widths" $widths
     tv::test::put "measured nr" [expr {max([font measure TkHeadingFont "Nr działki"] + 16, [font measure TkDefaultFont "201"]) + 18}]
 
-    open_gml {)TCL" + kWarnings.string() + R"TCL(}
+    open_gml {)TCL" + kWarnings.string() +
+                          R"TCL(}
     tv::test::put "warnings" [list_state]
     tv::test::put "warnings rows" [all_rows]
     tv::test::put "warnings string forms" [string_forms_differing]
@@ -93,11 +95,13 @@ TEST(GmlFileWindow, LoadsFailsKeepingWhatWasLoadedAndDetaches) {
     set before [kept]
 
     after 20 [list answer_box "box text" ok]
-    open_gml {)TCL" + text.string() + R"TCL(}
+    open_gml {)TCL" + text.string() +
+                          R"TCL(}
     tv::test::put "after text" [expr {[kept] eq $before}]
     tv::test::put "status text" [.actions.status cget -text]
     after 20 [list answer_box "box cut" ok]
-    open_gml {)TCL" + cut.string() + R"TCL(}
+    open_gml {)TCL" + cut.string() +
+                          R"TCL(}
     tv::test::put "after cut" [expr {[kept] eq $before}]
     .actions.status configure -text "bez zmian"
     open_gml ""

@@ -1,11 +1,11 @@
 // The data-licence document in the running window: the fields it fills, the box it shows, and the
 // empty record of a file that is no document.
-#include <gtest/gtest.h>
-#include <zip.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include <gtest/gtest.h>
+#include <zip.h>
 
 #include "tests/app/window/file_dialogs.hpp"
 #include "tests/app/window/window_harness.hpp"
@@ -47,10 +47,13 @@ TEST(LicenceWindow, FillsOnlyEmptyFieldsAndReportsWhatItFound) {
       tv::test::press .filebar.open_odt
     }
     tv::test::show
-    open_odt {)TCL" + odt.string() + R"TCL(} "first"
+    open_odt {)TCL" + odt.string() +
+                          R"TCL(} "first"
     tv::test::put "form" [form]
-    open_odt {)TCL" + odt.string() + R"TCL(} "second"
-    open_odt {)TCL" + other.string() + R"TCL(} "other"
+    open_odt {)TCL" + odt.string() +
+                          R"TCL(} "second"
+    open_odt {)TCL" + other.string() +
+                          R"TCL(} "other"
     tv::test::put "form after" [form]
     tv::test::finish
   )TCL");
@@ -63,8 +66,10 @@ TEST(LicenceWindow, FillsOnlyEmptyFieldsAndReportsWhatItFound) {
                 "Starosta Wierzbiński, — popraw, jeśli to miasto na prawach powiatu, np. Prezydent Miasta)");
   // The address held a blank and keeps it.
   EXPECT_EQ(run.get("form"), "{Starosta Wierzbiński,} { } {} wierzbiński, {} GK.6642.7.2025");
-  EXPECT_EQ(run.get("second"), "Licencja wczytana|Nr licencji: GK.6642.7.2025\nData licencji: 05-03-2025\nOrgan "
-                               "licencji: " + organ_line + "\n\nUzupełniono z licencji: data licencji");
+  EXPECT_EQ(run.get("second"),
+            "Licencja wczytana|Nr licencji: GK.6642.7.2025\nData licencji: 05-03-2025\nOrgan "
+            "licencji: " +
+                organ_line + "\n\nUzupełniono z licencji: data licencji");
   EXPECT_EQ(run.get("other"), "Licencja wczytana|Nr licencji: —");
   EXPECT_EQ(run.get("form after"), run.get("form"));
 }

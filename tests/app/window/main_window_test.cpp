@@ -1,11 +1,11 @@
 // The main window as built at start-up: its widget tree, texts, looks and the warning bar's wrap rule,
 // read back from the running program.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/logic/texts.hpp"
 #include "tests/app/window/window_harness.hpp"

@@ -1,14 +1,14 @@
 // The parcel maps of the running window: what they draw for the sample, a file with a warning and a
 // generated export; zoom limits, pan below and above the drag threshold, clicks and double clicks that
 // tick in step with the list, separate windows with their own views, resizes and the hint.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/logic/map_view.hpp"
 #include "terravid/checks/checks.hpp"
@@ -239,8 +239,8 @@ constexpr std::string_view HINT = "(wczytaj plik GML, aby zobaczyć mapę dział
 TEST(MapWindow, DrawsFittedMapsOfLoadedFilesAndTheHintWithout) {
   WindowSandbox box;
   const fs::path gml = box.dir() / "gen-300.gml";
-  ProgramRun gen = run_program({TERRAVID_GEN_EGIB, "--parcels", "300", "--dialect", "1.9", "--seed", "5", "-o",
-                                gml.string()});
+  ProgramRun gen =
+      run_program({TERRAVID_GEN_EGIB, "--parcels", "300", "--dialect", "1.9", "--seed", "5", "-o", gml.string()});
   ASSERT_EQ(gen.status, 0) << gen.err;
 
   WindowRun run = box.run(file_dialogs() + std::string(MAP_HELPERS) + R"TCL(
@@ -259,7 +259,8 @@ TEST(MapWindow, DrawsFittedMapsOfLoadedFilesAndTheHintWithout) {
     tv::test::put "hint kept" [hint $wc]
 
     # Loaded while the tab has never been shown: its map is drawn when it is.
-    open_gml {)TCL" + kSample.string() + R"TCL(}
+    open_gml {)TCL" + kSample.string() +
+                              R"TCL(}
     tv::test::put "hidden tab" "[winfo ismapped $m] [llength [$m find all]]"
     show_map
     tv::test::put "sample" [items $m]
@@ -275,7 +276,8 @@ TEST(MapWindow, DrawsFittedMapsOfLoadedFilesAndTheHintWithout) {
     }
     tv::test::put "labels at means" $at_means
 
-    open_gml {)TCL" + kWarnings.string() + R"TCL(}
+    open_gml {)TCL" + kWarnings.string() +
+                              R"TCL(}
     click_cell 0 sel
     tv::test::put "warnings" [items $m]
     tv::test::put "warnings window" [expr {[items $wc] eq [items $m]}]
@@ -288,7 +290,8 @@ TEST(MapWindow, DrawsFittedMapsOfLoadedFilesAndTheHintWithout) {
     event generate .selbar.filter <KeyRelease> -keysym BackSpace
     update
 
-    open_gml {)TCL" + gml.string() + R"TCL(}
+    open_gml {)TCL" + gml.string() +
+                              R"TCL(}
     foreach r {0 17 299} { click_cell $r sel }
     tv::test::put "generated" [items $m]
     tv::test::put "generated labels" [labelled $m]
@@ -316,7 +319,8 @@ TEST(MapWindow, DrawsFittedMapsOfLoadedFilesAndTheHintWithout) {
     tv::test::press .filebar.clear_gml
     tv::test::put "detached" "[hint $m] / [hint $wc]"
     tv::test::finish
-  )TCL", {}, 180);
+  )TCL",
+                          {}, 180);
   ASSERT_EQ(run.status, 0) << run.dump();
   EXPECT_EQ(run.err, "");
 
@@ -365,7 +369,8 @@ TEST(MapWindow, ZoomsPansTicksAndKeepsViewsApart) {
     tv::test::press .panes.nb.map.bar.zoom_in
     gesture $m 1 20 20 {30 30}
     tv::test::put "tab hint kept" [hint $m]
-    open_gml {)TCL" + kSample.string() + R"TCL(}
+    open_gml {)TCL" + kSample.string() +
+                              R"TCL(}
     set fit [span $m]
     set cx [expr {[winfo width $m] / 2.0}]
     set cy [expr {[winfo height $m] / 2.0}]
@@ -481,7 +486,8 @@ TEST(MapWindow, ZoomsPansTicksAndKeepsViewsApart) {
     # Loading a file fits every map, the zoomed ones too.
     tv::test::press $w.bar.zoom_in
     wheel $m 4 50 50
-    open_gml {)TCL" + kSample.string() + R"TCL(}
+    open_gml {)TCL" + kSample.string() +
+                              R"TCL(}
     tv::test::put "reloaded" "[fitted $wc] [fitted $m] [ticks]"
 
     tv::test::press .filebar.clear_gml
@@ -490,7 +496,8 @@ TEST(MapWindow, ZoomsPansTicksAndKeepsViewsApart) {
     gesture $wc 1 30 30 {20 20}
     tv::test::put "detached kept" "[hint $wc]"
     tv::test::finish
-  )TCL", {}, 180);
+  )TCL",
+                          {}, 180);
   ASSERT_EQ(run.status, 0) << run.dump();
   EXPECT_EQ(run.err, "");
 

@@ -1,14 +1,14 @@
 // The parcel list of the running window over a generated 10 000-parcel export: sorting by every column in
 // both directions, the filter, ticking by click, by the tick heading and by the buttons, and the row under
 // the pointer. What the list shows is compared with the order and cells that the list logic gives.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "app/logic/gml_texts.hpp"
 #include "app/logic/parcel_rows.hpp"
@@ -41,13 +41,14 @@ std::vector<std::string> words(const std::string& s) {
 TEST(ParcelListWindow, SortsFiltersAndTicksTenThousandRows) {
   WindowSandbox box;
   const fs::path gml = box.dir() / "gen-10000.gml";
-  ProgramRun gen = run_program({TERRAVID_GEN_EGIB, "--parcels", "10000", "--dialect", "1.9", "--seed", "3", "-o",
-                                gml.string()});
+  ProgramRun gen =
+      run_program({TERRAVID_GEN_EGIB, "--parcels", "10000", "--dialect", "1.9", "--seed", "3", "-o", gml.string()});
   ASSERT_EQ(gen.status, 0) << gen.err;
 
   WindowRun run = box.run(file_dialogs() + R"TCL(
     tv::test::show
-    open_gml {)TCL" + gml.string() + R"TCL(}
+    open_gml {)TCL" + gml.string() +
+                              R"TCL(}
     tv::test::put "loaded" [list_state]
     tv::test::put "bar" [.warnbar.view.dane cget -text]
     tv::test::put "default" [rows]
@@ -123,12 +124,14 @@ TEST(ParcelListWindow, SortsFiltersAndTicksTenThousandRows) {
     click_heading pow
     click_heading pow
     tv::test::type .selbar.filter " 12 "
-    open_gml {)TCL" + gml.string() + R"TCL(}
+    open_gml {)TCL" + gml.string() +
+                              R"TCL(}
     set tags {}
     foreach id [rows] { lappend tags [$t item $id -tags] }
     tv::test::put "reloaded" [list [rows] $tags [.selbar.count cget -text]]
     tv::test::finish
-  )TCL", {}, 180);
+  )TCL",
+                          {}, 180);
   ASSERT_EQ(run.status, 0) << run.status << run.err.substr(0, 2000);
   EXPECT_EQ(run.err, "");
 
@@ -141,7 +144,8 @@ TEST(ParcelListWindow, SortsFiltersAndTicksTenThousandRows) {
   for (const Parcel& d : reg.dzialki) flagged += problem.contains(d) ? 1 : 0;
   const std::string bar = app::warning_bar_text(reg.meta.warnings);
   EXPECT_EQ(run.get("loaded"), app::file_label_text("gen-10000.gml", 10000, reg.meta.jrg.size()) + " / " +
-                                   app::load_status_text(10000, flagged) + " / Pokazano: 10000 • zaznaczono: 0 / ☐  zazn. / bar " +
+                                   app::load_status_text(10000, flagged) +
+                                   " / Pokazano: 10000 • zaznaczono: 0 / ☐  zazn. / bar " +
                                    (bar.empty() ? "" : "pack") + " button " + (reg.meta.audyt.empty() ? "" : "pack"));
   EXPECT_EQ(run.get("bar"), bar);
   EXPECT_EQ(run.get("default"), ids_of(order(std::nullopt, false)));
@@ -168,8 +172,8 @@ TEST(ParcelListWindow, SortsFiltersAndTicksTenThousandRows) {
   // The filter: trimmed, over the row text, in the sorted order.
   app::FilterTexts blobs;
   for (const Parcel& d : reg.dzialki) {
-    blobs.add(app::filter_blob(d, app::unit_segment(reg.meta, d), app::land_use_text(d),
-                                     app::owner_summary(reg.meta, d)));
+    blobs.add(
+        app::filter_blob(d, app::unit_segment(reg.meta, d), app::land_use_text(d), app::owner_summary(reg.meta, d)));
   }
   const std::vector<std::uint32_t> filtered = app::filter_rows(by_nr, blobs, "12");
   ASSERT_GT(filtered.size(), 0u);
@@ -183,12 +187,13 @@ TEST(ParcelListWindow, SortsFiltersAndTicksTenThousandRows) {
   std::size_t ab_hidden = 0;
   for (std::uint32_t i : ab) ab_hidden += shown.count(i) == 0 ? 1 : 0;
   const std::string n = std::to_string(filtered.size());
-  EXPECT_EQ(run.get("heading ticked"), "{Pokazano: " + n + " • zaznaczono: " + std::to_string(shown_or_ab.size()) +
-                                           "} {☑  zazn.}");
+  EXPECT_EQ(run.get("heading ticked"),
+            "{Pokazano: " + n + " • zaznaczono: " + std::to_string(shown_or_ab.size()) + "} {☑  zazn.}");
   EXPECT_EQ(run.get("none"), "{Pokazano: " + n + " • zaznaczono: " + std::to_string(ab_hidden) + "} {☐  zazn.}");
   EXPECT_EQ(run.get("all"), "Pokazano: " + n + " • zaznaczono: " + std::to_string(shown_or_ab.size()));
   EXPECT_EQ(run.get("heading unticked"), "Pokazano: " + n + " • zaznaczono: " + std::to_string(ab_hidden));
-  EXPECT_EQ(run.get("nothing shown"), "0 {☐  zazn.} {Pokazano: 0 • zaznaczono: " + std::to_string(shown_or_ab.size()) + "}");
+  EXPECT_EQ(run.get("nothing shown"),
+            "0 {☐  zazn.} {Pokazano: 0 • zaznaczono: " + std::to_string(shown_or_ab.size()) + "}");
   EXPECT_EQ(run.get("nothing to tick"), "Pokazano: 0 • zaznaczono: " + std::to_string(shown_or_ab.size()));
 
   // Every row back, the ticked ones green, the others yellow or striped from the top.
@@ -217,8 +222,8 @@ TEST(ParcelListWindow, SortsFiltersAndTicksTenThousandRows) {
     if (vi > 0) reloaded_tags += ' ';
     reloaded_tags += app::tag_name(app::base_tag(false, problem.contains(reg.dzialki[reloaded[vi]]), vi));
   }
-  EXPECT_EQ(run.get("reloaded"), "{" + ids_of(reloaded) + "} {" + reloaded_tags + "} {Pokazano: " +
-                                     std::to_string(reloaded.size()) + " • zaznaczono: 0}");
+  EXPECT_EQ(run.get("reloaded"), "{" + ids_of(reloaded) + "} {" + reloaded_tags +
+                                     "} {Pokazano: " + std::to_string(reloaded.size()) + " • zaznaczono: 0}");
 }
 
 }  // namespace

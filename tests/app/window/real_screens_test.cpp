@@ -1,11 +1,11 @@
 // The window on a clerk's real screens and files: every bar whole at common screen sizes with and
 // without warnings, Tk's own dialogs in Polish under an English locale, and texts of any length from a
 // file shown bounded while the program goes on.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/app/window/file_dialogs.hpp"
 #include "tests/app/window/window_harness.hpp"
@@ -232,7 +232,8 @@ TEST(RealScreens, LongTextsFromAFileLoadAndShowBounded) {
   const int h = std::stoi(widest.substr(widest.find(' ') + 1));
   EXPECT_LE(std::max(w, h), 8000) << widest;
   const std::string box_text = run.get("box");
-  EXPECT_TRUE(box_text.starts_with("box Błąd|Nie udało się wczytać GML:\nNieprawidłowa współrzędna")) << box_text.substr(0, 200);
+  EXPECT_TRUE(box_text.starts_with("box Błąd|Nie udało się wczytać GML:\nNieprawidłowa współrzędna"))
+      << box_text.substr(0, 200);
   EXPECT_LE(box_text.size(), 2100u * 2);  // characters of up to two bytes
   EXPECT_TRUE(box_text.ends_with("…")) << box_text.substr(box_text.size() - 100);
 }

@@ -1,8 +1,8 @@
 // The settings file as the running window reads and writes it.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "tests/app/window/window_harness.hpp"
 

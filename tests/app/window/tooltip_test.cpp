@@ -1,8 +1,8 @@
 // The hover hints of the main window, driven with pointer events on the running program.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <utility>
+
+#include <gtest/gtest.h>
 
 #include "tests/app/window/window_harness.hpp"
 
@@ -115,7 +115,8 @@ TEST(Tooltip, EveryControlCarriesItsHint) {
       }
     }
     tv::test::finish
-  )TCL", {"TERRAVID_UPDATE_BASE_URL=https://aktualizacje.example.org:8443"});
+  )TCL",
+                          {"TERRAVID_UPDATE_BASE_URL=https://aktualizacje.example.org:8443"});
   ASSERT_EQ(run.status, 0) << run.dump();
   const std::pair<std::string, std::string> want[] = {
       {".filebar.open_gml",
@@ -180,8 +181,7 @@ TEST(Tooltip, EveryControlCarriesItsHint) {
       {".panes.nb.map.canvas",
        "Kółko myszy = powiększanie, przeciąganie = przesuwanie, dwuklik = dopasuj widok. Klik na działce "
        "zaznacza ją na liście."},
-      {".panes.nb.map.bar.fit",
-       "Wraca do widoku całości (wszystkie działki w oknie). To samo robi dwuklik na mapie."},
+      {".panes.nb.map.bar.fit", "Wraca do widoku całości (wszystkie działki w oknie). To samo robi dwuklik na mapie."},
       {".panes.nb.map.bar.zoom_in", "(none)"},
       {".panes.nb.map.bar.zoom_out", "(none)"},
   };

@@ -1,22 +1,22 @@
 // The update checks, the offer, the download and its report, driven in the running window against a
 // loopback HTTPS update server.
-#include <gtest/gtest.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/support/https_test_server.hpp"
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
 #include "tests/app/window/window_harness.hpp"
+#include "tests/support/https_test_server.hpp"
 #include "tests/support/sha256.hpp"
 #include "tests/test_files.hpp"
 
@@ -565,14 +565,16 @@ TEST_F(UpdateWindow, DownloadOutcomesKeepTheInstallerAndNeverStartIt) {
 // Release notes of about 200 KB, one short line after another.
 std::string long_notes() {
   std::string notes;
-  for (int i = 1; notes.size() < 200 * 1024; ++i) notes += "• Poprawka " + std::to_string(i) + ": usprawnienie wydruku.\n";
+  for (int i = 1; notes.size() < 200 * 1024; ++i)
+    notes += "• Poprawka " + std::to_string(i) + ": usprawnienie wydruku.\n";
   return notes;
 }
 
 // The first ten lines of long_notes(), as the question shows them.
 std::string long_notes_head() {
   std::string head;
-  for (int i = 1; i <= 10; ++i) head += "• Poprawka " + std::to_string(i) + ": usprawnienie wydruku." + (i < 10 ? "\n" : "");
+  for (int i = 1; i <= 10; ++i)
+    head += "• Poprawka " + std::to_string(i) + ": usprawnienie wydruku." + (i < 10 ? "\n" : "");
   return head + "…";
 }
 
@@ -665,7 +667,8 @@ TEST_F(UpdateWindow, ManualCheckBoundsTheTextsOfTheManifest) {
        "Nie udało się sprawdzić aktualizacji."},
       {"long version and notes", manifest(kVersion64, "", long_notes()), "no",
        "{Aktualizacja dostępna} ::tk::icons::question {yes no}",
-       "Dostępna nowa wersja: " + kVersionShown + "\nMasz zainstalowaną: 1.7.0\n\nNowości:\n" + long_notes_head() + kTail,
+       "Dostępna nowa wersja: " + kVersionShown + "\nMasz zainstalowaną: 1.7.0\n\nNowości:\n" + long_notes_head() +
+           kTail,
        "Dostępna aktualizacja " + kVersionShown},
   };
   for (const Case& c : cases) {

@@ -1,8 +1,6 @@
 #include "tests/app/window/window_harness.hpp"
-#include "tests/test_files.hpp"
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,6 +13,10 @@
 #include <iterator>
 #include <sstream>
 #include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/test_files.hpp"
 
 extern char** environ;
 

@@ -1,7 +1,5 @@
 #include "terravid/base/atomic_file.hpp"
 
-#include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,6 +9,8 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+
+#include <gtest/gtest.h>
 
 #include "terravid/base/error.hpp"
 #include "tests/test_files.hpp"
@@ -57,9 +57,7 @@ TEST_F(AtomicOutputTest, AFailureBeforeCommitKeepsTheOldFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
-TEST_F(AtomicOutputTest, AMissingFolderIsAPolishError) {
-  EXPECT_THROW(AtomicOutput(dir_ / "brak" / "x.pdf"), Error);
-}
+TEST_F(AtomicOutputTest, AMissingFolderIsAPolishError) { EXPECT_THROW(AtomicOutput(dir_ / "brak" / "x.pdf"), Error); }
 
 TEST_F(AtomicOutputTest, CommitAllReplacesEveryTargetAndLeavesNoOtherFile) {
   std::ofstream(dir_ / "a.csv") << "stary a";
@@ -135,7 +133,7 @@ TEST_F(AtomicOutputTest, SyncingTogetherReportsTheOutputWhoseWriteFailed) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     std::signal(SIGXFSZ, SIG_IGN);
-    const struct rlimit limit{4, 4};
+    const struct rlimit limit { 4, 4 };
     ::setrlimit(RLIMIT_FSIZE, &limit);
     int code = 1;
     try {

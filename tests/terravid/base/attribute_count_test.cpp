@@ -1,9 +1,9 @@
 #include "terravid/base/attribute_count.hpp"
 
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace terravid {
 namespace {
@@ -13,7 +13,8 @@ std::optional<long> first_crowded(const std::string& doc, int limit, std::size_t
   AttributeCounter counter(limit);
   if (block == 0) return counter.scan(doc);
   std::optional<long> found;
-  for (std::size_t i = 0; i < doc.size() && !found; i += block) found = counter.scan(std::string_view(doc).substr(i, block));
+  for (std::size_t i = 0; i < doc.size() && !found; i += block)
+    found = counter.scan(std::string_view(doc).substr(i, block));
   return found;
 }
 
@@ -29,8 +30,7 @@ const Case kCases[] = {
     {"four attributes", R"(<a x="1" y='2' z="3" w="4"/>)", 1},
     {"namespace declarations count", R"(<p:a xmlns:p="urn:p" xmlns="urn:q" p:x="1" y="2"/>)", 1},
     {"blanks around the equals sign", "<a x = '1' y\n=\n'2' z\t=\"3\" w= \"4\"/>", 1},
-    {"equals signs in values and text do not count", R"(<a x="a=b=c=d" y='=="='>t = = = = <b/> = =</a>)",
-     std::nullopt},
+    {"equals signs in values and text do not count", R"(<a x="a=b=c=d" y='=="='>t = = = = <b/> = =</a>)", std::nullopt},
     {"a quoted > does not end the tag", R"(<a x=">" y='>' z=">" w=">">)", 1},
     {"four tags of two attributes", R"(<a x="1" y="2"><b x="1" y="2"/><c x="" y=""></c></a>)", std::nullopt},
     {"end tags, comments, instructions and the DOCTYPE are not start tags",
@@ -85,8 +85,8 @@ TEST(AttributeCounter, FollowsUtf16AndUcs4) {
   // With a byte-order mark, and with a non-ASCII character of which one byte is "=".
   const std::string bom_le = std::string("\xFF\xFE", 2) + widened("<a x='1' y='2' z='3' w='4'/>", 2, true);
   EXPECT_EQ(first_crowded(bom_le, 3), 1);
-  const std::string equals_inside = widened("<a x='1' y='2' z='3'", 2, true) + std::string("\x3D\x3D", 2) +
-                                    widened("/>", 2, true);
+  const std::string equals_inside =
+      widened("<a x='1' y='2' z='3'", 2, true) + std::string("\x3D\x3D", 2) + widened("/>", 2, true);
   EXPECT_EQ(first_crowded(equals_inside, 3), std::nullopt);
 }
 

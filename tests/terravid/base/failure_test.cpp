@@ -1,14 +1,14 @@
 // Any failure as the Polish sentence a user is shown, and the chain of what was being done and why.
 #include "terravid/base/failure.hpp"
 
-#include <gtest/gtest.h>
-
 #include <exception>
 #include <filesystem>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+
+#include <gtest/gtest.h>
 
 #include "terravid/base/error.hpp"
 
@@ -39,8 +39,7 @@ TEST(FailureMessage, IsPolishWhateverFailed) {
       {"a library's English text", failure_of([] { throw std::runtime_error("vector::_M_range_check"); }),
        "Nieoczekiwany błąd programu."},
       {"not an exception class", failure_of([] { throw 7; }), "Nieoczekiwany błąd programu."},
-      {"a file-system failure",
-       failure_of([] {
+      {"a file-system failure", failure_of([] {
          throw fs::filesystem_error("boom", fs::path("/a/b"), std::make_error_code(std::errc::permission_denied));
        }),
        "Operacja na pliku „/a/b\" nie powiodła się: brak uprawnień do odczytu."},
@@ -59,9 +58,11 @@ TEST(FailureChain, NamesWhatWasDoneAndEachCauseInPolishOnly) {
     std::string want;
   };
   const Case cases[] = {
-      {"one cause", failure_of([] { throw Error("Plik jest uszkodzony."); }),
+      {"one cause",
+       failure_of([] { throw Error("Plik jest uszkodzony."); }),
        {"operacja: odczyt rejestru z pliku GML", "plik: „/dane/a.gml\""},
-       "Przebieg:\n  operacja: odczyt rejestru z pliku GML\n  plik: „/dane/a.gml\"\n  przyczyna: Plik jest uszkodzony.\n"},
+       "Przebieg:\n  operacja: odczyt rejestru z pliku GML\n  plik: „/dane/a.gml\"\n  przyczyna: Plik jest "
+       "uszkodzony.\n"},
       {"nested causes, outermost first",
        failure_of([] {
          try {
@@ -77,7 +78,9 @@ TEST(FailureChain, NamesWhatWasDoneAndEachCauseInPolishOnly) {
        {"operacja: generowanie wykazu PDF"},
        "Przebieg:\n  operacja: generowanie wykazu PDF\n  przyczyna: Nieoczekiwany błąd programu.\n"
        "  przyczyna: Nie można zapisać wykazu.\n  przyczyna: Nie można odczytać czcionki.\n"},
-      {"no steps", failure_of([] { throw std::bad_alloc(); }), {},
+      {"no steps",
+       failure_of([] { throw std::bad_alloc(); }),
+       {},
        "Przebieg:\n  przyczyna: Za mało pamięci, aby dokończyć operację.\n"},
   };
   for (const Case& c : cases) {
@@ -85,7 +88,8 @@ TEST(FailureChain, NamesWhatWasDoneAndEachCauseInPolishOnly) {
     const std::string chain = failure_chain(c.failure, c.steps);
     EXPECT_EQ(chain, c.want);
     // Neither a type nor the text of a library shows.
-    for (const char* foreign : {"std::", "terravid::", "outer", "Error"}) EXPECT_EQ(chain.find(foreign), std::string::npos) << foreign;
+    for (const char* foreign : {"std::", "terravid::", "outer", "Error"})
+      EXPECT_EQ(chain.find(foreign), std::string::npos) << foreign;
   }
 }
 

@@ -1,10 +1,10 @@
 #include "terravid/base/number_words.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace terravid {
 namespace {
@@ -157,8 +157,7 @@ TEST(M2Slownie, ExplainsTheRefusalInPolish) {
     m2_slownie(std::nan(""));
     FAIL() << "no error";
   } catch (const Error& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Nie można zapisać słownie powierzchni, która nie jest liczbą skończoną (nan).");
+    EXPECT_EQ(std::string(e.what()), "Nie można zapisać słownie powierzchni, która nie jest liczbą skończoną (nan).");
   }
 }
 

@@ -1,11 +1,11 @@
 #include "terravid/base/numbers.hpp"
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace terravid {
 namespace {
@@ -16,10 +16,22 @@ TEST(ParseFloat, AcceptsDecimalsWithExponentAndInfOrNanOnly) {
     std::optional<double> want;
   };
   const Case cases[] = {
-      {"523", 523.0},   {" 1.5 ", 1.5},    {"-2", -2.0},   {"+.5", 0.5},        {"1.", 1.0},
-      {"1e3", 1000.0},  {"2.5E-1", 0.25},  {"1e-400", 0.0}, {"", std::nullopt}, {"1,5", std::nullopt},
-      {"1 234", std::nullopt}, {"0x10", std::nullopt}, {"e5", std::nullopt}, {"1e", std::nullopt},
-      {"+-1", std::nullopt},   {".", std::nullopt},
+      {"523", 523.0},
+      {" 1.5 ", 1.5},
+      {"-2", -2.0},
+      {"+.5", 0.5},
+      {"1.", 1.0},
+      {"1e3", 1000.0},
+      {"2.5E-1", 0.25},
+      {"1e-400", 0.0},
+      {"", std::nullopt},
+      {"1,5", std::nullopt},
+      {"1 234", std::nullopt},
+      {"0x10", std::nullopt},
+      {"e5", std::nullopt},
+      {"1e", std::nullopt},
+      {"+-1", std::nullopt},
+      {".", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.in));
@@ -61,9 +73,9 @@ TEST(FormatFixedBounded, IsFixedUpToTheLimitAndShortBeyond) {
   };
   const Case cases[] = {
       {12.34565, 4, "12.3456"},
-      {1e8, 4, "100000000.0000"},          // the limit itself
+      {1e8, 4, "100000000.0000"},  // the limit itself
       {-1e8, 0, "-100000000"},
-      {1e300, 4, "1e+300"},                // not 301 digits and four decimals
+      {1e300, 4, "1e+300"},  // not 301 digits and four decimals
       {-1e300, 0, "-1e+300"},
       {123456789012.5, 2, "123456789012.5"},  // the shortest form is fixed when that is shorter
       {std::numeric_limits<double>::infinity(), 0, "inf"},

@@ -1,10 +1,10 @@
 #include "terravid/base/object_ranges.hpp"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace terravid {
 namespace {
@@ -20,18 +20,18 @@ TEST(SplitHead, TakesTheRootTagAndTheMemberName) {
   };
   const std::string root(kRoot);
   const Case cases[] = {
-      {"declaration and comment", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!--Kod licencji: 1-->\n" + root +
-                                      "\n  <gml:featureMember>",
-       root, "gml:featureMember"},
+      {"declaration and comment",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!--Kod licencji: 1-->\n" + root + "\n  <gml:featureMember>", root,
+       "gml:featureMember"},
       {"no declaration, byte-order mark", "\xEF\xBB\xBF" + root + "<gml:featureMember>", root, "gml:featureMember"},
-      {"encoding in small letters, single quotes", "<?xml version='1.0' encoding='utf-8' standalone='no'?>" + root +
-                                                       "<gml:featureMember>",
-       root, "gml:featureMember"},
-      {"processing instruction before the root", "<?xml-stylesheet href=\"a\"?>" + root + "<gml:featureMember>",
-       root, "gml:featureMember"},
+      {"encoding in small letters, single quotes",
+       "<?xml version='1.0' encoding='utf-8' standalone='no'?>" + root + "<gml:featureMember>", root,
+       "gml:featureMember"},
+      {"processing instruction before the root", "<?xml-stylesheet href=\"a\"?>" + root + "<gml:featureMember>", root,
+       "gml:featureMember"},
       {"root tag over lines, \">\" in a value",
-       "<r\r\n xmlns=\"u:1\"\n a=\"x>y\"><boundedBy><e/></boundedBy>\n<featureMember a=\"1\">", "<r   xmlns=\"u:1\"  a=\"x>y\">",
-       "featureMember"},
+       "<r\r\n xmlns=\"u:1\"\n a=\"x>y\"><boundedBy><e/></boundedBy>\n<featureMember a=\"1\">",
+       "<r   xmlns=\"u:1\"  a=\"x>y\">", "featureMember"},
       {"members after other children", root + "<gml:boundedBy><gml:Envelope/></gml:boundedBy><gml:featureMember/>",
        root, "gml:featureMember"},
   };

@@ -1,7 +1,5 @@
 #include "terravid/base/object_stream.hpp"
 
-#include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "terravid/base/error.hpp"
 #include "terravid/base/text.hpp"
@@ -27,7 +27,8 @@ std::string visible(Node root) {
     out += std::to_string(n->type) + " " + std::string(raw_local_name(n)) + "@" + std::to_string(line_of(n));
     if (is_element(n))
       for (const xmlAttr* a = n->properties; a; a = a->next)
-        out += " " + std::string(reinterpret_cast<const char*>(a->name)) + "=" + attr(n, reinterpret_cast<const char*>(a->name)).value_or("?");
+        out += " " + std::string(reinterpret_cast<const char*>(a->name)) + "=" +
+               attr(n, reinterpret_cast<const char*>(a->name)).value_or("?");
     auto t = node_text(n);
     out += t ? " [" + *t + "]\n" : "\n";
   });
@@ -69,12 +70,14 @@ TEST(StreamObjects, GivesTheObjectsOfTheWholeTreeInDocumentOrder) {
   };
   const Case cases[] = {
       {"nested objects at any depth",
-       "<r>t<obj a=\"1\">  tekst <x>1</x> po <Obj2 b=\"&amp;\">w</Obj2>koniec</obj>\n<!--k--><y>p<obj3><z/></obj3>q</y></r>",
+       "<r>t<obj a=\"1\">  tekst <x>1</x> po <Obj2 "
+       "b=\"&amp;\">w</Obj2>koniec</obj>\n<!--k--><y>p<obj3><z/></obj3>q</y></r>",
        false},
       {"comments, processing instructions, CDATA and references",
        "<r><obj><!-- uwaga --><?pi dane?><a>x<![CDATA[&y]]>&amp;z<!--k-->reszta</a>&#65;</obj></r>", false},
       {"an object as the root", "<obj><a>1</a><obj><b/></obj></obj>", false},
-      {"text split by references before the first child", "<r><obj>a&amp;b&lt;c<d/>po</obj><obj>&amp;</obj></r>", false},
+      {"text split by references before the first child", "<r><obj>a&amp;b&lt;c<d/>po</obj><obj>&amp;</obj></r>",
+       false},
       {"text longer than a read block", "<r><obj><p>" + long_text() + "</p></obj><obj>2</obj></r>", false},
       {"lines beyond 65535", "<r>\n" + filler + "<obj>\n<a>\n1\n2</a><b/></obj></r>", false},
       {"mismatched tag", "<r><obj><a>1</a><b>2</c><d>3</d></obj><obj>4</obj></r>", true},
@@ -125,7 +128,6 @@ TEST(StreamObjects, AnExceptionOfTheSinkStopsTheReading) {
   EXPECT_EQ(sink.calls, 2);
 }
 
-
 // --- parallel reading ---------------------------------------------------------------------------
 
 namespace fs = std::filesystem;
@@ -145,9 +147,8 @@ struct Ranges : RangeSinks {
 class ParallelStream : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = fs::temp_directory_path() /
-            ("object_stream_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".gml");
+    path_ = fs::temp_directory_path() / ("object_stream_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".gml");
   }
   void TearDown() override { fs::remove(path_); }
 
@@ -185,8 +186,9 @@ std::string collection(int n, Member member, std::string_view prolog = "<?xml ve
 
 std::string plain_member(int i) {
   const std::string k = std::to_string(i);
-  return "\n    <p:obj" + k + " a=\"" + k + "\">tekst " + k + " &amp; &#322;<x>1</x>po<!--u--><?pi d?><y><![CDATA[<z>]]></y>" +
-         "<objekt><w>" + k + "</w></objekt></p:obj" + k + ">\n  ";
+  return "\n    <p:obj" + k + " a=\"" + k + "\">tekst " + k +
+         " &amp; &#322;<x>1</x>po<!--u--><?pi d?><y><![CDATA[<z>]]></y>" + "<objekt><w>" + k + "</w></objekt></p:obj" +
+         k + ">\n  ";
 }
 
 TEST_F(ParallelStream, RangesGiveTheObjectsOfTheWholeFileWithTheirLines) {
@@ -201,10 +203,12 @@ TEST_F(ParallelStream, RangesGiveTheObjectsOfTheWholeFileWithTheirLines) {
       {"no declaration", collection(40, plain_member, "")},
       {"lines beyond 65535",
        collection(30, [&](int i) { return (i % 10 == 3 ? filler : std::string()) + plain_member(i); })},
-      {"a member declaring a namespace",
-       collection(20, [](int i) {
-         return i % 2 ? plain_member(i) : "<q:obj xmlns:q=\"urn:q\" q:a=\"1\"><q:b>" + std::to_string(i) + "</q:b></q:obj>";
-       })},
+      {"a member declaring a namespace", collection(20,
+                                                    [](int i) {
+                                                      return i % 2 ? plain_member(i)
+                                                                   : "<q:obj xmlns:q=\"urn:q\" q:a=\"1\"><q:b>" +
+                                                                         std::to_string(i) + "</q:b></q:obj>";
+                                                    })},
       {"an empty member and a member with attributes",
        collection(20, [](int i) { return i % 3 ? plain_member(i) : std::string(); })},
   };
@@ -243,11 +247,12 @@ TEST_F(ParallelStream, FilesThatRangesWouldNotReadAsAWholeAreLeftToTheOneThreadR
       {"a member tag inside a CDATA section", with(6, "<p:obj><![CDATA[ <c:featureMember> ]]></p:obj>")},
       {"a member tag deeper in the tree", with(6, "<p:obj><c:featureMember><p:obj2/></c:featureMember></p:obj>")},
       {"a lone carriage return", with(6, "<p:obj>a\rb</p:obj>")},
-      {"too many attributes", with(6, [] {
-         std::string tag = "<p:obj";
-         for (int i = 0; i < 300; ++i) tag += " a" + std::to_string(i) + "=\"1\"";
-         return tag + "/>";
-       }())},
+      {"too many attributes", with(6,
+                                   [] {
+                                     std::string tag = "<p:obj";
+                                     for (int i = 0; i < 300; ++i) tag += " a" + std::to_string(i) + "=\"1\"";
+                                     return tag + "/>";
+                                   }())},
       {"truncated", collection(12, plain_member).substr(0, 1500)},
       {"text after the root", collection(12, plain_member) + "<c:featureMember/>"},
       {"an empty root", "<c:Zbior xmlns:c=\"urn:c\"/><!-- <c:featureMember> -->"},
@@ -260,7 +265,8 @@ TEST_F(ParallelStream, FilesThatRangesWouldNotReadAsAWholeAreLeftToTheOneThreadR
   }
   // A small file, a single thread, a file that is not there.
   Ranges ranges;
-  EXPECT_FALSE(stream_objects_parallel(write(collection(12, plain_member)), ranges, {.threads = 4, .min_bytes = 1 << 20}));
+  EXPECT_FALSE(
+      stream_objects_parallel(write(collection(12, plain_member)), ranges, {.threads = 4, .min_bytes = 1 << 20}));
   EXPECT_FALSE(stream_objects_parallel(path_, ranges, {.threads = 1, .min_bytes = 1, .range_bytes = 1}));
   EXPECT_FALSE(stream_objects_parallel(path_.string() + ".brak", ranges, {.threads = 4, .min_bytes = 1}));
   // A pipe is not opened to wait for a writer.

@@ -1,23 +1,24 @@
 #include "terravid/base/options.hpp"
 
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 namespace terravid {
 namespace {
 
 // The inspection tool's table.
 OptionParser small_parser() {
-  return OptionParser("/usr/local/bin/gml_inspector",
-                      {
-                          {.names = {}, .dest = "gml"},
-                          {.names = {"-o", "--out"}, .default_text = "gml_wytyczne.md"},
-                          {.names = {"--json"}},
-                          {.names = {"--redact"}, .kind = OptionKind::Flag, .help = "maskuj dane osobowe w przykladach"},
-                          {.names = {"--samples"}, .kind = OptionKind::Integer, .default_int = 2},
-                      });
+  return OptionParser(
+      "/usr/local/bin/gml_inspector",
+      {
+          {.names = {}, .dest = "gml"},
+          {.names = {"-o", "--out"}, .default_text = "gml_wytyczne.md"},
+          {.names = {"--json"}},
+          {.names = {"--redact"}, .kind = OptionKind::Flag, .help = "maskuj dane osobowe w przykladach"},
+          {.names = {"--samples"}, .kind = OptionKind::Integer, .default_int = 2},
+      });
 }
 
 constexpr std::string_view kSmallUsage =
@@ -59,19 +60,20 @@ struct ValueCase {
 TEST(OptionParser, ReadsValuesInEveryForm) {
   const ValueCase kCases[] = {
       {{"a.gml"}, "a.gml", "gml_wytyczne.md", std::nullopt, false, 2},
-      {{"a.gml", "--sam", "3"}, "a.gml", "gml_wytyczne.md", std::nullopt, false, 3},       // prefix
-      {{"a.gml", "--samples=-1"}, "a.gml", "gml_wytyczne.md", std::nullopt, false, -1},    // "=" form
-      {{"a.gml", "--samples", "-1"}, "a.gml", "gml_wytyczne.md", std::nullopt, false, -1}, // negative number is a value
+      {{"a.gml", "--sam", "3"}, "a.gml", "gml_wytyczne.md", std::nullopt, false, 3},        // prefix
+      {{"a.gml", "--samples=-1"}, "a.gml", "gml_wytyczne.md", std::nullopt, false, -1},     // "=" form
+      {{"a.gml", "--samples", "-1"}, "a.gml", "gml_wytyczne.md", std::nullopt, false, -1},  // negative number is a
+                                                                                            // value
       {{"a.gml", "--samples", " 7 "}, "a.gml", "gml_wytyczne.md", std::nullopt, false, 7},
       {{"a.gml", "--samples", "1_0"}, "a.gml", "gml_wytyczne.md", std::nullopt, false, 10},
       {{"a.gml", "--samples", "99999999999999999999"}, "a.gml", "gml_wytyczne.md", std::nullopt, false, LLONG_MAX},
-      {{"-oX", "a.gml"}, "a.gml", "X", std::nullopt, false, 2},                            // joined short value
+      {{"-oX", "a.gml"}, "a.gml", "X", std::nullopt, false, 2},  // joined short value
       {{"-o=X", "a.gml"}, "a.gml", "X", std::nullopt, false, 2},
-      {{"-o", "X", "-o", "Y", "a.gml"}, "a.gml", "Y", std::nullopt, false, 2},             // last one wins
-      {{"--", "-x.gml"}, "-x.gml", "gml_wytyczne.md", std::nullopt, false, 2},             // "--" ends options
+      {{"-o", "X", "-o", "Y", "a.gml"}, "a.gml", "Y", std::nullopt, false, 2},  // last one wins
+      {{"--", "-x.gml"}, "-x.gml", "gml_wytyczne.md", std::nullopt, false, 2},  // "--" ends options
       {{"a.gml", "--j", "J", "--r"}, "a.gml", "gml_wytyczne.md", "J", true, 2},
-      {{"a.gml", "-o", "-"}, "a.gml", "-", std::nullopt, false, 2},                        // "-" is a value
-      {{"a.gml", "--out="}, "a.gml", "", std::nullopt, false, 2},                          // empty value
+      {{"a.gml", "-o", "-"}, "a.gml", "-", std::nullopt, false, 2},  // "-" is a value
+      {{"a.gml", "--out="}, "a.gml", "", std::nullopt, false, 2},    // empty value
       {{"--redact", "--json", "j.json", "a.gml"}, "a.gml", "gml_wytyczne.md", "j.json", true, 2},
   };
   OptionParser p = small_parser();

@@ -1,9 +1,9 @@
 #include "terravid/base/ordered_map.hpp"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace terravid {
 namespace {

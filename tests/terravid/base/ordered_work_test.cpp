@@ -1,13 +1,13 @@
 #include "terravid/base/ordered_work.hpp"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace terravid {
 namespace {
@@ -47,7 +47,8 @@ TEST(OrderedWork, UsesEveryItemInOrderOnTheCallingThread) {
     EXPECT_TRUE(on_caller);
     EXPECT_LE(most_ahead, 6);  // the window and the one being used
   }
-  ordered_work<int>(0, 4, 4, [](std::size_t) -> int { throw Failure(0); }, [](std::size_t, int) { FAIL(); });
+  ordered_work<int>(
+      0, 4, 4, [](std::size_t) -> int { throw Failure(0); }, [](std::size_t, int) { FAIL(); });
 }
 
 TEST(OrderedWork, TheFirstFailingItemInOrderIsReportedAfterTheItemsBeforeIt) {

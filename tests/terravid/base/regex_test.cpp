@@ -1,10 +1,10 @@
 #include "terravid/base/regex.hpp"
 
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "terravid/base/error.hpp"
 

@@ -12,14 +12,17 @@ TEST(Strip, RemovesUnicodeWhiteSpaceAtBothEnds) {
   const Case cases[] = {
       {"  abc \t\n", "abc"},
       {"\u00a0\u2003x y\u3000", "x y"},  // no-break space, em space, ideographic space
-      {"\x1c\x1f" "a" "\u0085", "a"},    // file/unit separators and NEL are white space
+      {"\x1c\x1f"
+       "a"
+       "\u0085",
+       "a"},  // file/unit separators and NEL are white space
       {"   ", ""},
       {"", ""},
       {"\u200bx", "\u200bx"},  // zero-width space is not white space
       {"\u00a0", ""},
-      {" ł ", "ł"},              // a letter beyond ASCII at both ends
+      {" ł ", "ł"},  // a letter beyond ASCII at both ends
       {"\u2003ł\u00a0", "ł"},
-      {"\xc5 a", "\xc5 a"},       // a broken byte is no white space
+      {"\xc5 a", "\xc5 a"},  // a broken byte is no white space
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.in));
@@ -33,12 +36,16 @@ TEST(DecodeUtf8Lossy, ReplacesEachMaximalInvalidSubpart) {
     std::u32string want;
   };
   const Case cases[] = {
-      {"a\xc5\x82" "b", U"ałb"},
+      {"a\xc5\x82"
+       "b",
+       U"ałb"},
       {"\xff", U"\uFFFD"},
-      {"\xe2\x82", U"\uFFFD"},          // truncated 3-byte sequence is one replacement
-      {"\xe2\x82" "a", U"\uFFFDa"},
+      {"\xe2\x82", U"\uFFFD"},  // truncated 3-byte sequence is one replacement
+      {"\xe2\x82"
+       "a",
+       U"\uFFFDa"},
       {"\xed\xa0\x80", U"\uFFFD\uFFFD\uFFFD"},  // surrogate half: three replacements
-      {"\xc0\xaf", U"\uFFFD\uFFFD"},    // overlong
+      {"\xc0\xaf", U"\uFFFD\uFFFD"},            // overlong
       {"\xf0\x9f\x98\x80", U"\U0001F600"},
   };
   for (const auto& c : cases) {
@@ -61,12 +68,18 @@ TEST(ToValidUtf8, ReplacesEachMaximalInvalidSubpartOnceAndKeepsValidText) {
       {"\xff\xfe\xc3(", "\uFFFD\uFFFD\uFFFD(", 0},
       {"WA1W/\xff\xfe\xc3(0001", "WA1W/\uFFFD\uFFFD\uFFFD(0001", 5},
       {"0123456789abcdef\xc3", "0123456789abcdef\uFFFD", 16},  // past the eight-byte ASCII steps, cut at the end
-      {"ab\xe2\x82" "c", "ab\uFFFD" "c", 2},        // a truncated sequence is one replacement
-      {"\xf0\x9f\x98" "x", "\uFFFDx", 0},             // so is a truncated four-byte one
-      {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD", 0},     // a surrogate half
-      {"\xc0\xaf", "\uFFFD\uFFFD", 0},               // an overlong form
+      {"ab\xe2\x82"
+       "c",
+       "ab\uFFFD"
+       "c",
+       2},  // a truncated sequence is one replacement
+      {"\xf0\x9f\x98"
+       "x",
+       "\uFFFDx", 0},                                       // so is a truncated four-byte one
+      {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD", 0},            // a surrogate half
+      {"\xc0\xaf", "\uFFFD\uFFFD", 0},                      // an overlong form
       {"\xf4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD", 0},  // beyond U+10FFFF
-      {"\x80\xbf", "\uFFFD\uFFFD", 0},               // stray continuation bytes
+      {"\x80\xbf", "\uFFFD\uFFFD", 0},                      // stray continuation bytes
       {"ż\xc5", "ż\uFFFD", 2},
   };
   for (const auto& c : cases) {
@@ -123,7 +136,10 @@ TEST(QuotedHead, CutsAtTheCharacterLimitAndMarksTheCut) {
       {"one more", "ąęćłńóśźżx", 9, "ąęćłńóśźż…"},
       {"four-byte characters", std::string(12 * 4, 'x').replace(0, 4, "😀"), 3, "😀xx…"},
       {"invalid bytes, one mark each", "a\xFF\xFE\xC3(", 5, "a\uFFFD\uFFFD\uFFFD("},
-      {"invalid bytes cut", "\xFF\xFF\xFF\xFF" "abc", 3, "\uFFFD\uFFFD\uFFFD…"},
+      {"invalid bytes cut",
+       "\xFF\xFF\xFF\xFF"
+       "abc",
+       3, "\uFFFD\uFFFD\uFFFD…"},
       {"long text", std::string(100000, 'y'), 40, std::string(40, 'y') + "…"},
   };
   for (const Case& c : cases) {

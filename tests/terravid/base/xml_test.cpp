@@ -1,11 +1,11 @@
 #include "terravid/base/xml.hpp"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <fstream>
 #include <optional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "terravid/base/error.hpp"
 #include "terravid/base/text.hpp"
@@ -17,7 +17,9 @@ constexpr std::string_view kNs =
     R"(xmlns:egb="ewidencjaGruntowIBudynkow:1.0" xmlns:xlink="http://www.w3.org/1999/xlink" )"
     R"(xmlns:gml="http://www.opengis.net/gml/3.2")";
 
-std::string doc(std::string_view body) { return "<egb:root " + std::string(kNs) + ">" + std::string(body) + "</egb:root>"; }
+std::string doc(std::string_view body) {
+  return "<egb:root " + std::string(kNs) + ">" + std::string(body) + "</egb:root>";
+}
 
 // The first element of the subtree with the given lower-case local name.
 Node find(Node root, std::string_view lower) {
@@ -70,7 +72,8 @@ TEST(Ctext, ReadsTextBeforeTheFirstChildOnly) {
 }
 
 TEST(Walks, VisitCommentsButNeverMatchThem) {
-  XmlDoc d = load_root_memory(doc(R"(<egb:dzialka><!-- <egb:numerKW>K</egb:numerKW> xlink:href="11111111-2222-3333-4444-555555555555" -->
+  XmlDoc d = load_root_memory(
+      doc(R"(<egb:dzialka><!-- <egb:numerKW>K</egb:numerKW> xlink:href="11111111-2222-3333-4444-555555555555" -->
       <?pi numerKW?><egb:jrg/></egb:dzialka>)"));
   Node p = find(d.root(), "dzialka");
   int comments = 0;
@@ -120,7 +123,8 @@ TEST(HrefChild, NamePriorityBeatsDocumentOrder) {
     std::optional<std::string> want;
   };
   const Case cases[] = {
-      {std::string("<b xlink:href=\"") + kB + "\"/><a xlink:href=\"" + kA + "\"/>", "AAAAAAAA-0000-0000-0000-000000000000"},
+      {std::string("<b xlink:href=\"") + kB + "\"/><a xlink:href=\"" + kA + "\"/>",
+       "AAAAAAAA-0000-0000-0000-000000000000"},
       {std::string("<b xlink:href=\"") + kB + "\"/><a/>", "BBBBBBBB-0000-0000-0000-000000000000"},
       // The first a with an href decides, even when it holds no GUID.
       {std::string("<a xlink:href=\"x\"/><a xlink:href=\"") + kA + "\"/><b xlink:href=\"" + kB + "\"/>", std::nullopt},
@@ -156,7 +160,8 @@ TEST(LowerName, GivesTheLowerCaseLocalNameOfAnyLength) {
                               "/><A/><!--k--></r>");
   std::vector<std::string> names;
   for (Node c = first_child(d.root()); c; c = next_sibling(c)) names.emplace_back(LowerName(c).view());
-  EXPECT_EQ(names, (std::vector<std::string>{"egb_dzialkaewidencyjna", "poslist", "łąka", std::string(70, 'q'), "a", ""}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"egb_dzialkaewidencyjna", "poslist", "łąka", std::string(70, 'q'), "a", ""}));
 }
 
 TEST(LineOf, GivesTheStartLineOfElementsBeyond65535) {
@@ -232,7 +237,8 @@ TEST(NodeAccess, GivesValidUtf8WhereTheFileHoldsOtherBytes) {
   p.parse_memory(
       "<r xmlns:egb=\"urn:e\"><egb:a u=\"ha\xff\xfe\xc3(\">WA1W/\xff\xfe\xc3(1</egb:a>"
       "<egb:pole\xff\xfe>t</egb:pole\xff\xfe><b>x<![CDATA[y]]>\xff</b><c>\xc5\xbc</c><!--k\xff-->"
-      "<f>" + long_text + "</f><d\xff>ok</e></r>");
+      "<f>" +
+      long_text + "</f><d\xff>ok</e></r>");
   XmlDoc d = p.take_doc();
   ASSERT_TRUE(d.root());
   Node a = find(d.root(), "a");
@@ -252,8 +258,9 @@ TEST(NodeAccess, GivesValidUtf8WhereTheFileHoldsOtherBytes) {
   EXPECT_EQ(stripped_text(find(d.root(), "f")), long_text);
 
   ASSERT_TRUE(p.first_error().has_value());
-  EXPECT_EQ(p.first_error()->message,
-            "Dane nie są poprawnym tekstem UTF-8, a deklaracja XML nie podaje innego kodowania; bajty: 0xFF 0xFE 0xC3 0x28.");
+  EXPECT_EQ(
+      p.first_error()->message,
+      "Dane nie są poprawnym tekstem UTF-8, a deklaracja XML nie podaje innego kodowania; bajty: 0xFF 0xFE 0xC3 0x28.");
   bool named = false;
   for (const XmlProblem& problem : p.problems()) {
     SCOPED_TRACE(problem.message);
@@ -264,8 +271,8 @@ TEST(NodeAccess, GivesValidUtf8WhereTheFileHoldsOtherBytes) {
 }
 
 TEST(SafeParsing, RefusesUnparsedEntitiesLikeEveryOther) {
-  for (std::string decl : {"<!ENTITY plan SYSTEM \"plan.png\" NDATA png>", "<!ENTITY plan \"tekst\">",
-                                  "<!ENTITY % plan \"tekst\">"}) {
+  for (std::string decl :
+       {"<!ENTITY plan SYSTEM \"plan.png\" NDATA png>", "<!ENTITY plan \"tekst\">", "<!ENTITY % plan \"tekst\">"}) {
     SCOPED_TRACE(decl);
     try {
       load_root_memory("<!DOCTYPE r [<!NOTATION png SYSTEM \"image/png\">" + decl + "]><r/>");
@@ -302,8 +309,8 @@ TEST(SafeParsing, BoundsTheAttributesOfOneStartTagAndTheDefaultsOfOneElement) {
        "Element w linii 2 ma więcej niż 256 atrybutów; takich plików program nie wczytuje."},
       {"namespace declarations are attributes", "<r" + attributes(200, "xmlns:p") + attributes(57) + "/>",
        "Element w linii 1 ma więcej niż 256 atrybutów; takich plików program nie wczytuje."},
-      {"256 defaults for each of two elements", "<!DOCTYPE r [" + defaults("r", 256) + defaults("a", 256) + "]><r><a/></r>",
-       std::nullopt},
+      {"256 defaults for each of two elements",
+       "<!DOCTYPE r [" + defaults("r", 256) + defaults("a", 256) + "]><r><a/></r>", std::nullopt},
       {"defaults over two declarations", "<!DOCTYPE r [" + defaults("r", 200) + defaults("r", 57) + "]><r/>",
        "Plik deklaruje dla elementu „r\" więcej niż 256 atrybutów z wartością domyślną; takich plików program nie "
        "wczytuje."},
@@ -337,7 +344,8 @@ TEST(SafeParser, NamesWhatIsMissingWhenTheInputEndsEarly) {
   const Case cases[] = {
       {"", "Dokument jest pusty."},
       {"  \n", "Dokument nie zawiera znacznika początkowego elementu (brak znaku „<\")."},
-      {"<?xml version=\"1.0\"?><!-- nic -->", "Dokument nie zawiera znacznika początkowego elementu (brak znaku „<\")."},
+      {"<?xml version=\"1.0\"?><!-- nic -->",
+       "Dokument nie zawiera znacznika początkowego elementu (brak znaku „<\")."},
       {"<r>\n<a>\n", "Dane kończą się przed zamknięciem elementu „a\"."},
       {"<r/>\n<b/>", "Po zamknięciu elementu głównego dokument ma jeszcze treść."},
   };

@@ -1,9 +1,9 @@
 #include "terravid/checks/census.hpp"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "terravid/base/error.hpp"
 #include "terravid/base/xml.hpp"
@@ -32,17 +32,18 @@ Census tree_census(const fs::path& path) {
 
 TEST(Census, CountsWhatTheWholeTreeHolds) {
   const fs::path data = TERRAVID_TEST_DATA;
-  for (const fs::path& p : {data / "sample/przyklad.gml", data / "census/damaged.gml", data / "census/entity_ref.gml"}) {
+  for (const fs::path& p :
+       {data / "sample/przyklad.gml", data / "census/damaged.gml", data / "census/entity_ref.gml"}) {
     SCOPED_TRACE(p.string());
     Census streamed = census(p);
     EXPECT_EQ(streamed, tree_census(p));
   }
   Census damaged = census(data / "census/damaged.gml");
   ASSERT_NE(damaged.find("egb_klasouzytek"), nullptr);
-  EXPECT_EQ(*damaged.find("egb_klasouzytek"), 2);  // EGB_Klasouzytek and EGB_KLASOUZYTEK
+  EXPECT_EQ(*damaged.find("egb_klasouzytek"), 2);         // EGB_Klasouzytek and EGB_KLASOUZYTEK
   EXPECT_EQ(*damaged.find("egb_dzialkaewidencyjna"), 2);  // one with an undeclared prefix
-  EXPECT_EQ(*damaged.find(""), 2);  // the comment and the instruction inside the root
-  ASSERT_NE(damaged.find("poslist"), nullptr);  // the text stops inside an unclosed element
+  EXPECT_EQ(*damaged.find(""), 2);                        // the comment and the instruction inside the root
+  ASSERT_NE(damaged.find("poslist"), nullptr);            // the text stops inside an unclosed element
 }
 
 TEST(Census, CountsARealExportAsTheTreeDoes) {

@@ -1,10 +1,10 @@
 #include "terravid/checks/checks.hpp"
 
-#include <gtest/gtest.h>
-
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace terravid {
 namespace {
@@ -48,8 +48,12 @@ TEST(Check, FindsEachRuleInItsFixedOrder) {
       {"one point: no jump test", parcel(100, {100}, {{0, 0}}), {}},
       {"step of exactly 1000 m", parcel(100, {100}, {{0, 0}, {600, 800}}), {}},
       {"step of 1000.4 m", parcel(100, {100}, {{0, 0}, {1000.4, 0}}), {"podejrzany punkt geometrii (skok 1000 m)"}},
-      {"1000.5 m rounds to even", parcel(100, {100}, {{0, 0}, {0, 1000.5}}), {"podejrzany punkt geometrii (skok 1000 m)"}},
-      {"1001.5 m rounds to even", parcel(100, {100}, {{0, 0}, {0, 1001.5}}), {"podejrzany punkt geometrii (skok 1002 m)"}},
+      {"1000.5 m rounds to even",
+       parcel(100, {100}, {{0, 0}, {0, 1000.5}}),
+       {"podejrzany punkt geometrii (skok 1000 m)"}},
+      {"1001.5 m rounds to even",
+       parcel(100, {100}, {{0, 0}, {0, 1001.5}}),
+       {"podejrzany punkt geometrii (skok 1002 m)"}},
       {"the largest step counts, not the first",
        parcel(100, {100}, {{0, 0}, {10, 0}, {3010, 4000}, {3020, 4000}}),
        {"podejrzany punkt geometrii (skok 5000 m)"}},
@@ -59,11 +63,13 @@ TEST(Check, FindsEachRuleInItsFixedOrder) {
       {"jump and both missing fields: three findings",
        parcel(std::nullopt, {}, {{0, 0}, {5000, 0}}),
        {"podejrzany punkt geometrii (skok 5000 m)", "brak klasoużytków", "brak poleEwidencyjne"}},
-      {"mismatch before jump", parcel(10000, {5000}, {{0, 0}, {0, 2000}}),
+      {"mismatch before jump",
+       parcel(10000, {5000}, {{0, 0}, {0, 2000}}),
        {"suma użytków 0.5000 ≠ pole 1.0000 ha", "podejrzany punkt geometrii (skok 2000 m)"}},
       {"a clean parcel", parcel(100, {60, 40}, kSquare), {}},
       {"an area beyond any parcel in short form", parcel(1e300, {500}), {"suma użytków 0.0500 ≠ pole 1e+296 ha"}},
-      {"a step beyond any outline in short form", parcel(100, {100}, {{0, 0}, {0, 1e100}}),
+      {"a step beyond any outline in short form",
+       parcel(100, {100}, {{0, 0}, {0, 1e100}}),
        {"podejrzany punkt geometrii (skok 1e+100 m)"}},
   };
   for (const auto& c : cases) {

@@ -1,10 +1,10 @@
 #include "terravid/checks/feedback.hpp"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace terravid {
 namespace {

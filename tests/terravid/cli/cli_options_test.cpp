@@ -1,10 +1,10 @@
 // The base's option parser on the command line's own table.
-#include <gtest/gtest.h>
-
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "terravid/base/options.hpp"
 #include "terravid/cli/cli.hpp"
@@ -33,55 +33,54 @@ TEST(CliOptions, LongHelpTextsWrapLikeTextwrap) {
   ParseResult r = large_parser().parse({"--help"});
   ASSERT_TRUE(r.exit);
   EXPECT_EQ(r.exit->status, 0);
-  EXPECT_EQ(r.exit->out,
-            std::string(kLargeUsage) +
-                "\n"
-                "positional arguments:\n"
-                "  gml\n"
-                "\n"
-                "options:\n"
-                "  -h, --help            show this help message and exit\n"
-                "  --version             show program's version number and exit\n"
-                "  -o OUTPUT, --output OUTPUT\n"
-                "  --organ ORGAN\n"
-                "  --adres ADRES\n"
-                "  --woj WOJ\n"
-                "  --powiat POWIAT\n"
-                "  --znak ZNAK\n"
-                "  --data DATA\n"
-                "  --sporzadzil SPORZADZIL\n"
-                "  --stanowisko STANOWISKO\n"
-                "  --licencja LICENCJA   nr licencji GML (domyślnie z nagłówka pliku)\n"
-                "  --licencja-data LICENCJA_DATA\n"
-                "                        data licencji (dd-mm-rrrr) do adnotacji o pochodzeniu\n"
-                "  --zrodlo ZRODLO       organ udostępniający dane do adnotacji o pochodzeniu;\n"
-                "                        forma w bierniku, np. „Starostę Wierzbińskiego\"\n"
-                "  --tytul TYTUL         tytuł dokumentu (domyślnie: WYKAZ Z REJESTRU GRUNTÓW)\n"
-                "  --eidas               dodaj klauzulę o podpisie (tylko gdy realnie\n"
-                "                        podpisujesz)\n"
-                "  --inspect\n"
-                "  --check\n"
-                "  --slownik-wladania, --slownik\n"
-                "                        wypisz kody rodzajWladania/rodzajPrawa z pliku +\n"
-                "                        etykiety + przykładowy podmiot\n"
-                "  --validate            waliduj GML (z --xsd: wg oficjalnego XSD; bez: schema-\n"
-                "                        lite)\n"
-                "  --xsd XSD             ścieżka do oficjalnego XSD EGiB (Repozytorium\n"
-                "                        Interoperacyjności)\n"
-                "  --dzialki DZIALKI\n"
-                "  --obreb OBREB\n"
-                "  --jrg JRG\n"
-                "  --split {jrg,dzialka}\n"
-                "                        generuj 1 PDF na JRG lub na działkę do katalogu (-o =\n"
-                "                        katalog)\n"
-                "  --zip                 spakuj wyniki --split do <katalog>.zip\n"
-                "  --outdir OUTDIR       katalog docelowy dla --split (domyślnie: wyprowadzony\n"
-                "                        z -o)\n"
-                "  --export-xlsx PLIK    eksport listy działek do XLSX\n"
-                "  --export-csv PLIK     eksport listy działek do CSV (UTF-8 BOM, separator ;)\n"
-                "  --feedback-report PLIK\n"
-                "                        zapisz RODO-czysty raport o nieobsłużonych polach (do\n"
-                "                        wysłania autorowi); - = stdout\n");
+  EXPECT_EQ(r.exit->out, std::string(kLargeUsage) +
+                             "\n"
+                             "positional arguments:\n"
+                             "  gml\n"
+                             "\n"
+                             "options:\n"
+                             "  -h, --help            show this help message and exit\n"
+                             "  --version             show program's version number and exit\n"
+                             "  -o OUTPUT, --output OUTPUT\n"
+                             "  --organ ORGAN\n"
+                             "  --adres ADRES\n"
+                             "  --woj WOJ\n"
+                             "  --powiat POWIAT\n"
+                             "  --znak ZNAK\n"
+                             "  --data DATA\n"
+                             "  --sporzadzil SPORZADZIL\n"
+                             "  --stanowisko STANOWISKO\n"
+                             "  --licencja LICENCJA   nr licencji GML (domyślnie z nagłówka pliku)\n"
+                             "  --licencja-data LICENCJA_DATA\n"
+                             "                        data licencji (dd-mm-rrrr) do adnotacji o pochodzeniu\n"
+                             "  --zrodlo ZRODLO       organ udostępniający dane do adnotacji o pochodzeniu;\n"
+                             "                        forma w bierniku, np. „Starostę Wierzbińskiego\"\n"
+                             "  --tytul TYTUL         tytuł dokumentu (domyślnie: WYKAZ Z REJESTRU GRUNTÓW)\n"
+                             "  --eidas               dodaj klauzulę o podpisie (tylko gdy realnie\n"
+                             "                        podpisujesz)\n"
+                             "  --inspect\n"
+                             "  --check\n"
+                             "  --slownik-wladania, --slownik\n"
+                             "                        wypisz kody rodzajWladania/rodzajPrawa z pliku +\n"
+                             "                        etykiety + przykładowy podmiot\n"
+                             "  --validate            waliduj GML (z --xsd: wg oficjalnego XSD; bez: schema-\n"
+                             "                        lite)\n"
+                             "  --xsd XSD             ścieżka do oficjalnego XSD EGiB (Repozytorium\n"
+                             "                        Interoperacyjności)\n"
+                             "  --dzialki DZIALKI\n"
+                             "  --obreb OBREB\n"
+                             "  --jrg JRG\n"
+                             "  --split {jrg,dzialka}\n"
+                             "                        generuj 1 PDF na JRG lub na działkę do katalogu (-o =\n"
+                             "                        katalog)\n"
+                             "  --zip                 spakuj wyniki --split do <katalog>.zip\n"
+                             "  --outdir OUTDIR       katalog docelowy dla --split (domyślnie: wyprowadzony\n"
+                             "                        z -o)\n"
+                             "  --export-xlsx PLIK    eksport listy działek do XLSX\n"
+                             "  --export-csv PLIK     eksport listy działek do CSV (UTF-8 BOM, separator ;)\n"
+                             "  --feedback-report PLIK\n"
+                             "                        zapisz RODO-czysty raport o nieobsłużonych polach (do\n"
+                             "                        wysłania autorowi); - = stdout\n");
 }
 
 TEST(CliOptions, VersionPrintsTheProgramNameAndEndsBeforeThePositionalIsRequired) {
@@ -109,7 +108,7 @@ TEST(CliOptions, PrefixesOfManyLongOptions) {
   const Case kOk[] = {
       {{"--orga=X", "a"}, "organ", "X"},
       {{"--orga", "X", "a"}, "organ", "X"},
-      {{"a", "--output", "x"}, "output", "x"},        // exact name among longer ones
+      {{"a", "--output", "x"}, "output", "x"},  // exact name among longer ones
       {{"a", "--spl", "dzialka"}, "split", "dzialka"},
       {{"a", "--split=jrg"}, "split", "jrg"},
       {{"a", "--export-x", "w.xlsx"}, "export_xlsx", "w.xlsx"},

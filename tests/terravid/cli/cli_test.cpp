@@ -1,21 +1,22 @@
 #include "terravid/cli/cli.hpp"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "terravid/register/reader.hpp"
+#include "tests/support/pdf_tools.hpp"
 #include "tests/terravid/cli/cli_run.hpp"
 #include "tests/terravid/exports/export_fixture.hpp"
 #include "tests/terravid/register/gml_fixture.hpp"
-#include "tests/support/pdf_tools.hpp"
-#include "terravid/register/reader.hpp"
 #include "version/version.hpp"
 
 namespace terravid {
@@ -126,12 +127,8 @@ class Files {
     fs::create_directories(dir_.path() / "folder.gml");
   }
   std::map<std::string, std::string> vars() const {
-    return {{"{gml}", dir_ / "dzialki.gml"},
-            {"{empty}", dir_ / "pusty.gml"},
-            {"{coord}", dir_ / "wspolrzedna.gml"},
-            {"{folder}", dir_ / "folder.gml"},
-            {"{missing}", dir_ / "brak.gml"},
-            {"{sample}", kSample.string()},
+    return {{"{gml}", dir_ / "dzialki.gml"},   {"{empty}", dir_ / "pusty.gml"},  {"{coord}", dir_ / "wspolrzedna.gml"},
+            {"{folder}", dir_ / "folder.gml"}, {"{missing}", dir_ / "brak.gml"}, {"{sample}", kSample.string()},
             {"{data}", kData.string()}};
   }
   const TempDir& dir() const { return dir_; }
@@ -144,9 +141,9 @@ struct Case {
   const char* name;
   std::vector<std::string> args;
   int status;
-  std::vector<std::string> out;         // lines that standard output holds
-  std::vector<std::string> err;         // lines that the error stream holds
-  std::vector<std::string> not_out{};   // lines it must not hold
+  std::vector<std::string> out;        // lines that standard output holds
+  std::vector<std::string> err;        // lines that the error stream holds
+  std::vector<std::string> not_out{};  // lines it must not hold
 };
 
 const std::string kSummary = "Działek: 6 | JRG: 5 | ostrzeżeń: 2";
@@ -156,12 +153,25 @@ TEST(Cli, RunsEachCaseWithItsStatusAndLines) {
   const Files files;
   const Case cases[] = {
       {"version alone", {"--version"}, 0, {"terravid " + std::string(APP_VERSION)}, {}},
-      {"help", {"{gml}", "-h"}, 0, {kUsage, "  --tytul TYTUL         tytuł dokumentu (domyślnie: WYKAZ Z REJESTRU GRUNTÓW)"}, {}},
-      {"unknown split mode", {"{gml}", "--split", "foo"}, 2, {},
+      {"help",
+       {"{gml}", "-h"},
+       0,
+       {kUsage, "  --tytul TYTUL         tytuł dokumentu (domyślnie: WYKAZ Z REJESTRU GRUNTÓW)"},
+       {}},
+      {"unknown split mode",
+       {"{gml}", "--split", "foo"},
+       2,
+       {},
        {kUsage, "terravid: error: argument --split: invalid choice: 'foo' (choose from 'jrg', 'dzialka')"}},
-      {"ambiguous prefix", {"{gml}", "--export", "x.xlsx"}, 2, {},
+      {"ambiguous prefix",
+       {"{gml}", "--export", "x.xlsx"},
+       2,
+       {},
        {"terravid: error: ambiguous option: --export could match --export-xlsx, --export-csv"}},
-      {"a prefix of --output and --outdir", {"{gml}", "--out=x.pdf"}, 2, {},
+      {"a prefix of --output and --outdir",
+       {"{gml}", "--out=x.pdf"},
+       2,
+       {},
        {"terravid: error: ambiguous option: --out=x.pdf could match --output, --outdir"}},
       {"unknown option", {"{gml}", "--pdf"}, 2, {}, {"terravid: error: unrecognized arguments: --pdf"}},
       {"no path", {"--check"}, 2, {}, {"terravid: error: the following arguments are required: gml"}},
@@ -170,55 +180,119 @@ TEST(Cli, RunsEachCaseWithItsStatusAndLines) {
       {"missing file", {"{missing}"}, 1, {}, {"Nie ma pliku: {missing}"}},
       {"folder", {"{folder}", "--inspect"}, 1, {}, {"Nie ma pliku: {folder}"}},
       {"file without parcels", {"{empty}"}, 1, {}, {"Brak działek - uruchom --inspect."}},
-      {"file without parcels, feedback report", {"{empty}", "--feedback-report", "-"}, 0,
-       {"=== ZGŁOSZENIE: nieobsłużone pola EGiB ==="}, {}},
+      {"file without parcels, feedback report",
+       {"{empty}", "--feedback-report", "-"},
+       0,
+       {"=== ZGŁOSZENIE: nieobsłużone pola EGiB ==="},
+       {}},
       {"coordinate that is not a number", {"{coord}", "--check"}, 1, {}, {"Nieprawidłowa współrzędna w linii 3: „x\""}},
-      {"check", {"{gml}", "--check"}, 0, {kSummary, "  dz. 16: brak klasoużytków", "  dz. —: brak klasoużytków"},
+      {"check",
+       {"{gml}", "--check"},
+       0,
+       {kSummary, "  dz. 16: brak klasoużytków", "  dz. —: brak klasoużytków"},
        {"UWAGA: *"}},
       {"check writes nothing, so -o may name the input", {"{gml}", "--check", "-o", "{gml}"}, 0, {kSummary}, {}},
       // Filters.
-      {"parcels, blanks around commas", {"{gml}", "--check", "--dzialki", " 15/2 , 7 "}, 0,
-       {"Działek: 2 | JRG: 5 | ostrzeżeń: 0"}, {}},
-      {"parcels, trailing comma", {"{gml}", "--check", "--dzialki", "16,"}, 0,
-       {"Działek: 1 | JRG: 5 | ostrzeżeń: 1", "  dz. 16: brak klasoużytków"}, {}},
+      {"parcels, blanks around commas",
+       {"{gml}", "--check", "--dzialki", " 15/2 , 7 "},
+       0,
+       {"Działek: 2 | JRG: 5 | ostrzeżeń: 0"},
+       {}},
+      {"parcels, trailing comma",
+       {"{gml}", "--check", "--dzialki", "16,"},
+       0,
+       {"Działek: 1 | JRG: 5 | ostrzeżeń: 1", "  dz. 16: brak klasoużytków"},
+       {}},
       {"parcels, empty value", {"{gml}", "--check", "--dzialki", ""}, 0, {kSummary}, {}},
-      {"parcels, a blank inside an item counts", {"{gml}", "--check", "--dzialki", "15/2 7"}, 1, {},
+      {"parcels, a blank inside an item counts",
+       {"{gml}", "--check", "--dzialki", "15/2 7"},
+       1,
+       {},
        {"Filtr nie dopasował żadnej działki."}},
       {"precinct", {"{gml}", "--check", "--obreb", "0002"}, 0, {"Działek: 3 | JRG: 5 | ostrzeżeń: 0"}, {}},
-      {"precinct with a blank", {"{gml}", "--check", "--obreb", " 0002"}, 1, {}, {"Filtr nie dopasował żadnej działki."}},
-      {"precinct without its zeros", {"{gml}", "--check", "--obreb", "2"}, 1, {}, {"Filtr nie dopasował żadnej działki."}},
+      {"precinct with a blank",
+       {"{gml}", "--check", "--obreb", " 0002"},
+       1,
+       {},
+       {"Filtr nie dopasował żadnej działki."}},
+      {"precinct without its zeros",
+       {"{gml}", "--check", "--obreb", "2"},
+       1,
+       {},
+       {"Filtr nie dopasował żadnej działki."}},
       {"unit by last segment", {"{gml}", "--check", "--jrg", "12"}, 0, {"Działek: 3 | JRG: 5 | ostrzeżeń: 2"}, {}},
-      {"unit by full number", {"{gml}", "--check", "--jrg", "141201_1.0001.12"}, 0,
-       {"Działek: 2 | JRG: 5 | ostrzeżeń: 1"}, {}},
-      {"units, blanks around commas", {"{gml}", "--check", "--jrg", " 7 ,141201_1.0001.12"}, 0,
-       {"Działek: 3 | JRG: 5 | ostrzeżeń: 1"}, {}},
-      {"units, trailing comma chooses no unit without number", {"{gml}", "--check", "--jrg", "7,"}, 0,
-       {"Działek: 1 | JRG: 5 | ostrzeżeń: 0"}, {}},
+      {"unit by full number",
+       {"{gml}", "--check", "--jrg", "141201_1.0001.12"},
+       0,
+       {"Działek: 2 | JRG: 5 | ostrzeżeń: 1"},
+       {}},
+      {"units, blanks around commas",
+       {"{gml}", "--check", "--jrg", " 7 ,141201_1.0001.12"},
+       0,
+       {"Działek: 3 | JRG: 5 | ostrzeżeń: 1"},
+       {}},
+      {"units, trailing comma chooses no unit without number",
+       {"{gml}", "--check", "--jrg", "7,"},
+       0,
+       {"Działek: 1 | JRG: 5 | ostrzeżeń: 0"},
+       {}},
       {"unit without parcels", {"{gml}", "--check", "--jrg", "99"}, 1, {}, {"Filtr nie dopasował żadnej działki."}},
-      {"filters that exclude each other", {"{gml}", "-o", "x.pdf", "--dzialki", "15/2", "--obreb", "0002"}, 1, {},
-       {"Filtr nie dopasował żadnej działki."}, {kSummary}},
-      {"filters one after another", {"{gml}", "--check", "--dzialki", "16,15/2,7", "--jrg", "12"}, 0,
-       {"Działek: 2 | JRG: 5 | ostrzeżeń: 1"}, {}},
+      {"filters that exclude each other",
+       {"{gml}", "-o", "x.pdf", "--dzialki", "15/2", "--obreb", "0002"},
+       1,
+       {},
+       {"Filtr nie dopasował żadnej działki."},
+       {kSummary}},
+      {"filters one after another",
+       {"{gml}", "--check", "--dzialki", "16,15/2,7", "--jrg", "12"},
+       0,
+       {"Działek: 2 | JRG: 5 | ostrzeżeń: 1"},
+       {}},
       // Diagnostic modes and their precedence.
-      {"census before everything", {"{sample}", "--inspect", "--validate", "--check", "--export-xlsx", "{missing}"}, 0,
-       {"=== TYPY (EGB_*) ===", "       3  egb_dzialkaewidencyjna"}, {}, {"Działek: 3 | JRG: 2 | ostrzeżeń: 0"}},
-      {"code report", {"{sample}", "--slownik", "--validate"}, 0, {"=== WŁADANIE (rodzajWladania) ==="}, {},
+      {"census before everything",
+       {"{sample}", "--inspect", "--validate", "--check", "--export-xlsx", "{missing}"},
+       0,
+       {"=== TYPY (EGB_*) ===", "       3  egb_dzialkaewidencyjna"},
+       {},
+       {"Działek: 3 | JRG: 2 | ostrzeżeń: 0"}},
+      {"code report",
+       {"{sample}", "--slownik", "--validate"},
+       0,
+       {"=== WŁADANIE (rodzajWladania) ==="},
+       {},
        {"WALIDACJA schema-lite (bez XSD):"}},
-      {"validation with an empty --xsd", {"{sample}", "--validate", "--xsd", "", "--feedback-report", "-"}, 0,
-       {"Plik deklaruje schemat (xsi:schemaLocation): EGIB_1.11.XSD", "WALIDACJA schema-lite (bez XSD):",
-        "  Brak błędów ani ostrzeżeń strukturalnych.",
+      {"validation with an empty --xsd",
+       {"{sample}", "--validate", "--xsd", "", "--feedback-report", "-"},
+       0,
+       {"Plik deklaruje schemat (xsi:schemaLocation): EGIB_1.11.XSD",
+        "WALIDACJA schema-lite (bez XSD):", "  Brak błędów ani ostrzeżeń strukturalnych.",
         "  (Pełna walidacja: pobierz XSD z Repozytorium Interoperacyjności / BIP GUGiK i użyj --xsd)"},
-       {}, {"=== ZGŁOSZENIE: nieobsłużone pola EGiB ==="}},
-      {"structural validation with findings", {"{data}/structure/problems.gml", "--validate"}, 0,
-       {"  [BŁĄD] *", "  [OSTRZEŻENIE] *", "  (Pełna walidacja: pobierz XSD z Repozytorium Interoperacyjności / BIP GUGiK i użyj --xsd)"},
-       {}, {"  Brak błędów ani ostrzeżeń strukturalnych."}},
-      {"a file that is not well-formed is a finding", {"{data}/structure/unclosed.gml", "--validate"}, 0,
-       {"  [BŁĄD] XML niepoprawny składniowo *"}, {}},
-      {"an XSD that cannot be loaded is a finding", {"{sample}", "--validate", "--xsd", "{data}/xsd/nie_schemat.xsd"}, 0,
-       {"WALIDACJA XSD: BŁĘDY (1)", "  [linia 0] Nie udało się wczytać XSD: *"}, {}},
-      {"feedback report on standard output", {"{sample}", "--feedback-report", "-", "-o", "x.docx"}, 0,
-       {"=== ZGŁOSZENIE: nieobsłużone pola EGiB ===", "Wersja aplikacji: " + std::string(APP_VERSION), "Wersja schematu:  EGIB_1.11.XSD"},
-       {}, {"Działek: 3 | JRG: 2 | ostrzeżeń: 0"}},
+       {},
+       {"=== ZGŁOSZENIE: nieobsłużone pola EGiB ==="}},
+      {"structural validation with findings",
+       {"{data}/structure/problems.gml", "--validate"},
+       0,
+       {"  [BŁĄD] *", "  [OSTRZEŻENIE] *",
+        "  (Pełna walidacja: pobierz XSD z Repozytorium Interoperacyjności / BIP GUGiK i użyj --xsd)"},
+       {},
+       {"  Brak błędów ani ostrzeżeń strukturalnych."}},
+      {"a file that is not well-formed is a finding",
+       {"{data}/structure/unclosed.gml", "--validate"},
+       0,
+       {"  [BŁĄD] XML niepoprawny składniowo *"},
+       {}},
+      {"an XSD that cannot be loaded is a finding",
+       {"{sample}", "--validate", "--xsd", "{data}/xsd/nie_schemat.xsd"},
+       0,
+       {"WALIDACJA XSD: BŁĘDY (1)", "  [linia 0] Nie udało się wczytać XSD: *"},
+       {}},
+      {"feedback report on standard output",
+       {"{sample}", "--feedback-report", "-", "-o", "x.docx"},
+       0,
+       {"=== ZGŁOSZENIE: nieobsłużone pola EGiB ===", "Wersja aplikacji: " + std::string(APP_VERSION),
+        "Wersja schematu:  EGIB_1.11.XSD"},
+       {},
+       {"Działek: 3 | JRG: 2 | ostrzeżeń: 0"}},
   };
   const auto vars = files.vars();
   for (const Case& c : cases) {
@@ -249,9 +323,14 @@ TEST(Cli, RefusesAHostileFileInEveryMode) {
       {(kData / "regress/encja-nieparsowana.gml").string(),
        "Plik zawiera deklarację encji XML „plan\"; takich plików program ze względów bezpieczeństwa nie wczytuje."},
   };
-  const std::vector<std::vector<std::string>> modes = {
-      {"--check"}, {"--inspect"}, {"--validate"}, {"--validate", "--xsd", (kData / "xsd/proste.xsd").string()},
-      {"--slownik"}, {"--feedback-report", "-"}, {"-o", dir / "wypis.pdf"}, {"--export-csv", dir / "csv"}};
+  const std::vector<std::vector<std::string>> modes = {{"--check"},
+                                                       {"--inspect"},
+                                                       {"--validate"},
+                                                       {"--validate", "--xsd", (kData / "xsd/proste.xsd").string()},
+                                                       {"--slownik"},
+                                                       {"--feedback-report", "-"},
+                                                       {"-o", dir / "wypis.pdf"},
+                                                       {"--export-csv", dir / "csv"}};
   for (const File& f : files) {
     for (const auto& mode : modes) {
       SCOPED_TRACE(f.path + " " + mode[0]);
@@ -300,28 +379,46 @@ TEST(Cli, WritesExactlyOneOutputInOrderOfPrecedence) {
     for (const std::string& n : names) out.push_back(folder + "/" + n);
     return out;
   };
-  std::vector<std::string> per_parcel = in("w", {"dz_0001_15-2.pdf", "dz_0001_16.pdf", "dz_0002_7.pdf",
-                                                 "dz_0002_8.pdf", "dz_0002_9.pdf", "dz_brak_brak.pdf"});
+  std::vector<std::string> per_parcel = in("w", {"dz_0001_15-2.pdf", "dz_0001_16.pdf", "dz_0002_7.pdf", "dz_0002_8.pdf",
+                                                 "dz_0002_9.pdf", "dz_brak_brak.pdf"});
   per_parcel.insert(per_parcel.begin(), "w.zip");
   const OutputCase cases[] = {
-      {"workbook first", {"--export-xlsx", "a.xlsx", "--export-csv", "b.csv", "-o", "c.docx", "--split", "jrg"},
-       {"a.xlsx"}, {kSummary, "OK -> a.xlsx (6 działek)"}},
+      {"workbook first",
+       {"--export-xlsx", "a.xlsx", "--export-csv", "b.csv", "-o", "c.docx", "--split", "jrg"},
+       {"a.xlsx"},
+       {kSummary, "OK -> a.xlsx (6 działek)"}},
       {"CSV set before DOCX",
        {"--export-csv", "b.csv", "-o", "c.docx"},
        {"b_dzialki.csv", "b_jrg.csv", "b_metadane.csv", "b_uzytki.csv", "b_wladajacy.csv"},
        {"OK -> 5 plików CSV (6 działek):", "   b_dzialki.csv", "   b_uzytki.csv", "   b_wladajacy.csv", "   b_jrg.csv",
         "   b_metadane.csv"}},
-      {"DOCX by extension in any case, before the split set", {"-o", "C.DOCX", "--split", "jrg"}, {"C.DOCX"},
+      {"DOCX by extension in any case, before the split set",
+       {"-o", "C.DOCX", "--split", "jrg"},
+       {"C.DOCX"},
        {"OK -> C.DOCX"}},
-      {"split into the folder of the default -o", {"--split", "jrg"}, in("wypis", jrg_files),
+      {"split into the folder of the default -o",
+       {"--split", "jrg"},
+       in("wypis", jrg_files),
        {"  -> wypis/jrg_0001_12.pdf", "OK -> 5 PDF w wypis"}},
-      {"split per parcel into -o less .PDF, with its archive", {"-o", "w.PDF", "--split", "dzialka", "--zip"}, per_parcel,
+      {"split per parcel into -o less .PDF, with its archive",
+       {"-o", "w.PDF", "--split", "dzialka", "--zip"},
+       per_parcel,
        {"  ZIP -> w.zip (6 plików)", "OK -> 6 PDF w w"}},
-      {"split into --outdir", {"-o", "x.pdf", "--split", "jrg", "--outdir", "out"}, in("out", jrg_files),
+      {"split into --outdir",
+       {"-o", "x.pdf", "--split", "jrg", "--outdir", "out"},
+       in("out", jrg_files),
        {"OK -> 5 PDF w out"}},
-      {"split into -o without .pdf", {"-o", "teczka", "--split", "jrg"}, in("teczka", jrg_files), {"OK -> 5 PDF w teczka"}},
-      {"--zip and --outdir alone change nothing", {"-o", "x.pdf", "--zip", "--outdir", "o"}, {"x.pdf"}, {"OK -> x.pdf"}},
-      {"an empty workbook path is no workbook", {"--export-xlsx", "", "--export-csv", "", "-o", "x.pdf"}, {"x.pdf"},
+      {"split into -o without .pdf",
+       {"-o", "teczka", "--split", "jrg"},
+       in("teczka", jrg_files),
+       {"OK -> 5 PDF w teczka"}},
+      {"--zip and --outdir alone change nothing",
+       {"-o", "x.pdf", "--zip", "--outdir", "o"},
+       {"x.pdf"},
+       {"OK -> x.pdf"}},
+      {"an empty workbook path is no workbook",
+       {"--export-xlsx", "", "--export-csv", "", "-o", "x.pdf"},
+       {"x.pdf"},
        {"OK -> x.pdf"}},
       {"the default PDF", {}, {"wypis.pdf"}, {"OK -> wypis.pdf"}},
       {"-o with its value joined", {"-ox.pdf"}, {"x.pdf"}, {"OK -> x.pdf"}},
@@ -329,7 +426,9 @@ TEST(Cli, WritesExactlyOneOutputInOrderOfPrecedence) {
       {"a name of dots and docx has no extension", {"-o", "..docx"}, {"..docx"}, {"OK -> ..docx"}},
       {"check writes nothing", {"--check", "-o", "x.pdf", "--export-xlsx", "a.xlsx"}, {}, {kSummary}},
       {"feedback report to a file", {"--feedback-report", "r.txt", "-o", "x.pdf"}, {"r.txt"}, {"OK -> r.txt"}},
-      {"validation writes no report", {"--validate", "--feedback-report", "r.txt"}, {},
+      {"validation writes no report",
+       {"--validate", "--feedback-report", "r.txt"},
+       {},
        {"WALIDACJA schema-lite (bez XSD):"}},
   };
   const std::string input = files.vars().at("{gml}");
@@ -500,10 +599,18 @@ TEST(Cli, BuildsTheRenderContextFromTheOptions) {
   const fs::path no_licence = kData / "structure/clean.gml";
   const CtxCase cases[] = {
       {"defaults", {}, kSample.string(), {"—"}, "mazowieckie", "TV-2026-001"},
-      {"empty authority, blank piece dropped", {"--organ", "", "--adres", "a|  | c"}, kSample.string(), {"", "a", " c"},
-       "mazowieckie", "TV-2026-001"},
-      {"line feeds split, carriage returns stay", {"--adres", "ul. Polna 1\r\n00-001 Zielonka\n"}, kSample.string(),
-       {"—", "ul. Polna 1\r", "00-001 Zielonka"}, "mazowieckie", "TV-2026-001"},
+      {"empty authority, blank piece dropped",
+       {"--organ", "", "--adres", "a|  | c"},
+       kSample.string(),
+       {"", "a", " c"},
+       "mazowieckie",
+       "TV-2026-001"},
+      {"line feeds split, carriage returns stay",
+       {"--adres", "ul. Polna 1\r\n00-001 Zielonka\n"},
+       kSample.string(),
+       {"—", "ul. Polna 1\r", "00-001 Zielonka"},
+       "mazowieckie",
+       "TV-2026-001"},
       {"options before the file", {"--woj", "śląskie", "--licencja", "L-1"}, kSample.string(), {"—"}, "śląskie", "L-1"},
       {"a file without licence code", {}, no_licence.string(), {"—"}, "mazowieckie", ""},
   };
@@ -522,9 +629,26 @@ TEST(Cli, BuildsTheRenderContextFromTheOptions) {
     EXPECT_FALSE(ctx.stopka.has_value());
   }
 
-  const ParseResult r = cli_parser("terravid").parse(
-      {kSample.string(), "--powiat", "P", "--znak", "Z", "--data", "jutro", "--sporzadzil", "S", "--stanowisko", "T",
-       "--eidas", "--licencja-data", "nie data", "--zrodlo", "Starostę", "--tytul", "Tytuł", "--woj", ""});
+  const ParseResult r = cli_parser("terravid").parse({kSample.string(),
+                                                      "--powiat",
+                                                      "P",
+                                                      "--znak",
+                                                      "Z",
+                                                      "--data",
+                                                      "jutro",
+                                                      "--sporzadzil",
+                                                      "S",
+                                                      "--stanowisko",
+                                                      "T",
+                                                      "--eidas",
+                                                      "--licencja-data",
+                                                      "nie data",
+                                                      "--zrodlo",
+                                                      "Starostę",
+                                                      "--tytul",
+                                                      "Tytuł",
+                                                      "--woj",
+                                                      ""});
   ASSERT_TRUE(r.ok());
   const RenderContext ctx = cli_context(r.values, RegisterMeta{}, kSample);
   EXPECT_EQ(ctx.woj, "");

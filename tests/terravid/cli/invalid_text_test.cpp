@@ -1,18 +1,17 @@
 // Bytes that are not UTF-8: an export holding them gives outputs in valid UTF-8 (each bad sequence one
 // U+FFFD), and every writer handed such text refuses it before anything takes the target's name.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
 #include "gml_inspector/cli.hpp"
 #include "gml_inspector/report.hpp"
-#include "tests/support/pdf_tools.hpp"
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
 #include "terravid/base/text.hpp"
@@ -23,6 +22,7 @@
 #include "terravid/exports/export_xlsx.hpp"
 #include "terravid/extract/extract.hpp"
 #include "terravid/register/reader.hpp"
+#include "tests/support/pdf_tools.hpp"
 #include "tests/terravid/cli/cli_run.hpp"
 #include "tests/terravid/exports/export_fixture.hpp"
 
@@ -95,9 +95,9 @@ TEST(InvalidUtf8Input, EveryOutputHoldsReplacementCharactersWhereTheFileHasBadBy
 TEST(InvalidUtf8Input, TheInspectionReportsHoldReplacementCharacters) {
   const TempDir dir("terravid-utf8-inspect");
   std::ostringstream out, err;
-  ASSERT_EQ(gml_inspector::run("gml_inspector", {kFixture.string(), "-o", dir / "r.md", "--json", dir / "r.json"},
-                               out, err),
-            0)
+  ASSERT_EQ(
+      gml_inspector::run("gml_inspector", {kFixture.string(), "-o", dir / "r.md", "--json", dir / "r.json"}, out, err),
+      0)
       << err.str();
   const std::string md = slurp(dir.path() / "r.md");
   const std::string js = slurp(dir.path() / "r.json");
@@ -181,8 +181,8 @@ TEST(InvalidUtf8Output, EveryWriterRefusesItAndLeavesTheTargetAsItWas) {
     } catch (const Error& e) {
       message = e.what();
     }
-    const std::string head = "Nie można zapisać pliku „" + target.string() + "\": " + w.what +
-                             " nie jest poprawnym tekstem UTF-8 (";
+    const std::string head =
+        "Nie można zapisać pliku „" + target.string() + "\": " + w.what + " nie jest poprawnym tekstem UTF-8 (";
     EXPECT_EQ(message.substr(0, head.size()), head);
     if (!w.fault.empty()) {
       EXPECT_EQ(message, head + w.fault + ").");

@@ -1,12 +1,10 @@
 // Every output kind, for every cause of a failed write, ends with the same Polish message naming the file.
-#include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +13,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "gml_inspector/report.hpp"
 #include "terravid/base/error.hpp"

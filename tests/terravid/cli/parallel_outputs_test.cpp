@@ -1,6 +1,5 @@
 // Every output of the command line is the same whether the export is read and the split set written
 // by one thread or by several.
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/pdf_tools.hpp"
 #include "tests/terravid/cli/cli_run.hpp"
@@ -77,8 +78,8 @@ TEST(ParallelOutputs, AreTheOutputsOfOneThread) {
   testing::TempDir tmp("parallel_outputs");
   const fs::path data = TERRAVID_TEST_DATA;
   std::vector<fs::path> inputs = {data / "sample/przyklad.gml", data / "regress/uciety-eksport.gml"};
-  for (auto [dialect, name] : {std::pair{egib_gen::Dialect::v1_9, "gen-1.9.gml"},
-                               std::pair{egib_gen::Dialect::v1_11, "gen-1.11.gml"}}) {
+  for (auto [dialect, name] :
+       {std::pair{egib_gen::Dialect::v1_9, "gen-1.9.gml"}, std::pair{egib_gen::Dialect::v1_11, "gen-1.11.gml"}}) {
     std::ofstream out(tmp.path() / name, std::ios::binary);
     egib_gen::write_egib(out, {30, dialect, 3});
     inputs.push_back(tmp.path() / name);

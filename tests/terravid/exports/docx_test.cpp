@@ -1,14 +1,14 @@
 #include "terravid/exports/docx.hpp"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "tests/terravid/exports/export_fixture.hpp"
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
 #include "terravid/base/error.hpp"
+#include "tests/terravid/exports/export_fixture.hpp"
 
 namespace terravid {
 namespace {

@@ -1,11 +1,11 @@
 #include "terravid/exports/export_csv.hpp"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "terravid/base/error.hpp"
 #include "terravid/base/number_words.hpp"

@@ -15,7 +15,6 @@
 
 #ifdef TERRAVID_PYTHON3
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 #endif
 

@@ -1,9 +1,9 @@
 #include "terravid/exports/export_rows.hpp"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "terravid/base/number_words.hpp"
 #include "tests/terravid/exports/export_fixture.hpp"

@@ -1,18 +1,18 @@
 #include "terravid/exports/export_xlsx.hpp"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "tests/terravid/exports/export_fixture.hpp"
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
 #include "terravid/base/error.hpp"
-#include "terravid/exports/export_rows.hpp"
 #include "terravid/base/text.hpp"
+#include "terravid/exports/export_rows.hpp"
+#include "tests/terravid/exports/export_fixture.hpp"
 
 namespace terravid {
 namespace {

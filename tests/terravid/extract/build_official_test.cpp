@@ -1,4 +1,3 @@
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -8,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "pdf_layout/flowables.hpp"
-#include "tests/support/pdf_tools.hpp"
 #include "terravid/base/error.hpp"
 #include "terravid/base/number_words.hpp"
 #include "terravid/extract/extract.hpp"
 #include "terravid/register/reader.hpp"
+#include "tests/support/pdf_tools.hpp"
 
 namespace terravid {
 namespace {
@@ -72,10 +73,10 @@ TEST_F(BuildOfficial, WritesTheSectionsOfTheChosenParcelsInPrecinctOrder) {
 
   const auto pages = pdf_tools::pages(out);
   ASSERT_EQ(pages.size(), 2u);
-  for (const char* want : {"Obręb ewidencyjny: 0001", "12 ⚠", "Nowak Jan", "adres: brak danych GML",
-                                  "0.1000", "tysiąc metrów kwadratowych",
-                                  "Liczba wszystkich działek w tej jednostce rejestrowej wynosi: 3",
-                                  "1.2000 (dwanaście tysięcy metrów kwadratowych)"}) {
+  for (const char* want :
+       {"Obręb ewidencyjny: 0001", "12 ⚠", "Nowak Jan", "adres: brak danych GML", "0.1000",
+        "tysiąc metrów kwadratowych", "Liczba wszystkich działek w tej jednostce rejestrowej wynosi: 3",
+        "1.2000 (dwanaście tysięcy metrów kwadratowych)"}) {
     EXPECT_NE(pages[0].find(want), std::string::npos) << want;
   }
   EXPECT_NE(pages[1].find("Obręb ewidencyjny: 0002"), std::string::npos);
@@ -151,7 +152,8 @@ TEST_F(BuildOfficial, ValueBeyondWhatACellHoldsIsRefusedNamingParcelAndFieldAndW
        "Tekst pola „Adres\" działki „146501_1.0003.152/7\"" + says},
       {"identifier, named by its beginning", [&](Register& r) { r.dzialki[0].id = big; },
        "Tekst pola „Identyfikator\" działki „" + std::string(40, 'X') + "…\"" + says},
-      {"owner", [&](Register& r) {
+      {"owner",
+       [&](Register& r) {
          RegistrationUnit* u = r.meta.jrg.find(*r.dzialki[0].jrg_g);
          u->wlasc.at(0).osoby.at(0) = std::make_shared<const Subject>(Subject{big, "", {}, "adres"});
        },

@@ -1,10 +1,10 @@
 #include "terravid/extract/extract.hpp"
 
-#include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "terravid/base/number_words.hpp"
 #include "terravid/register/reader.hpp"
@@ -106,12 +106,30 @@ TEST(AssembleOfficial, FillsTheSectionHeaderFromContextAndNames) {
     std::string want_je, want_je_nazwa, want_obreb, want_obreb_nazwa;
   };
   const Case cases[] = {
-      {"full precinct name first", "141201_1", "0001", {{"0001", "Bare"}, {"141201_1.0001", "Full"}},
-       "141201_1", "Kielce", "0001", "Full"},
-      {"bare number when the full one has no name", "141201_1", "0001", {{"0001", "Bare"}},
-       "141201_1", "Kielce", "0001", "Bare"},
-      {"bare number when the full name is empty", "141201_1", "0001", {{"141201_1.0001", ""}, {"0001", "Bare"}},
-       "141201_1", "Kielce", "0001", "Bare"},
+      {"full precinct name first",
+       "141201_1",
+       "0001",
+       {{"0001", "Bare"}, {"141201_1.0001", "Full"}},
+       "141201_1",
+       "Kielce",
+       "0001",
+       "Full"},
+      {"bare number when the full one has no name",
+       "141201_1",
+       "0001",
+       {{"0001", "Bare"}},
+       "141201_1",
+       "Kielce",
+       "0001",
+       "Bare"},
+      {"bare number when the full name is empty",
+       "141201_1",
+       "0001",
+       {{"141201_1.0001", ""}, {"0001", "Bare"}},
+       "141201_1",
+       "Kielce",
+       "0001",
+       "Bare"},
       {"no name at all", "141201_1", "0002", {{"0001", "Bare"}}, "141201_1", "Kielce", "0002", ""},
       {"no area and no precinct", std::nullopt, std::nullopt, {{"0001", "Bare"}}, "—", "", "—", ""},
       {"empty area", "", "0001", {{"—.0001", "Dash"}}, "—", "", "0001", "Dash"},

@@ -1,6 +1,5 @@
 #include "terravid/extract/split.hpp"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,14 +7,16 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
-#include "tests/support/pdf_tools.hpp"
+#include <gtest/gtest.h>
+
 #include "terravid/base/error.hpp"
 #include "terravid/base/number_words.hpp"
+#include "tests/support/pdf_tools.hpp"
 
 namespace terravid {
 namespace {
@@ -65,8 +66,8 @@ class Split : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  std::vector<fs::path> run(const std::vector<Parcel>& dzialki, const fs::path& outdir,
-                            SplitMode mode = SplitMode::jrg, bool make_zip = false, const SplitProgress& cb = {}) {
+  std::vector<fs::path> run(const std::vector<Parcel>& dzialki, const fs::path& outdir, SplitMode mode = SplitMode::jrg,
+                            bool make_zip = false, const SplitProgress& cb = {}) {
     log_.str("");
     RenderContext ctx;
     ctx.data = "01-01-2024";
@@ -104,9 +105,9 @@ TEST(SafeName, KeepsAsciiNameCharactersAndJoinsTheRestIntoOneHyphen) {
     std::string_view want;
   };
   const Case cases[] = {
-      {"580/199", "580-199"}, {"12 / 3", "12-3"},     {"a -b", "a--b"},       {"/12/", "12"},
-      {"1.2.", "1.2."},       {"---", "brak"},        {"żółć", "brak"},       {std::nullopt, "brak"},
-      {"", "brak"},           {"  G850\t", "G850"},   {"Łódź 5", "d-5"},      {"a_b.C-1", "a_b.C-1"},
+      {"580/199", "580-199"}, {"12 / 3", "12-3"},       {"a -b", "a--b"},  {"/12/", "12"},
+      {"1.2.", "1.2."},       {"---", "brak"},          {"żółć", "brak"},  {std::nullopt, "brak"},
+      {"", "brak"},           {"  G850\t", "G850"},     {"Łódź 5", "d-5"}, {"a_b.C-1", "a_b.C-1"},
       {" ", "brak"},          {"x:y*z?\"<>|", "x-y-z"},
   };
   for (const auto& c : cases) {
@@ -117,9 +118,8 @@ TEST(SafeName, KeepsAsciiNameCharactersAndJoinsTheRestIntoOneHyphen) {
 
 TEST_F(Split, NamesFilesByUnitOrParcelAndMakesThemUniqueIgnoringCase) {
   const std::vector<Parcel> by_unit = {
-      parcel("0001", "1", kG1),         parcel("0001", "2", kG2),  parcel("0002", "3", kG1),
-      parcel("0007", "4", kG3),         parcel("0007", "5", kG4),  parcel(std::nullopt, "6"),
-      parcel("0001", "7"),              parcel("0003", "8", kG5),
+      parcel("0001", "1", kG1), parcel("0001", "2", kG2),  parcel("0002", "3", kG1), parcel("0007", "4", kG3),
+      parcel("0007", "5", kG4), parcel(std::nullopt, "6"), parcel("0001", "7"),      parcel("0003", "8", kG5),
   };
   const std::vector<Parcel> by_parcel = {
       parcel("0001", "12"),
@@ -133,10 +133,9 @@ TEST_F(Split, NamesFilesByUnitOrParcelAndMakesThemUniqueIgnoringCase) {
       parcel("0001", "a-2"),
       parcel("0001", "A"),
   };
-  const Strings per_parcel = {"dz_0001_12.pdf",   "dz_0002_12.pdf",    "dz_0001_12-2.pdf",
-                              "dz_0001_12-3.pdf", "dz_0001_580-199.pdf", "dz_brak_141201_1.X.9.pdf",
-                              "dz_0001_brak.pdf", "dz_0001_a.pdf",     "dz_0001_a-2.pdf",
-                              "dz_0001_A-3.pdf"};
+  const Strings per_parcel = {"dz_0001_12.pdf",      "dz_0002_12.pdf",           "dz_0001_12-2.pdf", "dz_0001_12-3.pdf",
+                              "dz_0001_580-199.pdf", "dz_brak_141201_1.X.9.pdf", "dz_0001_brak.pdf", "dz_0001_a.pdf",
+                              "dz_0001_a-2.pdf",     "dz_0001_A-3.pdf"};
   struct Case {
     const char* what;
     const std::vector<Parcel>& in;
@@ -211,14 +210,12 @@ TEST_F(Split, EmptyListCreatesTheFolderAndAnEmptyArchive) {
   EXPECT_TRUE(fs::is_directory(out));
   const fs::path zip = dir_ / "a" / "b" / "pusty.zip";
   EXPECT_EQ(read(zip), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
-  EXPECT_NE(pdf_tools::run("unzip -l " + pdf_tools::quoted(zip) + " 2>&1").find("zipfile is empty"),
-            std::string::npos);
+  EXPECT_NE(pdf_tools::run("unzip -l " + pdf_tools::quoted(zip) + " 2>&1").find("zipfile is empty"), std::string::npos);
   EXPECT_EQ(log_.str(), "  ZIP -> " + zip.string() + " (0 plików)\n");
 }
 
 TEST_F(Split, ProgressCallbackSeesEveryFileOnDiskAndMayThrow) {
-  const std::vector<Parcel> in = {parcel("0001", "1"), parcel("0001", "2"), parcel("0001", "3"),
-                                  parcel("0002", "1")};
+  const std::vector<Parcel> in = {parcel("0001", "1"), parcel("0001", "2"), parcel("0001", "3"), parcel("0002", "1")};
   struct Case {
     const char* what;
     bool throws;
@@ -232,7 +229,8 @@ TEST_F(Split, ProgressCallbackSeesEveryFileOnDiskAndMayThrow) {
       seen.emplace_back(i, n);
       // Files that later calls report may stand beside them as temporary files still.
       int finished = 0;
-      for (const fs::directory_entry& e : fs::directory_iterator(out)) finished += !e.path().filename().string().starts_with(".");
+      for (const fs::directory_entry& e : fs::directory_iterator(out))
+        finished += !e.path().filename().string().starts_with(".");
       on_disk.push_back(finished == i);
       if (c.throws) throw std::runtime_error("okno zamknięte");
     });
@@ -289,7 +287,8 @@ TEST_F(Split, WorkersWriteTheSameFilesInTheSameOrderAsOneThread) {
     for (std::string line; std::getline(log, line);) r.log.push_back(line.substr(line.rfind('/') + 1));
     r.zip = zip_entries(out.string() + ".zip");
     if (pdf_tools::available())
-      for (const fs::path& p : paths) r.texts.push_back(pdf_tools::run("pdftotext -enc UTF-8 " + pdf_tools::quoted(p) + " - "));
+      for (const fs::path& p : paths)
+        r.texts.push_back(pdf_tools::run("pdftotext -enc UTF-8 " + pdf_tools::quoted(p) + " - "));
     return r;
   };
   for (SplitMode mode : {SplitMode::dzialka, SplitMode::jrg}) {

@@ -1,10 +1,10 @@
 #include "terravid/model/values.hpp"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include <gtest/gtest.h>
 
 #include "terravid/model/code_tables.hpp"
 
@@ -16,9 +16,9 @@ TEST(Ha, PrintsFourDecimalsHalfToEven) {
     Area in;
     std::string_view want;
   };
-  const Case cases[] = {{12345.0, "1.2345"}, {5.0, "0.0005"},          {0.0, "0.0000"},
-                        {1234567.8, "123.4568"}, {10312.5, "1.0312"}, {std::nullopt, "—"},
-                        {-12345.0, "-1.2345"}, {1e12, "100000000.0000"}, {1e300, "1e+296"}};
+  const Case cases[] = {{12345.0, "1.2345"},     {5.0, "0.0005"},          {0.0, "0.0000"},
+                        {1234567.8, "123.4568"}, {10312.5, "1.0312"},      {std::nullopt, "—"},
+                        {-12345.0, "-1.2345"},   {1e12, "100000000.0000"}, {1e300, "1e+296"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.want);
     EXPECT_EQ(ha(c.in), c.want);
@@ -48,7 +48,7 @@ TEST(UzytekSymbol, JoinsCodesAndClass) {
       {" W ", " Ł ", " IV ", "W-ŁIV", "W"},
       {"Lzr", "Ps", "III", "Lzr-PsIII", "Lzr"},
       {"Wsr", "R", std::nullopt, "Wsr-R", "Wsr"},
-      {"Br", "  ", "V", "BrV", "Br"},  // a blank OZU is not given
+      {"Br", "  ", "V", "BrV", "Br"},                              // a blank OZU is not given
       {"W-RIVa", std::nullopt, std::nullopt, "W-RIVa", "W-RIVa"},  // written combined: kept
   };
   for (const Case& c : cases) {

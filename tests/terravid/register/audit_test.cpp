@@ -34,18 +34,22 @@ TEST(FieldAudit, CountsFilledFieldsTheReaderNeitherReadsNorSkips) {
       {"most frequent first",
        parcel(field("nrRejestru", "1")) + parcel(field("nrRejestru", "2")) + parcel(field("nrRejestru", "3")) +
            object("EGB_AdresPodmiotu", 2, field("gmina", "a") + field("kraj", "Polska")) +
-           object("EGB_AdresZameldowania", 3, field("gmina", "b")) + object("EGB_AdresStalegoPobytu", 4, field("gmina", "c")) +
+           object("EGB_AdresZameldowania", 3, field("gmina", "b")) +
+           object("EGB_AdresStalegoPobytu", 4, field("gmina", "c")) +
            object("EGB_AdresPodmiotu", 5, field("gmina", "d")) + object("EGB_AdresPodmiotu", 6, field("gmina", "e")),
        {{"gmina", "EGB_AdresPodmiotu", 5}, {"nrRejestru", "EGB_DzialkaEwidencyjna", 3}}},
       {"equal counts keep the order of first counting",
        parcel(field("b", "1") + field("a", "1")) + object("EGB_AdresNieruchomosci", 2, field("c", "1")),
        {{"b", "EGB_DzialkaEwidencyjna", 1}, {"a", "EGB_DzialkaEwidencyjna", 1}, {"c", "EGB_AdresNieruchomosci", 1}}},
       {"blank text or only child elements are no content",
-       parcel(field("wolne", " \n\t ") + "<egb:zlozone><egb:w>1</egb:w></egb:zlozone>" + field("pusty", "")), {}},
+       parcel(field("wolne", " \n\t ") + "<egb:zlozone><egb:w>1</egb:w></egb:zlozone>" + field("pusty", "")),
+       {}},
       {"one name in two types merges under the first type",
        parcel(field("uwagi", "1")) + object("EGB_AdresNieruchomosci", 2, field("uwagi", "2")),
        {{"uwagi", "EGB_DzialkaEwidencyjna", 2}}},
-      {"a repeated child counts each time", parcel(field("x", "1") + field("x", "2")), {{"x", "EGB_DzialkaEwidencyjna", 2}}},
+      {"a repeated child counts each time",
+       parcel(field("x", "1") + field("x", "2")),
+       {{"x", "EGB_DzialkaEwidencyjna", 2}}},
       {"names keep the file's case",
        "<egb:EGB_DZIALKAEWIDENCYJNA>" + field("Uwagi", "1") + field("uwagi", "2") + field("IDDZIALKI", "3") +
            "</egb:EGB_DZIALKAEWIDENCYJNA>",
@@ -64,8 +68,9 @@ TEST(FieldAudit, CountsFilledFieldsTheReaderNeitherReadsNorSkips) {
 TEST(FieldAudit, TheStreamingReaderAuditsTheSameNodesAsTheWholeTree) {
   const std::string doc = gml(
       parcel(field("a", "1") + "<!--k-->" + object("EGB_AdresNieruchomosci", 2, field("a", "2") + field("b", "3"))) +
-      "<gml:featureMember><x:obce xmlns:x=\"urn:x\">" + object("EGB_AdresPodmiotu", 3, field("b", "4") + field("c", "5")) +
-      "</x:obce></gml:featureMember>" + parcel(field("c", "6") + field("c", "7")));
+      "<gml:featureMember><x:obce xmlns:x=\"urn:x\">" +
+      object("EGB_AdresPodmiotu", 3, field("b", "4") + field("c", "5")) + "</x:obce></gml:featureMember>" +
+      parcel(field("c", "6") + field("c", "7")));
   std::vector<AuditRecord> tree = audit_of(doc);
   EXPECT_EQ(parse_memory(doc).meta.audyt, tree);
   EXPECT_EQ(tree, (std::vector<AuditRecord>{{"c", "EGB_AdresPodmiotu", 3},

@@ -1,9 +1,9 @@
 #include "terravid/register/field_values.hpp"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "terravid/base/error.hpp"
 
@@ -43,11 +43,19 @@ TEST(ToM2, ReadsDecimalCommaAndHectares) {
     Area want;
   };
   const Case cases[] = {
-      {"1,2345", "ha", 12345.0}, {"523", "m2", 523.0},  {"523", std::nullopt, 523.0},
-      {"0.5", "HA", 5000.0},     {"0.5", "Ha", 5000.0}, {"2", "", 2.0},
-      {"1 234,5", std::nullopt, std::nullopt}, {"1.234,5", std::nullopt, std::nullopt},
-      {"abc", "ha", std::nullopt}, {std::nullopt, "ha", std::nullopt},
-      {"inf", std::nullopt, std::nullopt}, {"NaN", "ha", std::nullopt}, {"-infinity", std::nullopt, std::nullopt},
+      {"1,2345", "ha", 12345.0},
+      {"523", "m2", 523.0},
+      {"523", std::nullopt, 523.0},
+      {"0.5", "HA", 5000.0},
+      {"0.5", "Ha", 5000.0},
+      {"2", "", 2.0},
+      {"1 234,5", std::nullopt, std::nullopt},
+      {"1.234,5", std::nullopt, std::nullopt},
+      {"abc", "ha", std::nullopt},
+      {std::nullopt, "ha", std::nullopt},
+      {"inf", std::nullopt, std::nullopt},
+      {"NaN", "ha", std::nullopt},
+      {"-infinity", std::nullopt, std::nullopt},
       {"1e400", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {

@@ -34,8 +34,8 @@ inline std::string object(std::string_view type, int n, std::string_view fields)
   std::string key = n ? "<egb:idIIP><egb:EGB_IdentyfikatorIIP><egb:lokalnyId>" + guid(n) +
                             "</egb:lokalnyId></egb:EGB_IdentyfikatorIIP></egb:idIIP>"
                       : "";
-  return "\n<gml:featureMember><egb:" + std::string(type) + ">" + key + std::string(fields) + "</egb:" +
-         std::string(type) + "></gml:featureMember>";
+  return "\n<gml:featureMember><egb:" + std::string(type) + ">" + key + std::string(fields) +
+         "</egb:" + std::string(type) + "></gml:featureMember>";
 }
 
 }  // namespace terravid::testing

@@ -1,9 +1,9 @@
 #include "terravid/register/license.hpp"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 namespace terravid {
 namespace {
@@ -41,10 +41,10 @@ TEST_F(ReadLicense, FindsTheCodeAfterTheWords) {
       {"KOD LICENCJI: 1", ""},
       {"Kod licencji: 1\nKod licencji: 2", "1"},
       {"Kod licencji brak\nKod licencji: 7", "7"},
-      {"\xEF\xBB\xBFKod licencji:\xC2\xA0 Z9", "Z9"},            // BOM, no-break space
-      {"\xff\xfe Kod licencji: 42 \xff", "42"},                   // undecodable bytes elsewhere
+      {"\xEF\xBB\xBFKod licencji:\xC2\xA0 Z9", "Z9"},                    // BOM, no-break space
+      {"\xff\xfe Kod licencji: 42 \xff", "42"},                          // undecodable bytes elsewhere
       {"Kod licencji: TV\xff\xfe\xc3(3 -->", "TV\uFFFD\uFFFD\uFFFD(3"},  // and in the code: one U+FFFD each
-      {"K\0o\0d\0 \0l\0i\0c\0e\0n\0c\0j\0i\0:\0 \0\x31\0", ""},  // UTF-16
+      {"K\0o\0d\0 \0l\0i\0c\0e\0n\0c\0j\0i\0:\0 \0\x31\0", ""},          // UTF-16
       {"", ""},
   };
   for (const auto& c : cases) {

@@ -22,8 +22,8 @@ std::string outline(const Outline& o) {
 }
 
 std::string subject(const Subject& s) {
-  return "nazwa=\"" + s.nazwa + "\" adres=\"" + s.adres + "\" href=" + opt(s.adres_href) + " label=" +
-         opt(s.adres_label);
+  return "nazwa=\"" + s.nazwa + "\" adres=\"" + s.adres + "\" href=" + opt(s.adres_href) +
+         " label=" + opt(s.adres_label);
 }
 
 std::string body(const Register& reg, bool warnings) {
@@ -33,7 +33,8 @@ std::string body(const Register& reg, bool warnings) {
     out += "parcel " + std::to_string(i) + " id=" + opt(p.id) + " je=" + opt(p.je) + " obreb=" + opt(p.obreb) +
            " arkusz=" + opt(p.arkusz) + " nr=" + opt(p.nr) + " pole=" + opt(p.pole_m2) + " jrg=" + opt(p.jrg_g) +
            " adres=\"" + p.adres + "\" kw=\"" + p.kw + "\" dod=\"" + p.dodatkowe + "\"\n";
-    for (const LandUse& u : p.uzytki) out += "  uzytek sym=" + u.sym + " base=" + u.base + " pole=" + opt(u.pole_m2) + "\n";
+    for (const LandUse& u : p.uzytki)
+      out += "  uzytek sym=" + u.sym + " base=" + u.base + " pole=" + opt(u.pole_m2) + "\n";
     out += "  geom " + outline(p.geom) + "\n";
   }
   const RegisterMeta& m = reg.meta;

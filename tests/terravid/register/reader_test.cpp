@@ -1,15 +1,15 @@
 #include "terravid/register/reader.hpp"
 
-#include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
-#include <fstream>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "terravid/base/error.hpp"
 #include "terravid/base/object_stream.hpp"
@@ -32,7 +32,8 @@ using testing::object;
 
 std::string person(int n, std::string_view fields) { return object("EGB_OsobaFizyczna", n, fields); }
 std::string unit(int n, std::string_view nr = "141201_1.0001.G1") {
-  return object("EGB_JednostkaRejestrowaGruntow", n, field("idJednostkiRejestrowej", nr) + field("grupaRejestrowa", "7"));
+  return object("EGB_JednostkaRejestrowaGruntow", n,
+                field("idJednostkiRejestrowej", nr) + field("grupaRejestrowa", "7"));
 }
 std::string ownership(int subject, int unit_key, std::string_view extra = "") {
   return object("EGB_UdzialWeWlasnosci", 0,
@@ -79,8 +80,8 @@ TEST(Parse, ShareRulesGiveFractionAndForm) {
       {false, "5", "1", "2", "1/2", "trwały zarząd"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.own ? "własność " : "władanie ") + std::string(c.kod) + " " + std::string(c.licz) +
-                 "/" + std::string(c.mian));
+    SCOPED_TRACE(std::string(c.own ? "własność " : "władanie ") + std::string(c.kod) + " " + std::string(c.licz) + "/" +
+                 std::string(c.mian));
     std::string f;
     if (!c.kod.empty()) f += field(c.own ? "rodzajPrawa" : "rodzajWladania", c.kod);
     if (!c.licz.empty()) f += field("licznikUlamkaOkreslajacegoWartoscUdzialu", c.licz);
@@ -121,8 +122,9 @@ TEST(Parse, SubjectsResolveByKindOfTheLinkedObject) {
       object("EGB_Instytucja", 3, field("nazwaPelna", "Gmina Zielonka") + field("nazwaSkrocona", "GZ")) +
       object("EGB_Malzenstwo", 4, link("osobaFizyczna2", 1) + link("osobaFizyczna3", 99)) +
       object("EGB_Malzenstwo", 5, "") +
-      object("EGB_PodmiotGrupowy", 6, field("nazwaPelna", "Wspólnota wsi Ruda") + link("osobaFizyczna4", 98) +
-                                          link("osobaFizyczna4", 2) + link("instytucja", 3)) +
+      object("EGB_PodmiotGrupowy", 6,
+             field("nazwaPelna", "Wspólnota wsi Ruda") + link("osobaFizyczna4", 98) + link("osobaFizyczna4", 2) +
+                 link("instytucja", 3)) +
       object("EGB_PodmiotGrupowy", 7, field("nazwaPelna", "Spółka wodna") + link("osobaFizyczna4", 97)) +
       object("EGB_PodmiotGrupowy", 8, "");
   struct Case {
@@ -166,8 +168,8 @@ TEST(Parse, APersonIsOneRecordSharedByAllItsSharesAndPlaceholdersAreFresh) {
 
 TEST(Parse, ALaterObjectWithTheSameKeyReplacesTheEarlierInPlace) {
   Register r = parse_memory(gml(unit(10, "A.1") + ownership(1, 10) + person(1, field("pierwszeImie", "Pierwszy")) +
-                                unit(11, "A.2") + person(1, field("pierwszeImie", "Drugi")) +
-                                unit(10, "A.3") + ownership(1, 11)));
+                                unit(11, "A.2") + person(1, field("pierwszeImie", "Drugi")) + unit(10, "A.3") +
+                                ownership(1, 11)));
   std::vector<std::string> order;
   for (const auto& [key, u] : r.meta.jrg) order.push_back(*u.nr);
   EXPECT_EQ(order, (std::vector<std::string>{"A.3", "A.2"}));  // the replaced unit keeps its place
@@ -235,8 +237,8 @@ TEST(Parse, SubjectAddressTextsJoinStreetNumberFlatCodeAndTown) {
   for (const std::string_view type : {"EGB_AdresPodmiotu", "EGB_AdresZameldowania", "EGB_AdresStalegoPobytu"}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(type) + " " + c.fields);
-      Register r = parse_memory(gml(person(1, link("adresZameldowania", 5)) + object(type, 5, c.fields) + unit(2) +
-                                    ownership(1, 2)));
+      Register r = parse_memory(
+          gml(person(1, link("adresZameldowania", 5)) + object(type, 5, c.fields) + unit(2) + ownership(1, 2)));
       const Subject& s = *only_unit(r).wlasc.at(0).osoby.at(0);
       EXPECT_EQ(s.adres, c.adres);
       EXPECT_EQ(s.adres_href, guid(5));
@@ -254,7 +256,7 @@ TEST(Parse, AddressLinksArePickedByNamePriorityNotDocumentOrder) {
   };
   const Case cases[] = {
       {link("adresKorespondencyjnyOF", 6) + link("adresOsobyFizycznej", 5), "Główny"},  // 1.9
-      {link("adresStalegoPobytu", 6) + link("adresZameldowania", 5), "Główny"},        // 1.11
+      {link("adresStalegoPobytu", 6) + link("adresZameldowania", 5), "Główny"},         // 1.11
       {link("adresKorespondencyjnyOF", 6), "Korespondencja"},
   };
   for (const Case& c : cases) {
@@ -262,8 +264,8 @@ TEST(Parse, AddressLinksArePickedByNamePriorityNotDocumentOrder) {
     Register r = parse_memory(gml(person(1, c.links) + addresses + unit(2) + ownership(1, 2)));
     EXPECT_EQ(only_unit(r).wlasc.at(0).osoby.at(0)->adres, c.adres);
   }
-  Register inst = parse_memory(gml(object("EGB_Instytucja", 1, link("adresInstytucji", 5)) + addresses + unit(2) +
-                                   ownership(1, 2)));
+  Register inst = parse_memory(
+      gml(object("EGB_Instytucja", 1, link("adresInstytucji", 5)) + addresses + unit(2) + ownership(1, 2)));
   const Subject& s = *only_unit(inst).wlasc.at(0).osoby.at(0);
   EXPECT_EQ(s.nazwa, "Instytucja");
   EXPECT_EQ(s.adres, "Główny");
@@ -285,8 +287,8 @@ TEST(Parse, PropertyAddressTextsHaveNoPostalCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fields);
-    Register r = parse_memory(gml(object("EGB_AdresNieruchomosci", 5, c.fields) +
-                                  parcel("141201_1.0001.1", 2, link("adresDzialki", 5))));
+    Register r = parse_memory(
+        gml(object("EGB_AdresNieruchomosci", 5, c.fields) + parcel("141201_1.0001.1", 2, link("adresDzialki", 5))));
     EXPECT_EQ(r.dzialki.at(0).adres, c.adres);
   }
 }
@@ -317,8 +319,9 @@ TEST(Parse, ParcelFieldsComeFromTheWholeParcelSubtree) {
   EXPECT_EQ(p.arkusz, "AR_2");
   EXPECT_EQ(p.nr, "152/7");
   EXPECT_EQ(p.pole_m2, 1200.0);
-  EXPECT_EQ(p.uzytki, (std::vector<LandUse>{{"RIIIa", "R", 800.0}, {"dr", "dr", 400.0}, {"IV", "", std::nullopt},
-                                             {"—", "", std::nullopt}}));
+  EXPECT_EQ(p.uzytki,
+            (std::vector<LandUse>{
+                {"RIIIa", "R", 800.0}, {"dr", "dr", 400.0}, {"IV", "", std::nullopt}, {"—", "", std::nullopt}}));
   EXPECT_EQ(p.jrg_g, guid(2));
   EXPECT_EQ(p.adres, "Zielonka");
   EXPECT_EQ(p.kw, "WA1W/1/2");
@@ -374,9 +377,9 @@ TEST(Parse, LandUseSymbolsTakeBothCodesOfTheElement) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fields);
-    Register r = parse_memory(gml(parcel("141201_1.0001.1", 2,
-                                         "<egb:klasouzytek><egb:EGB_Klasouzytek>" + c.fields +
-                                             "</egb:EGB_Klasouzytek></egb:klasouzytek>")));
+    Register r = parse_memory(
+        gml(parcel("141201_1.0001.1", 2,
+                   "<egb:klasouzytek><egb:EGB_Klasouzytek>" + c.fields + "</egb:EGB_Klasouzytek></egb:klasouzytek>")));
     const LandUse& u = r.dzialki.at(0).uzytki.at(0);
     EXPECT_EQ(u.sym, c.sym);
     EXPECT_EQ(u.base, c.base);
@@ -408,22 +411,24 @@ TEST(Parse, SharesOfOtherUnitsAreCountedButNotKept) {
 }
 
 TEST(Parse, TheLastSubjectLinkChildOfAShareDecides) {
-  Register r = parse_memory(gml(person(1, field("pierwszeImie", "Jan")) + unit(2) + unit(3, "B") +
-                                object("EGB_UdzialWeWlasnosci", 0,
-                                       link("podmiotUdzialuWlasnosci", 1) + "<egb:podmiotUdzialuWlasnosci/>" +
-                                           link("przedmiotUdzialuWlasnosci", 3) + link("przedmiotUdzialuWlasnosci", 2))));
+  Register r =
+      parse_memory(gml(person(1, field("pierwszeImie", "Jan")) + unit(2) + unit(3, "B") +
+                       object("EGB_UdzialWeWlasnosci", 0,
+                              link("podmiotUdzialuWlasnosci", 1) + "<egb:podmiotUdzialuWlasnosci/>" +
+                                  link("przedmiotUdzialuWlasnosci", 3) + link("przedmiotUdzialuWlasnosci", 2))));
   EXPECT_TRUE(r.meta.jrg.find(guid(3))->wlasc.empty());
   EXPECT_EQ(holders(r.meta.jrg.find(guid(2))->wlasc.at(0)), "(podmiot nieznany)*");
 }
 
 TEST(Parse, WrappedLinksOfSchema19ReadLikeDirectOnes) {
   auto share = [](bool wrapped) {
-    std::string subject = wrapped ? "<egb:podmiotUdzialuWlasnosci><egb:EGB_Podmiot gml:id=\"P1\">" + link("malzenstwo", 4) +
-                                        "</egb:EGB_Podmiot></egb:podmiotUdzialuWlasnosci>"
+    std::string subject = wrapped ? "<egb:podmiotUdzialuWlasnosci><egb:EGB_Podmiot gml:id=\"P1\">" +
+                                        link("malzenstwo", 4) + "</egb:EGB_Podmiot></egb:podmiotUdzialuWlasnosci>"
                                   : link("podmiotUdzialuWlasnosci", 4);
-    std::string unit_link = wrapped ? "<egb:przedmiotUdzialuWlasnosci><egb:EGB_JednostkaRejestrowa gml:id=\"J1\">" +
-                                          link("JRG", 2) + "</egb:EGB_JednostkaRejestrowa></egb:przedmiotUdzialuWlasnosci>"
-                                    : link("przedmiotUdzialuWlasnosci", 2);
+    std::string unit_link = wrapped
+                                ? "<egb:przedmiotUdzialuWlasnosci><egb:EGB_JednostkaRejestrowa gml:id=\"J1\">" +
+                                      link("JRG", 2) + "</egb:EGB_JednostkaRejestrowa></egb:przedmiotUdzialuWlasnosci>"
+                                : link("przedmiotUdzialuWlasnosci", 2);
     return object("EGB_UdzialWeWlasnosci", 0, field("rodzajPrawa", "1") + subject + unit_link);
   };
   const std::string rest = person(1, field("pierwszeImie", "Jan")) + person(3, field("pierwszeImie", "Ewa")) +
@@ -437,8 +442,9 @@ TEST(Parse, WrappedLinksOfSchema19ReadLikeDirectOnes) {
 TEST(Parse, ObjectsAreFoundAtAnyDepthAlsoInsideOtherObjects) {
   // A person written inline in a share (as some 1.9 exports do) is read as well as the share.
   Register r = parse_memory(gml(
-      unit(2) + "<gml:featureMember><x:kontener xmlns:x=\"urn:x\"><egb:EGB_UdzialWeWlasnosci>"
-                "<egb:podmiotUdzialuWlasnosci><egb:EGB_Podmiot><egb:osobaFizyczna>" +
+      unit(2) +
+      "<gml:featureMember><x:kontener xmlns:x=\"urn:x\"><egb:EGB_UdzialWeWlasnosci>"
+      "<egb:podmiotUdzialuWlasnosci><egb:EGB_Podmiot><egb:osobaFizyczna>" +
       person(1, field("pierwszeImie", "Jan")) + "</egb:osobaFizyczna></egb:EGB_Podmiot></egb:podmiotUdzialuWlasnosci>" +
       link("przedmiotUdzialuWlasnosci", 2) + "</egb:EGB_UdzialWeWlasnosci></x:kontener></gml:featureMember>"));
   // deep_href finds no link in the inline form: the share names no subject.
@@ -461,7 +467,8 @@ TEST(Parse, PrecinctAndAreaNames) {
 
 TEST(Parse, BuildingsNeedThreePoints) {
   auto building = [](std::string_view pts) {
-    return object("EGB_Budynek", 0, "<egb:geometria><gml:posList>" + std::string(pts) + "</gml:posList></egb:geometria>");
+    return object("EGB_Budynek", 0,
+                  "<egb:geometria><gml:posList>" + std::string(pts) + "</gml:posList></egb:geometria>");
   };
   Register r = parse_memory(gml(building("0 0 1 0 1 1 0 0") + building("0 0 1 1") + building("")));
   ASSERT_EQ(r.meta.budynki.size(), 1u);
@@ -495,8 +502,10 @@ TEST(Parse, AnArchivedVersionOfAnyKindIsReadAsIfItWereAbsent) {
       object("EGB_AdresNieruchomosci", 6, old + field("nazwaMiejscowosci", "Ząbki")) +
       object("EGB_JednostkaRejestrowaGruntow", 2, old + field("idJednostkiRejestrowej", "141201_1.0001.G9")) +
       object("EGB_JednostkaRejestrowaBudynkow", 2, old) + object("EGB_JednostkaRejestrowaLokali", 2, old) +
-      object("EGB_UdzialWeWlasnosci", 50, old + link("podmiotUdzialuWlasnosci", 1) + link("przedmiotUdzialuWlasnosci", 2)) +
-      object("EGB_UdzialWeWladaniu", 51, old + link("podmiotUdzialuWeWladaniu", 1) + link("przedmiotUdzialuWladania", 2)) +
+      object("EGB_UdzialWeWlasnosci", 50,
+             old + link("podmiotUdzialuWlasnosci", 1) + link("przedmiotUdzialuWlasnosci", 2)) +
+      object("EGB_UdzialWeWladaniu", 51,
+             old + link("podmiotUdzialuWeWladaniu", 1) + link("przedmiotUdzialuWladania", 2)) +
       object("EGB_DzialkaEwidencyjna", 0, old + field("idDzialki", "141201_1.0001.2") + link("JRG2", 2)) +
       object("EGB_Budynek", 40, old + "<egb:geometria><gml:posList>0 0 2 0 2 2 0 0</gml:posList></egb:geometria>");
   Register plain = parse_memory(gml(current));
@@ -528,7 +537,8 @@ TEST(Parse, TheTextOfTheObjectsOwnEndDateDecides) {
       {"<egb:koniecWersjaObiekt xsi:nil=\"true\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"/>", false},
       {field("koniecObiekt", "2021-03-04T05:06:07"), false},
       // The end of a nested element's version is not the parcel's.
-      {"<egb:klasouzytek><egb:EGB_Klasouzytek>" + ended("2021-03-04") + "</egb:EGB_Klasouzytek></egb:klasouzytek>", false},
+      {"<egb:klasouzytek><egb:EGB_Klasouzytek>" + ended("2021-03-04") + "</egb:EGB_Klasouzytek></egb:klasouzytek>",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fields);
@@ -583,13 +593,15 @@ TEST(Parse, BytesThatAreNotUtf8BecomeReplacementCharactersInEveryText) {
   EXPECT_EQ(r.meta.warnings[0],
             "Plik GML jest uszkodzony (linia 45): Dane nie są poprawnym tekstem UTF-8, a deklaracja XML nie podaje "
             "innego kodowania; bajty: 0xFF 0xFE 0xC3 0x28 — część danych mogła zostać pominięta.");
-  EXPECT_EQ(r.meta.warnings[1], "1 działek nie ma ważnej referencji do jednostki rejestrowej (20\uFFFD\uFFFD\uFFFD(1).");
-  EXPECT_EQ(r.meta.warnings[2].rfind("Pole „uwagi\uFFFD\uFFFD\uFFFD” (EGB_DzialkaEwidencyjna) ma wypełnioną treść", 0), 0u);
+  EXPECT_EQ(r.meta.warnings[1],
+            "1 działek nie ma ważnej referencji do jednostki rejestrowej (20\uFFFD\uFFFD\uFFFD(1).");
+  EXPECT_EQ(r.meta.warnings[2].rfind("Pole „uwagi\uFFFD\uFFFD\uFFFD” (EGB_DzialkaEwidencyjna) ma wypełnioną treść", 0),
+            0u);
 }
 
 TEST(Parse, VoivodeshipComesFromTheFirstParcelWithAKnownCode) {
-  Register r = parse_memory(gml(parcel("9", 1) + parcel("991201_1.0001.1", 1) + parcel("241201_1.0001.2", 1) +
-                                parcel("141201_1.0001.3", 1)));
+  Register r = parse_memory(
+      gml(parcel("9", 1) + parcel("991201_1.0001.1", 1) + parcel("241201_1.0001.2", 1) + parcel("141201_1.0001.3", 1)));
   EXPECT_EQ(r.meta.woj, "śląskie");
 }
 
@@ -624,8 +636,9 @@ TEST(Parse, TheLineOfABadCoordinateIsRightBeyondLine65535) {
   std::string filler;
   for (int i = 0; i < 70000; ++i) filler += "<gml:featureMember/>\n";
   // The posList starts on line 70004 and its text runs on to the next lines.
-  std::string doc = gml("\n" + filler + "<gml:featureMember><egb:EGB_DzialkaEwidencyjna>\n<gml:posList>\n1 2\n3 zz"
-                                        "</gml:posList></egb:EGB_DzialkaEwidencyjna></gml:featureMember>");
+  std::string doc = gml("\n" + filler +
+                        "<gml:featureMember><egb:EGB_DzialkaEwidencyjna>\n<gml:posList>\n1 2\n3 zz"
+                        "</gml:posList></egb:EGB_DzialkaEwidencyjna></gml:featureMember>");
   try {
     parse_memory(doc);
     FAIL() << "no error";
@@ -647,7 +660,9 @@ Register whole_tree_reference(const std::string& damaged) {
 }
 
 // `doc` cut off right after the first occurrence of `mark`.
-std::string truncated(const std::string& doc, std::string_view mark) { return doc.substr(0, doc.find(mark) + mark.size()); }
+std::string truncated(const std::string& doc, std::string_view mark) {
+  return doc.substr(0, doc.find(mark) + mark.size());
+}
 
 TEST(Parse, ADamagedFileSaysSoAndKeepsWhatRecoveryKeeps) {
   const std::string head = person(1, field("pierwszeImie", "Jan")) + unit(2) + ownership(1, 2) +
@@ -659,8 +674,9 @@ TEST(Parse, ADamagedFileSaysSoAndKeepsWhatRecoveryKeeps) {
     std::size_t parcels;
   };
   const Case cases[] = {
-      {"mismatched tag", gml(head + "\n<gml:featureMember><egb:EGB_DzialkaEwidencyjna>" + field("idDzialki", "1.1.2") +
-                             "<egb:numerKW>KW</egb:zle></egb:EGB_DzialkaEwidencyjna></gml:featureMember>" + tail),
+      {"mismatched tag",
+       gml(head + "\n<gml:featureMember><egb:EGB_DzialkaEwidencyjna>" + field("idDzialki", "1.1.2") +
+           "<egb:numerKW>KW</egb:zle></egb:EGB_DzialkaEwidencyjna></gml:featureMember>" + tail),
        3},
       {"truncated in a parcel", truncated(gml(head + tail + parcel("141201_1.0001.9", 2)), "0001.9"), 3},
       {"truncated in a person", truncated(gml(head + tail), "Ewa"), 2},
@@ -685,9 +701,10 @@ TEST(Parse, ADamagedFileSaysSoAndKeepsWhatRecoveryKeeps) {
 TEST(Parse, TheCorruptionWarningNamesTheLineAndTheParserMessage) {
   Register r = parse_memory("<r>\n<a>\n</b>\n</r>");
   ASSERT_FALSE(r.meta.warnings.empty());
-  EXPECT_EQ(r.meta.warnings[0],
-            "Plik GML jest uszkodzony (linia 3): Znacznik końcowy „b\" nie pasuje do znacznika początkowego „a\" z linii "
-            "2 — część danych mogła zostać pominięta.");
+  EXPECT_EQ(
+      r.meta.warnings[0],
+      "Plik GML jest uszkodzony (linia 3): Znacznik końcowy „b\" nie pasuje do znacznika początkowego „a\" z linii "
+      "2 — część danych mogła zostać pominięta.");
 }
 
 TEST(Parse, FailsWhenTheFileCannotBeRead) {
@@ -755,8 +772,8 @@ TEST(Parse, BothSchemasOfOneGeneratedRegisterGiveTheSameModel) {
     EXPECT_EQ(testing::dump(a), testing::dump(b));
     // The scenario holds what the comparison is about: shares of every kind, linked subjects and addresses.
     std::string d = testing::dump(a);
-    for (const char* part : {"wspólność ustawowa", "współwłasność", "dzierżawa", "trwały zarząd", "siedziba", "05-",
-                             "\"ul. ", "AR_"})
+    for (const char* part :
+         {"wspólność ustawowa", "współwłasność", "dzierżawa", "trwały zarząd", "siedziba", "05-", "\"ul. ", "AR_"})
       EXPECT_NE(d.find(part), std::string::npos) << part;
     EXPECT_EQ(a.dzialki.size(), 1000u);
     EXPECT_FALSE(a.meta.budynki.empty());
@@ -783,7 +800,6 @@ TEST(Parse, RealExportsReadWithoutError) {
   EXPECT_EQ(old.dzialki[0].geom.size(), 12u);
   EXPECT_EQ(old.meta.woj, "pomorskie");
 }
-
 
 // --- the parallel reader --------------------------------------------------------------------------
 

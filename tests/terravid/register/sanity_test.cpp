@@ -1,8 +1,8 @@
 #include "terravid/register/sanity.hpp"
 
-#include <gtest/gtest.h>
-
 #include <memory>
+
+#include <gtest/gtest.h>
 
 namespace terravid {
 namespace {
@@ -11,7 +11,9 @@ SubjectRef named(std::string nazwa) {
   return std::make_shared<const Subject>(Subject{std::move(nazwa), "", std::nullopt, std::nullopt});
 }
 
-RegistrationUnit unit(Text nr, std::vector<Share> wlasc = {}) { return RegistrationUnit{std::move(nr), "7", std::move(wlasc), 0, 0.0}; }
+RegistrationUnit unit(Text nr, std::vector<Share> wlasc = {}) {
+  return RegistrationUnit{std::move(nr), "7", std::move(wlasc), 0, 0.0};
+}
 
 Share share_of(std::vector<SubjectRef> osoby) { return Share{"1/1", "własność", "", std::move(osoby)}; }
 
@@ -25,7 +27,8 @@ Parcel parcel(Text nr, Text jrg_g) {
 // A unit map where every unit has a share, so that only what a case adds is reported.
 UnitMap owned_units(int n) {
   UnitMap m;
-  for (int i = 0; i < n; ++i) m.insert_or_assign("G" + std::to_string(i), unit("J" + std::to_string(i), {share_of({named("Jan")})}));
+  for (int i = 0; i < n; ++i)
+    m.insert_or_assign("G" + std::to_string(i), unit("J" + std::to_string(i), {share_of({named("Jan")})}));
   return m;
 }
 
@@ -148,7 +151,8 @@ TEST(SanityCheck, TextsComeInTheOrderOfTheChecks) {
   jrg.insert_or_assign("A", unit("A"));
   jrg.insert_or_assign("B", unit("B", {share_of({named("(podmiot nieznany)")})}));
   SubjectMap osoby;
-  osoby.insert_or_assign("1", std::make_shared<const Subject>(Subject{"X", "", std::string("Q"), std::string("adres")}));
+  osoby.insert_or_assign("1",
+                         std::make_shared<const Subject>(Subject{"X", "", std::string("Q"), std::string("adres")}));
   auto out = _sanity_check({parcel("7", std::nullopt)}, jrg, osoby, {}, 3, 1);
   ASSERT_EQ(out.size(), 5u);
   EXPECT_EQ(out[0].rfind("2 z 3 udziałów gruntowych", 0), 0u);

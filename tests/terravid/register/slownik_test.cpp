@@ -1,12 +1,13 @@
 #include "terravid/register/slownik.hpp"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "terravid/base/error.hpp"
 #include "terravid/model/code_tables.hpp"
@@ -22,15 +23,12 @@ namespace fs = std::filesystem;
 class Slownik : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("terravid-slownik-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("terravid-slownik-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
-  void TearDown() override {
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::remove_all(dir_); }
   fs::path write(const std::string& name, const std::string& bytes) {
     fs::path p = dir_ / name;
     std::ofstream(p, std::ios::binary) << bytes;
@@ -53,7 +51,8 @@ TEST_F(Slownik, AppliesTheLabelsOfTheFirstReadableFile) {
   fs::path bad = write("zly.json", "{\"wladanie\": {\"7\": ");
   fs::path good = write("dobry.json", R"({"inne": 1, "wladanie": {"7": "użytkowanie", "9": "najem", "9": "najem 2"}})");
   std::ostringstream err;
-  EXPECT_TRUE(load_slownik_from({dir_ / "brak.json", bad, good, write("dalszy.json", R"({"wladanie": {"1": "x"}})")}, err));
+  EXPECT_TRUE(
+      load_slownik_from({dir_ / "brak.json", bad, good, write("dalszy.json", R"({"wladanie": {"1": "x"}})")}, err));
   EXPECT_EQ(err.str().rfind("[uwaga] nie wczytano " + bad.string() + ": ", 0), 0u) << err.str();
   EXPECT_EQ(lines(err), 1);
   EXPECT_EQ(label("7"), "użytkowanie");
@@ -101,7 +100,8 @@ TEST_F(Slownik, EachFailingCandidateIsReportedEvenTwice) {
 TEST_F(Slownik, AFileWithoutLabelsIsValidAndCodesAreTakenAsWritten) {
   std::ostringstream err;
   EXPECT_TRUE(load_slownik_from({write("a.json", R"({"inne": {"7": "x"}})")}, err));
-  EXPECT_TRUE(load_slownik_from({write("b.json", R"({"wladanie": {" 7": "spacja", "07": "zero", "": "pusty kod"}})")}, err));
+  EXPECT_TRUE(
+      load_slownik_from({write("b.json", R"({"wladanie": {" 7": "spacja", "07": "zero", "": "pusty kod"}})")}, err));
   EXPECT_EQ(err.str(), "");
   EXPECT_EQ(label("7"), *labels_.saved().find("7"));
   EXPECT_EQ(label(" 7"), "spacja");
