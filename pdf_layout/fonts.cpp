@@ -8,14 +8,13 @@
 #include <system_error>
 
 #include "pdf_layout/error.hpp"
+#include "terravid/base/io_error.hpp"
 
 namespace pdf_layout {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string in_quotes(const fs::path& p) { return "„" + p.string() + "\""; }
 
 // Throws FontError unless `file` opens as an sfnt (TrueType or OpenType) font.
 void check_truetype(const fs::path& file) {
@@ -25,7 +24,7 @@ void check_truetype(const fs::path& file) {
   const bool ok = FT_New_Face(lib, file.c_str(), 0, &face) == 0 && FT_IS_SFNT(face);
   if (face) FT_Done_Face(face);
   FT_Done_FreeType(lib);
-  if (!ok) throw FontError("Nie można wczytać czcionki TrueType z pliku " + in_quotes(file) + ".");
+  if (!ok) throw FontError("Nie można wczytać czcionki TrueType z pliku " + terravid::quote_path(file) + ".");
 }
 
 std::string xml_escaped(const std::string& s) {
@@ -66,7 +65,7 @@ std::shared_ptr<FcConfig> make_config(const std::map<std::string, std::string>& 
     throw FontError("Nie można przygotować konfiguracji czcionek.");
   for (const auto& [file, key] : file_keys) {
     if (!FcConfigAppFontAddFile(cfg.get(), reinterpret_cast<const FcChar8*>(file.c_str())))
-      throw FontError("Nie można wczytać czcionki TrueType z pliku " + in_quotes(file) + ".");
+      throw FontError("Nie można wczytać czcionki TrueType z pliku " + terravid::quote_path(file) + ".");
   }
   return cfg;
 }

@@ -14,6 +14,7 @@
 
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
+#include "terravid/base/io_error.hpp"
 #include "terravid/base/text.hpp"
 
 namespace terravid::updater {
@@ -34,8 +35,6 @@ class LocalError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-std::string quoted(const fs::path& p) { return "„" + p.string() + "\""; }
 
 std::string ascii_lower(std::string_view s) {
   std::string out(s);
@@ -109,7 +108,7 @@ DownloadResult download(std::string_view url, const fs::path& dest, std::string_
     try {
       out.emplace(dest, part);
     } catch (const terravid::Error&) {
-      throw LocalError("nie można zapisać pliku " + quoted(part));
+      throw LocalError("nie można zapisać pliku " + quote_path(part));
     }
     std::vector<char> block(chunk > 0 ? chunk : DOWNLOAD_CHUNK);
     while (true) {
@@ -119,7 +118,7 @@ DownloadResult download(std::string_view url, const fs::path& dest, std::string_
       // Nothing beyond the announced or the largest size reaches the disk.
       if (total && n > *total - got) throw LocalError("nieprawidłowa odpowiedź serwera");
       if (n > max_bytes - got) throw LocalError(kTooLarge);
-      if (!out->try_write(block.data(), n)) throw LocalError("nie można zapisać pliku " + quoted(part));
+      if (!out->try_write(block.data(), n)) throw LocalError("nie można zapisać pliku " + quote_path(part));
       digest.update(block.data(), n);
       got += n;
       if (progress) progress(got, total);
@@ -137,7 +136,7 @@ DownloadResult download(std::string_view url, const fs::path& dest, std::string_
     try {
       out->commit();
     } catch (const terravid::Error&) {
-      throw LocalError("nie można zapisać pliku " + quoted(dest));
+      throw LocalError("nie można zapisać pliku " + quote_path(dest));
     }
     return DownloadResult{dest, hex, got, verified};
   } catch (const DownloadError&) {
@@ -169,7 +168,7 @@ fs::path make_download_dir() {
   std::string pattern = (tmp / "terravid-update-XXXXXX").string();
   // mkdtemp makes the folder with mode 0700 under a name nobody could have prepared.
   if (!::mkdtemp(pattern.data()))
-    throw DownloadError(DownloadError::Kind::transfer, kFailed + "nie można utworzyć folderu w " + quoted(tmp));
+    throw DownloadError(DownloadError::Kind::transfer, kFailed + "nie można utworzyć folderu w " + quote_path(tmp));
   return pattern;
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/raster/raster.h"
+#include "terravid/base/io_error.hpp"
 
 namespace terravid::app {
 
@@ -42,8 +43,6 @@ std::string failed_library(const char* error, const std::string& plugin_path) {
     return RASTER_PLUGIN_FILE;
   return std::string(head);
 }
-
-std::string quoted(const std::filesystem::path& p) { return "„" + p.string() + "\""; }
 
 }  // namespace
 
@@ -88,15 +87,15 @@ RasterDocument::RasterDocument(std::shared_ptr<const RasterPlugin> plugin, const
     case RASTER_OK:
       break;
     case RASTER_E_MISSING:
-      throw RasterError("Nie ma pliku " + quoted(pdf) + ".");
+      throw RasterError("Nie ma pliku " + quote_path(pdf) + ".");
     case RASTER_E_MEMORY:
-      throw RasterError("Brak pamięci na otwarcie pliku PDF " + quoted(pdf) + ".");
+      throw RasterError("Brak pamięci na otwarcie pliku PDF " + quote_path(pdf) + ".");
     default:
-      throw RasterError("Nie udało się otworzyć pliku PDF " + quoted(pdf) + ".");
+      throw RasterError("Nie udało się otworzyć pliku PDF " + quote_path(pdf) + ".");
   }
   if (plugin_->page_count(doc_, &pages_) != RASTER_OK || pages_ < 0) {
     plugin_->close(doc_);
-    throw RasterError("Nie udało się odczytać stron pliku PDF " + quoted(pdf) + ".");
+    throw RasterError("Nie udało się odczytać stron pliku PDF " + quote_path(pdf) + ".");
   }
 }
 

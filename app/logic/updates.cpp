@@ -3,13 +3,12 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "terravid/base/io_error.hpp"
 #include "terravid/base/text.hpp"
 
 namespace terravid::app {
 
 namespace {
-
-std::string quoted(const std::filesystem::path& p) { return "„" + p.string() + "\""; }
 
 // A whole number of the environment variable `name` when it holds one above 0.
 std::optional<std::uint64_t> env_number(const char* name) {
@@ -109,15 +108,17 @@ std::string install_question(std::string_view ver, const std::filesystem::path& 
   text +=
       "\n\nProgram zostanie teraz ZAMKNIĘTY i uruchomi się instalator.\nZapisz swoją pracę przed kontynuowaniem."
       "\n\nPlik: ";
-  return text + quoted(path);
+  return text + quote_path(path);
 }
 
-std::string installer_kept_status(const std::filesystem::path& path) { return "Instalator pobrany: " + quoted(path); }
+std::string installer_kept_status(const std::filesystem::path& path) {
+  return "Instalator pobrany: " + quote_path(path);
+}
 
 std::string install_failed_text(std::string_view reason, const std::filesystem::path& path) {
   std::string text = "Nie udało się uruchomić instalatora:\n";
   text += reason;
-  return text + "\n\nUruchom ręcznie: " + quoted(path);
+  return text + "\n\nUruchom ręcznie: " + quote_path(path);
 }
 
 }  // namespace terravid::app
