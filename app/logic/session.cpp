@@ -47,4 +47,10 @@ void Session::set_ticked(const std::vector<std::string>& iids, bool on) {
 
 std::vector<std::size_t> Session::ticked_positions() const { return row_positions(selected_, dzialki_->size()); }
 
+std::vector<bool> Session::ticked_flags() const {
+  std::vector<bool> out(dzialki_->size(), false);
+  for (const std::size_t pos : ticked_positions()) out[pos] = true;
+  return out;
+}
+
 }  // namespace terravid::app

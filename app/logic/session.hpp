@@ -39,6 +39,8 @@ class Session {
   void set_ticked(const std::vector<std::string>& iids, bool on);
   // The positions in dzialki of the ticked parcels, ascending (list order).
   std::vector<std::size_t> ticked_positions() const;
+  // Whether each parcel of dzialki is ticked, by position.
+  std::vector<bool> ticked_flags() const;
 
   // Raised by every load and detach, so that every map fits its view anew.
   int map_stamp() const { return map_stamp_; }

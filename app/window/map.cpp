@@ -233,8 +233,7 @@ void ParcelMap::_draw_map(const std::string& c) {
   const int height = ui.call({"winfo", "height", c}).to_int();
   const MapTransform t = map_prepare_view(v, *shapes->extent, session_.map_stamp(), width, height);
 
-  std::vector<bool> ticked(dzialki->size(), false);
-  for (std::size_t pos : session_.ticked_positions()) ticked[pos] = true;
+  const std::vector<bool> ticked = session_.ticked_flags();
   const LookWords& looks = look_words();
 
   if (mc.made_for != st.generation) {

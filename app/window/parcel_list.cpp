@@ -32,15 +32,6 @@ std::optional<std::uint32_t> position_of(std::string_view iid, std::size_t n) {
   return pos;
 }
 
-// Each ticked position of `selected` as a flag over n positions.
-std::vector<bool> ticked_flags(const std::set<std::string>& selected, std::size_t n) {
-  std::vector<bool> out(n, false);
-  for (const std::string& iid : selected) {
-    if (auto pos = position_of(iid, n)) out[*pos] = true;
-  }
-  return out;
-}
-
 }  // namespace
 
 ParcelList::ParcelList(const tk::Interp& ui, Session& session, Callbacks callbacks)
@@ -120,7 +111,6 @@ void ParcelList::build_list_pane(const std::string& parent) {
 void ParcelList::refresh_tree() {
   ListRows& st = rows_;
   if (!st.made_for(session_)) make_rows(ui, {tree, _cellfont, _headfont, &heads}, session_, sort_col, sort_rev, st);
-  const std::size_t n = st.ids.size();
 
   const std::string filter = filter_text(var_filter.get());
   auto key = std::make_pair(sort_col, sort_rev);
@@ -138,7 +128,7 @@ void ParcelList::refresh_tree() {
   }
 
   // Tags and tick cells that differ from what the rows carry; the tags change in one call per tag.
-  const std::vector<bool> ticked = ticked_flags(session_.selected(), n);
+  const std::vector<bool> ticked = session_.ticked_flags();
   std::array<std::vector<Obj>, 6> tag_off;
   std::array<std::vector<Obj>, 6> tag_on;
   for (std::uint32_t i : st.shown) st.base[i] = RowTag::none;

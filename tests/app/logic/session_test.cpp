@@ -63,6 +63,7 @@ TEST(Session, TicksAreRowIdsGivenBackAsAscendingPositions) {
   EXPECT_TRUE(s.is_ticked("7"));
   s.set_ticked({"0", "2"}, false);
   EXPECT_EQ(s.ticked_positions(), (std::vector<std::size_t>{1}));
+  EXPECT_EQ(s.ticked_flags(), (std::vector<bool>{false, true, false}));
   EXPECT_EQ(s.selected(), (std::set<std::string>{"1", "7", "x"}));
 }
 

@@ -2,6 +2,7 @@
 // without warnings, Tk's own dialogs in Polish under an English locale, and texts of any length from a
 // file shown bounded while the program goes on.
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,7 @@ TEST(RealScreens, LongTextsFromAFileLoadAndShowBounded) {
     tv::test::put "box" [lindex $::dlg::log end]
     # A widget that asks X for a pixmap wider than it allows (a word of 4000 letters): the protocol error
     # is written to the error stream and the program goes on.
+    puts stderr "-- huge label --"
     toplevel .huge
     label .huge.text -text [string repeat W 4000] -font {{DejaVu Sans} 9}
     pack .huge.text
@@ -219,14 +221,18 @@ TEST(RealScreens, LongTextsFromAFileLoadAndShowBounded) {
   ASSERT_EQ(run.status, 0) << run.dump().substr(0, 4000);
   // The one protocol error is the driver's own oversized label; the file's texts caused none.
   EXPECT_EQ(run.get("after the X error"), "1");
-  const std::size_t x_error = run.err.find("błąd protokołu X");
-  EXPECT_NE(x_error, std::string::npos) << run.err.substr(0, 2000);
+  const std::size_t marker = run.err.find("-- huge label --");
+  ASSERT_NE(marker, std::string::npos) << run.err.substr(0, 2000);
+  EXPECT_EQ(run.err.substr(0, marker).find("błąd protokołu X"), std::string::npos) << run.err.substr(0, 2000);
+  EXPECT_NE(run.err.find("błąd protokołu X", marker), std::string::npos) << run.err.substr(0, 2000);
   EXPECT_LE(std::stoul(run.get("file label")), 140u);
   EXPECT_LE(std::stoul(run.get("bar")), 1000u);
   // The list keeps the whole number and owner (the owner cell also names the parents).
   const std::string cells = run.get("cells");
-  EXPECT_NE(cells.find(" 100004"), std::string::npos) << cells;
-  EXPECT_NE(cells.find(" 1000"), std::string::npos) << cells;
+  std::istringstream lengths(cells);
+  int whole = 0;
+  for (std::size_t n; lengths >> n;) whole += n >= 100000 ? 1 : 0;
+  EXPECT_EQ(whole, 2) << cells;
   const std::string widest = run.get("widest");
   const int w = std::stoi(widest.substr(0, widest.find(' ')));
   const int h = std::stoi(widest.substr(widest.find(' ') + 1));
