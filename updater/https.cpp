@@ -21,6 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const char kUserInfo[] = "adres zawiera nazwę użytkownika lub hasło";
+
 std::string describe(CURLcode code) {
   switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
@@ -58,6 +60,8 @@ std::string describe(CURLcode code) {
       return "odpowiedź serwera jest zbyt duża";
     case CURLE_OUT_OF_MEMORY:
       return "brak pamięci";
+    case CURLE_LOGIN_DENIED:
+      return kUserInfo;
     default:
       return "błąd połączenia nr " + std::to_string(static_cast<int>(code));
   }
@@ -176,7 +180,8 @@ class CurlResponse final : public Response {
   bool done_ = false;
   bool status_ok_ = false;
   bool too_large_ = false;
-  bool too_long_ = false;  // more body than the Content-Length announced
+  bool too_long_ = false;   // more body than the Content-Length announced
+  bool user_info_ = false;  // a redirect to an address with user information
   long bad_status_ = 0;
   CURLcode result_ = CURLE_OK;
 };
@@ -189,6 +194,7 @@ void CurlResponse::set(CURLoption option, T value) {
 CurlResponse::CurlResponse(const std::string& url, std::chrono::seconds timeout, Bounds bounds)
     : bounds_(std::move(bounds)) {
   if (!easy_ || !multi_) throw HttpsError("brak pamięci");
+  if (has_user_info(url)) throw HttpsError(kUserInfo);
   // Zero would mean libcurl's own defaults: no bound on a stalled transfer.
   const long seconds = std::max<long>(1, static_cast<long>(timeout.count()));
   set(CURLOPT_URL, url.c_str());
@@ -202,6 +208,7 @@ CurlResponse::CurlResponse(const std::string& url, std::chrono::seconds timeout,
   set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
   set(CURLOPT_SSL_CTX_FUNCTION, &on_ssl_context);
   set(CURLOPT_USERAGENT, USER_AGENT.data());
+  set(CURLOPT_DISALLOW_USERNAME_IN_URL, 1L);
   set(CURLOPT_CONNECTTIMEOUT, seconds);
   set(CURLOPT_LOW_SPEED_LIMIT, LOW_SPEED_BYTES_PER_SECOND);
   set(CURLOPT_LOW_SPEED_TIME, seconds);
@@ -229,6 +236,22 @@ std::size_t CurlResponse::on_header(char* data, std::size_t size, std::size_t co
     self->reply_length_.reset();
   } else if (starts_with_nocase(line, "content-length:")) {
     self->reply_length_ = plain_length(strip(line.substr(15)));
+  } else if (starts_with_nocase(line, "location:")) {
+    // libcurl would take the user information of the new address into an Authorization header. The
+    // address is read as libcurl reads it: relative to the address just asked for.
+    char* current = nullptr;
+    curl_easy_getinfo(self->easy_, CURLINFO_EFFECTIVE_URL, &current);
+    const std::string target(strip(line.substr(9)));
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> next(curl_url(), &curl_url_cleanup);
+    if (next && current && curl_url_set(next.get(), CURLUPART_URL, current, 0) == CURLUE_OK &&
+        curl_url_set(next.get(), CURLUPART_URL, target.c_str(), 0) == CURLUE_OK) {
+      char* full = nullptr;
+      if (curl_url_get(next.get(), CURLUPART_URL, &full, 0) == CURLUE_OK) {
+        self->user_info_ = has_user_info(full);
+        curl_free(full);
+      }
+    }
+    if (self->user_info_) return 0;
   } else if (strip(line).empty()) {
     // The end of a reply's headers; only the final reply has a success status.
     long code = 0;
@@ -314,6 +337,7 @@ void CurlResponse::check_status() {
 }
 
 void CurlResponse::fail() const {
+  if (user_info_) throw HttpsError(kUserInfo);
   if (bad_status_ != 0) throw HttpsError("serwer odpowiedział kodem HTTP " + std::to_string(bad_status_));
   if (too_long_) throw HttpsError("nieprawidłowa odpowiedź serwera");
   if (too_large_ || result_ == CURLE_FILESIZE_EXCEEDED) throw HttpsError("odpowiedź serwera jest zbyt duża");
@@ -346,6 +370,22 @@ std::size_t CurlResponse::read(std::span<char> out) {
 }
 
 }  // namespace
+
+bool has_user_info(std::string_view url) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+  // Without memory for the parse, nothing can be sent either: refused.
+  if (!parsed) return true;
+  // The scheme is not checked here: an address of any scheme is parsed as libcurl would parse it.
+  if (curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    return false;
+  for (CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS}) {
+    char* value = nullptr;
+    const CURLUcode found = curl_url_get(parsed.get(), part, &value, 0);
+    curl_free(value);
+    if (found == CURLUE_OK) return true;
+  }
+  return false;
+}
 
 bool global_init() {
   static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;

@@ -294,6 +294,29 @@ TEST(Download, RefusesAnAddressOtherThanHttpsBeforeAnythingExists) {
   EXPECT_EQ(download(upper_url, folder.dest).size, 2u);
 }
 
+// An address with user information would send it in an Authorization header: refused before anything
+// is sent or created.
+TEST(Download, RefusesAnAddressWithUserInformation) {
+  trust();
+  HttpsTestServer server(trust().ca.issue("127.0.0.1"));
+  server.serve(kTarget, Reply("MZ"));
+  const std::string host = "127.0.0.1:" + std::to_string(server.port());
+  for (const std::string& url : {"https://ktos:haslo@" + host + kTarget, "https://@" + host + kTarget}) {
+    SCOPED_TRACE(url);
+    Folder folder;
+    fs::remove(folder.dest);
+    try {
+      download(url, folder.dest);
+      ADD_FAILURE() << "no error";
+    } catch (const DownloadError& e) {
+      EXPECT_EQ(e.kind(), Kind::transfer);
+      EXPECT_STREQ(e.what(), "Nie udało się pobrać pliku: adres zawiera nazwę użytkownika lub hasło");
+    }
+    EXPECT_TRUE(fs::is_empty(folder.dir));
+  }
+  EXPECT_EQ(server.connections(), 0);
+}
+
 TEST(Download, LeftoverPartialFileIsOverwritten) {
   trust();
   HttpsTestServer server(trust().ca.issue("127.0.0.1"));
@@ -446,7 +469,9 @@ TEST(MakeDownloadDir, GivesANewFolderOpenToItsOwnerAlone) {
   }
 }
 
-TEST(InstallerFileName, NeverLeavesItsFolder) {
+// The name never leaves its folder and shows as what it is: the characters a Windows name may not hold
+// and those of the categories Cc, Cf, Zl and Zp become "_"; other characters stay.
+TEST(InstallerFileName, NeverLeavesItsFolderAndShowsAsItIs) {
   struct Case {
     std::string_view version;
     std::string_view name;
@@ -457,8 +482,20 @@ TEST(InstallerFileName, NeverLeavesItsFolder) {
       {"../../etc/x", "Terravid-Setup-v.._.._etc_x.exe"},
       {"1\\2:3", "Terravid-Setup-v1_2_3.exe"},
       {"<>\"|?*", "Terravid-Setup-v______.exe"},
-      {"1.8\n\t", "Terravid-Setup-v1.8__.exe"},
       {"2.0 beta", "Terravid-Setup-v2.0 beta.exe"},
+      // Cc: C0, DEL and C1 (NEL)
+      {"1.8\n\t\x7f\u0085", "Terravid-Setup-v1.8____.exe"},
+      // Cf: the right-to-left override after which a file manager shows the name's end as "exe..txt"
+      {"1.8.0\u202etxt.", "Terravid-Setup-v1.8.0_txt..exe"},
+      {"1\u202a\u202b\u202c\u202d.8", "Terravid-Setup-v1____.8.exe"},         // embeddings and overrides
+      {"1\u200b\u200c\u200d\u200e\u200f.8", "Terravid-Setup-v1_____.8.exe"},  // zero-width, marks
+      {"1\u2066\u2067\u2068\u2069.8", "Terravid-Setup-v1____.8.exe"},         // isolates
+      {"\ufeff1.8\u00ad\u2060", "Terravid-Setup-v_1.8__.exe"},                // byte-order mark, soft hyphen, joiner
+      {"1.8\U000E0041\U000E007F", "Terravid-Setup-v1.8__.exe"},               // tags
+      {"1.8\u2028\u2029", "Terravid-Setup-v1.8__.exe"},                       // Zl, Zp
+      // Other characters, white space and wide ones included, stay.
+      {"1.8\u00a0ż\u2e3b", "Terravid-Setup-v1.8\u00a0ż\u2e3b.exe"},
+      {"1.8\xff", "Terravid-Setup-v1.8\ufffd.exe"},  // a broken byte shows as U+FFFD
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);
