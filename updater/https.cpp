@@ -180,8 +180,7 @@ class CurlResponse final : public Response {
   bool done_ = false;
   bool status_ok_ = false;
   bool too_large_ = false;
-  bool too_long_ = false;   // more body than the Content-Length announced
-  bool user_info_ = false;  // a redirect to an address with user information
+  bool too_long_ = false;  // more body than the Content-Length announced
   long bad_status_ = 0;
   CURLcode result_ = CURLE_OK;
 };
@@ -208,6 +207,7 @@ CurlResponse::CurlResponse(const std::string& url, std::chrono::seconds timeout,
   set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
   set(CURLOPT_SSL_CTX_FUNCTION, &on_ssl_context);
   set(CURLOPT_USERAGENT, USER_AGENT.data());
+  // A redirect to an address with user information ends with CURLE_LOGIN_DENIED instead of sending it.
   set(CURLOPT_DISALLOW_USERNAME_IN_URL, 1L);
   set(CURLOPT_CONNECTTIMEOUT, seconds);
   set(CURLOPT_LOW_SPEED_LIMIT, LOW_SPEED_BYTES_PER_SECOND);
@@ -236,22 +236,6 @@ std::size_t CurlResponse::on_header(char* data, std::size_t size, std::size_t co
     self->reply_length_.reset();
   } else if (starts_with_nocase(line, "content-length:")) {
     self->reply_length_ = plain_length(strip(line.substr(15)));
-  } else if (starts_with_nocase(line, "location:")) {
-    // libcurl would take the user information of the new address into an Authorization header. The
-    // address is read as libcurl reads it: relative to the address just asked for.
-    char* current = nullptr;
-    curl_easy_getinfo(self->easy_, CURLINFO_EFFECTIVE_URL, &current);
-    const std::string target(strip(line.substr(9)));
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> next(curl_url(), &curl_url_cleanup);
-    if (next && current && curl_url_set(next.get(), CURLUPART_URL, current, 0) == CURLUE_OK &&
-        curl_url_set(next.get(), CURLUPART_URL, target.c_str(), 0) == CURLUE_OK) {
-      char* full = nullptr;
-      if (curl_url_get(next.get(), CURLUPART_URL, &full, 0) == CURLUE_OK) {
-        self->user_info_ = has_user_info(full);
-        curl_free(full);
-      }
-    }
-    if (self->user_info_) return 0;
   } else if (strip(line).empty()) {
     // The end of a reply's headers; only the final reply has a success status.
     long code = 0;
@@ -337,7 +321,6 @@ void CurlResponse::check_status() {
 }
 
 void CurlResponse::fail() const {
-  if (user_info_) throw HttpsError(kUserInfo);
   if (bad_status_ != 0) throw HttpsError("serwer odpowiedział kodem HTTP " + std::to_string(bad_status_));
   if (too_long_) throw HttpsError("nieprawidłowa odpowiedź serwera");
   if (too_large_ || result_ == CURLE_FILESIZE_EXCEEDED) throw HttpsError("odpowiedź serwera jest zbyt duża");

@@ -295,26 +295,39 @@ TEST(Download, RefusesAnAddressOtherThanHttpsBeforeAnythingExists) {
 }
 
 // An address with user information would send it in an Authorization header: refused before anything
-// is sent or created.
+// is sent or created, and so is a redirect to one.
 TEST(Download, RefusesAnAddressWithUserInformation) {
   trust();
   HttpsTestServer server(trust().ca.issue("127.0.0.1"));
+  const std::string user = "https://ktos:haslo@127.0.0.1:" + std::to_string(server.port());
   server.serve(kTarget, Reply("MZ"));
-  const std::string host = "127.0.0.1:" + std::to_string(server.port());
-  for (const std::string& url : {"https://ktos:haslo@" + host + kTarget, "https://@" + host + kTarget}) {
-    SCOPED_TRACE(url);
+  server.serve("/przekierowanie", Reply::redirect(user + kTarget));
+  struct Case {
+    std::string url;
+    std::size_t requests;
+  };
+  const std::vector<Case> cases = {
+      {user + kTarget, 0},
+      {"https://@127.0.0.1:" + std::to_string(server.port()) + kTarget, 0},
+      {server.url("/przekierowanie"), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    const std::size_t before = server.requests().size();
     Folder folder;
     fs::remove(folder.dest);
     try {
-      download(url, folder.dest);
+      download(c.url, folder.dest);
       ADD_FAILURE() << "no error";
     } catch (const DownloadError& e) {
       EXPECT_EQ(e.kind(), Kind::transfer);
       EXPECT_STREQ(e.what(), "Nie udało się pobrać pliku: adres zawiera nazwę użytkownika lub hasło");
     }
     EXPECT_TRUE(fs::is_empty(folder.dir));
+    const auto requests = server.requests();
+    EXPECT_EQ(requests.size() - before, c.requests);
+    for (const auto& r : requests) EXPECT_EQ(r.header("Authorization"), std::nullopt);
   }
-  EXPECT_EQ(server.connections(), 0);
 }
 
 TEST(Download, LeftoverPartialFileIsOverwritten) {
