@@ -40,6 +40,11 @@ void UpdateFlow::_offer_update(const updater::UpdateInfo& info) {
   var_skip.set_bool(false);
 
   ui.call({"toplevel", win});
+  // The offer is the silent check's question: the check lasts while it is open, however it closes.
+  _check = Check::offer;
+  ui.bind_add(win, "<Destroy>", {"%W"}, [this, win](const tk::Args& a) {
+    if (a.str(0) == win) _check = Check::none;
+  });
   ui.call({"wm", "transient", win, "."});
   ui.call({"wm", "title", win, "Dostępna aktualizacja"});
   ui.call({"wm", "resizable", win, 0, 0});
@@ -106,13 +111,11 @@ void UpdateFlow::_offer_update(const updater::UpdateInfo& info) {
       callbacks_.save_settings();
     }
     ui.call({"destroy", win});
-    _check = Check::none;
   };
   // Installing never silences the version: the check box is not read.
   auto instaluj = [this, win, info] {
     if (!ui.call({"winfo", "exists", win}).to_bool()) return;
     ui.call({"destroy", win});
-    _check = Check::none;
     _download_and_install(info);
   };
   button(ui, f + ".buttons.install", "Pobierz i zainstaluj", instaluj);

@@ -40,9 +40,8 @@ void UpdateFlow::_check_done(const updater::CheckResult& result, const std::stri
     _check = Check::none;
     return;
   }
-  std::optional<updater::UpdateInfo> offer = silent_offer(result, skip);
-  _check = offer ? Check::offer : Check::none;
-  if (offer) _offer_update(*offer);
+  _check = Check::none;
+  if (std::optional<updater::UpdateInfo> offer = silent_offer(result, skip)) _offer_update(*offer);
 }
 
 void UpdateFlow::_show_update_result(const updater::CheckResult& result) {
