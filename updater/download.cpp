@@ -174,10 +174,17 @@ fs::path make_download_dir() {
 
 std::string installer_file_name(std::string_view version) {
   std::string name = "Terravid-Setup-v";
-  for (char c : version) {
-    bool forbidden =
-        static_cast<unsigned char>(c) < 0x20 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos;
-    name += forbidden ? '_' : c;
+  // A direction override or an invisible character would make a file manager show another name than
+  // the file has ("…exe..txt" for "1.8.0\u202etxt."); a broken byte has already become U+FFFD.
+  for (char32_t c : decode_utf8_lossy(version)) {
+    const bool forbidden =
+        is_control_or_format(c) ||
+        (c < 0x80 && std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string_view::npos);
+    if (forbidden) {
+      name += INSTALLER_NAME_REPLACEMENT;
+    } else {
+      append_utf8(name, c);
+    }
   }
   return name + ".exe";
 }

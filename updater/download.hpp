@@ -58,8 +58,13 @@ DownloadResult download(std::string_view url, const std::filesystem::path& dest,
 // Throws DownloadError.
 std::filesystem::path make_download_dir();
 
+// What stands in the installer's file name for a character of the version that may not be there.
+inline constexpr char INSTALLER_NAME_REPLACEMENT = '_';
+
 // The installer's file name: "Terravid-Setup-v", the version and ".exe", with every character that a
-// Windows file name may not hold turned into "_", so the name never leaves its folder.
+// Windows file name may not hold and every control, format, line or paragraph separator character
+// (is_control_or_format) turned into INSTALLER_NAME_REPLACEMENT, so that the name never leaves its
+// folder and shows as what it is.
 std::string installer_file_name(std::string_view version);
 
 }  // namespace terravid::updater

@@ -21,6 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const char kUserInfo[] = "adres zawiera nazwę użytkownika lub hasło";
+
 std::string describe(CURLcode code) {
   switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
@@ -58,6 +60,8 @@ std::string describe(CURLcode code) {
       return "odpowiedź serwera jest zbyt duża";
     case CURLE_OUT_OF_MEMORY:
       return "brak pamięci";
+    case CURLE_LOGIN_DENIED:
+      return kUserInfo;
     default:
       return "błąd połączenia nr " + std::to_string(static_cast<int>(code));
   }
@@ -189,6 +193,7 @@ void CurlResponse::set(CURLoption option, T value) {
 CurlResponse::CurlResponse(const std::string& url, std::chrono::seconds timeout, Bounds bounds)
     : bounds_(std::move(bounds)) {
   if (!easy_ || !multi_) throw HttpsError("brak pamięci");
+  if (has_user_info(url)) throw HttpsError(kUserInfo);
   // Zero would mean libcurl's own defaults: no bound on a stalled transfer.
   const long seconds = std::max<long>(1, static_cast<long>(timeout.count()));
   set(CURLOPT_URL, url.c_str());
@@ -202,6 +207,8 @@ CurlResponse::CurlResponse(const std::string& url, std::chrono::seconds timeout,
   set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
   set(CURLOPT_SSL_CTX_FUNCTION, &on_ssl_context);
   set(CURLOPT_USERAGENT, USER_AGENT.data());
+  // A redirect to an address with user information ends with CURLE_LOGIN_DENIED instead of sending it.
+  set(CURLOPT_DISALLOW_USERNAME_IN_URL, 1L);
   set(CURLOPT_CONNECTTIMEOUT, seconds);
   set(CURLOPT_LOW_SPEED_LIMIT, LOW_SPEED_BYTES_PER_SECOND);
   set(CURLOPT_LOW_SPEED_TIME, seconds);
@@ -346,6 +353,22 @@ std::size_t CurlResponse::read(std::span<char> out) {
 }
 
 }  // namespace
+
+bool has_user_info(std::string_view url) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+  // Without memory for the parse, nothing can be sent either: refused.
+  if (!parsed) return true;
+  // The scheme is not checked here: an address of any scheme is parsed as libcurl would parse it.
+  if (curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    return false;
+  for (CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_OPTIONS}) {
+    char* value = nullptr;
+    const CURLUcode found = curl_url_get(parsed.get(), part, &value, 0);
+    curl_free(value);
+    if (found == CURLUE_OK) return true;
+  }
+  return false;
+}
 
 bool global_init() {
   static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;

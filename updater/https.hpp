@@ -45,6 +45,11 @@ class TransferStopped : public std::runtime_error {
 // transfer with TransferStopped.
 using StopTest = std::function<bool()>;
 
+// True when the address holds user information ("https://user:pass@host/", "https://@host/" too): the
+// HTTPS library would send it in an Authorization header, and the updates send no header but the user
+// agent, so such an address is refused.
+bool has_user_info(std::string_view url);
+
 // Sets up the HTTPS library; the program calls it once at start, before any thread of its own. Later
 // calls do nothing. False when the library could not be set up (every request then fails).
 bool global_init();
@@ -64,11 +69,11 @@ class Response {
 using Opener = std::function<std::unique_ptr<Response>(const std::string& url, std::chrono::seconds timeout,
                                                        const StopTest& stop)>;
 
-// Sends the GET and returns the reply once its headers are in. `timeout` bounds the connection and each
-// wait for data, and under LOW_SPEED_BYTES_PER_SECOND for `timeout` ends the transfer; the whole transfer
-// has no bound. A body ends at its Content-Length when that is a plain number; a longer one fails, as
-// does a shorter one. Throws HttpsError, also for a final status other than 2xx, and TransferStopped
-// once `stop` (when given) answers true.
+// Sends the GET and returns the reply once its headers are in. An address with user information
+// (has_user_info) is refused before anything is sent, and so is a redirect to one. `timeout` bounds the connection and
+// each wait for data, and under LOW_SPEED_BYTES_PER_SECOND for `timeout` ends the transfer; the whole transfer has no
+// bound. A body ends at its Content-Length when that is a plain number; a longer one fails, as does a shorter one.
+// Throws HttpsError, also for a final status other than 2xx, and TransferStopped once `stop` (when given) answers true.
 std::unique_ptr<Response> default_opener(const std::string& url, std::chrono::seconds timeout,
                                          const StopTest& stop = {});
 

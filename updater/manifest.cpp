@@ -47,6 +47,9 @@ CheckResult check_status(std::string_view current_version, const std::string& ur
                          std::chrono::seconds timeout) noexcept {
   const auto error = [] { return CheckResult{"error", std::nullopt}; };
   try {
+    // The check sends no header but the user agent: an address with user information would send it in
+    // an Authorization header, whoever fetches it.
+    if (has_user_info(url)) return error();
     std::string body = fetch ? fetch(url, timeout) : default_fetch(url, timeout);
     // A byte-order mark is not JSON; the parser would skip it silently.
     if (body.starts_with("\xEF\xBB\xBF")) return error();
@@ -60,7 +63,7 @@ CheckResult check_status(std::string_view current_version, const std::string& ur
     auto link = text_entry(manifest, "url");
     auto notes = text_entry(manifest, "notes");
     auto sha256 = text_entry(manifest, "sha256");
-    if (!link || !notes || !sha256) return error();
+    if (!link || !notes || !sha256 || has_user_info(*link)) return error();
     std::string_view sum = *sha256;
     while (!sum.empty() && is_blank(sum.front())) sum.remove_prefix(1);
     while (!sum.empty() && is_blank(sum.back())) sum.remove_suffix(1);

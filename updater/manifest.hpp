@@ -44,8 +44,9 @@ struct CheckResult {
 using Fetch = std::function<std::string(const std::string& url, std::chrono::seconds timeout)>;
 
 // Reads the manifest at `url` through `fetch` (default_fetch when empty) and compares its version with
-// `current_version`. Never throws: a manifest that cannot be fetched or read, is not a JSON object, names
-// no version or one over MAX_VERSION_CHARS characters, or has an unusable url, notes or sha256 gives
+// `current_version`. Never throws: a manifest address with user information (has_user_info), a manifest
+// that cannot be fetched or read, is not a JSON object, names no version or one over MAX_VERSION_CHARS
+// characters, or has an unusable url (one with user information included), notes or sha256 gives
 // "error"; an equal or older version "current".
 CheckResult check_status(std::string_view current_version, const std::string& url = MANIFEST_URL(),
                          const Fetch& fetch = {}, std::chrono::seconds timeout = DEFAULT_TIMEOUT) noexcept;

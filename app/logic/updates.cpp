@@ -46,15 +46,38 @@ std::string shown_version(std::string_view version) { return quoted_head(version
 
 std::string offer_notes(std::string_view notes) {
   std::string out;
-  out.reserve(notes.size());
-  for (std::size_t from = 0;;) {
+  for (std::size_t line = 1, from = 0;; ++line) {
     const std::size_t end = notes.find('\n', from);
     out += quoted_head(notes.substr(from, end == std::string_view::npos ? end : end - from), OFFER_NOTES_LINE_CHARS);
     if (end == std::string_view::npos) break;
+    if (line == OFFER_NOTES_LINES) {
+      // More follows: one mark for either cut, as quoted_head gives it.
+      if (!out.ends_with("…")) out += "…";
+      break;
+    }
     out += '\n';
     from = end + 1;
   }
   return out;
+}
+
+std::string cut_to_width(std::string_view text, int max_px, const TextWidth& width) {
+  if (width(text) <= max_px) return std::string(text);
+  // A head is never narrower than a shorter one, so the longest that fits is found by halving.
+  const std::string valid = to_valid_utf8(text);
+  std::size_t fits = 0, fails = cp_len(valid);
+  std::string best;
+  while (fails - fits > 1) {
+    const std::size_t mid = fits + (fails - fits) / 2;
+    std::string head = first_code_points(valid, mid) + "…";
+    if (width(head) <= max_px) {
+      fits = mid;
+      best = std::move(head);
+    } else {
+      fails = mid;
+    }
+  }
+  return fits == 0 ? std::string("…") : best;
 }
 
 std::string question_notes(std::string_view notes) {

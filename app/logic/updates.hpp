@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,10 +33,20 @@ std::string shown_version(std::string_view version);
 // Characters of one line of the release notes in the offer's notes box: the box scrolls through any
 // number of lines, but Tk lays out a long line anew whenever it is scrolled.
 inline constexpr std::size_t OFFER_NOTES_LINE_CHARS = 5000;
+// Lines of the release notes in the offer's notes box: Tk takes milliseconds for this many and seconds,
+// and about 90 MB, for the half a million line feeds that a manifest's megabyte can hold.
+inline constexpr std::size_t OFFER_NOTES_LINES = 10000;
 
-// The release notes as the offer shows them: every line cut to OFFER_NOTES_LINE_CHARS characters, "…"
-// where cut.
+// The release notes as the offer shows them: their first OFFER_NOTES_LINES lines, each cut to
+// OFFER_NOTES_LINE_CHARS characters, "…" where cut; the lines beyond are not looked at.
 std::string offer_notes(std::string_view notes);
+
+// Gives the width in pixels of a text in some font.
+using TextWidth = std::function<int(std::string_view)>;
+
+// `text` whole when `width` gives it at most `max_px`, else its longest head that fits with "…" after
+// it (the "…" alone when nothing does).
+std::string cut_to_width(std::string_view text, int max_px, const TextWidth& width);
 
 // Bounds of the release notes in the manual check's question, whose box grows with its text.
 inline constexpr std::size_t QUESTION_NOTES_CHARS = 400;

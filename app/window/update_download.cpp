@@ -6,8 +6,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/logic/updates.hpp"
+#include "app/tk/font.hpp"
 #include "app/tk/post.hpp"
 #include "app/window/message_box.hpp"
 #include "app/window/update_flow.hpp"
@@ -19,6 +21,9 @@ namespace terravid::app {
 using tk::Obj;
 
 namespace {
+
+constexpr int kBarLength = 380;
+constexpr int kBarPadX = 12;
 
 bool exists(const tk::Interp& ui, const std::string& win) { return ui.call({"winfo", "exists", win}).to_bool(); }
 
@@ -68,11 +73,18 @@ void UpdateFlow::_download_and_install(const updater::UpdateInfo& info) {
   ui.call({"wm", "transient", win, "."});
   ui.call({"wm", "title", win, "Pobieranie aktualizacji"});
   ui.call({"wm", "resizable", win, 0, 0});
-  ui.call(
-      {"ttk::label", win + ".head", "-text", "Pobieranie wersji " + ver + "…", "-padding", Obj::list({12, 10, 12, 4})});
+  const std::string head = "Pobieranie wersji " + ver + "…";
+  ui.call({"ttk::label", win + ".head", "-text", head, "-padding", Obj::list({12, 10, 12, 4})});
+  // The head line is no wider than the bar with its padding, whatever characters the version has; the
+  // label adds its own padding and the theme's border to its text.
+  const tk::FontMeasure measure(ui, "TkDefaultFont");
+  const int around = ui.call({"winfo", "reqwidth", win + ".head"}).to_int() - measure.width(head);
+  ui.call({win + ".head", "configure", "-text",
+           cut_to_width(head, kBarLength + 2 * kBarPadX - around,
+                        [&](std::string_view text) { return measure.width(text); })});
   ui.call({"pack", win + ".head", "-anchor", "w"});
-  ui.call({"ttk::progressbar", win + ".bar", "-length", 380, "-mode", "determinate", "-maximum", 100});
-  ui.call({"pack", win + ".bar", "-padx", 12, "-pady", 4});
+  ui.call({"ttk::progressbar", win + ".bar", "-length", kBarLength, "-mode", "determinate", "-maximum", 100});
+  ui.call({"pack", win + ".bar", "-padx", kBarPadX, "-pady", 4});
   ui.call({"ttk::label", win + ".lbl", "-text", "Łączenie z serwerem…", "-padding", Obj::list({12, 0, 12, 6})});
   ui.call({"pack", win + ".lbl", "-anchor", "w"});
 

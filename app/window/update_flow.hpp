@@ -27,9 +27,12 @@ class UpdateFlow {
   UpdateFlow(const UpdateFlow&) = delete;
   UpdateFlow& operator=(const UpdateFlow&) = delete;
 
-  // The manual check: reads the manifest on a worker and always reports.
+  // The manual check: reads the manifest on a worker and always reports. One check at a time: a press
+  // while a check runs or its box or offer is open does nothing, except during the silent check's
+  // reading, whose result is then reported as this check's.
   void check_updates();
   // The silent check of the start: offers a newer version that was not silenced, shows nothing else.
+  // Left out when a manual check is under way, which reports in any case.
   void _maybe_autocheck_updates();
   // The host name of the update server, named in the tooltip of "Sprawdź aktualizacje".
   std::string _update_host() const;
@@ -39,6 +42,9 @@ class UpdateFlow {
   void set_skip_version(std::string version) { _skip_version = std::move(version); }
 
  private:
+  // The result of either check's worker, on the event loop: `skip` is the silenced version that the
+  // silent check captured.
+  void _check_done(const updater::CheckResult& result, const std::string& skip);
   void _show_update_result(const updater::CheckResult& result);
   // Opens the product's download page in the browser; a failure is ignored.
   void _open_download_page();
@@ -57,6 +63,11 @@ class UpdateFlow {
   std::string _skip_version;
   tk::Var var_skip;       // the offer's check box "Nie przypominaj mi o tej wersji"
   int _download_seq = 0;  // numbers the progress windows
+  // The check under way: none; the silent one, reading or with its offer open; or one that reports,
+  // reading or with its box open. A box's nested event loop runs posted results and presses, so
+  // without this a second check's question would open inside the first.
+  enum class Check { none, silent, offer, manual };
+  Check _check = Check::none;
 };
 
 }  // namespace terravid::app

@@ -1,8 +1,10 @@
 // The offer window of the silent start-up check: it only offers; the user may download the version or
 // ask not to be reminded of it again.
 #include <string>
+#include <string_view>
 
 #include "app/logic/updates.hpp"
+#include "app/tk/font.hpp"
 #include "app/window/update_flow.hpp"
 #include "app/window/widgets.hpp"
 
@@ -16,6 +18,13 @@ namespace {
 // makes the window larger; longer notes scroll.
 constexpr int kNotesWidth = 60;
 constexpr int kNotesHeight = 8;
+constexpr int kPadding = 14;
+
+// The width the offer's version line may take: half the screen's, less the window's padding, so that
+// no version makes the offer wider than the screen.
+int version_line_px(const tk::Interp& ui, const std::string& win) {
+  return ui.call({"winfo", "screenwidth", win}).to_int() / 2 - 2 * kPadding;
+}
 
 }  // namespace
 
@@ -31,15 +40,24 @@ void UpdateFlow::_offer_update(const updater::UpdateInfo& info) {
   var_skip.set_bool(false);
 
   ui.call({"toplevel", win});
+  // The offer is the silent check's question: the check lasts while it is open, however it closes.
+  _check = Check::offer;
+  ui.bind_add(win, "<Destroy>", {"%W"}, [this, win](const tk::Args& a) {
+    if (a.str(0) == win) _check = Check::none;
+  });
   ui.call({"wm", "transient", win, "."});
   ui.call({"wm", "title", win, "Dostępna aktualizacja"});
   ui.call({"wm", "resizable", win, 0, 0});
 
   const std::string f = win + ".body";
-  ui.call({"ttk::frame", f, "-padding", 14});
+  ui.call({"ttk::frame", f, "-padding", kPadding});
   ui.call({"pack", f, "-fill", "both", "-expand", 1});
-  ui.call({"ttk::label", f + ".new", "-text", "Jest nowsza wersja: " + shown, "-font",
-           Obj::list({"Segoe UI", 11, "bold"})});
+  // A version of wide characters would make the window wider than the screen, its buttons beyond it.
+  const Obj head_font = Obj::list({"Segoe UI", 11, "bold"});
+  const tk::FontMeasure head_measure(ui, head_font.str());
+  const std::string head = cut_to_width("Jest nowsza wersja: " + shown, version_line_px(ui, win),
+                                        [&](std::string_view text) { return head_measure.width(text); });
+  ui.call({"ttk::label", f + ".new", "-text", head, "-font", head_font});
   ui.call({"pack", f + ".new", "-anchor", "w"});
   ui.call({"ttk::label", f + ".have", "-text", "Masz zainstalowaną: " + prog.APP_VERSION});
   ui.call({"pack", f + ".have", "-anchor", "w", "-pady", Obj::list({2, 8})});

@@ -22,11 +22,26 @@ UpdateFlow::UpdateFlow(const tk::Interp& ui, const Program& prog, Callbacks call
     : ui(ui), prog(prog), callbacks_(std::move(callbacks)) {}
 
 void UpdateFlow::check_updates() {
+  if (_check == Check::manual || _check == Check::offer) return;
   callbacks_.status("Sprawdzanie aktualizacji…");
+  // The silent check's reading goes on and reports as this check would.
+  const bool reading = _check == Check::silent;
+  _check = Check::manual;
+  if (reading) return;
   tk::start_worker([this, version = prog.APP_VERSION] {
     updater::CheckResult result = updater::check_status(version);
-    tk::post([this, result] { _show_update_result(result); });
+    tk::post([this, result] { _check_done(result, {}); });
   });
+}
+
+void UpdateFlow::_check_done(const updater::CheckResult& result, const std::string& skip) {
+  if (_check == Check::manual) {
+    _show_update_result(result);
+    _check = Check::none;
+    return;
+  }
+  _check = Check::none;
+  if (std::optional<updater::UpdateInfo> offer = silent_offer(result, skip)) _offer_update(*offer);
 }
 
 void UpdateFlow::_show_update_result(const updater::CheckResult& result) {
@@ -49,11 +64,13 @@ void UpdateFlow::_show_update_result(const updater::CheckResult& result) {
 }
 
 void UpdateFlow::_maybe_autocheck_updates() {
-  if (!callbacks_.auto_check()) return;
-  // The worker gets the silenced version as it is now and hands back an offer or nothing.
+  if (!callbacks_.auto_check() || _check != Check::none) return;
+  _check = Check::silent;
+  // The worker gets the silenced version as it is now; the loop decides whether to offer, since a
+  // press of the button may have turned this check into one that reports.
   tk::start_worker([this, version = prog.APP_VERSION, skip = _skip_version] {
-    std::optional<updater::UpdateInfo> offer = silent_offer(updater::check_status(version), skip);
-    if (offer) tk::post([this, info = *offer] { _offer_update(info); });
+    updater::CheckResult result = updater::check_status(version);
+    tk::post([this, result, skip] { _check_done(result, skip); });
   });
 }
 

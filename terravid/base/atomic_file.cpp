@@ -89,6 +89,10 @@ extern "C" void remove_temps_and_reraise(int sig) {
   for (Slot& s : g_slots) {
     if (s.state.load() == kReady) ::unlink(s.path);
   }
+  // Folders after the files, which they may hold; one that holds anything else stays.
+  for (Slot& s : g_slots) {
+    if (s.state.load() == kReady) ::rmdir(s.path);
+  }
   std::raise(sig);  // the handler was reset: the signal now does what it would have done
 }
 

@@ -74,8 +74,8 @@ class AtomicOutput {
 
 // A file (or a folder of its own) that lives only while some work runs, such as a temporary file a
 // library writes: while this lives, abandon_outputs and the signals of remove_outputs_on_signals
-// remove the file (abandon_outputs also an empty folder). Its owner still removes it when the work
-// ends. Throws Error once the program is ending.
+// remove the file, or the folder once it is empty. Its owner still removes it when the work ends.
+// Throws Error once the program is ending.
 class PendingFile {
  public:
   explicit PendingFile(const std::filesystem::path& path);
@@ -93,8 +93,8 @@ class PendingFile {
 // every PendingFile are removed, with what libraries left beside them. Called once, at the end.
 void abandon_outputs();
 
-// Makes SIGINT and SIGTERM remove the temporary files of outputs being written before the process
-// ends as the signal asks. Programs call it once at start.
+// Makes SIGINT and SIGTERM remove the temporary files of outputs being written, and the PendingFile
+// files and emptied folders, before the process ends as the signal asks. Programs call it once at start.
 void remove_outputs_on_signals();
 
 // True when both paths name one existing file (so writing `out` would destroy `in`).

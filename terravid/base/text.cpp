@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace terravid {
 
@@ -94,6 +96,21 @@ char32_t upper_cp(char32_t c) {
 }
 
 }  // namespace
+
+bool is_control_or_format(char32_t c) {
+  if (c < 0xA0) return c < 0x20 || c >= 0x7F;  // Cc: C0, DEL and C1
+  // Cf, and Zl and Zp (U+2028, U+2029), as ranges in order.
+  static constexpr std::pair<char32_t, char32_t> kRanges[] = {
+      {0xAD, 0xAD},       {0x600, 0x605},     {0x61C, 0x61C},     {0x6DD, 0x6DD},     {0x70F, 0x70F},
+      {0x890, 0x891},     {0x8E2, 0x8E2},     {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},
+      {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+      {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+      {0xE0020, 0xE007F},
+  };
+  const auto* it = std::upper_bound(std::begin(kRanges), std::end(kRanges), c,
+                                    [](char32_t v, const auto& r) { return v < r.first; });
+  return it != std::begin(kRanges) && c <= std::prev(it)->second;
+}
 
 std::u32string decode_utf8_lossy(std::string_view bytes) {
   std::u32string out;

@@ -31,6 +31,12 @@ inline bool is_space(char32_t c) {
   }
 }
 
+// True for the characters of the Unicode (15.0) categories Cc, Cf, Zl and Zp: the controls, the
+// format characters (soft hyphen, zero-width characters, direction marks, embeddings, overrides and
+// isolates, the byte-order mark, tags, ...), and the line and paragraph separators. None of them shows
+// as itself, and some reorder what follows them on screen.
+bool is_control_or_format(char32_t c);
+
 // Decodes UTF-8; every maximal invalid subsequence becomes one U+FFFD.
 std::u32string decode_utf8_lossy(std::string_view bytes);
 

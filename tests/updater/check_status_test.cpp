@@ -218,6 +218,100 @@ TEST(CheckStatus, SendsOneGetWithTheUserAgentAlone) {
   EXPECT_EQ(server.connections(), 1);
 }
 
+TEST(HasUserInfo, FindsAUserOrPasswordWhereTheHttpsLibraryReadsOne) {
+  struct Case {
+    std::string_view url;
+    bool want;
+  };
+  constexpr Case cases[] = {
+      {"https://user:pass@host/x", true}, {"https://user@host/x", true},
+      {"https://:pass@host/x", true},     {"https://@host/x", true},
+      {"HTTPS://u:p@host/x", true},       {"https://u;opcje@host/x", true},
+      {"https://host:443@inny/x", true},  {"https://host/a@b.exe", false},
+      {"https://host/?a=@", false},       {"https://host/#@x", false},
+      {"https://host:8443/x", false},     {"https://host", false},
+      {"ftp://u:p@host/x", true},         {"nie adres", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(terravid::updater::has_user_info(c.url), c.want);
+  }
+}
+
+// An address with user information would send it in an Authorization header: a manifest at such an
+// address, or one that names such an installer or redirects to such an address, is an invalid manifest.
+TEST(CheckStatus, AnAddressWithUserInformationIsAnInvalidManifest) {
+  trust();
+  struct Case {
+    std::string name;
+    std::string manifest_url;  // "{base}" and "{user}" (the base with user:pass@) stand for the server
+    std::vector<std::pair<std::string, Reply>> replies;
+    std::string want;
+    std::size_t requests;
+  };
+  const std::string newer = R"({"version":"1.8.0","url":"{base}/Terravid/Terravid-Setup-v1.8.0.exe"})";
+  const std::vector<Case> cases = {
+      {"manifest address with user and password",
+       "{user}/Terravid/latest.json",
+       {{kManifest, json(newer)}},
+       "error",
+       0},
+      {"manifest address with an empty user",
+       "https://@{host}/Terravid/latest.json",
+       {{kManifest, json(newer)}},
+       "error",
+       0},
+      {"installer address with user and password",
+       "{base}/Terravid/latest.json",
+       {{kManifest, json(R"({"version":"1.8.0","url":"{user}/Terravid/Terravid-Setup-v1.8.0.exe"})")}},
+       "error",
+       1},
+      {"redirect to an address with user and password",
+       "{base}/Terravid/latest.json",
+       {{kManifest, Reply::redirect("{user}/Terravid/v2/latest.json")}, {"/Terravid/v2/latest.json", json(newer)}},
+       "error",
+       1},
+      {"redirect to an address with a password alone",
+       "{base}/Terravid/latest.json",
+       {{kManifest, Reply::redirect("https://:haslo@{host}/Terravid/v2/latest.json")},
+        {"/Terravid/v2/latest.json", json(newer)}},
+       "error",
+       1},
+      {"redirect without a scheme, with a user",
+       "{base}/Terravid/latest.json",
+       {{kManifest, Reply::redirect("//ktos@{host}/Terravid/v2/latest.json")},
+        {"/Terravid/v2/latest.json", json(newer)}},
+       "error",
+       1},
+      {"an @ in the path is no user",
+       "{base}/Terravid/latest.json",
+       {{kManifest, json(R"({"version":"1.8.0","url":"{base}/Terravid/Setup@1.8.0.exe"})")}},
+       "update",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpsTestServer server(trust().ca.issue("127.0.0.1"));
+    const std::string host = "127.0.0.1:" + std::to_string(server.port());
+    auto fill = [&](std::string s) {
+      for (auto [mark, value] : {std::pair<std::string, std::string>{"{base}", server.base_url()},
+                                 {"{user}", "https://ktos:haslo@" + host},
+                                 {"{host}", host}})
+        for (auto at = s.find(mark); at != std::string::npos; at = s.find(mark)) s.replace(at, mark.size(), value);
+      return s;
+    };
+    for (auto [target, reply] : c.replies) {
+      reply.body = fill(reply.body);
+      for (auto& header : reply.headers) header.second = fill(header.second);
+      server.serve(target, reply);
+    }
+    EXPECT_EQ(check_status("1.7.0", fill(c.manifest_url)).status, c.want);
+    const auto requests = server.requests();
+    EXPECT_EQ(requests.size(), c.requests);
+    for (const auto& r : requests) EXPECT_EQ(r.header("Authorization"), std::nullopt) << r.target;
+  }
+}
+
 TEST(CheckStatus, TheRunningVersionIsCurrent) {
   trust();
   HttpsTestServer server(trust().ca.issue("127.0.0.1"));

@@ -294,6 +294,42 @@ TEST(Download, RefusesAnAddressOtherThanHttpsBeforeAnythingExists) {
   EXPECT_EQ(download(upper_url, folder.dest).size, 2u);
 }
 
+// An address with user information would send it in an Authorization header: refused before anything
+// is sent or created, and so is a redirect to one.
+TEST(Download, RefusesAnAddressWithUserInformation) {
+  trust();
+  HttpsTestServer server(trust().ca.issue("127.0.0.1"));
+  const std::string user = "https://ktos:haslo@127.0.0.1:" + std::to_string(server.port());
+  server.serve(kTarget, Reply("MZ"));
+  server.serve("/przekierowanie", Reply::redirect(user + kTarget));
+  struct Case {
+    std::string url;
+    std::size_t requests;
+  };
+  const std::vector<Case> cases = {
+      {user + kTarget, 0},
+      {"https://@127.0.0.1:" + std::to_string(server.port()) + kTarget, 0},
+      {server.url("/przekierowanie"), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    const std::size_t before = server.requests().size();
+    Folder folder;
+    fs::remove(folder.dest);
+    try {
+      download(c.url, folder.dest);
+      ADD_FAILURE() << "no error";
+    } catch (const DownloadError& e) {
+      EXPECT_EQ(e.kind(), Kind::transfer);
+      EXPECT_STREQ(e.what(), "Nie udało się pobrać pliku: adres zawiera nazwę użytkownika lub hasło");
+    }
+    EXPECT_TRUE(fs::is_empty(folder.dir));
+    const auto requests = server.requests();
+    EXPECT_EQ(requests.size() - before, c.requests);
+    for (const auto& r : requests) EXPECT_EQ(r.header("Authorization"), std::nullopt);
+  }
+}
+
 TEST(Download, LeftoverPartialFileIsOverwritten) {
   trust();
   HttpsTestServer server(trust().ca.issue("127.0.0.1"));
@@ -446,7 +482,9 @@ TEST(MakeDownloadDir, GivesANewFolderOpenToItsOwnerAlone) {
   }
 }
 
-TEST(InstallerFileName, NeverLeavesItsFolder) {
+// The name never leaves its folder and shows as what it is: the characters a Windows name may not hold
+// and those of the categories Cc, Cf, Zl and Zp become "_"; other characters stay.
+TEST(InstallerFileName, NeverLeavesItsFolderAndShowsAsItIs) {
   struct Case {
     std::string_view version;
     std::string_view name;
@@ -457,8 +495,20 @@ TEST(InstallerFileName, NeverLeavesItsFolder) {
       {"../../etc/x", "Terravid-Setup-v.._.._etc_x.exe"},
       {"1\\2:3", "Terravid-Setup-v1_2_3.exe"},
       {"<>\"|?*", "Terravid-Setup-v______.exe"},
-      {"1.8\n\t", "Terravid-Setup-v1.8__.exe"},
       {"2.0 beta", "Terravid-Setup-v2.0 beta.exe"},
+      // Cc: C0, DEL and C1 (NEL)
+      {"1.8\n\t\x7f\u0085", "Terravid-Setup-v1.8____.exe"},
+      // Cf: the right-to-left override after which a file manager shows the name's end as "exe..txt"
+      {"1.8.0\u202etxt.", "Terravid-Setup-v1.8.0_txt..exe"},
+      {"1\u202a\u202b\u202c\u202d.8", "Terravid-Setup-v1____.8.exe"},         // embeddings and overrides
+      {"1\u200b\u200c\u200d\u200e\u200f.8", "Terravid-Setup-v1_____.8.exe"},  // zero-width, marks
+      {"1\u2066\u2067\u2068\u2069.8", "Terravid-Setup-v1____.8.exe"},         // isolates
+      {"\ufeff1.8\u00ad\u2060", "Terravid-Setup-v_1.8__.exe"},                // byte-order mark, soft hyphen, joiner
+      {"1.8\U000E0041\U000E007F", "Terravid-Setup-v1.8__.exe"},               // tags
+      {"1.8\u2028\u2029", "Terravid-Setup-v1.8__.exe"},                       // Zl, Zp
+      // Other characters, white space and wide ones included, stay.
+      {"1.8\u00a0ż\u2e3b", "Terravid-Setup-v1.8\u00a0ż\u2e3b.exe"},
+      {"1.8\xff", "Terravid-Setup-v1.8\ufffd.exe"},  // a broken byte shows as U+FFFD
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.version);

@@ -157,10 +157,51 @@ TEST(UpdateTexts, VersionAndNotesFromTheServerAreShownCut) {
     EXPECT_EQ(offer_notes(c.in), c.want);
   }
 
+  // The number of lines is bounded too; the mark of a cut line serves for both cuts.
+  const std::string lines_max(OFFER_NOTES_LINES - 1, '\n');
+  const std::vector<Case> many = {
+      {"as many lines as shown", lines_max, lines_max},
+      {"one line more", lines_max + "\n", lines_max + "…"},
+      {"500 000 line feeds", std::string(500000, '\n'), lines_max + "…"},
+      {"last line shown cut", lines_max + std::string(5001, 'x') + "\nb", lines_max + std::string(5000, 'x') + "…"},
+  };
+  for (const Case& c : many) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(offer_notes(c.in), c.want);
+  }
+
   const std::string question = update_question(UpdateInfo{v32 + "123", "", std::string(5000, '\n'), ""}, "1.7.0");
   EXPECT_TRUE(question.starts_with("Dostępna nowa wersja: " + v32 + "…\nMasz zainstalowaną: 1.7.0\n\nNowości:\n" +
                                    std::string(9, '\n') + "…\n\nPobrać i zainstalować teraz?"))
       << question;
+}
+
+// A head is cut to the longest that fits with "…"; here each character is as wide as its UTF-8 bytes
+// times 10 pixels, "…" (3 bytes) 30.
+TEST(CutToWidth, KeepsTheLongestHeadThatFitsWithTheMark) {
+  const TextWidth width = [](std::string_view s) { return static_cast<int>(s.size()) * 10; };
+  struct Case {
+    std::string name;
+    std::string in;
+    int max_px;
+    std::string want;
+  };
+  const std::string wide = "\u2e3b\u2e3b\u2e3b\u2e3b";  // 3 bytes each
+  const std::vector<Case> cases = {
+      {"fits", "1.8.0", 50, "1.8.0"},
+      {"one pixel short", "1.8.0", 49, "1…"},
+      {"room for the mark alone", "1.8.0", 30, "…"},
+      {"not even the mark", "1.8.0", 5, "…"},
+      {"empty", "", 0, ""},
+      {"wide characters, cut between them", "v" + wide, 100, "v\u2e3b\u2e3b…"},
+      {"two-byte letters never split", "żółw", 69, "ż…"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string got = cut_to_width(c.in, c.max_px, width);
+    EXPECT_EQ(got, c.want);
+    if (c.want.size() > 3) EXPECT_LE(width(got), c.max_px);
+  }
 }
 
 using terravid::test::ScopedEnv;

@@ -2,6 +2,7 @@
 // loopback HTTPS update server.
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -32,7 +33,7 @@ using test_https::TestCa;
 // Driver helpers: waiting for a condition, and answering message boxes in order as they open. Boxes are
 // answered from timers, because a box runs its own nested event loop under whatever waits.
 constexpr std::string_view HELPERS = R"TCL(
-namespace eval ::upd { variable queue {}; variable last {} }
+namespace eval ::upd { variable queue {}; variable last {}; variable titles {}; variable before {} }
 proc ::upd::until {cond {ms 15000}} {
   set end [expr {[clock milliseconds] + $ms}]
   while {![uplevel #0 [list expr $cond]]} {
@@ -41,7 +42,8 @@ proc ::upd::until {cond {ms 15000}} {
   }
   return 1
 }
-# Answers the next boxes: pairs of a read-back key and the button to press.
+# Answers the next boxes: pairs of a read-back key and the button to press. The title of each box goes
+# to ::upd::titles; ::upd::before, when set, runs once in the first box before it is answered.
 proc ::upd::answers {args} {
   variable queue $args
   after 20 ::upd::poll
@@ -49,9 +51,17 @@ proc ::upd::answers {args} {
 proc ::upd::poll {} {
   variable queue
   variable last
+  variable titles
+  variable before
   if {![llength $queue]} return
   set w .__tk__messagebox
   if {[winfo exists $w] && [winfo ismapped $w] && [winfo id $w] ne $last} {
+    lappend titles [wm title $w]
+    if {$before ne ""} {
+      set script $before
+      set before {}
+      uplevel #0 $script
+    }
     set queue [lassign $queue key button]
     set buttons {}
     foreach b {yes no ok cancel} { if {[winfo exists $w.$b]} { lappend buttons $b } }
@@ -61,6 +71,14 @@ proc ::upd::poll {} {
     $w.$button invoke
   }
   after 20 ::upd::poll
+}
+# Writes the read-backs as finish does, without ending the program.
+proc ::upd::write_results {} {
+  rename ::destroy ::upd::real_destroy
+  proc ::destroy args {}
+  tv::test::finish
+  rename ::destroy {}
+  rename ::upd::real_destroy ::destroy
 }
 proc ::upd::toplevels {} {
   lmap w [winfo children .] { expr {[winfo toplevel $w] eq $w && [winfo ismapped $w] ? $w : [continue]} }
@@ -839,27 +857,250 @@ TEST_F(UpdateWindow, CancelAnswersAtOnceAndWinsOverAFailure) {
   }
 }
 
-// Closing the main window while the installer trickles in ends the program at once and takes the
-// partial file and its folder with it.
-TEST_F(UpdateWindow, ClosingDuringADownloadLeavesNoPartialFile) {
+// Closing the main window while the installer trickles in, or ending the program with SIGTERM, ends it
+// at once and takes the partial file and its folder with it.
+TEST_F(UpdateWindow, EndingDuringADownloadLeavesNoPartialFile) {
   const std::string body = installer_bytes(600000);
   Reply half(body);
   half.drip_from = body.size() / 2;
   half.drip = 900ms;
-  box_.write_config(kAutoOff);
-  server_.serve(kManifest, Reply(manifest("1.8.0", sha256_hex(body), "")));
-  server_.serve(kInstaller, half);
+  struct Case {
+    std::string how;
+    std::string end;  // the driver's last lines
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"window closed", "tv::test::finish", 0},
+      {"SIGTERM", "::upd::write_results\nexec kill -TERM [pid]\nafter 10000", 128 + SIGTERM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    box_.write_config(kAutoOff);
+    server_.serve(kManifest, Reply(manifest("1.8.0", sha256_hex(body), "")));
+    server_.serve(kInstaller, half);
+    WindowRun r = run(R"TCL(
+      tv::test::show
+      ::upd::answers question yes
+      .actions.updates invoke
+      ::upd::until {[winfo exists .update_download1] && [string match "*MB z*" [.update_download1.lbl cget -text]]} 20000
+      tv::test::put parts [llength [glob -nocomplain -directory $::env(TMPDIR) terravid-update-*/*.part]]
+    )TCL" + c.end);
+    EXPECT_EQ(r.status, c.status) << r.dump();
+    EXPECT_EQ(r.get("parts"), "1");
+    EXPECT_TRUE(download_dirs().empty());
+  }
+}
+
+// A version of wide characters, as long as a manifest may name one, is cut to what fits: the offer
+// with both its buttons and the progress window stay within a 1280 px screen.
+TEST_F(UpdateWindow, WideVersionsKeepTheWindowsWithinTheScreen) {
+  auto repeat = [](std::string_view s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  struct Case {
+    std::string name;
+    std::string version;
+  };
+  const std::vector<Case> cases = {
+      {"three-em dashes", "1.8.0-" + repeat("\u2e3b", 58)},
+      {"full-width letters", "1.8.0-" + repeat("\uff37", 58)},
+      {"capital W", "1.8.0-" + std::string(58, 'W')},
+      {"Arabic ligature", "1.8.0-" + repeat("\ufdfd", 58)},
+  };
+  box_.set_screen("1280x1024");
+  const std::string body = installer_bytes(262144 + 8);
+  Reply slow(body);
+  slow.drip_from = 262144;
+  slow.drip = 400ms;
+  server_.serve(kInstaller, slow);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    fs::remove(box_.config(), ec);
+    server_.serve(kManifest, Reply(manifest(c.version, sha256_hex(body), "Poprawki.")));
+    WindowRun r = run(R"TCL(
+      tv::test::show
+      ::upd::until {[winfo exists .update_offer] && [winfo ismapped .update_offer]}
+      update
+      set o .update_offer
+      set sw [winfo screenwidth $o]
+      tv::test::put new [$o.body.new cget -text]
+      tv::test::put offer [list [winfo rootx $o] [winfo width $o] $sw]
+      foreach b {install later} {
+        set w $o.body.buttons.$b
+        tv::test::put $b [list [winfo rootx $w] [winfo width $w]]
+      }
+      tv::test::press $o.body.buttons.install
+      set w .update_download1
+      ::upd::until {[winfo exists $w] && [winfo ismapped $w]}
+      update
+      tv::test::put head [$w.head cget -text]
+      tv::test::put progress [list [winfo width $w] [winfo reqwidth $w.bar]]
+      $w.cancel invoke
+      ::upd::until {![winfo exists $w]}
+      tv::test::finish
+    )TCL");
+    ASSERT_EQ(r.status, 0) << r.dump();
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.get("new").starts_with("Jest nowsza wersja: 1.8.0-")) << r.get("new");
+    EXPECT_TRUE(r.get("head").starts_with("Pobieranie wersji 1.8.0-")) << r.get("head");
+    int x = 0, w = 0, sw = 0;
+    ASSERT_EQ(std::sscanf(r.get("offer").c_str(), "%d %d %d", &x, &w, &sw), 3) << r.get("offer");
+    EXPECT_EQ(sw, 1280);
+    EXPECT_LE(x + w, sw);
+    for (const char* button : {"install", "later"}) {
+      SCOPED_TRACE(button);
+      int bx = 0, bw = 0;
+      ASSERT_EQ(std::sscanf(r.get(button).c_str(), "%d %d", &bx, &bw), 2) << r.get(button);
+      EXPECT_GE(x + bx, 0);
+      EXPECT_LE(x + bx + bw, sw);
+    }
+    // The progress window is as wide as its bar with the bar's padding.
+    int pw = 0, bar = 0;
+    ASSERT_EQ(std::sscanf(r.get("progress").c_str(), "%d %d", &pw, &bar), 2) << r.get("progress");
+    EXPECT_EQ(pw, bar + 24);
+  }
+}
+
+// One check at a time: while a check reads the manifest or its box or offer is open, a press of
+// "Sprawdź aktualizacje" starts no other one, so that no second question opens inside the first (where
+// one answer would answer both); a press during the silent check's reading makes it report. After the
+// check, the button works again.
+TEST_F(UpdateWindow, OneCheckAtATime) {
+  struct Case {
+    std::string name;
+    bool at_start;                    // the silent check runs at start
+    std::chrono::milliseconds delay;  // of the manifest's reply
+    std::string driver;
+    std::optional<std::string> meanwhile;  // the status line that the driver reads after its press
+    int connections;                       // to the update server
+    bool offer;                            // the offer window opened
+  };
+  const std::vector<Case> cases = {
+      {"two presses at once", false, 0ms, R"TCL(
+         ::upd::answers question no
+         .actions.updates invoke
+         .actions.updates invoke
+       )TCL",
+       std::nullopt, 1, false},
+      {"a press while the question is open", false, 0ms, R"TCL(
+         set ::upd::before {
+           .actions.updates invoke
+           tv::test::put meanwhile [.actions.status cget -text]
+           tv::test::wait 1500
+         }
+         ::upd::answers question no
+         .actions.updates invoke
+       )TCL",
+       "Dostępna aktualizacja 1.8.0", 1, false},
+      {"a press during the silent check", true, 3000ms, R"TCL(
+         tv::test::wait 2000
+         ::upd::answers question no
+         .actions.updates invoke
+         tv::test::put meanwhile [.actions.status cget -text]
+       )TCL",
+       "Sprawdzanie aktualizacji…", 1, false},
+      {"the silent check while a press reads", true, 3000ms, R"TCL(
+         ::upd::answers question no
+         .actions.updates invoke
+         tv::test::wait 2000
+         tv::test::put meanwhile [.actions.status cget -text]
+       )TCL",
+       "Sprawdzanie aktualizacji…", 1, false},
+      {"a press while the offer is open", true, 0ms, R"TCL(
+         ::upd::until {[winfo exists .update_offer] && [winfo ismapped .update_offer]}
+         .actions.updates invoke
+         tv::test::wait 1000
+         tv::test::put meanwhile [.actions.status cget -text]
+         tv::test::put "boxes with the offer" [llength $::upd::titles]
+         tv::test::press .update_offer.body.buttons.later
+         ::upd::answers question no
+         .actions.updates invoke
+       )TCL",
+       "Dostępna aktualizacja 1.8.0", 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    fs::remove(box_.config(), ec);
+    if (!c.at_start) box_.write_config(kAutoOff);
+    fs::remove(box_.dir() / "browser.log", ec);
+    Reply reply(manifest("1.8.0"));
+    reply.delay = c.delay;
+    server_.serve(kManifest, reply);
+    const int before = server_.connections();
+    WindowRun r = run(R"TCL(
+      tv::test::show
+      set ::upd::offered 0
+      bind Toplevel <Map> {if {"%W" eq ".update_offer"} {set ::upd::offered 1}}
+    )TCL" + c.driver + R"TCL(
+      ::upd::until {[llength $::upd::queue] == 0}
+      tv::test::wait 1500
+      tv::test::put titles $::upd::titles
+      tv::test::put status [.actions.status cget -text]
+      tv::test::put offered $::upd::offered
+      tv::test::put toplevels [::upd::toplevels]
+      tv::test::finish
+    )TCL");
+    ASSERT_EQ(r.status, 0) << r.dump();
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.get("titles"), "{Aktualizacja dostępna}");
+    EXPECT_EQ(r.get("question text"),
+              "Dostępna nowa wersja: 1.8.0\nMasz zainstalowaną: 1.7.0\n\nNowości:\nNowy wydruk.\nSzybsze wczytywanie." +
+                  kTail);
+    EXPECT_EQ(r.get("status"), "Dostępna aktualizacja 1.8.0");
+    if (c.meanwhile) EXPECT_EQ(r.get("meanwhile"), *c.meanwhile);
+    if (c.offer) EXPECT_EQ(r.get("boxes with the offer"), "0");
+    EXPECT_EQ(r.get("offered"), c.offer ? "1" : "0");
+    EXPECT_EQ(r.get("toplevels"), "");
+    EXPECT_EQ(server_.connections() - before, c.connections);
+    // One "No": the download page once, no download.
+    EXPECT_TRUE(eventually([&] { return !browser_calls().empty(); }));
+    EXPECT_EQ(browser_calls(), server_.base_url() + "/Terravid/\n");
+    EXPECT_TRUE(download_dirs().empty());
+  }
+}
+
+// Release notes of half a million line feeds (what the manifest's megabyte can hold) are shown cut to
+// their first lines, without stalling the event loop or taking the memory that Tk needs for all of them:
+// whole, they held the loop for about 0.7 s and took about 95 MB; cut, about 50 ms and 7 MB.
+TEST_F(UpdateWindow, NotesOfHalfAMillionLineFeedsDoNotStallTheOffer) {
+  server_.serve(kManifest, Reply(manifest("1.8.0", "", std::string(500000, '\n'))));
   WindowRun r = run(R"TCL(
+    proc ::upd::rss_kb {} {
+      set f [open /proc/[pid]/status]
+      set s [read $f]
+      close $f
+      regexp {VmRSS:\s+(\d+)} $s -> kb
+      return $kb
+    }
+    # The longest the event loop went without running a 10 ms timer.
+    set ::upd::gap 0
+    proc ::upd::tick {last} {
+      set now [clock milliseconds]
+      if {$now - $last > $::upd::gap} { set ::upd::gap [expr {$now - $last}] }
+      after 10 [list ::upd::tick $now]
+    }
     tv::test::show
-    ::upd::answers question yes
-    .actions.updates invoke
-    ::upd::until {[winfo exists .update_download1] && [string match "*MB z*" [.update_download1.lbl cget -text]]} 20000
-    tv::test::put parts [llength [glob -nocomplain -directory $::env(TMPDIR) terravid-update-*/*.part]]
+    set rss [::upd::rss_kb]
+    ::upd::tick [clock milliseconds]
+    ::upd::until {[winfo exists .update_offer] && [winfo ismapped .update_offer]}
+    tv::test::wait 300
+    set t .update_offer.body.notes.text
+    tv::test::put lines [$t count -lines 1.0 end]
+    tv::test::put "last line" [$t get "end-1c linestart" end-1c]
+    tv::test::put "gap ms" $::upd::gap
+    tv::test::put "rss mb" [expr {([::upd::rss_kb] - $rss) / 1024}]
     tv::test::finish
   )TCL");
   ASSERT_EQ(r.status, 0) << r.dump();
-  EXPECT_EQ(r.get("parts"), "1");
-  EXPECT_TRUE(download_dirs().empty());
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.get("lines"), "10000");
+  EXPECT_EQ(r.get("last line"), "…");
+  EXPECT_LT(std::stoi(r.get("gap ms")), 400);
+  EXPECT_LT(std::stoi(r.get("rss mb")), 40);
 }
 
 }  // namespace

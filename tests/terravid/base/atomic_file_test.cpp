@@ -9,6 +9,8 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -204,13 +206,16 @@ TEST_F(AtomicOutputTest, ANewFileGetsThePermissionsOfTheUmask) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
-// A child that starts writing `target` and waits to be killed by `sig`.
-pid_t writer_waiting_for(const fs::path& target, int sig) {
+// A child that starts writing `target` and waits to be killed by `sig`; with `pending_folder`, the
+// target's folder is a PendingFile of the child's.
+pid_t writer_waiting_for(const fs::path& target, int sig, bool pending_folder = false) {
   int ready[2];
   if (::pipe(ready) != 0) return -1;
   const pid_t pid = ::fork();
   if (pid == 0) {
     remove_outputs_on_signals();
+    std::optional<PendingFile> folder;
+    if (pending_folder) folder.emplace(target.parent_path());
     AtomicOutput o(target);
     o.write(std::string(1 << 20, 'x'));
     (void)!::write(ready[1], "1", 1);
@@ -234,6 +239,26 @@ TEST_F(AtomicOutputTest, AnInterruptedWriteLeavesNoTemporaryFile) {
     writer_waiting_for(dir_ / "wykaz.pdf", sig);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
     EXPECT_EQ(slurp(dir_ / "wykaz.pdf"), "stary");
+  }
+}
+
+// A folder of its own goes with the temporary file inside it, unless it holds something else.
+TEST_F(AtomicOutputTest, AnInterruptedWriteLeavesNoPendingFolder) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    for (bool other_file : {false, true}) {
+      SCOPED_TRACE(std::to_string(sig) + (other_file ? ", another file" : ""));
+      const fs::path folder = dir_ / "pobieranie";
+      fs::create_directory(folder);
+      if (other_file) std::ofstream(folder / "inny.txt") << "x";
+      writer_waiting_for(folder / "instalator.exe", sig, true);
+      if (other_file) {
+        ASSERT_TRUE(fs::exists(folder));
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+        fs::remove_all(folder);
+      } else {
+        EXPECT_FALSE(fs::exists(folder));
+      }
+    }
   }
 }
 

@@ -30,6 +30,31 @@ TEST(Strip, RemovesUnicodeWhiteSpaceAtBothEnds) {
   }
 }
 
+// The edges of each range of the categories Cc, Cf, Zl and Zp, with their neighbours outside.
+TEST(IsControlOrFormat, TakesTheControlFormatAndSeparatorCategories) {
+  struct Case {
+    char32_t c;
+    bool want;
+  };
+  constexpr Case cases[] = {
+      {0x00, true},    {0x09, true},     {0x1F, true},    {0x20, false},    {0x7E, false},    {0x7F, true},
+      {0x85, true},    {0x9F, true},     {0xA0, false},   {0xAD, true},     {0xAE, false},    {0x17C, false},
+      {0x5FF, false},  {0x600, true},    {0x605, true},   {0x606, false},   {0x61C, true},    {0x6DD, true},
+      {0x70F, true},   {0x890, true},    {0x891, true},   {0x8E2, true},    {0x180E, true},   {0x200A, false},
+      {0x200B, true},  {0x200F, true},   {0x2010, false}, {0x2027, false},  {0x2028, true},   {0x2029, true},
+      {0x202A, true},  {0x202E, true},   {0x202F, false}, {0x205F, false},  {0x2060, true},   {0x2064, true},
+      {0x2065, false}, {0x2066, true},   {0x2069, true},  {0x206F, true},   {0x2070, false},  {0x2E3B, false},
+      {0xFEFF, true},  {0xFFF8, false},  {0xFFF9, true},  {0xFFFB, true},   {0xFFFC, false},  {0xFFFD, false},
+      {0x110BD, true}, {0x110CD, true},  {0x13430, true}, {0x1343F, true},  {0x13440, false}, {0x1BCA0, true},
+      {0x1BCA3, true}, {0x1D173, true},  {0x1D17A, true}, {0x1D17B, false}, {0x1F600, false}, {0xE0000, false},
+      {0xE0001, true}, {0xE0002, false}, {0xE0020, true}, {0xE007F, true},  {0xE0080, false}, {0x10FFFF, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<unsigned>(c.c));
+    EXPECT_EQ(is_control_or_format(c.c), c.want);
+  }
+}
+
 TEST(DecodeUtf8Lossy, ReplacesEachMaximalInvalidSubpart) {
   struct Case {
     std::string_view in;
