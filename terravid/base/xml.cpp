@@ -129,12 +129,31 @@ xmlSAXHandler streaming_sax() {
   return sax;
 }
 
+namespace {
+
+// What libxml2 cannot hand to a parser's own handler (a failed allocation in its string or buffer code,
+// a document read for a schema) goes to its default handlers, which print; these drop it.
+void drop_generic(void*, const char*, ...) {}
+void drop_structured(void*, xmlErrorPtr) {}
+
+}  // namespace
+
 void install_safe_entity_loader() {
   static std::once_flag once;
   std::call_once(once, [] {
     xmlInitParser();
     xmlSetExternalEntityLoader(&safe_loader);
+    // The handlers are the thread's own: these are the ones threads that meet libxml2 later start with,
+    xmlThrDefSetGenericErrorFunc(nullptr, &drop_generic);
+    xmlThrDefSetStructuredErrorFunc(nullptr, &drop_structured);
   });
+  // and a thread that met it before gets them here.
+  thread_local bool quiet = false;
+  if (!quiet) {
+    xmlSetGenericErrorFunc(nullptr, &drop_generic);
+    xmlSetStructuredErrorFunc(nullptr, &drop_structured);
+    quiet = true;
+  }
 }
 
 LocalResourceScope::LocalResourceScope() {
