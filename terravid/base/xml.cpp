@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include <libxml/SAX2.h>
 #include <libxml/catalog.h>
@@ -190,7 +191,7 @@ SafeXmlParser::SafeXmlParser(int options, const xmlSAXHandler* sax, void* user) 
   handler.attributeDecl = &SafeXmlParser::on_attribute_decl;
   handler.externalSubset = nullptr;
   ctxt_ = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr);
-  if (!ctxt_) throw Error("Nie udało się utworzyć parsera XML (brak pamięci).");
+  if (!ctxt_) throw std::bad_alloc();
   xmlCtxtUseOptions(ctxt_, options | kAlwaysOn);
   ctxt_->_private = this;
 }
@@ -210,6 +211,9 @@ SafeXmlParser* SafeXmlParser::from_context(void* ctx) {
 void SafeXmlParser::on_error(void* ctx, xmlErrorPtr error) {
   if (!ctx || !error) return;
   auto* self = from_context(ctx);
+  // A failure while the context is being made comes before it knows this object; the constructor
+  // reports it.
+  if (!self) return;
   XmlProblem p{error->line, xml_syntax_message(*error), error->level};
   if (self->terminating_ && error->domain == XML_FROM_PARSER && error->code == XML_ERR_DOCUMENT_END &&
       self->ctxt_->instate != XML_PARSER_EPILOG)
