@@ -5,8 +5,8 @@
 namespace terravid {
 
 // While alive, whatever is printed through C's `stderr` stream on this thread is dropped. Other threads
-// print as before, and so does everything that writes to the error stream's file descriptor itself
-// (std::cerr among them).
+// print as before, and so does everything that does not print through `stderr` (std::cerr keeps the
+// stream it was made with).
 class QuietStderr {
  public:
   QuietStderr();

@@ -30,23 +30,8 @@ std::string too_many_rows(std::string_view sheet, std::size_t rows) {
 }
 
 // True for the codes of a failed file operation (the workbook, its temporary files, its ZIP members),
-// after which errno holds the system's reason.
-bool is_file_failure(lxw_error e) {
-  switch (e) {
-    case LXW_ERROR_CREATING_XLSX_FILE:
-    case LXW_ERROR_CREATING_TMPFILE:
-    case LXW_ERROR_READING_TMPFILE:
-    case LXW_ERROR_ZIP_FILE_OPERATION:
-    case LXW_ERROR_ZIP_PARAMETER_ERROR:
-    case LXW_ERROR_ZIP_BAD_ZIP_FILE:
-    case LXW_ERROR_ZIP_INTERNAL_ERROR:
-    case LXW_ERROR_ZIP_FILE_ADD:
-    case LXW_ERROR_ZIP_CLOSE:
-      return true;
-    default:
-      return false;
-  }
-}
+// consecutive in the library's list, after which errno holds the system's reason.
+bool is_file_failure(lxw_error e) { return e >= LXW_ERROR_CREATING_XLSX_FILE && e <= LXW_ERROR_ZIP_CLOSE; }
 
 // The reason of a failure for which the system gave none, from the library's code alone.
 std::string library_reason(lxw_error e) {

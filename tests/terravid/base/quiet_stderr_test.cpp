@@ -1,28 +1,19 @@
 // A C library's prints on stderr dropped on the quiet thread only.
 #include "terravid/base/quiet_stderr.hpp"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <iostream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "tests/test_files.hpp"
+#include "tests/processes.hpp"
 
 namespace terravid {
 namespace {
 
 TEST(QuietStderr, DropsWhatCPrintsOnItsThreadOnly) {
-  const std::filesystem::path err = temp_dir() / "quiet-stderr.txt";
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(3);
+  const ChildRun r = run_in_child([] {
     std::fprintf(stderr, "before;");
     {
       const QuietStderr quiet;
@@ -35,13 +26,10 @@ TEST(QuietStderr, DropsWhatCPrintsOnItsThreadOnly) {
       std::fprintf(stderr, "[ERROR] still dropped;");
     }
     std::fprintf(stderr, "after;");
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(slurp(err), "before;other thread;cerr;after;");
+    return 0;
+  });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "before;other thread;cerr;after;");
 }
 
 }  // namespace

@@ -1,8 +1,4 @@
 // libxml2 never prints on its own: what it cannot hand to a parser's handler is dropped on every thread.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +9,7 @@
 #include <libxml/xmlmemory.h>
 
 #include "terravid/base/xml.hpp"
-#include "tests/test_files.hpp"
+#include "tests/processes.hpp"
 
 namespace terravid {
 namespace {
@@ -49,25 +45,16 @@ TEST(SafeParsing, LibxmlPrintsNothingWhenAnyAllocationFailsOnAnyThread) {
       "<?xml version=\"1.0\"?><a xmlns:g=\"urn:x\"><g:b x=\"1\" y=\"2\">tekst &amp; więcej</g:b><c/>"
       "<d>" +
       std::string(20000, 'x') + "</d></a>";
-  const std::filesystem::path err = temp_dir() / "xml-quiet-stderr.txt";
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    // The child's error stream goes to the file; the allocator is swapped only here.
-    const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(3);
+  const ChildRun r = run_in_child([&] {
     load_root_memory("<warm/>");  // the first thread has met libxml2 before its allocations fail
     xmlMemSetup(std::free, failing_malloc, failing_realloc, failing_strdup);
     long points = parse_failing_each_allocation(doc);
     std::thread other([&] { points += parse_failing_each_allocation(doc); });
     other.join();
-    ::_exit(points > 0 ? 0 : 4);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no file for the error stream, 4: no allocation was made to fail";
-  EXPECT_EQ(slurp(err), "");
+    return points > 0 ? 0 : 4;
+  });
+  EXPECT_EQ(r.status, 0) << "-1: ended by a signal, 4: no allocation was made to fail";
+  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

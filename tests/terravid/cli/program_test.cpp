@@ -1,16 +1,13 @@
 // The command line run as a program where the system refuses what it asks for: the error stream holds
 // the program's own Polish line and nothing that a library printed.
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "tests/test_files.hpp"
+#include "tests/processes.hpp"
 
 namespace terravid {
 namespace {
@@ -19,39 +16,10 @@ namespace fs = std::filesystem;
 
 const fs::path kSample = fs::path(TERRAVID_TEST_DATA) / "sample" / "przyklad.gml";
 
-std::string quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs the program in `dir` under the shell commands `limits` (they end the shell with status 77 when
-// they cannot be set).
-Outcome run_limited(const fs::path& dir, const std::string& limits, const std::string& env,
-                    const std::vector<std::string>& args) {
-  std::string cmd =
-      "cd " + quote(dir.string()) + " && { " + limits + "; } || exit 77; exec env " + env + " " + quote(TERRAVID_BIN);
-  for (const std::string& a : args) cmd += " " + quote(a);
-  cmd += " >" + quote((dir / ".out").string()) + " 2>" + quote((dir / ".err").string());
-  const int rc = std::system(("sh -c " + quote(cmd)).c_str());
-  Outcome r;
-  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  r.out = slurp(dir / ".out");
-  r.err = slurp(dir / ".err");
-  fs::remove(dir / ".out");
-  fs::remove(dir / ".err");
-  return r;
-}
-
 TEST(CliProgram, UnderASystemLimitPrintsOnlyItsOwnPolishLine) {
   struct Case {
     const char* what;
-    std::string limits, env;
+    std::string limits;  // shell commands
     std::vector<std::string> args;
     std::string out, err;
   };
@@ -59,14 +27,12 @@ TEST(CliProgram, UnderASystemLimitPrintsOnlyItsOwnPolishLine) {
       // A file-size limit fails the workbook's writes as a full disk does (EFBIG), for any user.
       {"the workbook on a full disk",
        "trap '' XFSZ && ulimit -f 4",
-       "",
        {kSample.string(), "--export-xlsx", "wykaz.xlsx"},
        "Działek: 3 | JRG: 2 | ostrzeżeń: 0\n",
        "Nie można zapisać pliku „wykaz.xlsx\": brak miejsca na dysku.\n"},
       // Every thread's stack is larger than the whole address space allowed: no reading thread starts.
       {"a reading thread that cannot start",
-       "ulimit -v 1000000 && ulimit -s 2000000",
-       "TERRAVID_THREADS=4",
+       "ulimit -v 1000000 && ulimit -s 2000000 && export TERRAVID_THREADS=4",
        {kSample.string(), "--check"},
        "",
        "Za mało pamięci, aby dokończyć operację.\n"},
@@ -79,7 +45,7 @@ TEST(CliProgram, UnderASystemLimitPrintsOnlyItsOwnPolishLine) {
 #endif
     const fs::path dir = temp_dir() / ("program-" + std::to_string(&c - cases));
     fs::create_directories(dir);
-    const Outcome r = run_limited(dir, c.limits, c.env, c.args);
+    const ProgramRun r = run_program(dir, TERRAVID_BIN, c.args, "{ " + c.limits + "; } || exit 77");
     if (r.status == 77) {
       std::cout << "[ skipped  ] " << c.what << ": the limits cannot be set here\n";
       continue;
