@@ -7,6 +7,7 @@
 
 #include "gml_inspector/checklist.hpp"
 #include "gml_inspector/report.hpp"
+#include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
 #include "terravid/base/failure.hpp"
 #include "terravid/base/io_error.hpp"
@@ -54,12 +55,6 @@ terravid::OptionParser parser(std::string_view argv0) {
              });
 }
 
-// True when `report` names the file at `gml` itself.
-bool same_file(const fs::path& report, const fs::path& gml) {
-  std::error_code ec;
-  return !report.empty() && fs::exists(report, ec) && fs::equivalent(report, gml, ec);
-}
-
 }  // namespace
 
 int run(std::string_view argv0, const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
@@ -77,12 +72,7 @@ int run(std::string_view argv0, const std::vector<std::string>& args, std::ostre
       err << "Nie ma pliku: " << gml << "\n";
       return 1;
     }
-    for (const auto& report : {out_path, json_path}) {
-      if (same_file(report, gml)) {
-        err << "Plik raportu nie może być plikiem wejściowym GML: " << report << "\n";
-        return 1;
-      }
-    }
+    terravid::refuse_input(gml, {out_path, json_path});
     Inspection in = inspect_gml(gml, options);
     std::string markdown = build_markdown(in, gml, format_stamp(clock()));
     write_report_file(out_path, markdown);

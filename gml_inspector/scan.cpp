@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
-#include <new>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -275,10 +275,9 @@ class Scanner {
     auto* parser = terravid::SafeXmlParser::from_context(ctx);
     try {
       f(*static_cast<Scanner*>(parser->user()));
-    } catch (const std::bad_alloc&) {
-      parser->abort("Za mało pamięci, aby przejrzeć plik.");
-    } catch (const std::exception& e) {
-      parser->abort(e.what());
+    } catch (...) {
+      // Carried out of the parse as it is, to be worded where every failure is.
+      parser->abort(std::current_exception());
     }
   }
   static void on_start(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar*, int, const xmlChar**,

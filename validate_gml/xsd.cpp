@@ -1,5 +1,6 @@
 #include "validate_gml/xsd.hpp"
 
+#include <new>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -180,7 +181,7 @@ XsdResult validate_xsd(const std::filesystem::path& gml_path, const std::filesys
 
   std::unique_ptr<xmlSchemaValidCtxt, void (*)(xmlSchemaValidCtxtPtr)> vctxt(xmlSchemaNewValidCtxt(loaded.schema.get()),
                                                                              &xmlSchemaFreeValidCtxt);
-  if (!vctxt) throw Error("Nie udało się przygotować walidacji XSD (brak pamięci).");
+  if (!vctxt) throw std::bad_alloc();
 
   Validation v;
   xmlSchemaSetValidStructuredErrors(vctxt.get(), &on_validity_error, &v);
@@ -198,7 +199,7 @@ XsdResult validate_xsd(const std::filesystem::path& gml_path, const std::filesys
   // Plugged without a handler of its own, the validator hands back its SAX handlers for ours to call.
   std::unique_ptr<xmlSchemaSAXPlugStruct, int (*)(xmlSchemaSAXPlugPtr)> plug(
       xmlSchemaSAXPlug(vctxt.get(), &v.schema_sax, &v.schema_ctx), &xmlSchemaSAXUnplug);
-  if (!plug || !v.schema_sax) throw Error("Nie udało się przygotować walidacji XSD (brak pamięci).");
+  if (!plug || !v.schema_sax) throw std::bad_alloc();
   xmlSchemaValidateSetLocator(vctxt.get(), &locate, &v);
 
   parser.parse_file(gml_path);

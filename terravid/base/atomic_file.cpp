@@ -357,4 +357,13 @@ bool same_file(const fs::path& in, const fs::path& out) {
   return fs::exists(out, ec) && fs::equivalent(in, out, ec) && !ec;
 }
 
+void refuse_input(const fs::path& gml, const std::vector<fs::path>& outputs) {
+  for (const fs::path& f : outputs) {
+    if (same_file(gml, f)) {
+      throw Error("Ścieżka wyjściowa " + quote_path(f) +
+                  " wskazuje plik wejściowy GML: nic nie zapisano, wybierz inną ścieżkę.");
+    }
+  }
+}
+
 }  // namespace terravid

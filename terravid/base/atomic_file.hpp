@@ -100,4 +100,9 @@ void remove_outputs_on_signals();
 // True when both paths name one existing file (so writing `out` would destroy `in`).
 bool same_file(const std::filesystem::path& in, const std::filesystem::path& out);
 
+// Refuses, before anything is written, outputs of which one names the GML file `gml` that the run
+// reads: throws Error "Ścieżka wyjściowa „…" wskazuje plik wejściowy GML: nic nie zapisano, wybierz inną
+// ścieżkę." for the first such output.
+void refuse_input(const std::filesystem::path& gml, const std::vector<std::filesystem::path>& outputs);
+
 }  // namespace terravid

@@ -2,12 +2,19 @@
 
 #include <filesystem>
 #include <new>
+#include <system_error>
 #include <utility>
 
 #include "terravid/base/error.hpp"
 #include "terravid/base/io_error.hpp"
 
 namespace terravid {
+
+namespace {
+
+constexpr const char* kUnexpectedFailure = "Nieoczekiwany błąd programu.";
+
+}  // namespace
 
 std::string failure_message(std::exception_ptr failure) {
   try {
@@ -18,8 +25,16 @@ std::string failure_message(std::exception_ptr failure) {
     return e.what();
   } catch (const std::filesystem::filesystem_error& e) {
     return file_error(e.path1(), e.code().value());
+  } catch (const std::system_error& e) {
+    // A thread that cannot start, or another resource that the system cannot give now, is for the
+    // user memory that ran out.
+    const std::error_code c = e.code();
+    if (c == std::errc::resource_unavailable_try_again || c == std::errc::not_enough_memory ||
+        c == std::errc::no_buffer_space)
+      return OUT_OF_MEMORY_TEXT;
+    return kUnexpectedFailure;
   } catch (...) {
-    return "Nieoczekiwany błąd programu.";
+    return kUnexpectedFailure;
   }
 }
 

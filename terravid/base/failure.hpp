@@ -11,8 +11,8 @@ namespace terravid {
 inline constexpr const char* OUT_OF_MEMORY_TEXT = "Za mało pamięci, aby dokończyć operację.";
 
 // The Polish message of a failure: a terravid::Error's own text, a file-system failure worded by the
-// one I/O table, the out-of-memory text, or a general text for anything else (a library's English text
-// never shows).
+// one I/O table, the out-of-memory text (also for a thread or another resource that the system could
+// not give), or a general text for anything else (a library's English text never shows).
 std::string failure_message(std::exception_ptr failure);
 
 // What was being done and why it failed, for the detail under a message: "Przebieg:", then each of

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include <libxml/SAX2.h>
 #include <libxml/catalog.h>
@@ -129,12 +130,31 @@ xmlSAXHandler streaming_sax() {
   return sax;
 }
 
+namespace {
+
+// What libxml2 cannot hand to a parser's own handler (a failed allocation in its string or buffer code,
+// a document read for a schema) goes to its default handlers, which print; these drop it.
+void drop_generic(void*, const char*, ...) {}
+void drop_structured(void*, xmlErrorPtr) {}
+
+}  // namespace
+
 void install_safe_entity_loader() {
   static std::once_flag once;
   std::call_once(once, [] {
     xmlInitParser();
     xmlSetExternalEntityLoader(&safe_loader);
+    // The handlers are the thread's own: these are the ones threads that meet libxml2 later start with,
+    xmlThrDefSetGenericErrorFunc(nullptr, &drop_generic);
+    xmlThrDefSetStructuredErrorFunc(nullptr, &drop_structured);
   });
+  // and a thread that met it before gets them here.
+  thread_local bool quiet = false;
+  if (!quiet) {
+    xmlSetGenericErrorFunc(nullptr, &drop_generic);
+    xmlSetStructuredErrorFunc(nullptr, &drop_structured);
+    quiet = true;
+  }
 }
 
 LocalResourceScope::LocalResourceScope() {
@@ -171,7 +191,7 @@ SafeXmlParser::SafeXmlParser(int options, const xmlSAXHandler* sax, void* user) 
   handler.attributeDecl = &SafeXmlParser::on_attribute_decl;
   handler.externalSubset = nullptr;
   ctxt_ = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr);
-  if (!ctxt_) throw Error("Nie udało się utworzyć parsera XML (brak pamięci).");
+  if (!ctxt_) throw std::bad_alloc();
   xmlCtxtUseOptions(ctxt_, options | kAlwaysOn);
   ctxt_->_private = this;
 }
@@ -191,6 +211,9 @@ SafeXmlParser* SafeXmlParser::from_context(void* ctx) {
 void SafeXmlParser::on_error(void* ctx, xmlErrorPtr error) {
   if (!ctx || !error) return;
   auto* self = from_context(ctx);
+  // A failure while the context is being made comes before it knows this object; the constructor
+  // reports it.
+  if (!self) return;
   XmlProblem p{error->line, xml_syntax_message(*error), error->level};
   if (self->terminating_ && error->domain == XML_FROM_PARSER && error->code == XML_ERR_DOCUMENT_END &&
       self->ctxt_->instate != XML_PARSER_EPILOG)

@@ -143,7 +143,8 @@ class LocalResourceScope {
 };
 
 // Installs the process-wide entity loader that refuses every external resource outside a
-// LocalResourceScope. Called by every parser of the project; safe to call more than once.
+// LocalResourceScope, and keeps libxml2 from printing anything on its own, on this thread and on every
+// thread that uses it later. Called by every parser of the project; safe to call more than once.
 void install_safe_entity_loader();
 
 // Parses the whole file into a tree (huge documents, recovery) and returns it; fails when the file

@@ -14,7 +14,6 @@
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
 #include "terravid/base/failure.hpp"
-#include "terravid/base/io_error.hpp"
 #include "terravid/base/text.hpp"
 #include "terravid/checks/census.hpp"
 #include "terravid/checks/checks.hpp"
@@ -90,16 +89,6 @@ OutputChoice choose_output(const OptionValues& o) {
     return {OutputKind::Split, folder, {folder}};
   }
   return {OutputKind::Pdf, output, {output}};
-}
-
-// Refuses, before anything is written, a run whose output would replace the GML file it reads.
-void refuse_input(const fs::path& gml, const std::vector<fs::path>& files) {
-  for (const fs::path& f : files) {
-    if (same_file(gml, f)) {
-      throw Error("Ścieżka wyjściowa " + quote_path(f) +
-                  " wskazuje plik wejściowy GML: nic nie zapisano, wybierz inną ścieżkę.");
-    }
-  }
 }
 
 // Writes `text` to `path` as it is, replacing a file there only once it is complete; text that is not

@@ -12,6 +12,7 @@
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
 #include "terravid/base/io_error.hpp"
+#include "terravid/base/quiet_stderr.hpp"
 #include "terravid/base/text.hpp"
 #include "terravid/exports/export_rows.hpp"
 
@@ -28,7 +29,34 @@ std::string too_many_rows(std::string_view sheet, std::size_t rows) {
          ", a arkusz mieści najwyżej 1 048 576 wierszy (z nagłówkiem). Wybierz mniej działek.";
 }
 
+// True for the codes of a failed file operation (the workbook, its temporary files, its ZIP members),
+// consecutive in the library's list, after which errno holds the system's reason.
+bool is_file_failure(lxw_error e) { return e >= LXW_ERROR_CREATING_XLSX_FILE && e <= LXW_ERROR_ZIP_CLOSE; }
+
+// The reason of a failure for which the system gave none, from the library's code alone.
+std::string library_reason(lxw_error e) {
+  switch (e) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+      return "nie można utworzyć pliku";
+    case LXW_ERROR_CREATING_TMPFILE:
+      return "nie można utworzyć pliku tymczasowego";
+    case LXW_ERROR_READING_TMPFILE:
+      return "nie można odczytać pliku tymczasowego";
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_PARAMETER_ERROR:
+    case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+    case LXW_ERROR_ZIP_INTERNAL_ERROR:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+      return "błąd zapisu archiwum ZIP skoroszytu";
+    default:
+      return "błąd biblioteki libxlsxwriter (kod " + std::to_string(static_cast<int>(e)) + ")";
+  }
+}
+
 // The workbook under construction; dropped without `close`, it frees everything and writes nothing.
+// The library prints its failures in English on stderr; while the workbook lives that is dropped, and
+// `fail` words them from the library's codes.
 class Workbook {
  public:
   Workbook(const std::string& file, const std::filesystem::path& target) : target_(target) {
@@ -53,8 +81,10 @@ class Workbook {
   Workbook& operator=(const Workbook&) = delete;
 
   lxw_worksheet* add_sheet(const char* name) {
+    errno = 0;
     lxw_worksheet* ws = workbook_add_worksheet(wb_, name);
-    if (!ws) fail(LXW_ERROR_PARAMETER_VALIDATION);
+    // The names are fixed and valid: only the sheet's temporary file can fail to be made.
+    if (!ws) fail(LXW_ERROR_CREATING_TMPFILE);
     return ws;
   }
 
@@ -66,12 +96,10 @@ class Workbook {
   }
 
   [[noreturn]] void fail(lxw_error e) const {
-    // The library keeps the system's reason in errno where a file operation failed.
     const int err = errno;
     if (e == LXW_ERROR_MEMORY_MALLOC_FAILED) throw Error(write_error(target_, IoCause::no_memory));
-    if (err != 0 && io_cause(err, true) != IoCause::other) throw Error(write_error(target_, err));
-    throw Error("Nie można zapisać pliku " + quote_path(target_) + ": błąd biblioteki libxlsxwriter (kod " +
-                std::to_string(static_cast<int>(e)) + ").");
+    if (is_file_failure(e) && err != 0 && io_cause(err, true) != IoCause::other) throw Error(write_error(target_, err));
+    throw Error("Nie można zapisać pliku " + quote_path(target_) + ": " + library_reason(e) + ".");
   }
 
   lxw_format* bold() const { return bold_; }
@@ -79,6 +107,7 @@ class Workbook {
   const std::filesystem::path& target() const { return target_; }
 
  private:
+  QuietStderr quiet_;  // first in, last out: around every call of the library
   std::filesystem::path target_;
   std::string tmpdir_;
   lxw_workbook* wb_ = nullptr;

@@ -1,8 +1,6 @@
 // The tool run as a program: exit status, standard output, error stream and the files it leaves.
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -11,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "tests/test_files.hpp"
+#include "tests/processes.hpp"
 
 namespace {
 
@@ -20,16 +18,7 @@ using terravid::slurp;
 
 const fs::path kGolden = fs::path(TERRAVID_TEST_DATA) / "gml_inspector" / "golden" / "input.gml";
 
-std::string quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = terravid::ProgramRun;
 
 // A folder of its own for each test; the program runs inside it.
 class ProgramTest : public ::testing::Test {
@@ -43,19 +32,7 @@ class ProgramTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  Outcome run(const std::vector<std::string>& args) {
-    std::string cmd = "cd " + quote(dir_.string()) + " && " + quote(GML_INSPECTOR_BIN);
-    for (const auto& a : args) cmd += " " + quote(a);
-    cmd += " >" + quote((dir_ / ".out").string()) + " 2>" + quote((dir_ / ".err").string());
-    int rc = std::system(cmd.c_str());
-    Outcome r;
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.out = slurp(dir_ / ".out");
-    r.err = slurp(dir_ / ".err");
-    fs::remove(dir_ / ".out");
-    fs::remove(dir_ / ".err");
-    return r;
-  }
+  Outcome run(const std::vector<std::string>& args) { return terravid::run_program(dir_, GML_INSPECTOR_BIN, args); }
 
   fs::path dir_;
 };
@@ -119,8 +96,14 @@ TEST_F(ProgramTest, ExitStatusesAndMessages) {
       {{"dane.gml", "--samples", "x"}, 2, usage, "gml_inspector: error: argument --samples: invalid int value: 'x'\n"},
       {{"dane.gml", "--nieznana"}, 2, usage, "gml_inspector: error: unrecognized arguments: --nieznana\n"},
       {{"brak.gml"}, 1, "Nie ma pliku: brak.gml\n", ""},
-      {{"dane.gml", "-o", "dane.gml"}, 1, "Plik raportu nie może być plikiem wejściowym GML: dane.gml\n", ""},
-      {{"dane.gml", "--json", "./dane.gml"}, 1, "Plik raportu nie może być plikiem wejściowym GML: ./dane.gml\n", ""},
+      {{"dane.gml", "-o", "dane.gml"},
+       1,
+       "Ścieżka wyjściowa „dane.gml\" wskazuje plik wejściowy GML: nic nie zapisano, wybierz inną ścieżkę.\n",
+       ""},
+      {{"dane.gml", "--json", "./dane.gml"},
+       1,
+       "Ścieżka wyjściowa „./dane.gml\" wskazuje plik wejściowy GML: nic nie zapisano, wybierz inną ścieżkę.\n",
+       ""},
       {{"dane.gml", "-o", "brak/r.md"}, 1, "Nie można zapisać pliku „brak/r.md\": folder nie istnieje.\n", ""},
       {{"dane.gml", "-o", ""}, 1, "Nie można zapisać pliku „\": nie podano nazwy pliku.\n", ""},
       {{"tekst.gml"}, 1, "Plik tekst.gml nie zawiera żadnego elementu XML", "\n"},

@@ -1,6 +1,7 @@
 // Any failure as the Polish sentence a user is shown, and the chain of what was being done and why.
 #include "terravid/base/failure.hpp"
 
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <new>
@@ -36,6 +37,17 @@ TEST(FailureMessage, IsPolishWhateverFailed) {
       {"the program's own error", failure_of([] { throw Error("Nie można zapisać pliku „/x.pdf\": brak uprawnień."); }),
        "Nie można zapisać pliku „/x.pdf\": brak uprawnień."},
       {"out of memory", failure_of([] { throw std::bad_alloc(); }), "Za mało pamięci, aby dokończyć operację."},
+      // What std::thread throws when the system cannot start one.
+      {"a thread that cannot start",
+       failure_of([] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); }),
+       "Za mało pamięci, aby dokończyć operację."},
+      {"ENOMEM from a system call", failure_of([] { throw std::system_error(ENOMEM, std::system_category()); }),
+       "Za mało pamięci, aby dokończyć operację."},
+      {"no buffer space", failure_of([] { throw std::system_error(ENOBUFS, std::generic_category()); }),
+       "Za mało pamięci, aby dokończyć operację."},
+      {"a system failure of another kind",
+       failure_of([] { throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur)); }),
+       "Nieoczekiwany błąd programu."},
       {"a library's English text", failure_of([] { throw std::runtime_error("vector::_M_range_check"); }),
        "Nieoczekiwany błąd programu."},
       {"not an exception class", failure_of([] { throw 7; }), "Nieoczekiwany błąd programu."},
