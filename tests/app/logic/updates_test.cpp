@@ -200,7 +200,9 @@ TEST(CutToWidth, KeepsTheLongestHeadThatFitsWithTheMark) {
     SCOPED_TRACE(c.name);
     const std::string got = cut_to_width(c.in, c.max_px, width);
     EXPECT_EQ(got, c.want);
-    if (c.want.size() > 3) EXPECT_LE(width(got), c.max_px);
+    if (c.want.size() > 3) {
+      EXPECT_LE(width(got), c.max_px);
+    }
   }
 }
 

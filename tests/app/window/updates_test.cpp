@@ -1051,8 +1051,12 @@ TEST_F(UpdateWindow, OneCheckAtATime) {
               "Dostępna nowa wersja: 1.8.0\nMasz zainstalowaną: 1.7.0\n\nNowości:\nNowy wydruk.\nSzybsze wczytywanie." +
                   kTail);
     EXPECT_EQ(r.get("status"), "Dostępna aktualizacja 1.8.0");
-    if (c.meanwhile) EXPECT_EQ(r.get("meanwhile"), *c.meanwhile);
-    if (c.offer) EXPECT_EQ(r.get("boxes with the offer"), "0");
+    if (c.meanwhile) {
+      EXPECT_EQ(r.get("meanwhile"), *c.meanwhile);
+    }
+    if (c.offer) {
+      EXPECT_EQ(r.get("boxes with the offer"), "0");
+    }
     EXPECT_EQ(r.get("offered"), c.offer ? "1" : "0");
     EXPECT_EQ(r.get("toplevels"), "");
     EXPECT_EQ(server_.connections() - before, c.connections);
