@@ -59,8 +59,8 @@ proc ::tv::test::type {w text} {
   update
 }
 
-# Writes the read-backs for the harness and closes the window as the user does: the program ends.
-proc ::tv::test::finish {} {
+# Writes the read-backs so far for the harness.
+proc ::tv::test::save {} {
   variable results
   set f [open $::env(TV_TEST_RESULTS) w]
   fconfigure $f -translation binary
@@ -69,6 +69,11 @@ proc ::tv::test::finish {} {
     puts -nonewline $f "$key [string length $bytes]\n$bytes\n"
   }
   close $f
+}
+
+# Writes the read-backs for the harness and closes the window as the user does: the program ends.
+proc ::tv::test::finish {} {
+  ::tv::test::save
   destroy .
 }
 
