@@ -77,6 +77,12 @@ proc ::tv::test::finish {} {
   destroy .
 }
 
+# The text of the message box `w` as it reads: without the line breaks that the window puts into a long
+# path between its folders (after "/" or "\\") so that the box wraps it there.
+proc ::tv::test::box_text {w} {
+  return [string map [list "/\n" "/" "\\\n" "\\"] [$w.msg cget -text]]
+}
+
 # Writes a PNG picture of the window `w` (the main window unless given) to `path` (ImageMagick's import
 # on the virtual display).
 proc ::tv::test::screenshot {path {w .}} {

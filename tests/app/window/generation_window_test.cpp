@@ -296,16 +296,18 @@ TEST(GenerationWindow, RefusedFoldersAndAFailedRequest) {
   const std::string pdf_box = dialogs.substr(pdf_head.size(), dialogs.find("\ndir ") - pdf_head.size());
   const std::size_t blank = pdf_box.find("\n\n");
   ASSERT_NE(blank, std::string::npos) << pdf_box;
-  EXPECT_FALSE(pdf_box.substr(0, blank).empty());
+  const std::string pdf_message = pdf_box.substr(0, blank);
+  EXPECT_FALSE(pdf_message.empty());
   const std::string pdf_detail = pdf_box.substr(blank + 2);
-  EXPECT_TRUE(pdf_detail.starts_with("Przebieg:\n  operacja: generowanie wykazu PDF\n  plik: „" +
-                                     (out / "wykaz.pdf").string() + "\"\n  działek: 3\n  przyczyna: "))
-      << pdf_detail;
+  // The cause is the message; the detail tells what was being done and does not say it again.
+  EXPECT_EQ(pdf_detail, "Przebieg:\n  operacja: generowanie wykazu PDF\n  plik: „" + (out / "wykaz.pdf").string() +
+                            "\"\n  działek: 3\n");
+  EXPECT_FALSE(has(pdf_detail, pdf_message));
   EXPECT_EQ(pdf_detail.find("::"), std::string::npos) << pdf_detail;
   const std::string split_box = dialogs.substr(dialogs.find("\ndir "));
   EXPECT_TRUE(split_box.starts_with("\ndir Katalog na PDF-y (1 plik / działkę)\nbox Błąd generowania|")) << split_box;
-  EXPECT_TRUE(has(split_box, "\n\nPrzebieg:\n  operacja: podział na pliki PDF (1 plik / działkę)\n  katalog: „" +
-                                 (out / "bad").string() + "\"\n  ZIP: nie\n  działek: 3\n  przyczyna: "))
+  EXPECT_TRUE(split_box.ends_with("\n\nPrzebieg:\n  operacja: podział na pliki PDF (1 plik / działkę)\n  katalog: „" +
+                                  (out / "bad").string() + "\"\n  ZIP: nie\n  działek: 3\n"))
       << split_box;
   EXPECT_FALSE(has(split_box, "::")) << split_box;
   EXPECT_FALSE(fs::exists(out / "wykaz.pdf"));
