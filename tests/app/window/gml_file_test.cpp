@@ -231,5 +231,48 @@ TEST(GmlFileWindow, AFailedLoadSaysItsCauseOnceAndKeepsPathsWhole) {
   }
 }
 
+// Twelve warnings stand in a bar of five lines that scrolls: scrolled by the wheel or moved by its scroll
+// bar, the view's top and bottom edges fall between two lines, never through one.
+TEST(GmlFileWindow, TheScrolledWarningBarShowsWholeLines) {
+  WindowSandbox box;
+  WindowRun run = box.run(file_dialogs() + R"TCL(
+    set v .warnbar.view
+    # How far into a line the view's top and bottom edges stand, in pixels (0 0 between lines), and the
+    # lines in view.
+    proc edges {} {
+      set v .warnbar.view
+      set l [font metrics [.warnbar.view.dane cget -font] -linespace]
+      set first [expr {round([lindex [$v coords bar] 1]) + [.warnbar.view.dane cget -pady] + [.warnbar.view.dane cget -borderwidth]}]
+      set top [expr {round([$v canvasy 0]) - $first}]
+      set bottom [expr {$top + [winfo height $v]}]
+      return "[expr {$top % $l}] [expr {$bottom % $l}] [expr {[winfo height $v] / $l}]"
+    }
+    tv::test::show
+    open_gml {)TCL" + (fs::path(TERRAVID_TEST_DATA) / "window" / "dwanascie-ostrzezen.gml").string() +
+                          R"TCL(}
+    update
+    set out [list "top [edges]"]
+    for {set i 1} {$i <= 3} {incr i} {
+      event generate .warnbar.view.dane <Button-5>
+      update
+      lappend out "wheel $i [edges]"
+    }
+    foreach f {0.37 0.5 1.0} {
+      $v yview moveto $f
+      update
+      lappend out "moved $f [edges]"
+    }
+    event generate .warnbar.view.dane <Button-4>
+    update
+    lappend out "wheel up [edges]"
+    tv::test::put edges [join $out \n]
+    tv::test::finish
+  )TCL");
+  ASSERT_EQ(run.status, 0) << run.dump();
+  EXPECT_EQ(run.get("edges"),
+            "top 0 0 5\nwheel 1 0 0 5\nwheel 2 0 0 5\nwheel 3 0 0 5\nmoved 0.37 0 0 5\nmoved 0.5 0 0 5\nmoved 1.0 0 0 "
+            "5\nwheel up 0 0 5");
+}
+
 }  // namespace
 }  // namespace terravid::test
