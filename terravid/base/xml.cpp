@@ -195,7 +195,7 @@ void SafeXmlParser::on_error(void* ctx, xmlErrorPtr error) {
   if (self->terminating_ && error->domain == XML_FROM_PARSER && error->code == XML_ERR_DOCUMENT_END &&
       self->ctxt_->instate != XML_PARSER_EPILOG)
     p.message = self->end_of_input_message();
-  // libxml2 calls both white space alone and a text file an empty document.
+  // libxml2 calls a text or binary file an empty document too; what the input held decides.
   if (error->domain == XML_FROM_PARSER && error->code == XML_ERR_DOCUMENT_EMPTY) p.message = self->no_element_message();
   if (error->domain == XML_FROM_PARSER && error->level >= XML_ERR_ERROR && !self->first_error_) self->first_error_ = p;
   self->problems_.push_back(std::move(p));
