@@ -672,7 +672,7 @@ TEST(GenerationWindow, ClosingDuringASplitEndsAtOnceAndBeginsNoFile) {
     for (int i = 0; i < 1000 && !fs::exists(report); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const std::string text = slurp(report);
     ASSERT_TRUE(text.starts_with("ms ")) << text;
-    EXPECT_LE(std::stoi(text.substr(3)), 300) << text.substr(0, 200);
+    EXPECT_LE(std::stoi(text.substr(3)), TERRAVID_CLOSE_LIMIT_MS) << text.substr(0, 200);
     // Files begun after the close was sent, before and after the program began to end (its first removal
     // of a temporary file): a worker may begin one before the close reaches the program, none after.
     std::size_t begun = 0, begun_at_end = 0;

@@ -195,7 +195,8 @@ TEST(LoadRoot, FailsOnMissingFileFolderAndDocumentWithoutElements) {
 
 // Only a file of no bytes or of white space is empty; one whose bytes are not markup is not XML at all.
 TEST(LoadRoot, TellsAnEmptyFileFromOneThatIsNotXml) {
-  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 24);
+  constexpr char kPngHead[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10";
+  const std::string png(kPngHead, sizeof kPngHead - 1);
   struct Case {
     const char* what;
     std::string bytes;
