@@ -22,6 +22,42 @@ std::string about_text(std::string_view version) {
          "nie jest uwierzytelnionym wypisem z rejestru gruntów wydanym przez organ prowadzący ewidencję.";
 }
 
+namespace {
+
+// `word` cut after its separators into lines of at most `width`, where it is wider.
+std::string break_word(std::string_view word, int width, const std::function<int(std::string_view)>& measure) {
+  if (word.empty() || measure(word) <= width) return std::string(word);
+  std::string out;
+  std::size_t line = 0, end = 0;  // the line being filled is word[line, end)
+  while (end < word.size()) {
+    const std::size_t sep = word.find_first_of("/\\", end);
+    const std::size_t next = sep == std::string_view::npos ? word.size() : sep + 1;
+    if (end > line && measure(word.substr(line, next - line)) > width) {
+      out.append(word.substr(line, end - line));
+      out += '\n';
+      line = end;
+    }
+    end = next;
+  }
+  out.append(word.substr(line));
+  return out;
+}
+
+}  // namespace
+
+std::string break_long_paths(std::string_view text, int width, const std::function<int(std::string_view)>& measure) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t end = std::min(text.find_first_of(" \n", i), text.size());
+    out += break_word(text.substr(i, end - i), width, measure);
+    if (end < text.size()) out += text[end];
+    i = end + 1;
+  }
+  return out;
+}
+
 std::string update_check_tooltip(std::string_view host) {
   return "Sprawdza, czy jest nowsza wersja (łączy się z " + std::string(host) +
          " tylko po numer najnowszej wersji — nie wysyła żadnych Twoich danych).";

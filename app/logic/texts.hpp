@@ -1,6 +1,7 @@
 #pragma once
 // Texts and small measures of the main window that need no Tk.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,12 @@ inline constexpr std::size_t WARNING_BAR_CHARS = 12000;  // the whole bar
 inline constexpr std::size_t WARNING_BAR_LINES = 150;
 inline constexpr std::size_t BOX_CHARS = 2000;  // the text of a message box
 inline constexpr std::size_t BOX_LINES = 40;
+
+// `text` with a line break put after path separators ("/", "\\") in each word (a run without blanks
+// or line breaks) that is wider than `width` as `measure` gives it, each line of the word as long as
+// fits: a box that wraps its text at `width` then breaks a long path between its folders, never inside
+// a name. A part between two separators that is wider than `width` alone is left as it is.
+std::string break_long_paths(std::string_view text, int width, const std::function<int(std::string_view)>& measure);
 
 // Lines of the warning bar in view; more are reached by scrolling it.
 inline constexpr int WARNING_BAR_VIEW_LINES = 5;

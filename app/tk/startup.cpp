@@ -41,6 +41,33 @@ void survive_x_errors(Tcl_Interp* raw) {
   if (main != nullptr) Tk_CreateErrorHandler(Tk_Display(main), -1, -1, -1, log_x_error, nullptr);
 }
 
+void (*g_at_end)() = nullptr;
+
+[[noreturn]] void end_now(void (*at_end)()) {
+  if (at_end != nullptr) {
+    try {
+      at_end();
+    } catch (...) {
+      // The process ends either way; what could not be cleaned up is left to the next run.
+    }
+  }
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  _exit(0);
+}
+
+// Destroying the main window ("destroy .") ends the process as soon as the first of its widgets goes:
+// the rest of the tree is not torn down, and a nested event loop that is still running (a modal
+// dialog's, a "vwait") never gets to run another handler. Tk marks the main window dead before it
+// destroys its children.
+int on_any_event(ClientData main, XEvent* event) {
+  if (event->type == DestroyNotify && (reinterpret_cast<Tk_FakeWin*>(main)->flags & TK_ALREADY_DEAD) != 0) {
+    end_now(g_at_end);
+  }
+  return 0;
+}
+
 }  // namespace
 
 void init_process(const char* argv0) {
@@ -68,13 +95,19 @@ Tcl_Interp* create_tk_interp(const char* argv0) {
   return raw;
 }
 
+void end_process_on_close(const Interp& interp, void (*at_end)()) {
+  g_at_end = at_end;
+  Tk_Window main = Tk_MainWindow(interp.raw());
+  if (main == nullptr) return;
+  Tk_CreateGenericHandler(on_any_event, main);
+  // The close button asks the program to close; it ends at once, without tearing the widgets down
+  // first. Posted progress and timers that a nested loop would still run never run after it.
+  interp.call({"wm", "protocol", ".", "WM_DELETE_WINDOW", interp.callback([] { end_now(g_at_end); })});
+}
+
 void run_loop_and_exit(void (*at_end)()) {
   Tk_MainLoop();
-  at_end();
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(nullptr);
-  _exit(0);
+  end_now(at_end);
 }
 
 }  // namespace terravid::tk

@@ -8,6 +8,8 @@
 
 namespace terravid::tk {
 
+class Interp;
+
 // A start that failed before the event loop: `what` is a Polish reason, `detail` Tcl's own text.
 class StartError : public std::runtime_error {
  public:
@@ -23,8 +25,13 @@ void init_process(const char* argv0);
 // thread becomes the event-loop thread and background errors go to the error stream. Throws StartError.
 Tcl_Interp* create_tk_interp(const char* argv0);
 
-// Runs the event loop until the main window is closed, then runs `at_end` and ends the process at once:
-// a worker that still runs is not waited for, and the interpreter is not torn down under it.
+// From now on closing the main window of `interp` ends the process at once, whatever the event loop is
+// doing (a modal dialog's nested loop included): the window manager's close button, or the window being
+// destroyed, runs `at_end` and exits with status 0. A worker that still runs is not waited for, and the
+// interpreter is not torn down under it.
+void end_process_on_close(const Interp& interp, void (*at_end)());
+
+// Runs the event loop until the main window is gone, then runs `at_end` and ends the process at once.
 [[noreturn]] void run_loop_and_exit(void (*at_end)());
 
 }  // namespace terravid::tk

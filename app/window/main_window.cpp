@@ -55,12 +55,14 @@ void App::_apply_min_size() {
   constexpr int kPanesMin = 160;
   ui.eval("update idletasks");
   auto req = [this](const std::string& w, const char* what) { return ui.call({"winfo", what, w}).to_int(); };
-  int width =
+  const int width =
       std::max({req(".filebar", "reqwidth"), req(".selbar", "reqwidth"), _action_bar_min_width(), _form_min_width()});
   const int height = req(".filebar", "reqheight") + _action_bar_height(width) + _warning_bar_max_height() +
                      req(btn_feedback, "reqheight") + req(".form", "reqheight") + req(".selbar", "reqheight") +
                      kPanesMin;
-  ui.call({"wm", "minsize", ".", width, height});
+  // A minimum beyond the screen would win over it and push the bottom bars off the edge; on a smaller
+  // screen the panes, packed last, give up their room first.
+  ui.call({"wm", "minsize", ".", std::min(width, req(".", "screenwidth")), std::min(height, req(".", "screenheight"))});
 }
 
 void App::_build_file_bar() {
@@ -265,17 +267,25 @@ void App::_schedule_warning_fit() {
 
 void App::_fit_warning_bar() {
   const int height = ui.call({"winfo", "reqheight", lbl_dane}).to_int();
-  const int whole = _warning_bar_max_height();
-  const bool scrolls = height > whole;
-  // A scrolled view ends after the padding above the first line, so that no line of it shows cut.
-  const int view = scrolls ? whole - _warning_bar_padding() : height;
-  ui.call({warn_view, "configure", "-height", view, "-scrollregion", Obj::list({0, 0, 1, height})});
+  const bool scrolls = height > _warning_bar_max_height();
   const std::string vsb = warn_box + ".vsb";
-  if (scrolls) {
-    ui.call({"pack", vsb, "-side", "right", "-fill", "y", "-before", warn_view});
-  } else {
+  if (!scrolls) {
+    ui.call({warn_view, "coords", "bar", 0, 0});
+    ui.call({warn_view, "configure", "-height", height, "-scrollregion", Obj::list({0, 0, 1, height})});
+    ui.call({"pack", "configure", warn_view, "-pady", 0});
     ui.call({"pack", "forget", vsb});
+    return;
   }
+  // A scrolled view holds whole lines at every position: the label's padding stands outside it, in the
+  // bar's own frame of the same colour, and its first line starts at 0, so that the view's top, which
+  // the canvas keeps at a multiple of its scroll increment (one line), always falls between two lines.
+  const int pad = _warning_bar_padding();
+  const int linespace = ui.call({warn_view, "cget", "-yscrollincrement"}).to_int();
+  ui.call({warn_view, "coords", "bar", 0, -pad});
+  ui.call({warn_view, "configure", "-height", WARNING_BAR_VIEW_LINES * linespace, "-scrollregion",
+           Obj::list({0, 0, 1, height - 2 * pad})});
+  ui.call({"pack", "configure", warn_view, "-pady", pad});
+  ui.call({"pack", vsb, "-side", "right", "-fill", "y", "-before", warn_view});
 }
 
 }  // namespace terravid::app

@@ -68,6 +68,8 @@ int run_desktop(int /*argc*/, char** argv) {
     ui = &interp;
     // The window lives until the process ends; it is never destroyed under a running worker.
     static App app(interp, std::move(program));
+    // Workers still writing leave no temporary file behind, and no target half replaced.
+    tk::end_process_on_close(interp, abandon_outputs);
     run_test_driver(interp);
   } catch (const tk::StartError& e) {
     fail_start(ui, e.what(), e.detail);
@@ -76,7 +78,6 @@ int run_desktop(int /*argc*/, char** argv) {
   } catch (const std::exception& e) {
     fail_start(ui, "błąd podczas budowania okna", e.what());
   }
-  // Workers still writing leave no temporary file behind, and no target half replaced.
   tk::run_loop_and_exit(abandon_outputs);
 }
 

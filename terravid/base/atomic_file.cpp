@@ -56,22 +56,24 @@ void unregister_temp(int slot) {
 
 // Set once the program is ending under its workers: no output starts or is renamed into place after it.
 std::atomic<bool> g_abandoned{false};
-// Renames under way; the end waits for them, so that no target is left moved aside or half replaced.
-std::atomic<int> g_renaming{0};
+// Temporary files being created and renames under way; the end waits for them, so that no temporary
+// file is made after its list was read, and no target is left moved aside or half replaced.
+std::atomic<int> g_in_step{0};
 
-// Holds off the end of the program while outputs are moved into place; refuses once it has begun.
-class RenameGuard {
+// Holds off the end of the program while an output's temporary file is created and listed, or while
+// outputs are moved into place; refuses once the end has begun.
+class StepGuard {
  public:
-  explicit RenameGuard(const fs::path& target) {
-    g_renaming.fetch_add(1);
+  explicit StepGuard(const fs::path& target) {
+    g_in_step.fetch_add(1);
     if (g_abandoned.load()) {
-      g_renaming.fetch_sub(1);
+      g_in_step.fetch_sub(1);
       throw Error(write_error(target, IoCause::abandoned));
     }
   }
-  ~RenameGuard() { g_renaming.fetch_sub(1); }
-  RenameGuard(const RenameGuard&) = delete;
-  RenameGuard& operator=(const RenameGuard&) = delete;
+  ~StepGuard() { g_in_step.fetch_sub(1); }
+  StepGuard(const StepGuard&) = delete;
+  StepGuard& operator=(const StepGuard&) = delete;
 };
 
 // libzip writes an archive into "<name>.XXXXXX" beside the file it was given and renames it at the end.
@@ -157,6 +159,7 @@ fs::path make_aside(const fs::path& target) {
 
 AtomicOutput::AtomicOutput(fs::path target) : target_(checked_target(target)) {
   remove_stale_temps(target_);
+  const StepGuard guard(target_);
   for (unsigned k = 0; fd_ < 0; ++k) {
     temp_ = temp_name(target_, k, ".tmp");
     // 0666 less the umask, as an ordinary new file gets; O_EXCL never takes over another file.
@@ -168,6 +171,7 @@ AtomicOutput::AtomicOutput(fs::path target) : target_(checked_target(target)) {
 }
 
 AtomicOutput::AtomicOutput(fs::path target, fs::path temp) : target_(checked_target(target)), temp_(std::move(temp)) {
+  const StepGuard guard(target_);
   fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd_ < 0) throw Error(write_error(temp_, errno));
   register_or_abandon();
@@ -257,7 +261,7 @@ void AtomicOutput::commit() {
 }
 
 void AtomicOutput::move_into_place() {
-  const RenameGuard guard(target_);
+  const StepGuard guard(target_);
   if (::rename(temp_.c_str(), target_.c_str()) != 0) throw Error(write_error(target_, errno));
   committed_ = true;
   unregister_temp(slot_);
@@ -268,7 +272,7 @@ void AtomicOutput::move_into_place() {
 void AtomicOutput::commit_all(const std::vector<AtomicOutput*>& outputs) {
   for (AtomicOutput* o : outputs) o->sync_temp();
   if (outputs.empty()) return;
-  const RenameGuard guard(outputs.front()->target_);
+  const StepGuard guard(outputs.front()->target_);
   // backups[i]: where the old target i went, empty when there was none.
   std::vector<fs::path> backups(outputs.size());
   std::size_t done = 0;  // outputs whose new content is in place
@@ -329,8 +333,8 @@ PendingFile::~PendingFile() { unregister_temp(slot_); }
 
 void abandon_outputs() {
   g_abandoned.store(true);
-  // A rename is a few system calls; a stuck file system is not waited for longer than this.
-  for (int i = 0; i < 500 && g_renaming.load() > 0; ++i) ::usleep(10'000);
+  // A creation or a rename is a few system calls; a stuck file system is not waited for longer than this.
+  for (int i = 0; i < 5000 && g_in_step.load() > 0; ++i) ::usleep(1'000);
   for (Slot& s : g_slots) {
     if (s.state.load() != kReady) continue;
     ::unlink(s.path);

@@ -88,9 +88,10 @@ class PendingFile {
 };
 
 // For a program that ends while workers still write: from now on no output starts and none is renamed
-// into place (they fail with an Error); renames under way are waited for, so every target is either
-// its old file or a complete new one; then the temporary files of every output being written and of
-// every PendingFile are removed, with what libraries left beside them. Called once, at the end.
+// into place (they fail with an Error); temporary files being created and renames under way are waited
+// for, so every target is either its old file or a complete new one; then the temporary files of every
+// output being written and of every PendingFile are removed, with what libraries left beside them.
+// Called once, at the end.
 void abandon_outputs();
 
 // Makes SIGINT and SIGTERM remove the temporary files of outputs being written, and the PendingFile

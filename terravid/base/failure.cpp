@@ -57,7 +57,6 @@ void add_nested(const std::exception& e, std::string& out) {
 std::string failure_chain(std::exception_ptr failure, const std::vector<std::string>& steps) {
   std::string out = "Przebieg:\n";
   for (const std::string& step : steps) out += "  " + step + "\n";
-  out += "  przyczyna: " + failure_message(failure) + "\n";
   try {
     std::rethrow_exception(std::move(failure));
   } catch (const std::exception& e) {

@@ -15,10 +15,10 @@ inline constexpr const char* OUT_OF_MEMORY_TEXT = "Za mało pamięci, aby dokoń
 // not give), or a general text for anything else (a library's English text never shows).
 std::string failure_message(std::exception_ptr failure);
 
-// What was being done and why it failed, for the detail under a message: "Przebieg:", then each of
-// `steps` (Polish lines such as "operacja: …", "plik: „…"") and a "przyczyna: " line for the failure
-// and for each failure nested in it, every line indented by two blanks. No type or function name of
-// the program appears in it.
+// What was being done and why it failed, for the detail under the failure's own message: "Przebieg:",
+// then each of `steps` (Polish lines such as "operacja: …", "plik: „…"") and a "przyczyna: " line for
+// each failure nested in it (the message above already says the failure itself), every line indented
+// by two blanks. No type or function name of the program appears in it.
 std::string failure_chain(std::exception_ptr failure, const std::vector<std::string>& steps);
 
 }  // namespace terravid

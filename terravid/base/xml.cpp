@@ -218,6 +218,8 @@ void SafeXmlParser::on_error(void* ctx, xmlErrorPtr error) {
   if (self->terminating_ && error->domain == XML_FROM_PARSER && error->code == XML_ERR_DOCUMENT_END &&
       self->ctxt_->instate != XML_PARSER_EPILOG)
     p.message = self->end_of_input_message();
+  // libxml2 calls a text or binary file an empty document too; what the input held decides.
+  if (error->domain == XML_FROM_PARSER && error->code == XML_ERR_DOCUMENT_EMPTY) p.message = self->no_element_message();
   if (error->domain == XML_FROM_PARSER && error->level >= XML_ERR_ERROR && !self->first_error_) self->first_error_ = p;
   self->problems_.push_back(std::move(p));
 }
@@ -275,7 +277,16 @@ void SafeXmlParser::abort(std::exception_ptr error) {
 std::string SafeXmlParser::end_of_input_message() const {
   if (ctxt_->nameNr > 0 && ctxt_->name)
     return premature_end_message(to_valid_utf8(reinterpret_cast<const char*>(ctxt_->name)));
-  return fed_ == 0 ? empty_document_message() : no_start_tag_message();
+  return no_element_message();
+}
+
+// Before any element: nothing but white space is an empty document; a parser that stands at anything
+// but "<" has met text or binary data, not markup.
+std::string SafeXmlParser::no_element_message() const {
+  if (!content_) return empty_document_message();
+  const xmlParserInputPtr in = ctxt_->input;
+  if (in && in->cur && in->end && in->cur < in->end && *in->cur != '<') return not_xml_message();
+  return no_start_tag_message();
 }
 
 void SafeXmlParser::feed(const char* data, int size, bool last) {
@@ -285,7 +296,9 @@ void SafeXmlParser::feed(const char* data, int size, bool last) {
           " atrybutów; takich plików program nie wczytuje.");
     return;
   }
-  fed_ += size;
+  if (!content_)
+    content_ =
+        std::string_view(data, static_cast<std::size_t>(size)).find_first_not_of(" \t\r\n") != std::string_view::npos;
   terminating_ = last;
   xmlParseChunk(ctxt_, data, size, last ? 1 : 0);
   terminating_ = false;

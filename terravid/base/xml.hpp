@@ -103,6 +103,7 @@ class SafeXmlParser {
   void feed(const char* data, int size, bool last);
   void finish_checks();
   std::string end_of_input_message() const;
+  std::string no_element_message() const;
 
   xmlParserCtxtPtr ctxt_ = nullptr;
   void* user_ = nullptr;
@@ -110,7 +111,7 @@ class SafeXmlParser {
   std::vector<XmlProblem> problems_;
   std::optional<std::string> abort_message_;
   std::exception_ptr abort_error_;
-  long long fed_ = 0;         // bytes handed to the parser so far
+  bool content_ = false;      // a byte other than XML white space was handed to the parser
   bool terminating_ = false;  // the last block is being parsed
   AttributeCounter attributes_{MAX_ATTRIBUTES};
   std::unordered_map<std::string, int> defaults_;  // attribute defaults declared, by element

@@ -36,6 +36,10 @@ std::string empty_document_message() { return "Dokument jest pusty."; }
 
 std::string no_start_tag_message() { return "Dokument nie zawiera znacznika początkowego elementu (brak znaku „<\")."; }
 
+std::string not_xml_message() {
+  return "Dane nie są dokumentem XML (zamiast znaczników zawierają tekst lub dane binarne).";
+}
+
 namespace {
 
 // The parts of `s` that stand where `pattern` has "{}", when the rest of `s` is the pattern's text; a

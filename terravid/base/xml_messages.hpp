@@ -16,10 +16,12 @@ std::string xml_syntax_message(const xmlError& e);
 
 // What is said of a document that ends inside the element `open` (named as in the file).
 std::string premature_end_message(std::string_view open);
-// What is said of a document without a single byte.
+// What is said of a document without a single byte, or of nothing but white space.
 std::string empty_document_message();
-// What is said of a document that has bytes but no element.
+// What is said of a document that has markup (a declaration, a comment) but no element.
 std::string no_start_tag_message();
+// What is said of data that has no markup where its first element should begin: a text or binary file.
+std::string not_xml_message();
 
 // `s` in Polish quotation marks: „s".
 std::string quoted(std::string_view s);

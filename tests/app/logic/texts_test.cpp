@@ -2,6 +2,7 @@
 #include "app/logic/texts.hpp"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -76,6 +77,34 @@ TEST(Texts, WarningBarWrapLength) {
   for (Case c : cases) {
     SCOPED_TRACE(c.width);
     EXPECT_EQ(warning_wraplength(c.width), c.want);
+  }
+}
+
+// A box 100 px wide whose font gives every byte 5 px: words of up to 20 bytes fit a line.
+TEST(Texts, LongPathsBreakBetweenTheirFolders) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* want;
+  };
+  constexpr Case cases[] = {
+      {"words that fit", "Plik „/a/b.gml\" jest pusty.", "Plik „/a/b.gml\" jest pusty."},
+      {"a path wider than a line", "Plik „/home/jan/dane/2024/notgml.gml\" nie zawiera",
+       "Plik „/home/jan/dane/\n2024/notgml.gml\" nie zawiera"},
+      {"a path of many lines", "plik: „/aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/e.gml\"\nkoniec",
+       "plik: „/aaaaaaaa/\nbbbbbbbb/cccccccc/\ndddddddd/e.gml\"\nkoniec"},
+      {"Windows separators", "C:\\Users\\jan\\Dokumenty\\wykaz.pdf", "C:\\Users\\jan\\\nDokumenty\\wykaz.pdf"},
+      {"a name wider than a line stays whole",
+       "/tmp/"
+       "wwwwwwwwwwwwwwwwwwwwwwwwwwwwww.pdf",
+       "/tmp/\nwwwwwwwwwwwwwwwwwwwwwwwwwwwwww.pdf"},
+      {"a word without separators", "xxxxxxxxxxxxxxxxxxxxxxxxx", "xxxxxxxxxxxxxxxxxxxxxxxxx"},
+      {"blanks and breaks kept", "a  b\n\nc ", "a  b\n\nc "},
+  };
+  const auto measure = [](std::string_view s) { return static_cast<int>(5 * s.size()); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(break_long_paths(c.text, 100, measure), c.want);
   }
 }
 

@@ -1,4 +1,8 @@
-// Closing the main window ends a Tk program at once, whatever its workers are doing.
+// Closing the main window ends a Tk program at once, whatever its workers are doing and whatever loop
+// the event loop is in.
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "tests/app/window/window_harness.hpp"
@@ -7,12 +11,17 @@ namespace terravid::test {
 namespace {
 
 TEST(CloseWindow, EndsTheProcessWhileWorkersRun) {
-  for (int i = 0; i < 5; ++i) {
-    SCOPED_TRACE(i);
-    ProgramRun run = run_program(xvfb_command(CLOSE_PROBE), {}, {}, 30);
-    EXPECT_FALSE(run.timed_out);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
+  // The window destroyed in the program's own loop, and inside a nested loop that never returns.
+  for (const char* where : {"", "nested"}) {
+    for (int i = 0; i < 5; ++i) {
+      SCOPED_TRACE(std::string(where) + " " + std::to_string(i));
+      std::vector<std::string> argv = xvfb_command(CLOSE_PROBE);
+      if (*where != '\0') argv.emplace_back(where);
+      ProgramRun run = run_program(argv, {}, {}, 30);
+      EXPECT_FALSE(run.timed_out);
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.err, "");
+    }
   }
 }
 

@@ -40,7 +40,7 @@ proc ::dlg::poll {} {
     }
     switch $kind {
       box {
-        lappend log "box [wm title $w]|[$w.msg cget -text]"
+        lappend log "box [wm title $w]|[tv::test::box_text $w]"
         $w.$answer invoke
       }
       file {

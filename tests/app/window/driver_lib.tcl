@@ -59,8 +59,8 @@ proc ::tv::test::type {w text} {
   update
 }
 
-# Writes the read-backs for the harness and closes the window as the user does: the program ends.
-proc ::tv::test::finish {} {
+# Writes the read-backs so far for the harness.
+proc ::tv::test::save {} {
   variable results
   set f [open $::env(TV_TEST_RESULTS) w]
   fconfigure $f -translation binary
@@ -69,7 +69,18 @@ proc ::tv::test::finish {} {
     puts -nonewline $f "$key [string length $bytes]\n$bytes\n"
   }
   close $f
+}
+
+# Writes the read-backs for the harness and closes the window as the user does: the program ends.
+proc ::tv::test::finish {} {
+  ::tv::test::save
   destroy .
+}
+
+# The text of the message box `w` as it reads: without the line breaks that the window puts into a long
+# path between its folders (after "/" or "\\") so that the box wraps it there.
+proc ::tv::test::box_text {w} {
+  return [string map [list "/\n" "/" "\\\n" "\\"] [$w.msg cget -text]]
 }
 
 # Writes a PNG picture of the window `w` (the main window unless given) to `path` (ImageMagick's import

@@ -28,7 +28,7 @@ proc answer_box {key button} {
     after 20 [list answer_box $key $button]
     return
   }
-  tv::test::put $key "[wm title $w]|[$w.msg cget -text]"
+  tv::test::put $key "[wm title $w]|[tv::test::box_text $w]"
   $w.$button invoke
 }
 

@@ -1,10 +1,13 @@
 // The PDF and split requests, the list exports and the live preview, driven through the real window:
 // dialogs answered as they open, outputs read back from disk (pdftotext, openpyxl, csv).
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -293,16 +296,18 @@ TEST(GenerationWindow, RefusedFoldersAndAFailedRequest) {
   const std::string pdf_box = dialogs.substr(pdf_head.size(), dialogs.find("\ndir ") - pdf_head.size());
   const std::size_t blank = pdf_box.find("\n\n");
   ASSERT_NE(blank, std::string::npos) << pdf_box;
-  EXPECT_FALSE(pdf_box.substr(0, blank).empty());
+  const std::string pdf_message = pdf_box.substr(0, blank);
+  EXPECT_FALSE(pdf_message.empty());
   const std::string pdf_detail = pdf_box.substr(blank + 2);
-  EXPECT_TRUE(pdf_detail.starts_with("Przebieg:\n  operacja: generowanie wykazu PDF\n  plik: „" +
-                                     (out / "wykaz.pdf").string() + "\"\n  działek: 3\n  przyczyna: "))
-      << pdf_detail;
+  // The cause is the message; the detail tells what was being done and does not say it again.
+  EXPECT_EQ(pdf_detail, "Przebieg:\n  operacja: generowanie wykazu PDF\n  plik: „" + (out / "wykaz.pdf").string() +
+                            "\"\n  działek: 3\n");
+  EXPECT_FALSE(has(pdf_detail, pdf_message));
   EXPECT_EQ(pdf_detail.find("::"), std::string::npos) << pdf_detail;
   const std::string split_box = dialogs.substr(dialogs.find("\ndir "));
   EXPECT_TRUE(split_box.starts_with("\ndir Katalog na PDF-y (1 plik / działkę)\nbox Błąd generowania|")) << split_box;
-  EXPECT_TRUE(has(split_box, "\n\nPrzebieg:\n  operacja: podział na pliki PDF (1 plik / działkę)\n  katalog: „" +
-                                 (out / "bad").string() + "\"\n  ZIP: nie\n  działek: 3\n  przyczyna: "))
+  EXPECT_TRUE(split_box.ends_with("\n\nPrzebieg:\n  operacja: podział na pliki PDF (1 plik / działkę)\n  katalog: „" +
+                                  (out / "bad").string() + "\"\n  ZIP: nie\n  działek: 3\n"))
       << split_box;
   EXPECT_FALSE(has(split_box, "::")) << split_box;
   EXPECT_FALSE(fs::exists(out / "wykaz.pdf"));
@@ -615,6 +620,85 @@ TEST(GenerationWindow, ClosingDuringASplitAndAPdfLeavesNoTemporaryFile) {
   }
   EXPECT_EQ(names_in(out), (std::vector<std::string>{"set", "wykaz.pdf"}));
   EXPECT_EQ(slurp(out / "wykaz.pdf"), "stary wykaz");
+}
+
+// Closing the window during a split of 2 000 files with ZIP ends the program within 0.3 s, whether the
+// close comes from the window manager's button while the program waits for events or inside a nested
+// event loop, or the window is destroyed: no file is begun after the close, and no temporary file stays.
+TEST(GenerationWindow, ClosingDuringASplitEndsAtOnceAndBeginsNoFile) {
+  struct Case {
+    const char* what;
+    const char* close;  // the driver's last lines, after the progress
+  };
+  constexpr Case kCases[] = {
+      {"close button, event loop", "exec $::env(TV_CLOSE) [wm frame .] [pid] $set $report &"},
+      {"close button, nested loop", "exec $::env(TV_CLOSE) [wm frame .] [pid] $set $report &\ntv::test::wait 10000"},
+      {"destroyed", R"TCL(
+        exec $::env(TV_CLOSE) --destroy [pid] $set $report &
+        while {![file exists $report.watching]} { after 1 }
+        destroy .)TCL"},
+  };
+  WindowSandbox box;
+  const fs::path gml = box.dir() / "dzialki.gml";
+  ASSERT_EQ(pdf_tools::run(std::string(TERRAVID_GEN_EGIB) + " --parcels 2000 --dialect 1.9 --seed 11 -o '" +
+                           gml.string() + "' >/dev/null 2>&1; echo $?"),
+            "0\n");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = box.dir() / "out";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const fs::path report = box.dir() / "close-report";
+    fs::remove(report);
+    fs::remove(report.string() + ".watching");
+    WindowRun run = box.run(with_dialogs(R"TCL(
+      tv::test::show
+      load_and_wait $::env(TV_GML) 60000
+      set set [file join $::env(TV_OUT) set]
+      set report $::env(TV_REPORT)
+      ::dlg::answer [list dir $set]
+      tv::test::press .actions.split_dz
+      tv::test::put progress [::dlg::until {[lsearch -regexp $::dlg::status {^Generowanie [1-9][0-9][0-9] / 2000 }] >= 0} 60000]
+      tv::test::put zip [set ::tv::zip]
+      tv::test::save
+      )TCL" + std::string(c.close)),
+                            {"TV_GML=" + gml.string(), "TV_OUT=" + out.string(), "TV_REPORT=" + report.string(),
+                             "TV_CLOSE=" TERRAVID_CLOSE_REQUEST, "TERRAVID_THREADS=4"},
+                            120);
+    ASSERT_EQ(run.status, 0) << run.dump();
+    EXPECT_EQ(run.get("progress"), "1") << run.dump();
+    EXPECT_EQ(run.get("zip"), "1");
+    // The watch ends with the process; the test's own run may end first.
+    for (int i = 0; i < 1000 && !fs::exists(report); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string text = slurp(report);
+    ASSERT_TRUE(text.starts_with("ms ")) << text;
+    EXPECT_LE(std::stoi(text.substr(3)), TERRAVID_CLOSE_LIMIT_MS) << text.substr(0, 200);
+    // Files begun after the close was sent, before and after the program began to end (its first removal
+    // of a temporary file): a worker may begin one before the close reaches the program, none after.
+    std::size_t begun = 0, begun_at_end = 0;
+    bool ending = false;
+    std::vector<std::string> left;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t tab = line.find('\t');
+      if (tab == std::string::npos) continue;
+      const std::string kind = line.substr(0, tab);
+      ending = ending || kind == "deleted";
+      if (kind == "created") ++(ending ? begun_at_end : begun);
+      if (kind == "left") left.push_back(line.substr(tab + 1));
+    }
+    EXPECT_TRUE(ending) << text.substr(0, 2000);
+    EXPECT_EQ(begun_at_end, 0u) << text.substr(0, 2000);
+    EXPECT_LE(begun, 8u) << text.substr(0, 2000);
+    EXPECT_GE(left.size(), 100u);
+    EXPECT_LT(left.size(), 2000u);
+    for (const std::string& name : left) {
+      SCOPED_TRACE(name);
+      EXPECT_FALSE(name.starts_with(".")) << "a temporary file stayed";
+    }
+    // No archive of a cut run, and no temporary file of it.
+    EXPECT_EQ(names_in(out), std::vector<std::string>{"set"});
+  }
 }
 
 }  // namespace

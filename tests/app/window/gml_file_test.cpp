@@ -151,7 +151,6 @@ TEST(GmlFileWindow, LoadsFailsKeepingWhatWasLoadedAndDetaches) {
     // What was being done to which file and why, in Polish words only.
     const std::size_t detail = box_text.find("\n\nPrzebieg:\n  operacja: odczyt rejestru z pliku GML\n  plik: „");
     EXPECT_NE(detail, std::string::npos) << box_text;
-    EXPECT_NE(box_text.find("\n  przyczyna: Plik ", detail), std::string::npos) << box_text;
     for (const char* code : {"::", "parse(", ".cpp"}) EXPECT_EQ(box_text.find(code), std::string::npos) << code;
     EXPECT_EQ(run.get(std::string("after ") + which), "1");
   }
@@ -168,6 +167,111 @@ TEST(GmlFileWindow, LoadsFailsKeepingWhatWasLoadedAndDetaches) {
   EXPECT_EQ(run.get("detached twice"), detached);
   EXPECT_EQ(run.get("detached rows"), "0");
   EXPECT_EQ(run.get("detached form"), "TV-2026-001|  ");
+}
+
+// The box of a file that cannot be loaded says why once, above what was being done, and breaks the
+// paths in it between their folders: no word of it is wider than the box wraps its lines.
+TEST(GmlFileWindow, AFailedLoadSaysItsCauseOnceAndKeepsPathsWhole) {
+  WindowSandbox box;
+  // A folder name long enough that a path in it is wider than the box.
+  const fs::path dir = box.dir() / "dane ewidencyjne" / "powiat_wierzbinski" / "eksport_2024" / "gminy";
+  fs::create_directories(dir);
+  struct Case {
+    const char* what;
+    fs::path path;
+    std::string bytes;
+    std::string message;
+  };
+  const std::string not_xml = "Dane nie są dokumentem XML (zamiast znaczników zawierają tekst lub dane binarne).";
+  const Case cases[] = {
+      {"a picture renamed", dir / "obrazek.gml",
+       std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(4096, 'x'),
+       "Plik " + (dir / "obrazek.gml").string() + " nie zawiera żadnego elementu XML: " + not_xml},
+      {"a text file", dir / "notatka.gml", "To jest zwykly plik tekstowy.",
+       "Plik " + (dir / "notatka.gml").string() + " nie zawiera żadnego elementu XML: " + not_xml},
+      {"an empty file", dir / "pusty.gml", "",
+       "Plik " + (dir / "pusty.gml").string() + " nie zawiera żadnego elementu XML: Dokument jest pusty."},
+      // A file that exists but cannot be read, for every user: a link to the program's own memory, read from
+      // address 0.
+      {"an unreadable file", dir / "niedostepny.gml", "",
+       "Nie można odczytać pliku „" + (dir / "niedostepny.gml").string() + "\": błąd systemu (kod 5)."},
+  };
+  std::string driver = file_dialogs() + R"TCL(
+    # "title|text" of the next box, and the words of its text wider than the box wraps its lines.
+    proc read_box {key} {
+      set w .__tk__messagebox
+      if {![winfo exists $w] || ![winfo viewable $w]} { after 20 [list read_box $key]; return }
+      set wrap [winfo pixels $w.msg [$w.msg cget -wraplength]]
+      set wide {}
+      foreach word [split [$w.msg cget -text] " \n"] {
+        if {[font measure [$w.msg cget -font] $word] > $wrap} { lappend wide $word }
+      }
+      tv::test::put $key "[wm title $w]|[tv::test::box_text $w]"
+      tv::test::put "$key wide" $wide
+      $w.ok invoke
+    }
+    tv::test::show
+  )TCL";
+  for (const Case& c : cases) {
+    if (c.path.filename() == "niedostepny.gml") {
+      fs::create_symlink("/proc/self/mem", c.path);
+    } else {
+      spill(c.path, c.bytes);
+    }
+    driver += "after 20 [list read_box {" + std::string(c.what) + "}]\nopen_gml {" + c.path.string() + "}\n";
+  }
+  WindowRun run = box.run(driver + "tv::test::finish\n");
+  ASSERT_EQ(run.status, 0) << run.dump();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(run.get(std::string(c.what) + " wide"), "");
+    EXPECT_EQ(run.get(c.what), "Błąd|Nie udało się wczytać GML:\n" + c.message +
+                                   "\n\nPrzebieg:\n  operacja: odczyt rejestru z pliku GML\n  plik: " + "„" +
+                                   c.path.string() + "\"\n");
+  }
+}
+
+// Twelve warnings stand in a bar of five lines that scrolls: scrolled by the wheel or moved by its scroll
+// bar, the view's top and bottom edges fall between two lines, never through one.
+TEST(GmlFileWindow, TheScrolledWarningBarShowsWholeLines) {
+  WindowSandbox box;
+  WindowRun run = box.run(file_dialogs() + R"TCL(
+    set v .warnbar.view
+    # How far into a line the view's top and bottom edges stand, in pixels (0 0 between lines), and the
+    # lines in view.
+    proc edges {} {
+      set v .warnbar.view
+      set l [font metrics [.warnbar.view.dane cget -font] -linespace]
+      set first [expr {round([lindex [$v coords bar] 1]) + [.warnbar.view.dane cget -pady] + [.warnbar.view.dane cget -borderwidth]}]
+      set top [expr {round([$v canvasy 0]) - $first}]
+      set bottom [expr {$top + [winfo height $v]}]
+      return "[expr {$top % $l}] [expr {$bottom % $l}] [expr {[winfo height $v] / $l}]"
+    }
+    tv::test::show
+    open_gml {)TCL" + (fs::path(TERRAVID_TEST_DATA) / "window" / "dwanascie-ostrzezen.gml").string() +
+                          R"TCL(}
+    update
+    set out [list "top [edges]"]
+    for {set i 1} {$i <= 3} {incr i} {
+      event generate .warnbar.view.dane <Button-5>
+      update
+      lappend out "wheel $i [edges]"
+    }
+    foreach f {0.37 0.5 1.0} {
+      $v yview moveto $f
+      update
+      lappend out "moved $f [edges]"
+    }
+    event generate .warnbar.view.dane <Button-4>
+    update
+    lappend out "wheel up [edges]"
+    tv::test::put edges [join $out \n]
+    tv::test::finish
+  )TCL");
+  ASSERT_EQ(run.status, 0) << run.dump();
+  EXPECT_EQ(run.get("edges"),
+            "top 0 0 5\nwheel 1 0 0 5\nwheel 2 0 0 5\nwheel 3 0 0 5\nmoved 0.37 0 0 5\nmoved 0.5 0 0 5\nmoved 1.0 0 0 "
+            "5\nwheel up 0 0 5");
 }
 
 }  // namespace

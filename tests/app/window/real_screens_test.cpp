@@ -21,7 +21,7 @@ const fs::path kSample = fs::path(TERRAVID_TEST_DATA) / "sample" / "przyklad.gml
 const fs::path kTwelveWarnings = fs::path(TERRAVID_TEST_DATA) / "window" / "dwanascie-ostrzezen.gml";
 
 // Driver procs: the controls that must always be in view, and those of them that are not wholly inside
-// the window or not mapped.
+// the window and the screen, or not mapped.
 constexpr std::string_view kInViewProcs = R"TCL(
 proc controls {} {
   set out [concat [winfo children .filebar] [winfo children .selbar]]
@@ -39,9 +39,13 @@ proc not_in_view {} {
   foreach w [controls] {
     set x [expr {[winfo rootx $w] - [winfo rootx .]}]
     set y [expr {[winfo rooty $w] - [winfo rooty .]}]
-    # Every control gets the width it asks for; the status line shows what the window's width holds.
-    set squeezed [expr {$w ne ".actions.status" && [winfo width $w] < [winfo reqwidth $w]}]
-    if {![winfo ismapped $w] || $x < 0 || $y < 0 || $x + [winfo width $w] > $W || $y + [winfo height $w] > $H || $squeezed} {
+    # Every control gets the width it asks for; the status line shows what the window's width holds, and
+    # so does the file label where the window is narrower than the file bar with the file's name.
+    set fits [expr {$w ne ".actions.status" && ($w ne ".filebar.file" || $W >= [winfo reqwidth .filebar])}]
+    set squeezed [expr {$fits && [winfo width $w] < [winfo reqwidth $w]}]
+    # Inside the window, and the window's part that holds it inside the screen.
+    set off_screen [expr {[winfo rootx $w] + [winfo width $w] > [winfo screenwidth .] || [winfo rooty $w] + [winfo height $w] > [winfo screenheight .]}]
+    if {![winfo ismapped $w] || $x < 0 || $y < 0 || $x + [winfo width $w] > $W || $y + [winfo height $w] > $H || $squeezed || $off_screen} {
       lappend bad "$w [winfo ismapped $w] ${x},${y} [winfo width $w]x[winfo height $w]"
     }
   }
@@ -54,8 +58,8 @@ TEST(RealScreens, EveryBarStaysWholeAtEveryScreenSizeWithAnyNumberOfWarnings) {
     const char* screen;
     const char* window;
   };
-  constexpr Case kScreens[] = {
-      {"1024x768", "1024x720"}, {"1280x720", "1180x720"}, {"1366x768", "1180x720"}, {"1920x1080", "1180x720"}};
+  constexpr Case kScreens[] = {{"800x600", "800x600"},   {"1024x600", "1024x600"}, {"1024x768", "1024x720"},
+                               {"1280x720", "1180x720"}, {"1366x768", "1180x720"}, {"1920x1080", "1180x720"}};
   const fs::path files[] = {kSample, kTwelveWarnings};
   for (const Case& c : kScreens) {
     for (const fs::path& gml : files) {
@@ -79,6 +83,7 @@ TEST(RealScreens, EveryBarStaysWholeAtEveryScreenSizeWithAnyNumberOfWarnings) {
         tv::test::put "status" [.actions.status cget -text]
         tv::test::put "size" "[winfo width .]x[winfo height .]"
         tv::test::put "bar" "[winfo manager .warnbar] [winfo ismapped .warnbar.vsb]"
+        tv::test::put "minsize" [wm minsize .]
         tv::test::finish
       )TCL",
                               {"TV_GML=" + gml.string(), "TV_OUT=" + out.string()});
@@ -87,6 +92,11 @@ TEST(RealScreens, EveryBarStaysWholeAtEveryScreenSizeWithAnyNumberOfWarnings) {
       EXPECT_EQ(run.get("after long status"), "");
       EXPECT_TRUE(run.get("status").starts_with("Zapisano 3 działek -> www")) << run.get("status");
       EXPECT_EQ(run.get("size"), c.window);
+      // The smallest window that the user can make is no larger than the screen.
+      const std::string min = run.get("minsize");
+      const std::string screen = c.screen;
+      EXPECT_LE(std::stoi(min), std::stoi(screen)) << min;
+      EXPECT_LE(std::stoi(min.substr(min.find(' ') + 1)), std::stoi(screen.substr(screen.find('x') + 1))) << min;
       // Twelve warnings stand in a bar that scrolls; no warnings, no bar.
       EXPECT_EQ(run.get("bar"), gml == kSample ? " 0" : "pack 1");
     }

@@ -66,7 +66,7 @@ proc ::upd::poll {} {
     set buttons {}
     foreach b {yes no ok cancel} { if {[winfo exists $w.$b]} { lappend buttons $b } }
     tv::test::put $key [list [wm title $w] [$w.bitmap cget -image] $buttons]
-    tv::test::put "$key text" [$w.msg cget -text]
+    tv::test::put "$key text" [tv::test::box_text $w]
     set last [winfo id $w]
     $w.$button invoke
   }

@@ -62,7 +62,7 @@ TEST(FailureMessage, IsPolishWhateverFailed) {
   }
 }
 
-TEST(FailureChain, NamesWhatWasDoneAndEachCauseInPolishOnly) {
+TEST(FailureChain, NamesWhatWasDoneAndEachNestedCauseInPolishOnly) {
   struct Case {
     const char* what;
     std::exception_ptr failure;
@@ -70,11 +70,10 @@ TEST(FailureChain, NamesWhatWasDoneAndEachCauseInPolishOnly) {
     std::string want;
   };
   const Case cases[] = {
-      {"one cause",
+      {"no nested cause",
        failure_of([] { throw Error("Plik jest uszkodzony."); }),
        {"operacja: odczyt rejestru z pliku GML", "plik: „/dane/a.gml\""},
-       "Przebieg:\n  operacja: odczyt rejestru z pliku GML\n  plik: „/dane/a.gml\"\n  przyczyna: Plik jest "
-       "uszkodzony.\n"},
+       "Przebieg:\n  operacja: odczyt rejestru z pliku GML\n  plik: „/dane/a.gml\"\n"},
       {"nested causes, outermost first",
        failure_of([] {
          try {
@@ -88,19 +87,16 @@ TEST(FailureChain, NamesWhatWasDoneAndEachCauseInPolishOnly) {
          }
        }),
        {"operacja: generowanie wykazu PDF"},
-       "Przebieg:\n  operacja: generowanie wykazu PDF\n  przyczyna: Nieoczekiwany błąd programu.\n"
+       "Przebieg:\n  operacja: generowanie wykazu PDF\n"
        "  przyczyna: Nie można zapisać wykazu.\n  przyczyna: Nie można odczytać czcionki.\n"},
-      {"no steps",
-       failure_of([] { throw std::bad_alloc(); }),
-       {},
-       "Przebieg:\n  przyczyna: Za mało pamięci, aby dokończyć operację.\n"},
+      {"no steps", failure_of([] { throw std::bad_alloc(); }), {}, "Przebieg:\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string chain = failure_chain(c.failure, c.steps);
     EXPECT_EQ(chain, c.want);
-    // Neither a type nor the text of a library shows.
-    for (const char* foreign : {"std::", "terravid::", "outer", "Error"})
+    // Neither a type nor the text of a library shows, nor the failure's own message.
+    for (const char* foreign : {"std::", "terravid::", "outer", "Error", "uszkodzony", "Nieoczekiwany", "pamięci"})
       EXPECT_EQ(chain.find(foreign), std::string::npos) << foreign;
   }
 }

@@ -1,6 +1,7 @@
 #include "terravid/base/xml.hpp"
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -192,6 +193,43 @@ TEST(LoadRoot, FailsOnMissingFileFolderAndDocumentWithoutElements) {
   EXPECT_THROW(load_root_memory(""), Error);
 }
 
+// Only a file of no bytes or of white space is empty; one whose bytes are not markup is not XML at all.
+TEST(LoadRoot, TellsAnEmptyFileFromOneThatIsNotXml) {
+  constexpr char kPngHead[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10";
+  const std::string png(kPngHead, sizeof kPngHead - 1);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"no bytes", "", "Dokument jest pusty."},
+      {"white space", " \r\n\t\n", "Dokument jest pusty."},
+      {"a line of text", "To jest zwykly plik tekstowy.",
+       "Dane nie są dokumentem XML (zamiast znaczników zawierają tekst lub dane binarne)."},
+      {"text after a byte-order mark", "\xEF\xBB\xBFnotatka",
+       "Dane nie są dokumentem XML (zamiast znaczników zawierają tekst lub dane binarne)."},
+      {"a picture", png + std::string(160 * 1024, '\x7f'),
+       "Dane nie są dokumentem XML (zamiast znaczników zawierają tekst lub dane binarne)."},
+      {"a NUL first", std::string("\0<r/>", 5),
+       "Dane nie są dokumentem XML (zamiast znaczników zawierają tekst lub dane binarne)."},
+      {"a declaration and a comment", "<?xml version=\"1.0\"?>\n<!-- nic -->\n",
+       "Dokument nie zawiera znacznika początkowego elementu (brak znaku „<\")."},
+  };
+  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "bez_elementu.gml";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    try {
+      load_root(path);
+      ADD_FAILURE() << "loaded";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), "Plik " + path.string() + " nie zawiera żadnego elementu XML: " + c.why);
+    }
+  }
+  std::filesystem::remove(path);
+}
+
 TEST(SafeParsing, RefusesEntityExpansionQuickly) {
   std::string bomb = "<?xml version=\"1.0\"?><!DOCTYPE l [<!ENTITY l0 \"lollollollol\">";
   for (int i = 1; i < 12; ++i) {
@@ -343,7 +381,7 @@ TEST(SafeParser, NamesWhatIsMissingWhenTheInputEndsEarly) {
   };
   const Case cases[] = {
       {"", "Dokument jest pusty."},
-      {"  \n", "Dokument nie zawiera znacznika początkowego elementu (brak znaku „<\")."},
+      {"  \n", "Dokument jest pusty."},
       {"<?xml version=\"1.0\"?><!-- nic -->",
        "Dokument nie zawiera znacznika początkowego elementu (brak znaku „<\")."},
       {"<r>\n<a>\n", "Dane kończą się przed zamknięciem elementu „a\"."},
