@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "terravid/base/error.hpp"
+#include "terravid/base/io_error.hpp"
 #include "terravid/base/regex.hpp"
 #include "terravid/base/text.hpp"
 #include "terravid/base/xml.hpp"
@@ -675,7 +676,7 @@ Statistics scan_file(const std::filesystem::path& path, const ScanOptions& optio
   xmlSAXHandler h = Scanner::handler();
   terravid::SafeXmlParser parser(XML_PARSE_HUGE | XML_PARSE_RECOVER, &h, &scanner);
   parser.parse_file(path);
-  return scanner.finish(path.string());
+  return scanner.finish(terravid::quote_path(path));
 }
 
 Statistics scan_memory(std::string_view xml, const ScanOptions& options) {

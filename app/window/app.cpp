@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/logic/texts.hpp"
+#include "app/tk/screen.hpp"
 #include "terravid/register/slownik.hpp"
 
 namespace terravid::app {
@@ -48,6 +49,9 @@ App::App(const tk::Interp& interp, Program program)
   load_slownik({}, std::cerr);
   _build_ui();
   _apply_min_size();
+  // A window as tall as the screen is taller than it once the window manager adds its title bar; the
+  // minimum size above may ask for the whole screen.
+  tk::keep_within_work_area(ui, ".");
   _load_cfg();
   tk::after(1500, [this] { updates._maybe_autocheck_updates(); });
 }

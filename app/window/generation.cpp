@@ -70,17 +70,23 @@ void App::generate(bool all_rows) {
   const std::shared_ptr<const RegisterMeta> m = session.meta();
   const std::shared_ptr<const ProblemSet> p = session.problem();
   const RenderContext ctx = _ctx();
-  tk::start_worker([this, choice = std::move(choice), m, p, ctx, out] {
-    try {
-      std::vector<Parcel> storage;
-      build_official(choice.parcels(storage), *m, fs::path(out), ctx, *p);
-    } catch (...) {
-      _post_failure(std::current_exception(),
-                    {"operacja: generowanie wykazu PDF", "plik: " + quote_path(out), parcel_count_line(choice.size())});
-      return;
-    }
-    tk::post([this, out, n = choice.size()] { _done(out, n); });
-  });
+  std::vector<std::string> steps = {"operacja: generowanie wykazu PDF", "plik: " + quote_path(out),
+                                    parcel_count_line(choice.size())};
+  try {
+    tk::start_worker([this, choice, m, p, ctx, out, steps] {
+      try {
+        std::vector<Parcel> storage;
+        build_official(choice.parcels(storage), *m, fs::path(out), ctx, *p);
+      } catch (...) {
+        _post_failure(std::current_exception(), steps);
+        return;
+      }
+      tk::post([this, out, n = choice.size()] { _done(out, n); });
+    });
+  } catch (...) {
+    // No thread to be had: reported as the request's failure.
+    _post_failure(std::current_exception(), steps);
+  }
 }
 
 void App::generate_split(const std::string& mode_text) {
@@ -111,26 +117,30 @@ void App::generate_split(const std::string& mode_text) {
   const std::shared_ptr<const RegisterMeta> m = session.meta();
   const std::shared_ptr<const ProblemSet> p = session.problem();
   const RenderContext ctx = _ctx();
-  tk::start_worker([this, choice = std::move(choice), m, p, ctx, outdir, mode, zip, key] {
-    std::size_t written = 0;
-    try {
-      std::vector<Parcel> storage;
-      const SplitProgress prog = [this](int i, int n) {
-        tk::post([this, i, n] { set_status(split_progress_status(i, n)); });
-      };
-      written = build_split(choice.parcels(storage), *m, fs::path(outdir), ctx, *p, mode, zip, prog).size();
-    } catch (...) {
-      _post_failure(std::current_exception(),
-                    {"operacja: " + split_operation_text(mode), "katalog: " + quote_path(outdir),
-                     std::string("ZIP: ") + (zip ? "tak" : "nie"), parcel_count_line(choice.size())},
-                    [this, key] { _split_folders.release(key); });
-      return;
-    }
-    tk::post([this, outdir, written, zip, key] {
-      _split_folders.release(key);
-      _done_split(outdir, written, zip);
+  std::vector<std::string> steps = {"operacja: " + split_operation_text(mode), "katalog: " + quote_path(outdir),
+                                    std::string("ZIP: ") + (zip ? "tak" : "nie"), parcel_count_line(choice.size())};
+  try {
+    tk::start_worker([this, choice, m, p, ctx, outdir, mode, zip, key, steps] {
+      std::size_t written = 0;
+      try {
+        std::vector<Parcel> storage;
+        const SplitProgress prog = [this](int i, int n) {
+          tk::post([this, i, n] { set_status(split_progress_status(i, n)); });
+        };
+        written = build_split(choice.parcels(storage), *m, fs::path(outdir), ctx, *p, mode, zip, prog).size();
+      } catch (...) {
+        _post_failure(std::current_exception(), steps, [this, key] { _split_folders.release(key); });
+        return;
+      }
+      tk::post([this, outdir, written, zip, key] {
+        _split_folders.release(key);
+        _done_split(outdir, written, zip);
+      });
     });
-  });
+  } catch (...) {
+    // No thread to be had: reported as the request's failure, and the folder is free again.
+    _post_failure(std::current_exception(), steps, [this, key] { _split_folders.release(key); });
+  }
 }
 
 void App::_done(const std::string& out, std::size_t n) {

@@ -73,21 +73,26 @@ void Preview::_render_preview() {
   std::error_code ec;
   fs::path temp_dir = fs::temp_directory_path(ec);
   if (ec) temp_dir = "/tmp";
-  tk::start_worker([this, choice, model, m, p, ctx, cw, request, temp_dir, plugin = prog.raster] {
-    std::vector<Parcel> storage;
-    std::optional<PreviewResult> result =
-        render_preview(plugin, choice.parcels(storage), *m, ctx, *p, cw, MAX_PREVIEW_PAGES, temp_dir);
-    if (!result) return;
-    tk::post([this, model, request, result = std::move(*result)] {
-      // A newer request, or a file detached or loaded since, makes this render stale.
-      if (!_preview_requests.is_latest(request) || model != session_.dzialki()) return;
-      if (result.pages) {
-        _show_preview(*result.pages, result.total);
-      } else {
-        _show_preview_failed();
-      }
+  try {
+    tk::start_worker([this, choice, model, m, p, ctx, cw, request, temp_dir, plugin = prog.raster] {
+      std::vector<Parcel> storage;
+      std::optional<PreviewResult> result =
+          render_preview(plugin, choice.parcels(storage), *m, ctx, *p, cw, MAX_PREVIEW_PAGES, temp_dir);
+      if (!result) return;
+      tk::post([this, model, request, result = std::move(*result)] {
+        // A newer request, or a file detached or loaded since, makes this render stale.
+        if (!_preview_requests.is_latest(request) || model != session_.dzialki()) return;
+        if (result.pages) {
+          _show_preview(*result.pages, result.total);
+        } else {
+          _show_preview_failed();
+        }
+      });
     });
-  });
+  } catch (...) {
+    // No thread to render on: the preview says it failed, as when the render does.
+    _show_preview_failed();
+  }
 }
 
 namespace {

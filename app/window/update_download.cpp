@@ -15,6 +15,7 @@
 #include "app/window/update_flow.hpp"
 #include "app/window/widgets.hpp"
 #include "terravid/base/atomic_file.hpp"
+#include "terravid/base/failure.hpp"
 
 namespace terravid::app {
 
@@ -98,39 +99,44 @@ void UpdateFlow::_download_and_install(const updater::UpdateInfo& info) {
   ui.call({"update", "idletasks"});
   grab_when_mapped(ui, win);
 
-  tk::start_worker([this, win, info, cancel, limits = download_limits()] {
-    std::filesystem::path dir;
-    // The folder goes with a failed download; it holds nothing then, and remove leaves a folder that
-    // does hold something.
-    auto remove_dir = [&dir] {
-      std::error_code ec;
-      if (!dir.empty()) std::filesystem::remove(dir, ec);
-    };
-    try {
-      // A private folder of its own for each download, so that nothing prepared in the shared temporary
-      // folder can stand at the installer's name.
-      dir = updater::make_download_dir();
-      const std::filesystem::path dest = dir / updater::installer_file_name(info.version);
-      // A window closed during the download takes its folder with it (the partial file goes in any case).
-      const PendingFile pending_dir(dir);
-      updater::DownloadResult res = updater::download(
-          info.url, dest, info.sha256,
-          [this, win](std::uint64_t got, std::optional<std::uint64_t> total) {
-            tk::post([this, win, got, total] { paint(ui, win, got, total); });
-          },
-          [cancel] { return cancel->load(); }, {}, limits.timeout, updater::DOWNLOAD_CHUNK, limits.max_bytes);
-      tk::post([this, win, res, info] { _install_downloaded(win, res, info); });
-    } catch (const updater::DownloadError& e) {
-      remove_dir();
-      // A failure seen after a cancel request is a cancellation, whatever its cause.
-      tk::post([this, win, err = std::string(e.what()), cancel] { _download_failed(win, err, cancel->load()); });
-    } catch (...) {
-      remove_dir();
-      tk::post([this, win, cancel] {
-        _download_failed(win, "Nie udało się pobrać pliku: nieoczekiwany błąd", cancel->load());
-      });
-    }
-  });
+  try {
+    tk::start_worker([this, win, info, cancel, limits = download_limits()] {
+      std::filesystem::path dir;
+      // The folder goes with a failed download; it holds nothing then, and remove leaves a folder that
+      // does hold something.
+      auto remove_dir = [&dir] {
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove(dir, ec);
+      };
+      try {
+        // A private folder of its own for each download, so that nothing prepared in the shared temporary
+        // folder can stand at the installer's name.
+        dir = updater::make_download_dir();
+        const std::filesystem::path dest = dir / updater::installer_file_name(info.version);
+        // A window closed during the download takes its folder with it (the partial file goes in any case).
+        const PendingFile pending_dir(dir);
+        updater::DownloadResult res = updater::download(
+            info.url, dest, info.sha256,
+            [this, win](std::uint64_t got, std::optional<std::uint64_t> total) {
+              tk::post([this, win, got, total] { paint(ui, win, got, total); });
+            },
+            [cancel] { return cancel->load(); }, {}, limits.timeout, updater::DOWNLOAD_CHUNK, limits.max_bytes);
+        tk::post([this, win, res, info] { _install_downloaded(win, res, info); });
+      } catch (const updater::DownloadError& e) {
+        remove_dir();
+        // A failure seen after a cancel request is a cancellation, whatever its cause.
+        tk::post([this, win, err = std::string(e.what()), cancel] { _download_failed(win, err, cancel->load()); });
+      } catch (...) {
+        remove_dir();
+        tk::post([this, win, err = failure_message(std::current_exception()), cancel] {
+          _download_failed(win, err, cancel->load());
+        });
+      }
+    });
+  } catch (...) {
+    // No thread to download on: the download failed before it began.
+    _download_failed(win, failure_message(std::current_exception()), false);
+  }
 }
 
 void UpdateFlow::_download_failed(const std::string& win, const std::string& err, bool cancelled) {

@@ -28,10 +28,15 @@ void UpdateFlow::check_updates() {
   const bool reading = _check == Check::silent;
   _check = Check::manual;
   if (reading) return;
-  tk::start_worker([this, version = prog.APP_VERSION] {
-    updater::CheckResult result = updater::check_status(version);
-    tk::post([this, result] { _check_done(result, {}); });
-  });
+  try {
+    tk::start_worker([this, version = prog.APP_VERSION] {
+      updater::CheckResult result = updater::check_status(version);
+      tk::post([this, result] { _check_done(result, {}); });
+    });
+  } catch (...) {
+    // No thread to check on: reported as a check that failed.
+    _check_done(updater::CheckResult{"error", std::nullopt}, {});
+  }
 }
 
 void UpdateFlow::_check_done(const updater::CheckResult& result, const std::string& skip) {
@@ -68,10 +73,15 @@ void UpdateFlow::_maybe_autocheck_updates() {
   _check = Check::silent;
   // The worker gets the silenced version as it is now; the loop decides whether to offer, since a
   // press of the button may have turned this check into one that reports.
-  tk::start_worker([this, version = prog.APP_VERSION, skip = _skip_version] {
-    updater::CheckResult result = updater::check_status(version);
-    tk::post([this, result, skip] { _check_done(result, skip); });
-  });
+  try {
+    tk::start_worker([this, version = prog.APP_VERSION, skip = _skip_version] {
+      updater::CheckResult result = updater::check_status(version);
+      tk::post([this, result, skip] { _check_done(result, skip); });
+    });
+  } catch (...) {
+    // The silent check stays silent when it cannot run.
+    _check = Check::none;
+  }
 }
 
 std::string UpdateFlow::_update_host() const { return url_host(updater::MANIFEST_URL()); }

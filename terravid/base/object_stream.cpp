@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "terravid/base/io_error.hpp"
 #include "terravid/base/object_ranges.hpp"
 #include "terravid/base/text.hpp"
 #include "terravid/base/threads.hpp"
@@ -402,7 +403,7 @@ class RangeRead {
 }  // namespace
 
 std::optional<XmlProblem> stream_objects(const std::filesystem::path& path, ObjectSink& sink) {
-  return run(sink, path.string(), [&](SafeXmlParser& p) { p.parse_file(path); });
+  return run(sink, quote_path(path), [&](SafeXmlParser& p) { p.parse_file(path); });
 }
 
 std::optional<XmlProblem> stream_objects_memory(std::string_view data, ObjectSink& sink) {

@@ -375,7 +375,7 @@ XmlDoc finish_root(SafeXmlParser& parser, const std::string& what) {
 XmlDoc load_root(const std::filesystem::path& path) {
   SafeXmlParser parser(XML_PARSE_HUGE | XML_PARSE_RECOVER);
   parser.parse_file(path);
-  return finish_root(parser, path.string());
+  return finish_root(parser, quote_path(path));
 }
 
 XmlDoc load_root_memory(std::string_view data) {

@@ -123,7 +123,7 @@ class SafeXmlParser {
 // xmlSAX2StartElementNs call this right after it; the default handler does so itself.
 void record_element_line(xmlParserCtxtPtr ctxt);
 
-// The failure of a document in which recovery found no element (`what` names the file).
+// The failure of a document in which recovery found no element (`what` names the file, its path quoted).
 [[noreturn]] void throw_no_element(const SafeXmlParser& parser, const std::string& what);
 
 // While alive, XML reads on this thread may open local documents (schemas and what they include or

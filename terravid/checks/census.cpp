@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "terravid/base/error.hpp"
+#include "terravid/base/io_error.hpp"
 #include "terravid/base/text.hpp"
 #include "terravid/base/xml.hpp"
 
@@ -81,7 +82,7 @@ Census census(const std::filesystem::path& path) {
   Counter c;
   SafeXmlParser parser(XML_PARSE_HUGE | XML_PARSE_RECOVER, &sax, &c);
   parser.parse_file(path);
-  if (c.elements() == 0) throw_no_element(parser, path.string());
+  if (c.elements() == 0) throw_no_element(parser, quote_path(path));
   return c.result();
 }
 

@@ -106,7 +106,7 @@ TEST_F(ProgramTest, ExitStatusesAndMessages) {
        ""},
       {{"dane.gml", "-o", "brak/r.md"}, 1, "Nie można zapisać pliku „brak/r.md\": folder nie istnieje.\n", ""},
       {{"dane.gml", "-o", ""}, 1, "Nie można zapisać pliku „\": nie podano nazwy pliku.\n", ""},
-      {{"tekst.gml"}, 1, "Plik tekst.gml nie zawiera żadnego elementu XML", "\n"},
+      {{"tekst.gml"}, 1, "Plik „tekst.gml\" nie zawiera żadnego elementu XML", "\n"},
       {{"folder"}, 1, "Nie można odczytać pliku „folder\": to jest folder.\n", ""},
       {{"atrybuty.gml"}, 1, "Element w linii 4 ma więcej niż 256 atrybutów; takich plików program nie wczytuje.\n", ""},
       {{(regress / "encja-nieparsowana.gml").string()},

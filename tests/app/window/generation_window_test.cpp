@@ -314,6 +314,62 @@ TEST(GenerationWindow, RefusedFoldersAndAFailedRequest) {
   EXPECT_EQ(names_in(out / "bad").size(), 2u);
 }
 
+// A system that gives no more threads: each request says so in its box, as a lack of memory, and the
+// split's folder is free again for a request once threads can be had.
+TEST(GenerationWindow, RequestsWithoutAThreadSayThatMemoryRanOut) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's runtime must be the first library loaded, before the preloaded one";
+#else
+  WindowSandbox box;
+  const fs::path out = box.dir() / "out";
+  fs::create_directories(out / "set");
+  const fs::path flag = box.dir() / "no-threads";
+  WindowRun run = box.run(with_dialogs(R"TCL(
+    tv::test::show
+    load_and_wait $::env(TV_SAMPLE)
+    ::dlg::until {[llength [pv_images]] > 0}
+    close [open $::env(TV_NO_THREADS) w]
+    ::dlg::reset
+    ::dlg::answer [list file $::env(TV_OUT)/wykaz.pdf] {box ok}
+    tv::test::press .actions.pdf_all
+    ::dlg::until {[::dlg::last_status] eq "Błąd."}
+    ::dlg::answer [list dir $::env(TV_OUT)/set] {box ok}
+    tv::test::press .actions.split_jrg
+    ::dlg::until {[llength [lsearch -all $::dlg::status Błąd.]] == 2}
+    click_cell 1 nr
+    ::dlg::until {[pv_texts] ne ""}
+    tv::test::put "preview" [pv_texts]
+    tv::test::wait 100
+    ::dlg::report
+    file delete $::env(TV_NO_THREADS)
+    ::dlg::reset
+    ::dlg::answer [list dir $::env(TV_OUT)/set] {box no}
+    tv::test::press .actions.split_jrg
+    until_done
+    tv::test::put "again" [::dlg::last_status]
+    tv::test::finish
+  )TCL"),
+                          {"TV_SAMPLE=" + SAMPLE.string(), "TV_OUT=" + out.string(), "TV_NO_THREADS=" + flag.string(),
+                           std::string("LD_PRELOAD=") + TERRAVID_NO_THREADS});
+  ASSERT_EQ(run.status, 0) << run.dump();
+  EXPECT_EQ(run.err, "");
+  const std::string dialogs = run.get("dialogs");
+  EXPECT_EQ(dialogs,
+            "file save wykaz.pdf .pdf {{{PDF (*.pdf)} *.pdf}}\n"
+            "box Błąd generowania|Za mało pamięci, aby dokończyć operację.\n\nPrzebieg:\n"
+            "  operacja: generowanie wykazu PDF\n  plik: „" +
+                (out / "wykaz.pdf").string() +
+                "\"\n  działek: 3\n\n"
+                "dir Katalog na PDF-y (1 plik / JRG)\n"
+                "box Błąd generowania|Za mało pamięci, aby dokończyć operację.\n\nPrzebieg:\n"
+                "  operacja: podział na pliki PDF (1 plik / JRG)\n  katalog: „" +
+                (out / "set").string() + "\"\n  ZIP: tak\n  działek: 3\n");
+  EXPECT_EQ(run.get("preview"), "{(nie udało się wygenerować podglądu)}");
+  EXPECT_TRUE(run.get("again").starts_with("Zapisano 1 PDF -> set")) << run.get("again");
+  EXPECT_FALSE(fs::exists(out / "wykaz.pdf"));
+#endif
+}
+
 // The XLSX workbook and the CSV set of the ticked parcels, read back; the CSV set asks before it
 // replaces files that exist.
 TEST(ListExportWindow, WorkbookAndCsvSetOfTheTickedParcels) {

@@ -186,11 +186,11 @@ TEST(GmlFileWindow, AFailedLoadSaysItsCauseOnceAndKeepsPathsWhole) {
   const Case cases[] = {
       {"a picture renamed", dir / "obrazek.gml",
        std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + std::string(4096, 'x'),
-       "Plik " + (dir / "obrazek.gml").string() + " nie zawiera żadnego elementu XML: " + not_xml},
+       "Plik „" + (dir / "obrazek.gml").string() + "\" nie zawiera żadnego elementu XML: " + not_xml},
       {"a text file", dir / "notatka.gml", "To jest zwykly plik tekstowy.",
-       "Plik " + (dir / "notatka.gml").string() + " nie zawiera żadnego elementu XML: " + not_xml},
+       "Plik „" + (dir / "notatka.gml").string() + "\" nie zawiera żadnego elementu XML: " + not_xml},
       {"an empty file", dir / "pusty.gml", "",
-       "Plik " + (dir / "pusty.gml").string() + " nie zawiera żadnego elementu XML: Dokument jest pusty."},
+       "Plik „" + (dir / "pusty.gml").string() + "\" nie zawiera żadnego elementu XML: Dokument jest pusty."},
       // A file that exists but cannot be read, for every user: a link to the program's own memory, read from
       // address 0.
       {"an unreadable file", dir / "niedostepny.gml", "",

@@ -103,6 +103,45 @@ TEST(RealScreens, EveryBarStaysWholeAtEveryScreenSizeWithAnyNumberOfWarnings) {
   }
 }
 
+// Under a window manager the title bar and borders come on top of the window: on a small screen the
+// window gives up their height, so that its frame, every bar and the status line stay on the screen.
+TEST(RealScreens, UnderAWindowManagerTheFramedWindowStaysOnTheScreen) {
+  constexpr const char* kScreens[] = {"800x600", "1024x600", "1280x720", "1920x1080"};
+  for (const char* screen : kScreens) {
+    SCOPED_TRACE(screen);
+    WindowSandbox box;
+    box.set_screen(screen);
+    box.set_window_manager(true);
+    WindowRun run = box.run(slurp(TERRAVID_DIALOGS_TCL) + file_dialogs() + std::string(kInViewProcs) + R"TCL(
+      tv::test::show
+      tv::test::put "framed" [expr {[wm frame .] ne [format 0x%x [winfo id .]]}]
+      ::dlg::answer [list file $::env(TV_GML)]
+      tv::test::press .filebar.open_gml
+      ::dlg::until {[string match "Wczytano*" [::dlg::last_status]]}
+      tv::test::wait 200
+      update
+      tv::test::put "loaded" [not_in_view]
+      tv::test::put "bottom" [expr {[winfo rooty .] + [winfo height .]}]
+      tv::test::put "right" [expr {[winfo rootx .] + [winfo width .]}]
+      tv::test::put "minsize" [wm minsize .]
+      tv::test::put "height" [winfo height .]
+      tv::test::finish
+    )TCL",
+                            {"TV_GML=" + kTwelveWarnings.string()});
+    ASSERT_EQ(run.status, 0) << run.dump();
+    EXPECT_EQ(run.get("framed"), "1");
+    EXPECT_EQ(run.get("loaded"), "");
+    const std::string size = screen;
+    const int width = std::stoi(size);
+    const int height = std::stoi(size.substr(size.find('x') + 1));
+    EXPECT_LE(std::stoi(run.get("bottom")), height);
+    EXPECT_LE(std::stoi(run.get("right")), width);
+    // The user can make the window no taller than what the frame leaves of the screen.
+    const std::string min = run.get("minsize");
+    EXPECT_LE(std::stoi(min.substr(min.find(' ') + 1)), std::stoi(run.get("height"))) << min;
+  }
+}
+
 // Tk's texts of its open and save dialogs and message boxes, with "&" (the underlined key) removed.
 TEST(RealScreens, TkDialogsSpeakPolishUnderAnEnglishLocale) {
   WindowSandbox box;

@@ -111,9 +111,26 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<s
   return run;
 }
 
-std::vector<std::string> xvfb_command(const std::string& program, const std::string& screen) {
+std::vector<std::string> xvfb_command(const std::string& program, const std::string& screen, bool window_manager) {
   // -a finds a free display; starting the search at a number of our own keeps parallel tests apart.
-  return {"xvfb-run", "-a", "-n", std::to_string(100 + getpid() % 800), "-s", "-screen 0 " + screen + "x24", program};
+  std::vector<std::string> command = {
+      "xvfb-run", "-a", "-n", std::to_string(100 + getpid() % 800), "-s", "-screen 0 " + screen + "x24"};
+  if (window_manager) {
+    // The window manager announces itself on the root window once it manages windows; the program
+    // starts after that, as on a desktop.
+    command.insert(command.end(), {"sh", "-c", R"(openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+for i in $(seq 200); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.05
+done
+"$0"
+status=$?
+kill $wm 2>/dev/null
+exit $status)"});
+  }
+  command.push_back(program);
+  return command;
 }
 
 std::string WindowRun::get(const std::string& key) const {
@@ -179,7 +196,8 @@ WindowRun WindowSandbox::run(std::string_view driver, const std::vector<std::str
     std::erase_if(set, [&](const std::string& s) { return s.starts_with(name); });
     set.push_back(e);
   }
-  static_cast<ProgramRun&>(run) = run_program(xvfb_command(program().string(), screen_), set, {}, timeout_s);
+  static_cast<ProgramRun&>(run) =
+      run_program(xvfb_command(program().string(), screen_, window_manager_), set, {}, timeout_s);
   if (fs::exists(results_file)) run.results = parse_results(slurp(results_file));
   return run;
 }

@@ -37,8 +37,10 @@ struct ProgramRun {
 ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<std::string>& set = {},
                        const std::vector<std::string>& unset = {}, int timeout_s = 60);
 
-// The xvfb-run command that starts `program` on a fresh virtual display of `screen` pixels ("WxH").
-std::vector<std::string> xvfb_command(const std::string& program, const std::string& screen = "1600x1000");
+// The xvfb-run command that starts `program` on a fresh virtual display of `screen` pixels ("WxH"), with
+// the window manager openbox started first and waited for where `window_manager` holds.
+std::vector<std::string> xvfb_command(const std::string& program, const std::string& screen = "1600x1000",
+                                      bool window_manager = false);
 
 struct WindowRun : ProgramRun {
   std::map<std::string, std::string> results;
@@ -61,6 +63,8 @@ class WindowSandbox {
   void write_config(std::string_view bytes) const;
   // The virtual screen of the next runs, "WIDTHxHEIGHT"; 1600x1000 unless set.
   void set_screen(std::string screen) { screen_ = std::move(screen); }
+  // Whether the next runs have a window manager (openbox) framing the window, as on a real desktop.
+  void set_window_manager(bool on) { window_manager_ = on; }
   // The content of config.json, or none when there is no such file.
   std::optional<std::string> read_config() const;
 
@@ -72,6 +76,7 @@ class WindowSandbox {
  private:
   std::filesystem::path dir_;
   std::string screen_ = "1600x1000";
+  bool window_manager_ = false;
 };
 
 // The driver helpers (driver_lib.tcl) followed by `driver`, as one Tcl text.

@@ -224,7 +224,7 @@ TEST(LoadRoot, TellsAnEmptyFileFromOneThatIsNotXml) {
       load_root(path);
       ADD_FAILURE() << "loaded";
     } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()), "Plik " + path.string() + " nie zawiera żadnego elementu XML: " + c.why);
+      EXPECT_EQ(std::string(e.what()), "Plik „" + path.string() + "\" nie zawiera żadnego elementu XML: " + c.why);
     }
   }
   std::filesystem::remove(path);
