@@ -227,6 +227,12 @@ def resolve(root, path, name):
     return None
 
 
+def line_end(text, i):
+    """Where the line that holds `i` ends: at its line feed, or at the end of `text`."""
+    j = text.find("\n", i)
+    return len(text) if j < 0 else j
+
+
 def cmake_commands(text):
     """The commands of a CMake file: (name, arguments, line), comments dropped, quotes taken off."""
     commands, i, line, n = [], 0, 1, len(text)
@@ -234,8 +240,7 @@ def cmake_commands(text):
     while i < n:
         c = text[i]
         if c == "#":
-            while i < n and text[i] != "\n":
-                i += 1
+            i = line_end(text, i)
             continue
         if c == "\n":
             line += 1
@@ -261,8 +266,7 @@ def cmake_commands(text):
                 i += 2
                 continue
             if c == "#":
-                while i < n and text[i] != "\n":
-                    i += 1
+                i = line_end(text, i)
                 continue
             if c == "(":
                 depth += 1
