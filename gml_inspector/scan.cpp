@@ -14,7 +14,7 @@
 #include "terravid/base/io_error.hpp"
 #include "terravid/base/regex.hpp"
 #include "terravid/base/text.hpp"
-#include "terravid/base/xml.hpp"
+#include "terravid/xml/xml.hpp"
 
 namespace gml_inspector {
 

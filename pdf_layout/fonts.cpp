@@ -9,6 +9,7 @@
 
 #include "pdf_layout/error.hpp"
 #include "terravid/base/io_error.hpp"
+#include "terravid/base/text.hpp"
 
 namespace pdf_layout {
 
@@ -27,29 +28,6 @@ void check_truetype(const fs::path& file) {
   if (!ok) throw FontError("Nie można wczytać czcionki TrueType z pliku " + terravid::quote_path(file) + ".");
 }
 
-std::string xml_escaped(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 // A configuration that knows only `files`, each under a family name of its own, so that a face
 // asked for by that name is set from exactly that file, whatever family the file itself declares.
 std::shared_ptr<FcConfig> make_config(const std::map<std::string, std::string>& file_keys) {
@@ -57,7 +35,9 @@ std::shared_ptr<FcConfig> make_config(const std::map<std::string, std::string>& 
   if (!cfg) throw FontError("Nie można przygotować konfiguracji czcionek.");
   std::string xml = "<?xml version=\"1.0\"?><fontconfig>";
   for (const auto& [file, key] : file_keys) {
-    xml += "<match target=\"scan\"><test name=\"file\"><string>" + xml_escaped(file) +
+    // The path's bytes as they are, so that fontconfig matches the very file.
+    xml += "<match target=\"scan\"><test name=\"file\"><string>" +
+           terravid::xml_escaped(file, terravid::XmlUse::attribute) +
            "</string></test><edit name=\"family\" mode=\"assign_replace\"><string>" + key + "</string></edit></match>";
   }
   xml += "</fontconfig>";

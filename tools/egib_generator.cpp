@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "terravid/base/text.hpp"
+
 namespace egib_gen {
 
 namespace {
@@ -351,31 +353,11 @@ class Generator {
     os_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
     buf_.clear();
   }
-  void put_escaped(std::string_view s) {
-    for (char c : s) {
-      switch (c) {
-        case '&':
-          buf_ += "&amp;";
-          break;
-        case '<':
-          buf_ += "&lt;";
-          break;
-        case '>':
-          buf_ += "&gt;";
-          break;
-        case '"':
-          buf_ += "&quot;";
-          break;
-        default:
-          buf_ += c;
-      }
-    }
-  }
   void leaf(std::string_view tag, std::string_view text) {
     put("<egb:");
     put(tag);
     put(">");
-    put_escaped(text);
+    put(terravid::xml_escaped(text, terravid::XmlUse::attribute));
     put("</egb:");
     put(tag);
     put(">");

@@ -5,7 +5,7 @@
 
 #include "terravid/base/io_error.hpp"
 #include "terravid/base/text.hpp"
-#include "terravid/base/xml_messages.hpp"
+#include "terravid/xml/xml_messages.hpp"
 
 namespace terravid {
 

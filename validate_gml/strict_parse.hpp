@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "terravid/base/xml.hpp"
+#include "terravid/xml/xml.hpp"
 
 namespace terravid {
 

@@ -9,7 +9,7 @@
 
 #include "terravid/base/regex.hpp"
 #include "terravid/base/text.hpp"
-#include "terravid/base/xml.hpp"
+#include "terravid/xml/xml.hpp"
 #include "validate_gml/strict_parse.hpp"
 
 namespace terravid {

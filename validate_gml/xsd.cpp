@@ -11,7 +11,7 @@
 #include <libxml/xmlschemas.h>
 
 #include "terravid/base/error.hpp"
-#include "terravid/base/xml.hpp"
+#include "terravid/xml/xml.hpp"
 #include "validate_gml/schema_messages.hpp"
 #include "validate_gml/strict_parse.hpp"
 

@@ -417,4 +417,55 @@ long count_line_feeds(std::string_view s) {
   return lines;
 }
 
+namespace {
+
+// The characters XML 1.0 allows: tab, line feed, carriage return and all but the other controls and the
+// two non-characters U+FFFE and U+FFFF.
+bool allowed_in_xml(char32_t c) {
+  if (c < 0x20) return c == 0x09 || c == 0x0A || c == 0x0D;
+  return c != 0xFFFE && c != 0xFFFF;
+}
+
+// The entity that stands for `c` where XML markup would read it, or null.
+const char* entity_of(char32_t c, XmlUse use) {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '"':
+      return use == XmlUse::attribute ? "&quot;" : nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+std::string xml_escaped(std::string_view s, XmlUse use) {
+  std::string out;
+  out.reserve(s.size());
+  if (use == XmlUse::attribute) {
+    for (char c : s) {
+      if (const char* e = entity_of(static_cast<unsigned char>(c), use)) {
+        out += e;
+      } else {
+        out += c;
+      }
+    }
+    return out;
+  }
+  for (char32_t c : decode_utf8_lossy(s)) {
+    if (!allowed_in_xml(c)) continue;
+    if (const char* e = entity_of(c, use)) {
+      out += e;
+    } else {
+      append_utf8(out, c);
+    }
+  }
+  return out;
+}
+
 }  // namespace terravid

@@ -81,6 +81,18 @@ struct StringViewHash {
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+// What an escaped text becomes in an XML document.
+enum class XmlUse {
+  // An attribute value between double quotes: "&", "<", ">" and the quote escaped, every other byte kept.
+  attribute,
+  // Character data: "&", "<" and ">" escaped, the characters that XML 1.0 forbids dropped, and whatever is
+  // not UTF-8 made U+FFFD.
+  text,
+};
+
+// `s` escaped for XML as `use` needs it.
+std::string xml_escaped(std::string_view s, XmlUse use);
+
 // Number of line feeds ("\n" bytes) in `s`.
 long count_line_feeds(std::string_view s);
 

@@ -10,7 +10,7 @@
 #include "terravid/base/error.hpp"
 #include "terravid/base/io_error.hpp"
 #include "terravid/base/text.hpp"
-#include "terravid/base/xml.hpp"
+#include "terravid/xml/xml.hpp"
 
 namespace terravid {
 

@@ -105,11 +105,6 @@ constexpr std::string_view kSection =
 const std::string kDash = "—";
 const std::string kWarn = "⚠";
 
-bool allowed_in_xml(char32_t c) {
-  if (c < 0x20) return c == 0x09 || c == 0x0A || c == 0x0D;
-  return c != 0xFFFE && c != 0xFFFF;
-}
-
 // One run holding `text`; a tab becomes a tab and a CR or LF a line break, as Word keeps them.
 void put_run(std::string& out, std::string_view text) {
   out += "<w:r>";
@@ -118,7 +113,7 @@ void put_run(std::string& out, std::string_view text) {
     if (i < text.size() && text[i] != '\t' && text[i] != '\r' && text[i] != '\n') continue;
     if (i > start) {
       out += "<w:t xml:space=\"preserve\">";
-      out += xml_text(text.substr(start, i - start));
+      out += xml_escaped(text.substr(start, i - start), XmlUse::text);
       out += "</w:t>";
     }
     if (i < text.size()) out += text[i] == '\t' ? "<w:tab/>" : "<w:br/>";
@@ -220,28 +215,6 @@ std::string styles_xml() {
 }
 
 }  // namespace
-
-std::string xml_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char32_t c : decode_utf8_lossy(text)) {
-    if (!allowed_in_xml(c)) continue;
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        append_utf8(out, c);
-    }
-  }
-  return out;
-}
 
 void build_docx(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, const std::filesystem::path& out,
                 const std::string& organ, const ProblemSet& problem) {

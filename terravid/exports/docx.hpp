@@ -2,17 +2,12 @@
 // The DOCX summary of the chosen parcels: a heading, the authority line and one table row per parcel.
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "terravid/checks/problems.hpp"
 #include "terravid/model/model.hpp"
 
 namespace terravid {
-
-// `text` escaped for XML character data, without the control characters that XML 1.0 forbids. build_docx
-// refuses text that is not UTF-8 before it comes here; should any reach it, it becomes U+FFFD.
-std::string xml_text(std::string_view text);
 
 // Writes the summary of `dzialki` to `out`, replacing a file there once the document is complete.
 // Throws Error when the file cannot be written, and before anything is written when a text is not valid

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "terravid/base/ordered_map.hpp"
-#include "terravid/base/xml.hpp"
 #include "terravid/model/model.hpp"
+#include "terravid/xml/xml.hpp"
 
 namespace terravid {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "terravid/base/xml.hpp"
 #include "terravid/model/model.hpp"
+#include "terravid/xml/xml.hpp"
 
 namespace terravid {
 

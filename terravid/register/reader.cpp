@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "terravid/base/error.hpp"
-#include "terravid/base/object_stream.hpp"
 #include "terravid/base/text.hpp"
-#include "terravid/base/xml.hpp"
 #include "terravid/model/code_tables.hpp"
 #include "terravid/model/values.hpp"
 #include "terravid/register/audit.hpp"
 #include "terravid/register/field_values.hpp"
 #include "terravid/register/sanity.hpp"
+#include "terravid/xml/object_stream.hpp"
+#include "terravid/xml/xml.hpp"
 
 namespace terravid {
 

@@ -17,10 +17,10 @@
 
 #include "terravid/base/error.hpp"
 #include "terravid/base/io_error.hpp"
-#include "terravid/base/object_stream.hpp"
 #include "terravid/base/text.hpp"
-#include "terravid/base/xml.hpp"
 #include "terravid/model/code_tables.hpp"
+#include "terravid/xml/object_stream.hpp"
+#include "terravid/xml/xml.hpp"
 
 #ifndef TERRAVID_DATA_DIR
 #define TERRAVID_DATA_DIR ""

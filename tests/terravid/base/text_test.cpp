@@ -240,5 +240,33 @@ TEST(Join, KeepsEveryItemAndPutsTheSeparatorBetween) {
   EXPECT_EQ(join({"a", "", "b"}, "; "), "a; ; b");
 }
 
+TEST(XmlEscaped, EscapesMarkupForBothUsesAndCleansOnlyText) {
+  struct Case {
+    std::string in;
+    XmlUse use;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a & b", XmlUse::text, "a &amp; b"},
+      {"a & b", XmlUse::attribute, "a &amp; b"},
+      {"<w:t>", XmlUse::text, "&lt;w:t&gt;"},
+      {"<w:t>", XmlUse::attribute, "&lt;w:t&gt;"},
+      {"\"cudzysłów\" 'apostrof'", XmlUse::text, "\"cudzysłów\" 'apostrof'"},
+      {"\"cudzysłów\" 'apostrof'", XmlUse::attribute, "&quot;cudzysłów&quot; 'apostrof'"},
+      // Text drops the controls XML 1.0 forbids, U+FFFE and U+FFFF, and makes a stray byte U+FFFD.
+      {std::string("a\x01\x08\x0b\x0c\x1f", 6) + std::string(1, '\0') + "z", XmlUse::text, "az"},
+      {"\t\n\r", XmlUse::text, "\t\n\r"},
+      {"\xEF\xBF\xBE\xEF\xBF\xBFx", XmlUse::text, "x"},
+      {"\xFF", XmlUse::text, "\xEF\xBF\xBD"},
+      {"Łąka ⚠ —", XmlUse::text, "Łąka ⚠ —"},
+      // An attribute keeps every other byte as it is: a file name must stay that file's name.
+      {"/czcionki/\xFF\x01 Łąka.ttf", XmlUse::attribute, "/czcionki/\xFF\x01 Łąka.ttf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in + (c.use == XmlUse::text ? " (text)" : " (attribute)"));
+    EXPECT_EQ(xml_escaped(c.in, c.use), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace terravid

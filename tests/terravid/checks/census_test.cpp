@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "terravid/base/error.hpp"
-#include "terravid/base/xml.hpp"
+#include "terravid/xml/xml.hpp"
 #include "tests/test_files.hpp"
 
 namespace terravid {

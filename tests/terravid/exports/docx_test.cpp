@@ -24,26 +24,6 @@ json read_document(const std::string& path) { return testing::read_back("read_do
 
 const json kHeader = {"Działka", "Identyfikator", "JRG", "Użytki", "Pow. [ha]", "⚠"};
 
-TEST(XmlText, EscapesMarkupAndDropsWhatXmlForbids) {
-  struct Case {
-    std::string in, want;
-  };
-  const Case cases[] = {
-      {"a & b", "a &amp; b"},
-      {"<w:t>", "&lt;w:t&gt;"},
-      {"\"cudzysłów\" 'apostrof'", "\"cudzysłów\" 'apostrof'"},
-      {std::string("a\x01\x08\x0b\x0c\x1f", 6) + std::string(1, '\0') + "z", "az"},
-      {"\t\n\r", "\t\n\r"},
-      {"\xEF\xBF\xBE\xEF\xBF\xBFx", "x"},  // U+FFFE and U+FFFF
-      {"\xFF", "\xEF\xBF\xBD"},            // a byte that is no UTF-8 becomes U+FFFD
-      {"Łąka ⚠ —", "Łąka ⚠ —"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.in);
-    EXPECT_EQ(xml_text(c.in), c.want);
-  }
-}
-
 TEST(BuildDocx, WritesAHeadingTheAuthorityAndOneTableRowPerParcel) {
   auto f = export_fixture();
   // No number and no identity, held by the problem set; a unit without a number; a land use without code.

@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "terravid/base/error.hpp"
-#include "terravid/base/object_stream.hpp"
-#include "terravid/base/xml.hpp"
 #include "terravid/model/code_tables.hpp"
+#include "terravid/xml/object_stream.hpp"
+#include "terravid/xml/xml.hpp"
 #include "tests/terravid/register/code_table_guard.hpp"
 #include "tests/terravid/register/gml_fixture.hpp"
 #include "tests/terravid/register/model_dump.hpp"

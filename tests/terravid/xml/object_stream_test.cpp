@@ -1,4 +1,4 @@
-#include "terravid/base/object_stream.hpp"
+#include "terravid/xml/object_stream.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "terravid/base/xml_messages.hpp"
+#include "terravid/xml/xml_messages.hpp"
 
 #include <vector>
 

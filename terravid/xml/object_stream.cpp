@@ -1,4 +1,4 @@
-#include "terravid/base/object_stream.hpp"
+#include "terravid/xml/object_stream.hpp"
 
 #include <fcntl.h>
 
@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "terravid/base/io_error.hpp"
-#include "terravid/base/object_ranges.hpp"
 #include "terravid/base/text.hpp"
 #include "terravid/base/threads.hpp"
+#include "terravid/xml/object_ranges.hpp"
 
 namespace terravid {
 

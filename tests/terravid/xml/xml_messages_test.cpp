@@ -1,4 +1,4 @@
-#include "terravid/base/xml_messages.hpp"
+#include "terravid/xml/xml_messages.hpp"
 
 #include <ostream>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "terravid/base/xml.hpp"
+#include "terravid/xml/xml.hpp"
 
 namespace terravid {
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "terravid/base/xml.hpp"
+#include "terravid/xml/xml.hpp"
 
 namespace terravid {
 

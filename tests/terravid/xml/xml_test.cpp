@@ -1,4 +1,4 @@
-#include "terravid/base/xml.hpp"
+#include "terravid/xml/xml.hpp"
 
 #include <chrono>
 #include <filesystem>

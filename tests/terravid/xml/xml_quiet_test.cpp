@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <libxml/xmlmemory.h>
 
-#include "terravid/base/xml.hpp"
+#include "terravid/xml/xml.hpp"
 #include "tests/processes.hpp"
 
 namespace terravid {

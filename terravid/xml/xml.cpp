@@ -1,4 +1,4 @@
-#include "terravid/base/xml.hpp"
+#include "terravid/xml/xml.hpp"
 
 #include <cerrno>
 #include <cstdint>
@@ -17,7 +17,7 @@
 #include "terravid/base/error.hpp"
 #include "terravid/base/io_error.hpp"
 #include "terravid/base/text.hpp"
-#include "terravid/base/xml_messages.hpp"
+#include "terravid/xml/xml_messages.hpp"
 
 namespace terravid {
 

@@ -19,7 +19,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include "terravid/base/attribute_count.hpp"
+#include "terravid/xml/attribute_count.hpp"
 
 namespace terravid {
 

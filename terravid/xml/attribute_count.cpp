@@ -1,4 +1,4 @@
-#include "terravid/base/attribute_count.hpp"
+#include "terravid/xml/attribute_count.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "terravid/base/object_ranges.hpp"
+#include "terravid/xml/object_ranges.hpp"
 
 #include <algorithm>
 #include <cstring>
