@@ -200,9 +200,9 @@ int main(int argc, char** argv) {
   } else {
     for (const bool zip : {false, true}) {
       const fs::path out = dir / (zip ? "split-zip" : "split");
-      std::ostringstream log;
       const auto t = std::chrono::steady_clock::now();
-      const auto paths = build_split(parcels, m.meta, out.string(), ctx, ProblemSet{}, mode, zip, {}, log);
+      const SplitMode split = mode == "jrg" ? SplitMode::jrg : SplitMode::dzialka;
+      const auto paths = build_split(parcels, m.meta, out.string(), ctx, ProblemSet{}, split, zip);
       const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
       std::printf(
           "split (%s%s): %zu parcels, %zu files, %.3f s, %.0f files/s (target 100: %.2fx), "
