@@ -19,9 +19,9 @@ struct ScreenRect {
 // else the whole screen of the main window.
 ScreenRect work_area(const Interp& interp);
 
-// From its first mapping on (at once where it is mapped already), the toplevel `path` keeps its frame inside the work area: where the frame
-// (title bar and borders included) is taller or wider than the area, the window and its minimum size
-// give up the difference and the frame moves into the area. A window that fits is left as it is.
+// From its first mapping on (at once where it is mapped already), the toplevel `path` keeps its frame inside the work
+// area: where the frame (title bar and borders included) is taller or wider than the area, the window and its minimum
+// size give up the difference and the frame moves into the area. A window that fits is left as it is.
 void keep_within_work_area(const Interp& interp, const std::string& path);
 
 }  // namespace terravid::tk
