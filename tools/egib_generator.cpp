@@ -1,9 +1,14 @@
 #include "tools/egib_generator.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
+#include <limits>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "terravid/base/text.hpp"
@@ -138,6 +143,22 @@ struct ParcelPlan {
   bool address = false;
   bool unlinked = false;
   long building = -1;
+};
+
+// Where a parcel's building and address point stand: the building's centre, the largest extents
+// (northing, easting) a building may take there, the address point 5 m north-east of the centre.
+struct Site {
+  double n = 0.0;
+  double e = 0.0;
+  double max_dn = std::numeric_limits<double>::infinity();
+  double max_de = std::numeric_limits<double>::infinity();
+};
+
+// The outline of a parcel of a layout other than the grid, and its site.
+struct Shape {
+  std::vector<std::pair<double, double>> ring;  // closed, (northing, easting), counter-clockwise
+  double m2 = 0.0;                              // exact, from the centimetres it was planned in
+  Site site;
 };
 
 struct UnitPlan {
@@ -309,6 +330,8 @@ class Generator {
     for (long k = 0; k < n_precincts && parcel < n; ++k) {
       long end = std::min(n, parcel + per_precinct);
       int base = 1, unit_number = 1;
+      int part = 0, parts_left = 0;
+      if (opt_.layout != Layout::grid) base = 1000 + static_cast<int>(rng_.below(1000));
       while (parcel < end) {
         static const int kSizes[] = {1, 1, 1, 2, 2, 3, 3, 4, 5, 6};
         long size = std::min<long>(rng_.pick(kSizes), end - parcel);
@@ -318,9 +341,13 @@ class Generator {
         for (long i = 0; i < size; ++i, ++parcel) {
           ParcelPlan p;
           p.precinct = static_cast<int>(k);
-          p.nr = std::to_string(base);
-          if (rng_.chance(0.4)) p.nr += "/" + std::to_string(1 + rng_.below(12));
-          base += 1 + static_cast<int>(rng_.below(3));
+          if (opt_.layout == Layout::grid) {
+            p.nr = std::to_string(base);
+            if (rng_.chance(0.4)) p.nr += "/" + std::to_string(1 + rng_.below(12));
+            base += 1 + static_cast<int>(rng_.below(3));
+          } else {
+            p.nr = divided_number(base, part, parts_left);
+          }
           if (precincts_[k].sheets) p.sheet = 1 + static_cast<int>(rng_.below(5));
           p.unit = unit;
           p.address = rng_.chance(0.5);
@@ -340,6 +367,98 @@ class Generator {
       jrb_.push_back(static_cast<long>(b));
       jrb_of_building_[b] = static_cast<long>(jrb_.size()) - 1;
       add_share(static_cast<long>(jrb_.size()) - 1, true, 1, 1, 1, Holder::person, holder_person(), true);
+    }
+    if (opt_.layout == Layout::village) plan_village();
+    if (opt_.layout == Layout::lshape) plan_lshapes();
+  }
+
+  // The next number of a precinct whose parcels all come from divisions: one to four consecutive parts
+  // of each base number ("1234/5", "1234/6"), the bases rising by one to three.
+  std::string divided_number(int& base, int& part, int& parts_left) {
+    if (parts_left == 0) {
+      if (part != 0) base += 1 + static_cast<int>(rng_.below(3));
+      part = 1 + static_cast<int>(rng_.below(8));
+      parts_left = 1 + static_cast<int>(rng_.below(4));
+    } else {
+      ++part;
+    }
+    --parts_left;
+    return std::to_string(base) + "/" + std::to_string(part);
+  }
+
+  // --- layouts ----------------------------------------------------------------------------------
+  // Planned in whole centimetres from the layout's origin, so that neighbours share their edges exactly.
+
+  static std::pair<double, double> at_cm(long n_cm, long e_cm) {
+    return {static_cast<double>(580000000L + n_cm) / 100.0, static_cast<double>(750000000L + e_cm) / 100.0};
+  }
+
+  // A closed counter-clockwise ring through points given in centimetres.
+  static std::vector<std::pair<double, double>> ring_cm(std::initializer_list<std::pair<long, long>> pts) {
+    std::vector<std::pair<double, double>> ring;
+    for (auto [n, e] : pts) ring.push_back(at_cm(n, e));
+    ring.push_back(ring.front());
+    return ring;
+  }
+
+  void plan_village() {
+    constexpr long kRow = 100;                         // parcels of a row
+    constexpr long kRoad = 1000;                       // the road in front of a row
+    constexpr long kRowPitch = 8000 + kRoad;           // the deepest parcel and its road
+    constexpr long kColumnPitch = kRow * 4000 + 2000;  // the longest row and a road between columns
+    const long n = static_cast<long>(parcels_.size());
+    const long rows = (n + kRow - 1) / kRow;
+    const long columns =
+        std::max(1L, std::lround(std::sqrt(static_cast<double>(rows * kRowPitch) / static_cast<double>(kColumnPitch))));
+    const long rows_per_column = (rows + columns - 1) / columns;
+    long e0 = 0;
+    for (long i = 0; i < n; ++i) {
+      const long row = i / kRow;
+      const long n0 = (row % rows_per_column) * kRowPitch + kRoad;
+      if (i % kRow == 0) e0 = (row / rows_per_column) * kColumnPitch;
+      const long w = 2000 + rng_.below(2001);
+      const long d = 4000 + rng_.below(4001);
+      Shape s;
+      s.ring = ring_cm({{n0, e0}, {n0 + d, e0}, {n0 + d, e0 + w}, {n0, e0 + w}});
+      s.m2 = static_cast<double>(w * d) / 10000.0;
+      // The house near the road, in the middle of the frontage.
+      std::tie(s.site.n, s.site.e) = at_cm(n0 + 1500, e0 + w / 2);
+      s.site.max_dn = static_cast<double>(d) / 100.0 - 4.0;
+      s.site.max_de = static_cast<double>(w) / 100.0 - 4.0;
+      shapes_.push_back(std::move(s));
+      e0 += w;
+    }
+  }
+
+  // L number j of a block is the square of side a_j at the block's origin less the square of side
+  // a_{j-1} in the same corner; a_0, the innermost square, is left empty. The L's plain mean of points
+  // stands at (a_{j-1} + a_j) / 3 on both axes, or ((3 a_{j-1} + 2 a_j) / 7, (2 a_{j-1} + 2 a_j) / 7) with
+  // its first point counted again as the closing one: inside the cut square, so outside the L, while
+  // a_j < 2 a_{j-1}. The sides grow by 14–22 m from 30–40 m, and the last L of a block is widened to the
+  // block's side (at most 1.7 times the side inside it), so that the blocks touch.
+  void plan_lshapes() {
+    constexpr int kNested = 8;
+    constexpr long kBlock = 4000 + kNested * 2200;  // the largest nesting
+    const long n = static_cast<long>(parcels_.size());
+    const long blocks = (n + kNested - 1) / kNested;
+    const long columns = std::max(1L, std::lround(std::ceil(std::sqrt(static_cast<double>(blocks)))));
+    long a = 0;
+    for (long i = 0; i < n; ++i) {
+      const long block = i / kNested;
+      const int j = static_cast<int>(i % kNested) + 1;
+      const long on = (block / columns) * kBlock;
+      const long oe = (block % columns) * kBlock;
+      if (j == 1) a = 3000 + rng_.below(1001);
+      const long inner = a;
+      a = j == kNested ? kBlock : a + 1400 + rng_.below(801);
+      Shape s;
+      s.ring = ring_cm(
+          {{on + inner, oe}, {on + a, oe}, {on + a, oe + a}, {on, oe + a}, {on, oe + inner}, {on + inner, oe + inner}});
+      s.m2 = static_cast<double>(a * a - inner * inner) / 10000.0;
+      // The corner where the arms meet.
+      std::tie(s.site.n, s.site.e) = at_cm(on + (inner + a) / 2, oe + (inner + a) / 2);
+      s.site.max_dn = s.site.max_de = static_cast<double>(a - inner) / 100.0 - 2.0;
+      shapes_.push_back(std::move(s));
     }
   }
 
@@ -499,6 +618,13 @@ class Generator {
     return {5800000.0 + 70.0 * static_cast<double>(parcel / 300), 7500000.0 + 70.0 * static_cast<double>(parcel % 300)};
   }
 
+  Site site(long parcel) const {
+    if (opt_.layout != Layout::grid) return shapes_[parcel].site;
+    Site s;
+    std::tie(s.n, s.e) = centre(parcel);
+    return s;
+  }
+
   // --- objects ----------------------------------------------------------------------------------
 
   void boundary_points(std::string_view tag, long n) {
@@ -532,14 +658,21 @@ class Generator {
   void write_parcel(long i) {
     const ParcelPlan& p = parcels_[i];
     const Precinct& pr = precincts_[p.precinct];
-    auto [cx, cy] = centre(i);
-    int k = 15 + static_cast<int>(rng_.below(26));
-    auto outer = ring(cx, cy, 28, k, false);
-    double m2 = area(outer);
+    std::vector<std::pair<double, double>> outer;
     std::vector<std::vector<std::pair<double, double>>> holes;
-    if (rng_.chance(0.1)) {
-      holes.push_back(ring(cx + 2, cy - 3, 4, 5 + static_cast<int>(rng_.below(4)), true));
-      m2 -= area(holes.back());
+    double m2 = 0.0;
+    if (opt_.layout == Layout::grid) {
+      auto [cx, cy] = centre(i);
+      int k = 15 + static_cast<int>(rng_.below(26));
+      outer = ring(cx, cy, 28, k, false);
+      m2 = area(outer);
+      if (rng_.chance(0.1)) {
+        holes.push_back(ring(cx + 2, cy - 3, 4, 5 + static_cast<int>(rng_.below(4)), true));
+        m2 -= area(holes.back());
+      }
+    } else {
+      outer = shapes_[i].ring;
+      m2 = shapes_[i].m2;
     }
     double ha = std::round(m2) / 10000.0;
 
@@ -608,8 +741,9 @@ class Generator {
   void write_building(long b) {
     long parcel = buildings_[b];
     const ParcelPlan& p = parcels_[parcel];
-    auto [cx, cy] = centre(parcel);
-    double w = 8 + 6 * rng_.unit(), h = 9 + 5 * rng_.unit();
+    const Site at = site(parcel);
+    const double cx = at.n, cy = at.e;
+    double w = std::min(8 + 6 * rng_.unit(), at.max_dn), h = std::min(9 + 5 * rng_.unit(), at.max_de);
     std::vector<std::pair<double, double>> pts = {
         {cx - w / 2, cy - h / 2}, {cx + w / 2, cy - h / 2}, {cx + w / 2, cy + h / 2}, {cx - w / 2, cy + h / 2}};
     for (auto& [x, y] : pts) x = std::round(x * 100) / 100, y = std::round(y * 100) / 100;
@@ -666,15 +800,15 @@ class Generator {
       leaf("numerLokalu", std::to_string(1 + rng_.below(20)));
       nl();
     }
-    auto [cx, cy] = centre(i);
+    const Site at = site(i);
     put("<egb:geometria><gml:Point gml:id=\"");
     put(next_gml_id());
     put("\" srsName=\"");
     put(kSrs);
     put("\"><gml:pos>");
-    put(fixed(cx + 5, 2));
+    put(fixed(at.n + 5, 2));
     put(" ");
-    put(fixed(cy + 5, 2));
+    put(fixed(at.e + 5, 2));
     put("</gml:pos></gml:Point></egb:geometria>");
     close_feature("EGB_AdresNieruchomosci");
   }
@@ -885,6 +1019,7 @@ class Generator {
   std::vector<PersonPlan> persons_;
   std::vector<MarriagePlan> marriages_;
   std::vector<GroupPlan> groups_;
+  std::vector<Shape> shapes_;  // of each parcel, outside the grid layout
 };
 
 }  // namespace
@@ -899,6 +1034,18 @@ bool parse_dialect(std::string_view text, Dialect& out) {
   if (text == "1.11") {
     out = Dialect::v1_11;
     return true;
+  }
+  return false;
+}
+
+bool parse_layout(std::string_view text, Layout& out) {
+  static constexpr std::pair<std::string_view, Layout> kNames[] = {
+      {"grid", Layout::grid}, {"village", Layout::village}, {"lshape", Layout::lshape}};
+  for (const auto& [name, layout] : kNames) {
+    if (text == name) {
+      out = layout;
+      return true;
+    }
   }
   return false;
 }

@@ -14,7 +14,8 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "użycie: gen-egib --parcels N --dialect 1.9|1.11 --seed S -o PLIK.gml\n");
+  std::fprintf(stderr,
+               "użycie: gen-egib --parcels N --dialect 1.9|1.11 --seed S [--layout grid|village|lshape] -o PLIK.gml\n");
   return 2;
 }
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     } else if (a == "--seed" && read_number(v, n)) {
       opt.seed = static_cast<std::uint64_t>(n);
     } else if (a == "--dialect" && egib_gen::parse_dialect(v, opt.dialect)) {
+    } else if (a == "--layout" && egib_gen::parse_layout(v, opt.layout)) {
     } else if (a == "-o") {
       output = v;
     } else {
