@@ -7,7 +7,12 @@
 #include <iterator>
 #include <limits>
 #include <numeric>
+#include <system_error>
 #include <utility>
+
+#include "app/logic/map_outline.hpp"
+#include "terravid/base/ordered_work.hpp"
+#include "terravid/base/threads.hpp"
 
 namespace terravid::app {
 
@@ -40,27 +45,6 @@ void widen(std::optional<MapExtent>& extent, const Outline& points) {
   }
 }
 
-// The mean of one coordinate of `points`. Where the plain sum runs past the largest double, the sum of
-// the shares, kept between the smallest and largest value: only its last rounding can carry it past
-// them, and only by a hair.
-template <class Coordinate>
-double mean_of(const Outline& points, Coordinate coordinate) {
-  double sum = 0.0;
-  for (const Point& p : points) sum += coordinate(p);
-  const double count = static_cast<double>(points.size());
-  if (std::isfinite(sum)) return sum / count;
-  sum = 0.0;
-  double lo = std::numeric_limits<double>::infinity();
-  double hi = -lo;
-  for (const Point& p : points) {
-    const double c = coordinate(p);
-    sum += c / count;
-    lo = std::min(lo, c);
-    hi = std::max(hi, c);
-  }
-  return std::clamp(sum, lo, hi);
-}
-
 constexpr double kMinSpan = 1e-9;
 
 // Half the spans: the difference of the halves is finite for every finite extent, where the span itself
@@ -69,6 +53,24 @@ constexpr double kMinSpan = 1e-9;
 double half_span_e(const MapExtent& x) { return std::max(x.e_max * 0.5 - x.e_min * 0.5, kMinSpan * 0.5); }
 double half_span_n(const MapExtent& x) { return std::max(x.n_max * 0.5 - x.n_min * 0.5, kMinSpan * 0.5); }
 
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+MapRect box_of(const Outline& points) {
+  MapRect r{kInfinity, kInfinity, -kInfinity, -kInfinity};
+  for (const Point& p : points) {
+    r.e0 = std::min(r.e0, p.second);
+    r.e1 = std::max(r.e1, p.second);
+    r.n0 = std::min(r.n0, p.first);
+    r.n1 = std::max(r.n1, p.first);
+  }
+  return r;
+}
+
+// Shapes whose label points and weights are worked out as one piece of work on a core.
+constexpr std::size_t kShapesPerChunk = 512;
+constexpr unsigned kMaxShapeThreads = 8;
+constexpr int kWidestScreen = 4096;
+
 }  // namespace
 
 std::shared_ptr<const MapShapes> map_shapes(std::shared_ptr<const std::vector<Parcel>> dzialki,
@@ -76,27 +78,64 @@ std::shared_ptr<const MapShapes> map_shapes(std::shared_ptr<const std::vector<Pa
   auto out = std::make_shared<MapShapes>();
   out->dzialki = std::move(dzialki);
   out->meta = std::move(meta);
+  std::size_t weights = 0;
+  auto add = [&](std::vector<MapShapes::Shape>& shapes, std::size_t i, const Outline& outline) {
+    const Outline* points = usable_points(outline, out->cleaned);
+    if (points == nullptr) return;
+    shapes.push_back({static_cast<std::uint32_t>(i), points, box_of(*points), static_cast<std::uint32_t>(weights), {}});
+    weights += points->size();
+    widen(out->extent, *points);
+  };
   if (out->dzialki) {
-    const std::vector<Parcel>& parcels = *out->dzialki;
-    for (std::size_t i = 0; i < parcels.size(); ++i) {
-      const Outline* points = usable_points(parcels[i].geom, out->cleaned);
-      if (points == nullptr) continue;
-      const Point label{mean_of(*points, [](const Point& p) { return p.first; }),
-                        mean_of(*points, [](const Point& p) { return p.second; })};
-      out->parcels.push_back({static_cast<std::uint32_t>(i), points, label});
-      widen(out->extent, *points);
-    }
+    for (std::size_t i = 0; i < out->dzialki->size(); ++i) add(out->parcels, i, (*out->dzialki)[i].geom);
   }
   if (out->meta) {
-    const std::vector<Outline>& budynki = out->meta->budynki;
-    for (std::size_t i = 0; i < budynki.size(); ++i) {
-      const Outline* points = usable_points(budynki[i], out->cleaned);
-      if (points == nullptr) continue;
-      out->buildings.push_back({static_cast<std::uint32_t>(i), points, {}});
-      widen(out->extent, *points);
-    }
+    for (std::size_t i = 0; i < out->meta->budynki.size(); ++i) add(out->buildings, i, out->meta->budynki[i]);
   }
+  if (out->empty()) return out;
+
+  // A label point within a tenth of a pixel at the deepest view of a canvas as wide as the widest screens.
+  const double deepest = map_zoom_limit(map_fit_scale(*out->extent, kWidestScreen, kWidestScreen));
+  const double tolerance = 0.1 / deepest;
+  out->weights.resize(weights);
+  const std::size_t all = out->parcels.size() + out->buildings.size();
+  auto shape = [&out](std::size_t k) -> MapShapes::Shape& {
+    return k < out->parcels.size() ? out->parcels[k] : out->buildings[k - out->parcels.size()];
+  };
+  auto work = [&](std::size_t chunk) {
+    const std::size_t end = std::min(all, (chunk + 1) * kShapesPerChunk);
+    for (std::size_t k = chunk * kShapesPerChunk; k < end; ++k) {
+      MapShapes::Shape& s = shape(k);
+      const std::vector<float> w = map_point_weights(*s.points);
+      std::copy(w.begin(), w.end(), out->weights.begin() + s.weights);
+      if (k < out->parcels.size()) s.label = map_label_spot(*s.points, tolerance).at;
+    }
+    return true;
+  };
+  const std::size_t chunks = (all + kShapesPerChunk - 1) / kShapesPerChunk;
+  try {
+    // Each chunk writes only its own shapes.
+    ordered_work<bool>(chunks, worker_threads(kMaxShapeThreads), 4 * kMaxShapeThreads, work, [](std::size_t, bool) {});
+  } catch (const std::system_error&) {
+    // No thread could be had: the same work on this one.
+    for (std::size_t c = 0; c < chunks; ++c) work(c);
+  }
+  std::vector<MapRect> boxes;
+  boxes.reserve(out->parcels.size());
+  for (const MapShapes::Shape& s : out->parcels) boxes.push_back(s.box);
+  out->parcel_index = MapIndex(boxes);
+  boxes.clear();
+  for (const MapShapes::Shape& s : out->buildings) boxes.push_back(s.box);
+  out->building_index = MapIndex(boxes);
   return out;
+}
+
+MapRect map_view_area(const MapTransform& t, int width, int height, double margin) {
+  // x = ox + (e − e_min)·s and y = oy + (n_max − n)·s, read backwards.
+  const double x0 = -margin * width, x1 = (1.0 + margin) * width;
+  const double y0 = -margin * height, y1 = (1.0 + margin) * height;
+  return {t.e_min + (x0 - t.ox) / t.s, t.n_max - (y1 - t.oy) / t.s, t.e_min + (x1 - t.ox) / t.s,
+          t.n_max - (y0 - t.oy) / t.s};
 }
 
 double map_canvas_coord(double v) {
@@ -142,7 +181,7 @@ bool map_zoom_at(MapViewState& v, double factor, double mx, double my) {
   if (!v.s) return false;
   const double s = *v.s;
   const double base = v.s_fit && *v.s_fit != 0.0 ? *v.s_fit : s;
-  const double new_s = std::max(base * MAP_ZOOM_MIN, std::min(s * factor, base * MAP_ZOOM_MAX));
+  const double new_s = std::max(base * MAP_ZOOM_MIN, std::min(s * factor, map_zoom_limit(base)));
   const double k = new_s / s;
   if (k == 1.0) return false;
   v.ox = mx - (mx - v.ox) * k;
@@ -229,209 +268,6 @@ std::optional<std::uint32_t> map_item_index(const std::vector<std::string>& tags
     if (auto i = map_tag_index(t)) return i;
   }
   return std::nullopt;
-}
-
-namespace {
-
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-// The cells that find the labels close enough to collide: square cells of side 2^-level of the map's
-// extent, squeezed into [0, 1] both ways. A label goes into the cells of the finest level whose side is
-// at least its size, so it lies in at most 2 × 2 of them; finer than the deepest level, cells would part
-// what no view can tell apart.
-constexpr int kLabelLevels = 28;
-
-std::uint64_t cell_key(int level, std::int64_t cx, std::int64_t cy) {
-  return (static_cast<std::uint64_t>(level) << 58) | (static_cast<std::uint64_t>(cx) << 29) |
-         static_cast<std::uint64_t>(cy);
-}
-
-std::int64_t cell_of(double u, int level) { return static_cast<std::int64_t>(std::floor(std::ldexp(u, level))); }
-
-// One label that fits its parcel at some scale a view can reach.
-struct LabelBox {
-  std::uint32_t k = 0;  // position in MapShapes::parcels
-  double fit = 0.0;     // the scale from which it fits in its parcel's bounding box
-  double hw = 0.0;      // half its width and height in pixels, the margin included
-  double hh = 0.0;
-  double e = 0.0;  // its label point
-  double n = 0.0;
-  // Its rectangle at the scale `fit`, squeezed like the cells: at any larger scale it is smaller, so two
-  // labels whose rectangles are apart never meet.
-  double u0 = 0.0, u1 = 0.0, v0 = 0.0, v1 = 0.0;
-  int level = 0;
-};
-
-struct Neighbour {
-  std::uint32_t box = 0;
-  double apart = 0.0;  // the scale from which the two labels do not overlap
-};
-
-}  // namespace
-
-std::vector<double> map_label_thresholds(const MapShapes& shapes, const std::vector<double>& text_width_px,
-                                         double line_px, double margin_px) {
-  std::vector<double> out(shapes.parcels.size(), kInfinity);
-  if (shapes.empty() || !shapes.dzialki) return out;
-  const MapExtent& x = *shapes.extent;
-  const double half = std::max(half_span_e(x), half_span_n(x));
-  // No view's scale exceeds 60 fit scales of the largest canvas a fit takes.
-  const double s_max = MAP_ZOOM_MAX * ((MAP_MAX_SIDE - MAP_MARGIN) * 0.5) / half;
-  auto squeeze = [half](double c, double c_min) { return std::clamp((c * 0.5 - c_min * 0.5) / half * 0.5, 0.0, 1.0); };
-
-  std::vector<LabelBox> boxes;
-  const std::size_t measured = std::min(shapes.parcels.size(), text_width_px.size());
-  for (std::size_t k = 0; k < measured; ++k) {
-    const MapShapes::Shape& p = shapes.parcels[k];
-    const Text& nr = (*shapes.dzialki)[p.index].nr;
-    if (!nr || nr->empty()) continue;
-    LabelBox b;
-    b.k = static_cast<std::uint32_t>(k);
-    b.hw = text_width_px[k] * 0.5 + margin_px;
-    b.hh = line_px * 0.5 + margin_px;
-    if (!(b.hw > 0.0 && b.hh > 0.0 && std::isfinite(b.hw) && std::isfinite(b.hh))) continue;  // nothing to read
-    double e0 = kInfinity, e1 = -kInfinity, n0 = kInfinity, n1 = -kInfinity;
-    for (const Point& q : *p.points) {
-      n0 = std::min(n0, q.first);
-      n1 = std::max(n1, q.first);
-      e0 = std::min(e0, q.second);
-      e1 = std::max(e1, q.second);
-    }
-    b.n = p.label.first;
-    b.e = p.label.second;
-    // The label is centred on its point, which need not be the box's centre: the nearer side decides.
-    // A distance beyond the doubles is infinite and asks for no scale at all.
-    const double de = std::min(b.e - e0, e1 - b.e);
-    const double dn = std::min(b.n - n0, n1 - b.n);
-    if (!(de > 0.0 && dn > 0.0)) continue;
-    b.fit = std::max(b.hw / de, b.hh / dn);
-    if (!(b.fit <= s_max)) continue;
-    const double re = b.hw / b.fit;  // infinite for a label that fits at every scale: it spans the map
-    const double rn = b.hh / b.fit;
-    b.u0 = squeeze(b.e - re, x.e_min);
-    b.u1 = squeeze(b.e + re, x.e_min);
-    b.v0 = squeeze(b.n - rn, x.n_min);
-    b.v1 = squeeze(b.n + rn, x.n_min);
-    const double size = std::max(b.u1 - b.u0, b.v1 - b.v0);
-    b.level = size > 0.0 ? std::clamp(-std::ilogb(size) - 1, 0, kLabelLevels) : kLabelLevels;
-    boxes.push_back(b);
-  }
-  const std::size_t count = boxes.size();
-
-  // Every box in the cells of its level, as (cell, box) sorted by cell.
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> cells;
-  cells.reserve(count * 4);
-  bool level_used[kLabelLevels + 1] = {};
-  for (std::uint32_t a = 0; a < count; ++a) {
-    const LabelBox& b = boxes[a];
-    level_used[b.level] = true;
-    for (std::int64_t cx = cell_of(b.u0, b.level); cx <= cell_of(b.u1, b.level); ++cx) {
-      for (std::int64_t cy = cell_of(b.v0, b.level); cy <= cell_of(b.v1, b.level); ++cy) {
-        cells.emplace_back(cell_key(b.level, cx, cy), a);
-      }
-    }
-  }
-  std::sort(cells.begin(), cells.end());
-
-  // The pairs that would overlap at some scale at which both fit: each box meets the boxes of its own
-  // and every coarser level in the at most 2 × 2 cells of that level it touches; a pair of one level is
-  // taken from its later box, so each pair comes once (`seen` drops the repeats of cells shared twice).
-  struct Pair {
-    std::uint32_t a, b;
-    double apart;
-  };
-  std::vector<Pair> pairs;
-  std::vector<std::uint32_t> seen(count, std::numeric_limits<std::uint32_t>::max());
-  for (std::uint32_t a = 0; a < count; ++a) {
-    const LabelBox& ba = boxes[a];
-    for (int level = 0; level <= ba.level; ++level) {
-      if (!level_used[level]) continue;
-      for (std::int64_t cx = cell_of(ba.u0, level); cx <= cell_of(ba.u1, level); ++cx) {
-        for (std::int64_t cy = cell_of(ba.v0, level); cy <= cell_of(ba.v1, level); ++cy) {
-          const std::uint64_t key = cell_key(level, cx, cy);
-          auto it = std::lower_bound(cells.begin(), cells.end(), std::make_pair(key, std::uint32_t{0}));
-          for (; it != cells.end() && it->first == key; ++it) {
-            const std::uint32_t j = it->second;
-            if (seen[j] == a || (level == ba.level && j >= a)) continue;
-            seen[j] = a;
-            const LabelBox& bj = boxes[j];
-            if (ba.u0 > bj.u1 || bj.u0 > ba.u1 || ba.v0 > bj.v1 || bj.v0 > ba.v1) continue;
-            // Centred boxes are apart once s·|Δe| reaches the sum of their half widths, or s·|Δn| that
-            // of their half heights. A distance beyond the doubles parts them at every scale.
-            const double apart =
-                std::min((ba.hw + bj.hw) / std::abs(ba.e - bj.e), (ba.hh + bj.hh) / std::abs(ba.n - bj.n));
-            // Apart by the time both fit: they never meet.
-            if (apart <= std::max(ba.fit, bj.fit)) continue;
-            pairs.push_back({a, j, apart});
-          }
-        }
-      }
-    }
-  }
-
-  // The priority: the label that fits at the smaller scale, then the earlier in list order. Going down
-  // it, each label starts at its fit scale and is raised to the scale at which it parts from every label
-  // before it that could be shown beside it while they overlap; a label that is hidden until they are
-  // apart anyway does not hold it back. Shown labels thus never overlap, a label once shown stays shown
-  // when zooming in, and none is ever raised by a label after it.
-  std::vector<std::uint32_t> order(count);
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return boxes[a].fit != boxes[b].fit ? boxes[a].fit < boxes[b].fit : a < b;
-  });
-  std::vector<std::uint32_t> rank(count);
-  for (std::uint32_t r = 0; r < count; ++r) rank[order[r]] = r;
-  // For each label, the labels before it that it meets, as one array in slices.
-  std::vector<std::uint32_t> first(count + 1, 0);
-  for (const Pair& p : pairs) ++first[(rank[p.a] > rank[p.b] ? p.a : p.b) + 1];
-  std::partial_sum(first.begin(), first.end(), first.begin());
-  std::vector<Neighbour> before(pairs.size());
-  std::vector<std::uint32_t> fill(first.begin(), first.end() - 1);
-  for (const Pair& p : pairs) {
-    const bool a_later = rank[p.a] > rank[p.b];
-    before[fill[a_later ? p.a : p.b]++] = {a_later ? p.b : p.a, p.apart};
-  }
-  std::vector<double> from(count, kInfinity);
-  for (const std::uint32_t a : order) {
-    double t = boxes[a].fit;
-    for (std::uint32_t i = first[a]; i < first[a + 1]; ++i) {
-      if (from[before[i].box] < before[i].apart) t = std::max(t, before[i].apart);
-    }
-    from[a] = t <= s_max ? t : kInfinity;
-    out[boxes[a].k] = from[a];
-  }
-  return out;
-}
-
-MapLabelIndex::MapLabelIndex(std::vector<double> thresholds) : thresholds_(std::move(thresholds)) {
-  for (double& t : thresholds_) {
-    if (std::isnan(t)) t = kInfinity;
-  }
-  order_.resize(thresholds_.size());
-  std::iota(order_.begin(), order_.end(), 0u);
-  std::stable_sort(order_.begin(), order_.end(),
-                   [this](std::uint32_t a, std::uint32_t b) { return thresholds_[a] < thresholds_[b]; });
-  sorted_.reserve(order_.size());
-  for (const std::uint32_t k : order_) {
-    if (thresholds_[k] == kInfinity) break;  // never shown, also not at an infinite scale
-    sorted_.push_back(thresholds_[k]);
-  }
-}
-
-bool MapLabelIndex::shown(std::size_t k, double s) const { return thresholds_[k] <= s && thresholds_[k] != kInfinity; }
-
-std::size_t MapLabelIndex::count_at(double s) const {
-  if (std::isnan(s)) return 0;
-  return static_cast<std::size_t>(std::upper_bound(sorted_.begin(), sorted_.end(), s) - sorted_.begin());
-}
-
-std::span<const std::uint32_t> MapLabelIndex::shown_at(double s) const { return {order_.data(), count_at(s)}; }
-
-std::span<const std::uint32_t> MapLabelIndex::labels_between(double a, double b) const {
-  const std::size_t at_a = count_at(a);
-  const std::size_t at_b = count_at(b);
-  const std::size_t lo = std::min(at_a, at_b);
-  return {order_.data() + lo, std::max(at_a, at_b) - lo};
 }
 
 }  // namespace terravid::app

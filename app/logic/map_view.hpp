@@ -2,6 +2,7 @@
 // The parcel map without Tk: what a loaded file gives to draw, the view state of one map canvas (fit,
 // zoom, pan, the click/drag and double-click rules), the transform, the colours, the hit tags and the
 // scales at which the parcels' labels can be read.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <deque>
@@ -13,13 +14,17 @@
 #include <utility>
 #include <vector>
 
+#include "app/logic/map_index.hpp"
 #include "terravid/model/model.hpp"
 
 namespace terravid::app {
 
 inline constexpr int MAP_DRAG_PX = 4;         // pointer travel above which a press and release is a drag
-inline constexpr double MAP_ZOOM_MAX = 60.0;  // as a multiple of the fit scale
+inline constexpr double MAP_ZOOM_MAX = 60.0;  // as a multiple of the fit scale, or MAP_ZOOM_MAX_PX if more
 inline constexpr double MAP_ZOOM_MIN = 0.2;
+// Pixels per unit of the file's coordinates (metres in the register's systems) that a view may always
+// reach, however large the file: enough for the number of a parcel a few metres wide.
+inline constexpr double MAP_ZOOM_MAX_PX = 20.0;
 inline constexpr double MAP_ZOOM_IN = 1.25;
 inline constexpr double MAP_ZOOM_OUT = 0.8;
 inline constexpr int MAP_MIN_SIDE = 50;  // a canvas smaller than this in a direction counts as this
@@ -46,18 +51,26 @@ struct MapExtent {
 };
 
 // What a map draws of a loaded file: the parcels with at least 3 usable points (both values finite),
-// in list order, and the buildings likewise, each through its usable points in their stored order.
+// in list order, and the buildings likewise, each through its usable points in their stored order;
+// with what a view needs to find them and draw them at its scale.
 struct MapShapes {
   struct Shape {
     std::uint32_t index = 0;          // position in dzialki (buildings: in budynki)
     const Outline* points = nullptr;  // the usable points: the stored outline, or a copy without the others
-    Point label{};                    // parcels: plain mean of the usable points
+    MapRect box;                      // the bounding box of the points
+    std::uint32_t weights = 0;        // where the points' weights begin in `weights`
+    Point label{};                    // parcels: the centre of the largest circle inside the outline
   };
   std::vector<Shape> parcels;
   std::vector<Shape> buildings;
   std::optional<MapExtent> extent;  // none when there is nothing to draw
+  // map_point_weights of every shape's points, parcels first, then buildings.
+  std::vector<float> weights;
+  MapIndex parcel_index;  // the parcels' boxes, by position in `parcels`
+  MapIndex building_index;
 
   bool empty() const { return !extent.has_value(); }
+  std::span<const float> weights_of(const Shape& s) const { return {weights.data() + s.weights, s.points->size()}; }
 
   // The model the points belong to, and the copies of outlines that had points to leave out.
   std::shared_ptr<const std::vector<Parcel>> dzialki;
@@ -65,7 +78,8 @@ struct MapShapes {
   std::deque<Outline> cleaned;
 };
 
-// The shapes of a loaded model (either may be null: nothing of it is drawn).
+// The shapes of a loaded model (either may be null: nothing of it is drawn). The label points and the
+// weights are worked out on the machine's cores.
 std::shared_ptr<const MapShapes> map_shapes(std::shared_ptr<const std::vector<Parcel>> dzialki,
                                             std::shared_ptr<const RegisterMeta> meta);
 
@@ -118,6 +132,10 @@ struct MapTransform {
   bool operator==(const MapTransform&) const = default;
 };
 
+// The rectangle of the map that a canvas of width × height pixels shows under `t`, widened on every side
+// by `margin` times the width and height.
+MapRect map_view_area(const MapTransform& t, int width, int height, double margin);
+
 // A coordinate as the canvas may take it: within ±MAP_COORD_LIMIT (a NaN, which no transform of a point
 // of the extent gives, counts as 0).
 double map_canvas_coord(double v);
@@ -141,8 +159,12 @@ void map_clear_view(MapViewState& v);
 // Back to the whole view at the next drawing.
 void map_reset_view(MapViewState& v);
 
-// Zooms by `factor` about (mx, my), the scale kept within [0.2, 60] × s_fit. True when the view changed
-// (and needs drawing).
+// The largest scale of a view whose fit scale is s_fit: 60 fit scales, or 20 pixels per unit where that
+// is more, so that a county's parcels can be read however small its fit makes them.
+inline double map_zoom_limit(double s_fit) { return std::max(s_fit * MAP_ZOOM_MAX, MAP_ZOOM_MAX_PX); }
+
+// Zooms by `factor` about (mx, my), the scale kept between 0.2 × s_fit and map_zoom_limit(s_fit). True
+// when the view changed (and needs drawing).
 bool map_zoom_at(MapViewState& v, double factor, double mx, double my);
 
 // The zoom factor of one wheel event: in for a positive delta, out for any other.
@@ -206,47 +228,5 @@ std::optional<std::uint32_t> map_tag_index(std::string_view tag);
 
 // The parcel of one canvas item: its first tag that names one, in tag order.
 std::optional<std::uint32_t> map_item_index(const std::vector<std::string>& tags);
-
-// The scale (pixels per coordinate unit) from which each drawn parcel's label is shown, one per element
-// of `shapes.parcels`; infinity: never. A label is a box of its text's width (text_width_px, one per
-// drawn parcel, from the font's measure) by the font's line space, widened by margin_px on every side,
-// centred on the parcel's label point. It is shown from the scale at which that box fits inside the
-// parcel's bounding box, raised where needed so that no two shown labels ever overlap; a parcel whose
-// number is none or empty or that has no width given, and a label that needs more than any view of this
-// map can reach, never shows. Computed once per loaded file, in O(n log n) for parcels that do not pile
-// up on each other.
-std::vector<double> map_label_thresholds(const MapShapes& shapes, const std::vector<double>& text_width_px,
-                                         double line_px, double margin_px);
-
-// The labels of one loaded file by the scale from which each is shown, so that a zoom step finds the
-// labels that appear or go by comparing numbers. Labels are named by their position in MapShapes::parcels.
-class MapLabelIndex {
- public:
-  MapLabelIndex() = default;
-  explicit MapLabelIndex(std::vector<double> thresholds);
-
-  // The number of labels (shown or not).
-  std::size_t size() const { return thresholds_.size(); }
-
-  // The scale from which label k is shown.
-  double threshold(std::size_t k) const { return thresholds_[k]; }
-
-  // Label k is shown at scale s.
-  bool shown(std::size_t k, double s) const;
-
-  // Every label shown at scale s, from the one shown earliest.
-  std::span<const std::uint32_t> shown_at(double s) const;
-
-  // The labels shown at exactly one of the scales a and b (either may be the larger): those that appear
-  // or go when the view's scale changes from one to the other.
-  std::span<const std::uint32_t> labels_between(double a, double b) const;
-
- private:
-  std::size_t count_at(double s) const;
-
-  std::vector<double> thresholds_;
-  std::vector<std::uint32_t> order_;  // labels by threshold, then position
-  std::vector<double> sorted_;        // the finite thresholds in that order
-};
 
 }  // namespace terravid::app

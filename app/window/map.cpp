@@ -1,14 +1,16 @@
 // The parcel maps: the tab's canvas and the separate map windows, their drawing, navigation and click
 // selection.
 //
-// A canvas gets its polygons (parcels, buildings) once per loaded model. A later drawing changes them in
-// place: a view change moves and scales every item ("scale" and "move" are exactly the zoom about a
-// point and the pan of the transform), and a tick change reconfigures only the polygons whose look
-// changed, by item id. A parcel's label exists only while it can be read: from the scale at which its
-// number fits its parcel and stands clear of every other shown label, found once per loaded model, so
-// that a zoom step makes the labels that appear and deletes those that go and touches no other.
+// A canvas holds items only for what its view can see: the outlines whose boxes meet the view widened by
+// a margin, found through the loaded file's spatial index, and the labels whose points lie in the view
+// and a margin and that can be read at its scale. A view change deletes the items that fall out of a
+// wider margin, moves and scales the others ("scale" and "move" are exactly the zoom about a point and
+// the pan of the transform), and makes those that come in. Outlines are drawn with the points that
+// matter at the view's scale: within a pixel of the stored shape, refined in steps of four in scale for
+// the items in view. A tick change reconfigures only the polygons whose look changed, by item id.
 #include "app/window/map.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/logic/map_labels.hpp"
 #include "app/tk/font.hpp"
 #include "app/window/tooltip.hpp"
 #include "app/window/widgets.hpp"
@@ -30,26 +33,60 @@ using tk::Obj;
 
 namespace {
 
+// An outline's item on one canvas.
+struct Item {
+  Obj id;                  // none: not on the canvas
+  std::int8_t level = -1;  // the detail its coordinates were made at
+  MapLook look = MapLook::plain;
+};
+
 // What one canvas shows.
 struct MapCanvas {
   std::uint64_t made_for = 0;  // generation of the shapes its items show; 0: none
   bool hint = false;           // the hint text is its one item
-  std::vector<Obj> polygons;   // item id of each drawn parcel, in the order of the shapes
-  std::vector<MapLook> look;   // the look each of those polygons has now
-  std::vector<Obj> labels;     // item id of each shown label, none for the others
-  MapTransform shown;          // the transform its items' coordinates stand in
+  std::vector<Item> parcels;   // by position in MapShapes::parcels
+  std::vector<Item> buildings;
+  std::vector<std::uint32_t> live_parcels;  // the positions of those on the canvas
+  std::vector<std::uint32_t> live_buildings;
+  std::vector<Obj> labels;  // by position in MapShapes::parcels; none where no label is on the canvas
+  std::vector<std::uint32_t> live_labels;
+  std::optional<MapRect> complete;  // every outline that meets this rectangle is on the canvas
+  // Hidden items that keep the layers: parcels below the first, buildings between the two, labels above.
+  Obj parcels_top;
+  Obj buildings_top;
+  MapTransform shown;  // the transform its items' coordinates stand in
 };
 
 // The canvas binding tag of every map: a tag of its own, so that the canvas's other handlers (the
 // tooltip's press handler) still run beside the map's.
 constexpr const char* kNavTag = "TerravidMap";
+// The tag of the items made by one drawing until they are put in their layer.
+constexpr const char* kNewTag = "nowy";
+
+// Shares of the view's width and height on each side: outlines are made for the view and the first
+// margin and deleted beyond the second, so that a pan or a zoom step back makes few; labels are made for
+// the view and the third.
+constexpr double kMakeMargin = 0.1;
+constexpr double kKeepMargin = 0.5;
+constexpr double kLabelMargin = 0.25;
+
+// The detail of a view at scale s: level L draws the points whose weight is at least
+// 0.25 / (ref · 4^L), within a quarter of a pixel of the stored outline at ref · 4^L and within a pixel
+// at the next level's scale; `ref` is the fit scale of a canvas of 1024 pixels, so that the first steps
+// from a fit change no coordinates.
+int detail_level(double s, double ref) {
+  if (!(s > ref)) return 0;
+  return static_cast<int>(std::min(60.0, std::floor(std::log(s / ref) / std::log(4.0))));
+}
+float detail_weight(int level, double ref) { return static_cast<float>(0.25 / (ref * std::ldexp(1.0, 2 * level))); }
 
 }  // namespace
 
 struct MapState {
   std::shared_ptr<const MapShapes> shapes;  // of the loaded model
   std::uint64_t generation = 0;             // raised with every new `shapes`
-  MapLabelIndex labels;                     // the scale from which each drawn parcel's label shows
+  double detail_ref = 1.0;                  // see detail_level
+  MapLabelIndex labels;                     // the scales at which each drawn parcel's label shows
   std::vector<Obj> label_texts;             // the text of each drawn parcel's label
   const ProblemSet* flagged_for = nullptr;
   std::vector<bool> flagged;  // each drawn parcel is in the problem set
@@ -84,11 +121,15 @@ Obj number_obj(double v) {
   return Obj(obj);
 }
 
-// The coordinates of `points` under `t` (x1 y1 x2 y2 …) as one list of double objects, with its text.
-Obj coords_of(const Outline& points, const MapTransform& t, std::string& text, std::vector<Tcl_Obj*>& numbers) {
+// The coordinates under `t` (x1 y1 x2 y2 …) of the points of `points` whose weight is at least `least`,
+// as one list of double objects with its text.
+Obj coords_of(const Outline& points, std::span<const float> weights, float least, const MapTransform& t,
+              std::string& text, std::vector<Tcl_Obj*>& numbers) {
   text.clear();
   numbers.clear();
-  for (const Point& p : points) {
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (weights[i] < least) continue;
+    const Point& p = points[i];
     for (const double v : {map_canvas_coord(t.x(p.second)), map_canvas_coord(t.y(p.first))}) {
       if (!text.empty()) text += ' ';
       put_number(text, v);
@@ -98,6 +139,12 @@ Obj coords_of(const Outline& points, const MapTransform& t, std::string& text, s
   Tcl_Obj* list = Tcl_NewListObj(static_cast<int>(numbers.size()), numbers.data());
   tk::TclBytes(text).give_to(list);
   return Obj(list);
+}
+
+// How many points of `weights` are drawn at `least`.
+std::size_t drawn_points(std::span<const float> weights, float least) {
+  return static_cast<std::size_t>(
+      std::count_if(weights.begin(), weights.end(), [least](float w) { return w >= least; }));
 }
 
 // The option words of each look: -fill F -outline O -width W.
@@ -120,7 +167,7 @@ const LookWords& look_words() {
 // The labels' font, as their items name it.
 Obj label_font() { return Obj::list({"Segoe UI", 8}); }
 
-// The label texts of `shapes` and the scales from which they can be read in the labels' font.
+// The label texts of `shapes` and the scales at which they can be read in the labels' font.
 void index_labels(const tk::Interp& ui, const std::vector<Parcel>& dzialki, MapState& st) {
   const Obj font = label_font();
   const tk::FontMeasure measure(ui, font.str());
@@ -134,7 +181,7 @@ void index_labels(const tk::Interp& ui, const std::vector<Parcel>& dzialki, MapS
     widths[k] = measure.width(*nr);
     st.label_texts[k] = Obj(*nr);
   }
-  st.labels = MapLabelIndex(map_label_thresholds(*st.shapes, widths, line, MAP_LABEL_MARGIN));
+  st.labels = map_place_labels(*st.shapes, widths, line, MAP_LABEL_MARGIN);
 }
 
 // Makes the label of drawn parcel k under `t`, centred on its label point, with its parcel's tag.
@@ -144,6 +191,40 @@ Obj make_label(const tk::Interp& ui, const std::string& c, const MapState& st, s
   return ui.call({c, "create", "text", number_obj(map_canvas_coord(t.x(p.label.second))),
                   number_obj(map_canvas_coord(t.y(p.label.first))), "-text", st.label_texts[k], "-fill", fill, "-font",
                   label_font(), "-tags", map_tag(p.index)});
+}
+
+// Moves the items of `c` from the transform they stand in to `t`.
+void transform_items(const tk::Interp& ui, const std::string& c, const MapTransform& from, const MapTransform& t) {
+  // Items stand at x = ox' + E·s'. A change of scale is one scaling by k = s/s' about the point that
+  // stays in place, x0 = (ox − k·ox') / (1 − k), which puts them at ox + E·s (one pass over the items
+  // instead of a scaling and a move); for k very near 1 that point lies far out, so the scaling is about
+  // the origin and a move follows.
+  const double k = t.s / from.s;
+  double dx = t.ox - from.ox;
+  double dy = t.oy - from.oy;
+  if (std::abs(1.0 - k) >= 1e-3) {
+    const double x0 = (t.ox - k * from.ox) / (1.0 - k);
+    const double y0 = (t.oy - k * from.oy) / (1.0 - k);
+    ui.call({c, "scale", "all", number_obj(x0), number_obj(y0), number_obj(k), number_obj(k)});
+    dx = dy = 0.0;
+  } else if (k != 1.0) {
+    ui.call({c, "scale", "all", 0, 0, number_obj(k), number_obj(k)});
+    dx = t.ox - k * from.ox;
+    dy = t.oy - k * from.oy;
+  }
+  if (dx != 0.0 || dy != 0.0) ui.call({c, "move", "all", number_obj(dx), number_obj(dy)});
+}
+
+// Takes off the canvas (into `gone`, the words of one delete) the outlines of `live` whose boxes miss
+// `keep`.
+void drop_outside(std::vector<std::uint32_t>& live, std::vector<Item>& items,
+                  const std::vector<MapShapes::Shape>& shapes, const MapRect& keep, std::vector<Obj>& gone) {
+  std::erase_if(live, [&](std::uint32_t k) {
+    if (shapes[k].box.meets(keep)) return false;
+    gone.push_back(std::move(items[k].id));
+    items[k] = Item();
+    return true;
+  });
 }
 
 }  // namespace
@@ -205,6 +286,7 @@ void ParcelMap::_draw_map(const std::string& c) {
     st.shapes = map_shapes(dzialki, meta);
     ++st.generation;
     st.flagged_for = nullptr;
+    if (!st.shapes->empty()) st.detail_ref = map_fit_scale(*st.shapes->extent, 1024, 1024);
     index_labels(ui, *dzialki, st);
   }
   const std::shared_ptr<const MapShapes> shapes = st.shapes;
@@ -233,88 +315,149 @@ void ParcelMap::_draw_map(const std::string& c) {
   const int height = ui.call({"winfo", "height", c}).to_int();
   const MapTransform t = map_prepare_view(v, *shapes->extent, session_.map_stamp(), width, height);
 
-  const std::vector<bool> ticked = session_.ticked_flags();
-  const LookWords& looks = look_words();
-
   if (mc.made_for != st.generation) {
     ui.call({c, "delete", "all"});
     mc = MapCanvas();
     mc.made_for = st.generation;
     mc.shown = t;
-    mc.polygons.reserve(shapes->parcels.size());
-    mc.look.reserve(shapes->parcels.size());
-    std::string buffer;
-    std::vector<Tcl_Obj*> numbers;
+    mc.parcels.resize(shapes->parcels.size());
+    mc.buildings.resize(shapes->buildings.size());
+    mc.labels.resize(shapes->parcels.size());
+    for (Obj* marker : {&mc.parcels_top, &mc.buildings_top}) {
+      *marker = ui.call({c, "create", "rectangle", 0, 0, 0, 0, "-state", "hidden", "-outline", ""});
+    }
+  }
 
-    // Parcels, then buildings above them, then the labels above everything.
-    std::vector<Obj> words{c, "create", "polygon", Obj()};
-    for (std::size_t k = 0; k < shapes->parcels.size(); ++k) {
-      const MapShapes::Shape& p = shapes->parcels[k];
-      const MapLook look = map_look(ticked[p.index], st.flagged[k]);
-      words.resize(4);
-      words[3] = coords_of(*p.points, t, buffer, numbers);
-      words.insert(words.end(), looks[look].begin(), looks[look].end());
-      words.emplace_back("-tags");
-      words.emplace_back(map_tag(p.index));
-      mc.polygons.push_back(ui.call(words));
-      mc.look.push_back(look);
-    }
-    const MapColours b = MAP_BUILDING;
-    const std::vector<Obj> building_words{"-fill",  Obj(b.fill), "-outline", Obj(b.outline),
-                                          "-width", b.width,     "-tags",    "bud"};
-    for (const MapShapes::Shape& s : shapes->buildings) {
-      words.resize(4);
-      words[3] = coords_of(*s.points, t, buffer, numbers);
-      words.insert(words.end(), building_words.begin(), building_words.end());
-      ui.call(words);
-    }
-    mc.labels.assign(shapes->parcels.size(), Obj());
-    for (const std::uint32_t k : st.labels.shown_at(t.s)) mc.labels[k] = make_label(ui, c, st, k, t);
-    return;
+  const int cw = std::max(width, 1);
+  const int ch = std::max(height, 1);
+  const MapRect view = map_view_area(t, cw, ch, 0.0);
+  const MapRect keep = map_view_area(t, cw, ch, kKeepMargin);
+  const MapRect make = map_view_area(t, cw, ch, kMakeMargin);
+
+  // The labels the view shows: their points in the view and its margin, readable at its scale.
+  std::vector<char> wanted(shapes->parcels.size(), 0);
+  std::vector<std::uint32_t> coming;
+  for (const std::uint32_t k : map_labels_in(*shapes, st.labels, map_view_area(t, cw, ch, kLabelMargin), t.s)) {
+    wanted[k] = 1;
+    if (!mc.labels[k]) coming.push_back(k);
+  }
+
+  // Off the canvas first, so that what goes is neither moved nor scaled: labels no longer wanted and
+  // outlines beyond the wider margin.
+  std::vector<Obj> gone{c, "delete"};
+  std::erase_if(mc.live_labels, [&](std::uint32_t k) {
+    if (wanted[k]) return false;
+    gone.push_back(std::move(mc.labels[k]));
+    mc.labels[k] = Obj();
+    return true;
+  });
+  drop_outside(mc.live_parcels, mc.parcels, shapes->parcels, keep, gone);
+  drop_outside(mc.live_buildings, mc.buildings, shapes->buildings, keep, gone);
+  if (gone.size() > 2) ui.call(gone);
+  if (mc.complete) {
+    const MapRect& k = *mc.complete;
+    const MapRect both{std::max(k.e0, keep.e0), std::max(k.n0, keep.n0), std::min(k.e1, keep.e1),
+                       std::min(k.n1, keep.n1)};
+    mc.complete = both.e0 <= both.e1 && both.n0 <= both.n1 ? std::optional<MapRect>(both) : std::nullopt;
   }
 
   if (t != mc.shown) {
-    const double before = mc.shown.s;
-    // Items stand at x = ox' + E·s'. A change of scale is one scaling by k = s/s' about the point that
-    // stays in place, x0 = (ox − k·ox') / (1 − k), which puts them at ox + E·s (one pass over the items
-    // instead of a scaling and a move); for k very near 1 that point lies far out, so the scaling is
-    // about the origin and a move follows.
-    const double k = t.s / mc.shown.s;
-    double dx = t.ox - mc.shown.ox;
-    double dy = t.oy - mc.shown.oy;
-    if (std::abs(1.0 - k) >= 1e-3) {
-      const double x0 = (t.ox - k * mc.shown.ox) / (1.0 - k);
-      const double y0 = (t.oy - k * mc.shown.oy) / (1.0 - k);
-      ui.call({c, "scale", "all", number_obj(x0), number_obj(y0), number_obj(k), number_obj(k)});
-      dx = dy = 0.0;
-    } else if (k != 1.0) {
-      ui.call({c, "scale", "all", 0, 0, number_obj(k), number_obj(k)});
-      dx = t.ox - k * mc.shown.ox;
-      dy = t.oy - k * mc.shown.oy;
-    }
-    if (dx != 0.0 || dy != 0.0) ui.call({c, "move", "all", number_obj(dx), number_obj(dy)});
+    transform_items(ui, c, mc.shown, t);
     mc.shown = t;
-    // The labels that can be read at the new scale and not at the old, and those that no longer can.
-    std::vector<Obj> gone{c, "delete"};
-    for (const std::uint32_t k : st.labels.labels_between(before, t.s)) {
-      if (st.labels.shown(k, t.s)) {
-        if (!mc.labels[k]) mc.labels[k] = make_label(ui, c, st, k, t);
-      } else if (mc.labels[k]) {
-        gone.push_back(std::move(mc.labels[k]));
-        mc.labels[k] = Obj();
-      }
-    }
-    if (gone.size() > 2) ui.call(gone);
   }
+
+  const std::vector<bool> ticked = session_.ticked_flags();
+  const LookWords& looks = look_words();
+  const int level = detail_level(t.s, st.detail_ref);
+  const float least = detail_weight(level, st.detail_ref);
+  std::string buffer;
+  std::vector<Tcl_Obj*> numbers;
+
+  // The outlines that come into the view and its margin, in list order within their layer.
+  if (!mc.complete || !mc.complete->holds(make)) {
+    std::vector<std::uint32_t> found;
+    auto make_items = [&](const MapIndex& index, const std::vector<MapShapes::Shape>& all, std::vector<Item>& items,
+                          std::vector<std::uint32_t>& live, auto&& words_of) {
+      found.clear();
+      index.query(make, [&](std::uint32_t k) {
+        if (!items[k].id) found.push_back(k);
+      });
+      if (found.empty()) return false;
+      std::sort(found.begin(), found.end());
+      std::vector<Obj> words{c, "create", "polygon", Obj()};
+      for (const std::uint32_t k : found) {
+        const MapShapes::Shape& s = all[k];
+        words.resize(4);
+        words[3] = coords_of(*s.points, shapes->weights_of(s), least, t, buffer, numbers);
+        words_of(k, items[k], words);
+        items[k].id = ui.call(words);
+        items[k].level = static_cast<std::int8_t>(level);
+        live.push_back(k);
+      }
+      return true;
+    };
+    const bool new_parcels = make_items(shapes->parcel_index, shapes->parcels, mc.parcels, mc.live_parcels,
+                                        [&](std::uint32_t k, Item& item, std::vector<Obj>& words) {
+                                          item.look = map_look(ticked[shapes->parcels[k].index], st.flagged[k]);
+                                          words.insert(words.end(), looks[item.look].begin(), looks[item.look].end());
+                                          words.emplace_back("-tags");
+                                          words.push_back(Obj::list({map_tag(shapes->parcels[k].index), kNewTag}));
+                                        });
+    if (new_parcels) {
+      ui.call({c, "lower", kNewTag, mc.parcels_top});
+      ui.call({c, "dtag", kNewTag});
+    }
+    const MapColours b = MAP_BUILDING;
+    const std::vector<Obj> building_words{"-fill",  Obj(b.fill), "-outline", Obj(b.outline),
+                                          "-width", b.width,     "-tags",    Obj::list({"bud", kNewTag})};
+    const bool new_buildings = make_items(shapes->building_index, shapes->buildings, mc.buildings, mc.live_buildings,
+                                          [&](std::uint32_t, Item&, std::vector<Obj>& words) {
+                                            words.insert(words.end(), building_words.begin(), building_words.end());
+                                          });
+    if (new_buildings) {
+      ui.call({c, "lower", kNewTag, mc.buildings_top});
+      ui.call({c, "dtag", kNewTag});
+    }
+    mc.complete = make;
+  }
+
+  // Labels above everything.
+  for (const std::uint32_t k : coming) {
+    mc.labels[k] = make_label(ui, c, st, k, t);
+    mc.live_labels.push_back(k);
+  }
+
+  // Outlines in view drawn at another detail get the points that matter at this one, where that
+  // changes what is drawn.
+  auto refine = [&](const MapIndex& index, const std::vector<MapShapes::Shape>& all, std::vector<Item>& items) {
+    std::vector<Obj> words{c, "coords", Obj(), Obj()};
+    index.query(view, [&](std::uint32_t k) {
+      Item& item = items[k];
+      if (!item.id || item.level == level) return;
+      const MapShapes::Shape& s = all[k];
+      const std::span<const float> weights = shapes->weights_of(s);
+      if (drawn_points(weights, least) != drawn_points(weights, detail_weight(item.level, st.detail_ref))) {
+        words[2] = item.id;
+        words[3] = coords_of(*s.points, weights, least, t, buffer, numbers);
+        ui.call(words);
+      }
+      item.level = static_cast<std::int8_t>(level);
+    });
+  };
+  refine(shapes->parcel_index, shapes->parcels, mc.parcels);
+  refine(shapes->building_index, shapes->buildings, mc.buildings);
+
+  // Ticks: the polygons whose look changed.
   std::vector<Obj> words{c, "itemconfigure", Obj()};
-  for (std::size_t k = 0; k < shapes->parcels.size(); ++k) {
+  for (const std::uint32_t k : mc.live_parcels) {
+    Item& item = mc.parcels[k];
     const MapLook look = map_look(ticked[shapes->parcels[k].index], st.flagged[k]);
-    if (look == mc.look[k]) continue;
+    if (look == item.look) continue;
     words.resize(3);
-    words[2] = mc.polygons[k];
+    words[2] = item.id;
     words.insert(words.end(), looks[look].begin(), looks[look].end());
     ui.call(words);
-    mc.look[k] = look;
+    item.look = look;
   }
 }
 

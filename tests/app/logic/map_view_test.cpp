@@ -54,11 +54,13 @@ TEST(MapShapes, DrawsOutlinesOfThreeUsablePointsOrMore) {
   EXPECT_EQ(shapes->parcels[0].points, &(*shapes->dzialki)[0].geom);
   EXPECT_EQ(*shapes->parcels[1].points, (Outline{{20, 0}, {20, 2}, {22, 2}}));
 
-  // The label stands at the plain mean of the points, the repeated closing point included.
-  EXPECT_DOUBLE_EQ(shapes->parcels[0].label.first, 10.8);
-  EXPECT_DOUBLE_EQ(shapes->parcels[0].label.second, 0.8);
-  EXPECT_DOUBLE_EQ(shapes->parcels[1].label.first, 62.0 / 3);
-  EXPECT_DOUBLE_EQ(shapes->parcels[1].label.second, 4.0 / 3);
+  // The label stands at the centre of the largest circle inside the outline: the square's centre, the
+  // right triangle's incircle, not the mean of the points.
+  EXPECT_NEAR(shapes->parcels[0].label.first, 11, 1e-9);
+  EXPECT_NEAR(shapes->parcels[0].label.second, 1, 1e-9);
+  const double r = 2 - std::sqrt(2.0);
+  EXPECT_NEAR(shapes->parcels[1].label.first, 20 + r, 1e-4);
+  EXPECT_NEAR(shapes->parcels[1].label.second, 2 - r, 1e-4);
 
   // Points of outlines that are not drawn do not widen the extent.
   ASSERT_TRUE(shapes->extent);
@@ -233,10 +235,11 @@ TEST(MapView, ExtremeFiniteExtentsFitInsideTheCanvas) {
       EXPECT_LE(t.y(q.first), H);
     }
 
-    // Zoomed in to the limit about a corner, the points still stand where the canvas takes them.
+    // Zoomed in 20 steps about a corner (to 60 fit scales where 20 pixels per unit is less), the
+    // points still stand where the canvas takes them.
     for (int i = 0; i < 20; ++i) map_zoom_at(v, MAP_ZOOM_IN, 0, 0);
     const MapTransform z = map_prepare_view(v, x, 0, W, H);
-    EXPECT_EQ(z.s, *v.s_fit * MAP_ZOOM_MAX);
+    EXPECT_DOUBLE_EQ(z.s, std::min(*v.s_fit * std::pow(MAP_ZOOM_IN, 20), map_zoom_limit(*v.s_fit)));
     for (const Point& q : points) {
       EXPECT_EQ(map_canvas_coord(z.x(q.second)), z.x(q.second));
       EXPECT_EQ(map_canvas_coord(z.y(q.first)), z.y(q.first));
@@ -323,6 +326,23 @@ TEST(MapZoom, StopsAtSixtyAndAtOneFifthOfTheFitScale) {
   EXPECT_TRUE(map_zoom_at(v, MAP_ZOOM_OUT, 216, 216));
   EXPECT_EQ(*v.s, fit * 0.2);
   EXPECT_FALSE(map_zoom_at(v, MAP_ZOOM_OUT, 216, 216));
+}
+
+TEST(MapZoom, ACountyReachesTwentyPixelsPerMetre) {
+  // 30 km across: 60 fit scales leave a 20 m parcel about 20 pixels wide, too narrow for its number.
+  const MapExtent county{5'800'000, 5'830'000, 7'500'000, 7'530'000};
+  MapViewState v;
+  map_prepare_view(v, county, 1, 800, 600);
+  const double fit = *v.s_fit;
+  ASSERT_LT(fit * MAP_ZOOM_MAX, MAP_ZOOM_MAX_PX);
+  int steps = 0;
+  while (map_zoom_at(v, MAP_ZOOM_IN, 400, 300)) ++steps;
+  EXPECT_EQ(*v.s, MAP_ZOOM_MAX_PX);
+  EXPECT_EQ(steps, static_cast<int>(std::ceil(std::log(MAP_ZOOM_MAX_PX / fit) / std::log(MAP_ZOOM_IN))));
+  // The lower limit stays a fifth of the fit.
+  while (map_zoom_at(v, MAP_ZOOM_OUT, 400, 300)) {
+  }
+  EXPECT_DOUBLE_EQ(*v.s, fit * MAP_ZOOM_MIN);
 }
 
 TEST(MapZoom, KeepsThePointUnderThePointerAndMakesTheViewManual) {
@@ -551,217 +571,5 @@ TEST(MapTags, OnlyDzFollowedByADecimalNumberNamesAParcel) {
 }
 
 // Labels of 20 px text in 10 px lines with a 2 px margin: boxes of 24 × 14 px.
-constexpr double TEXT_PX = 20;
-constexpr double LINE_PX = 10;
-constexpr double MARGIN_PX = 2;
-
-// A rectangle from (n0, e0), without a closing point: its label point is its centre.
-Outline rect(double n0, double e0, double tall, double wide) {
-  return {{n0, e0}, {n0, e0 + wide}, {n0 + tall, e0 + wide}, {n0 + tall, e0}};
-}
-
-TEST(MapLabels, ShownWhereTheTextFitsItsParcelAndNoOtherShownLabel) {
-  struct Case {
-    const char* what;
-    std::vector<Parcel> parcels;
-    std::vector<double> widths;  // text width of each drawn parcel's label
-    double s;
-    std::vector<bool> shown;
-  };
-  // A 10 × 10 square: 12 px each side of the label point need 12 / 5 = 2.4 px per unit.
-  const Parcel square = parcel("1", rect(0, 0, 10, 10));
-  // A 20 × 20 square fits at 1.2; the 8 × 8 square east of its centre fits at 3, and their label
-  // points 5 units apart east-west part at (12 + 12) / 5 = 4.8.
-  const Parcel big = parcel("1", rect(0, 0, 20, 20));
-  const Parcel east = parcel("2", rect(6, 11, 8, 8));
-  Parcel unnumbered = big;
-  unnumbered.nr = "";
-  Parcel no_number = big;
-  no_number.nr.reset();
-  // The closing point pulls the label point to (4, 4): 12 / 4 = 3 on the nearer sides.
-  const Parcel closed = parcel("1", {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}});
-  const Parcel flat = parcel("1", rect(0, 0, 2, 100));    // 7 px above and below in 1 unit
-  const Parcel beside = parcel("2", rect(0, 3, 10, 10));  // the square again, 3 units east
-  const Parcel across = parcel("1", {{0, -BIG}, {BIG, 0}, {0, BIG}, {-BIG, 0}});
-  // More than 60 fit scales of the largest canvas, beside the unlabelled parcel: no view shows it.
-  const Parcel tiny = parcel("1", rect(0, 0, 1e-6, 1e-6));
-  const Parcel wide = parcel("", rect(0, 0, 1e6, 1e6));
-  const std::vector<double> two = {TEXT_PX, TEXT_PX};
-  const Case cases[] = {
-      {"a label that fits", {square}, {TEXT_PX}, 2.4, {true}},
-      {"one that does not", {square}, {TEXT_PX}, 2.3, {false}},
-      {"before a zoom step", {square}, {TEXT_PX}, 2.0, {false}},
-      {"after the zoom step", {square}, {TEXT_PX}, 2.0 * MAP_ZOOM_IN, {true}},
-      {"a wider text needs more", {square}, {2 * TEXT_PX}, 4.3, {false}},
-      {"a wider text at 4.4", {square}, {2 * TEXT_PX}, 4.4, {true}},
-      {"label point off the centre", {closed}, {TEXT_PX}, 2.9, {false}},
-      {"off the centre at 3", {closed}, {TEXT_PX}, 3.0, {true}},
-      {"the line's height decides a flat parcel", {flat}, {TEXT_PX}, 6.9, {false}},
-      {"a flat parcel at 7", {flat}, {TEXT_PX}, 7.0, {true}},
-      {"hidden by an overlapping shown label", {big, east}, two, 4.0, {true, false}},
-      {"both once apart", {big, east}, two, 4.8, {true, true}},
-      {"the one that fits first wins, not list order", {east, big}, two, 4.0, {false, true}},
-      {"equal fits: the earlier wins", {square, beside}, two, 7.9, {true, false}},
-      {"equal fits apart at 24 / 3", {square, beside}, two, 8.0, {true, true}},
-      {"an empty number has no label and hides none", {unnumbered, east}, two, 3.0, {false, true}},
-      {"nor does a missing number", {no_number, east}, two, 1e6, {false, true}},
-      {"a parcel reaching ±1e308", {across}, {TEXT_PX}, 1e-300, {true}},
-      {"±1e308 below its scale", {across}, {TEXT_PX}, 1e-308, {false}},
-      {"beyond every view", {tiny, wide}, two, 1e12, {false, false}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    auto shapes = shapes_of(c.parcels);
-    ASSERT_EQ(shapes->parcels.size(), c.shown.size());
-    const MapLabelIndex labels(map_label_thresholds(*shapes, c.widths, LINE_PX, MARGIN_PX));
-    std::vector<bool> got;
-    for (std::size_t k = 0; k < labels.size(); ++k) got.push_back(labels.shown(k, c.s));
-    EXPECT_EQ(got, c.shown);
-  }
-}
-
-// A generated map dense with labels: cells of varied sizes, each cut along a diagonal into two
-// triangles that share its bounding box; strips across whole rows of cells and large squares over
-// others, so that bounding boxes of every size overlap; numbers of varied width, some empty.
-struct DenseMap {
-  std::shared_ptr<const MapShapes> shapes;
-  std::vector<double> widths;
-  MapLabelIndex labels;
-};
-
-DenseMap dense_map(int side) {
-  std::vector<Parcel> parcels;
-  std::vector<double> widths;
-  auto add = [&](Outline o) {
-    const std::size_t i = parcels.size();
-    const int digits = static_cast<int>(i * 7 % 6);  // 0 to 5 characters, 0 an empty number
-    parcels.push_back(parcel(std::string(static_cast<std::size_t>(digits), '7'), std::move(o)));
-    widths.push_back(6.0 * digits);
-  };
-  std::vector<double> col(side + 1, 0.0);
-  std::vector<double> row(side + 1, 0.0);
-  for (int i = 0; i < side; ++i) {
-    col[i + 1] = col[i] + 1 + (i * 7 % 5);
-    row[i + 1] = row[i] + 1 + (i * 3 % 4);
-  }
-  for (int r = 0; r < side; ++r) {
-    for (int c = 0; c < side; ++c) {
-      const double n0 = row[r], n1 = row[r + 1], e0 = col[c], e1 = col[c + 1];
-      if ((r + c) % 2 == 0) {
-        add({{n0, e0}, {n0, e1}, {n1, e1}});
-        add({{n0, e0}, {n1, e1}, {n1, e0}});
-      } else {
-        add({{n0, e1}, {n1, e1}, {n1, e0}});
-        add({{n0, e0}, {n0, e1}, {n1, e0}});
-      }
-    }
-  }
-  for (int r = 0; r < side; r += 8) add(rect(row[r] + 0.25, 0, 0.5, col[side]));
-  for (int r = 0; r + 10 <= side; r += 12) add(rect(row[r], col[r], row[r + 10] - row[r], col[r + 10] - col[r]));
-  DenseMap m;
-  m.shapes = shapes_of(std::move(parcels));
-  m.widths = std::move(widths);
-  m.labels = MapLabelIndex(map_label_thresholds(*m.shapes, m.widths, LINE_PX, MARGIN_PX));
-  return m;
-}
-
-// Scales from far out to far in, and thresholds themselves, where labels appear.
-std::vector<double> sample_scales(const MapLabelIndex& labels) {
-  std::vector<double> out;
-  for (double s = 0.01; s < 2000; s *= MAP_ZOOM_IN) out.push_back(s);
-  for (std::size_t k = 0; k < labels.size(); k += 37) {
-    if (std::isfinite(labels.threshold(k))) out.push_back(labels.threshold(k));
-  }
-  return out;
-}
-
-struct PixelBox {
-  double hw, hh, e, n;
-};
-
-TEST(MapLabels, NoTwoShownLabelsOverlapOnADenseMapAtAnyScale) {
-  const DenseMap m = dense_map(24);
-  const auto& parcels = m.shapes->parcels;
-  std::vector<PixelBox> boxes;
-  std::size_t numbered = 0;
-  for (std::size_t k = 0; k < parcels.size(); ++k) {
-    const Point& at = parcels[k].label;
-    boxes.push_back({m.widths[k] / 2 + MARGIN_PX, LINE_PX / 2 + MARGIN_PX, at.second, at.first});
-    numbered += !(*m.shapes->dzialki)[parcels[k].index].nr->empty();
-  }
-  // Tolerance for the rounding of a threshold computed as a quotient.
-  constexpr double EPS = 1e-9;
-  std::size_t last = 0;
-  std::size_t fit_but_hidden = 0;
-  std::vector<double> scales = sample_scales(m.labels);
-  std::sort(scales.begin(), scales.end());
-  for (double s : scales) {
-    SCOPED_TRACE(s);
-    const auto shown = m.labels.shown_at(s);
-    // Zooming in only reveals.
-    EXPECT_GE(shown.size(), last);
-    last = shown.size();
-    std::vector<bool> is_shown(parcels.size(), false);
-    for (std::uint32_t k : shown) is_shown[k] = true;
-    for (std::size_t k = 0; k < parcels.size(); ++k) {
-      const PixelBox& b = boxes[k];
-      double e0 = INF, e1 = -INF, n0 = INF, n1 = -INF;
-      for (const Point& q : *parcels[k].points) {
-        n0 = std::min(n0, q.first), n1 = std::max(n1, q.first);
-        e0 = std::min(e0, q.second), e1 = std::max(e1, q.second);
-      }
-      const bool fits = s * (b.e - e0) >= b.hw - EPS && s * (e1 - b.e) >= b.hw - EPS && s * (b.n - n0) >= b.hh - EPS &&
-                        s * (n1 - b.n) >= b.hh - EPS && !(*m.shapes->dzialki)[parcels[k].index].nr->empty();
-      if (is_shown[k]) {
-        EXPECT_TRUE(fits) << "label " << k;
-      } else if (fits) {
-        ++fit_but_hidden;
-      }
-    }
-    for (std::size_t a = 0; a < shown.size(); ++a) {
-      for (std::size_t b = a + 1; b < shown.size(); ++b) {
-        const PixelBox& p = boxes[shown[a]];
-        const PixelBox& q = boxes[shown[b]];
-        const bool overlap = s * std::abs(p.e - q.e) < p.hw + q.hw - EPS && s * std::abs(p.n - q.n) < p.hh + q.hh - EPS;
-        EXPECT_FALSE(overlap) << "labels " << shown[a] << " and " << shown[b];
-      }
-    }
-  }
-  // Labels that fit were held back by others at some scales, and far in every numbered one shows.
-  EXPECT_GT(fit_but_hidden, 0u);
-  EXPECT_EQ(last, numbered);
-}
-
-TEST(MapLabels, LabelsBetweenTwoScalesAreExactlyThoseThatFlip) {
-  const DenseMap m = dense_map(16);
-  const std::vector<double> scales = sample_scales(m.labels);
-  auto as_set = [](std::span<const std::uint32_t> s) { return std::set<std::uint32_t>(s.begin(), s.end()); };
-  for (double a : scales) {
-    std::set<std::uint32_t> at_a;
-    for (std::uint32_t k = 0; k < m.labels.size(); ++k) {
-      if (m.labels.shown(k, a)) at_a.insert(k);
-    }
-    EXPECT_EQ(as_set(m.labels.shown_at(a)), at_a) << a;
-    for (double b : {a, a * MAP_ZOOM_IN, a * MAP_ZOOM_OUT, a * 7.0, a / 7.0}) {
-      SCOPED_TRACE(testing::Message() << a << " → " << b);
-      std::set<std::uint32_t> flips;
-      for (std::uint32_t k = 0; k < m.labels.size(); ++k) {
-        if (m.labels.shown(k, a) != m.labels.shown(k, b)) flips.insert(k);
-      }
-      const auto between = m.labels.labels_between(a, b);
-      EXPECT_EQ(between.size(), flips.size());  // each once
-      EXPECT_EQ(as_set(between), flips);
-      EXPECT_EQ(as_set(m.labels.labels_between(b, a)), flips);
-    }
-  }
-}
-
-TEST(MapLabels, AHundredThousandParcelsGetTheirThresholds) {
-  const DenseMap m = dense_map(224);  // 100 352 triangles and 31 strips and squares
-  ASSERT_GE(m.labels.size(), 100000u);
-  EXPECT_GT(m.labels.shown_at(1.0).size(), 0u);
-  EXPECT_LT(m.labels.shown_at(1.0).size(), m.labels.shown_at(100.0).size());
-}
-
 }  // namespace
 }  // namespace terravid::app

@@ -42,6 +42,7 @@ proc items {c} {
   set out {}
   set labels {}
   foreach i [$c find all] {
+    if {[$c itemcget $i -state] eq "hidden"} continue
     set tags [tags $c $i]
     switch [$c type $i] {
       polygon {
@@ -81,6 +82,25 @@ proc misplaced_labels {c} {
       if {$x0 < $ox1 && $ox0 < $x1 && $y0 < $oy1 && $oy0 < $y1} { lappend bad "$tag over $other" }
     }
     lappend boxes $tag [list $x0 $y0 $x1 $y1]
+  }
+  return $bad
+}
+
+# The labels whose centre lies on another parcel's polygon than their own, or on none ("" when none
+# does).
+proc strays {c} {
+  set bad {}
+  foreach i [$c find all] {
+    if {[$c type $i] ne "text"} continue
+    lassign [$c coords $i] x y
+    set on none
+    foreach j [lreverse [$c find overlapping $x $y $x $y]] {
+      if {[$c type $j] eq "polygon" && [regexp {^dz\d+$} [lindex [$c gettags $j] 0]]} {
+        set on [lindex [$c gettags $j] 0]
+        break
+      }
+    }
+    if {$on ne [tags $c $i]} { lappend bad "[tags $c $i] on $on" }
   }
   return $bad
 }
@@ -266,15 +286,8 @@ TEST(MapWindow, DrawsFittedMapsOfLoadedFilesAndTheHintWithout) {
     tv::test::put "sample" [items $m]
     tv::test::put "sample fitted" "[fitted $m] [fitted $wc] [winfo width $m]x[winfo height $m]"
     tv::test::put "sample window" [expr {[items $wc] eq [items $m]}]
-    # Labels stand at the mean of their parcel's points.
-    set at_means 1
-    foreach idx {0 1 2} {
-      set xs 0; set ys 0; set k 0
-      foreach {x y} [$m coords [lindex [$m find withtag dz$idx] 0]] { set xs [expr {$xs + $x}]; set ys [expr {$ys + $y}]; incr k }
-      lassign [$m coords [lindex [$m find withtag dz$idx] end]] lx ly
-      if {abs($lx - $xs / $k) > 1e-6 || abs($ly - $ys / $k) > 1e-6} { set at_means 0 }
-    }
-    tv::test::put "labels at means" $at_means
+    # Each label stands on its own parcel.
+    tv::test::put "labels on their parcels" [strays $m]
 
     open_gml {)TCL" + kWarnings.string() +
                               R"TCL(}
@@ -333,7 +346,7 @@ TEST(MapWindow, DrawsFittedMapsOfLoadedFilesAndTheHintWithout) {
   EXPECT_EQ(run.get("sample"), expected_items(kSample));
   EXPECT_EQ(run.get("sample fitted").substr(0, 4), "1 1 ");
   EXPECT_EQ(run.get("sample window"), "1");
-  EXPECT_EQ(run.get("labels at means"), "1");
+  EXPECT_EQ(run.get("labels on their parcels"), "");
 
   // The first parcel ticked, the third one flagged; ticked as well, it is green with a thick outline.
   const std::string warnings = run.get("warnings");

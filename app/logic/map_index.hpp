@@ -1,0 +1,67 @@
+#pragma once
+// A spatial index of the map's outlines, made once per loaded file: which boxes meet a rectangle of the
+// map, so that a view finds what it can see without looking at the rest.
+#include <cstdint>
+#include <vector>
+
+namespace terravid::app {
+
+// A box of the map in its coordinates: eastings e0 ≤ e1, northings n0 ≤ n1.
+struct MapRect {
+  double e0 = 0.0;
+  double n0 = 0.0;
+  double e1 = 0.0;
+  double n1 = 0.0;
+
+  // The two boxes share at least a point.
+  bool meets(const MapRect& o) const { return e0 <= o.e1 && o.e0 <= e1 && n0 <= o.n1 && o.n0 <= n1; }
+  // `o` lies wholly inside this box.
+  bool holds(const MapRect& o) const { return e0 <= o.e0 && o.e1 <= e1 && n0 <= o.n0 && o.n1 <= n1; }
+};
+
+// A packed R-tree over a fixed set of boxes, each named by its position in the set.
+class MapIndex {
+ public:
+  MapIndex() = default;
+  explicit MapIndex(const std::vector<MapRect>& boxes);
+
+  std::size_t size() const { return count_; }
+
+  // Calls found(i) once for every box i that meets `area`, in no particular order.
+  template <class Found>
+  void query(const MapRect& area, Found found) const {
+    if (nodes_.empty()) return;
+    std::vector<std::uint32_t>& todo = stack_;
+    todo.assign(1, static_cast<std::uint32_t>(nodes_.size() - 1));
+    while (!todo.empty()) {
+      const Node& node = nodes_[todo.back()];
+      todo.pop_back();
+      if (!node.box.meets(area)) continue;
+      for (std::uint32_t c = node.first; c < node.first + node.count; ++c) {
+        if (node.leaf) {
+          if (items_[c].box.meets(area)) found(items_[c].id);
+        } else {
+          todo.push_back(c);
+        }
+      }
+    }
+  }
+
+ private:
+  struct Item {
+    MapRect box;
+    std::uint32_t id = 0;
+  };
+  struct Node {
+    MapRect box;
+    std::uint32_t first = 0;  // first child: an item of a leaf, else a node
+    std::uint32_t count = 0;
+    bool leaf = false;
+  };
+  std::size_t count_ = 0;
+  std::vector<Item> items_;  // in leaf order
+  std::vector<Node> nodes_;  // level by level from the leaves; the root last
+  mutable std::vector<std::uint32_t> stack_;
+};
+
+}  // namespace terravid::app

@@ -1,0 +1,408 @@
+#include "app/logic/map_outline.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <queue>
+#include <utility>
+
+namespace terravid::app {
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// x is the easting and y the northing, both taken from the outline's first point: the register's
+// coordinates run to millions of metres, and differences near them keep more digits.
+struct Vec {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
+double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
+bool same(Vec a, Vec b) { return a.x == b.x && a.y == b.y; }
+
+struct Rings {
+  Vec origin;                       // absolute easting and northing of the outline's first point
+  std::vector<Vec> pts;             // every ring's points, without the repeat that closes it
+  std::vector<std::uint32_t> ends;  // where each ring ends in pts
+
+  template <class Edge>
+  void each_edge(Edge edge) const {
+    std::size_t begin = 0;
+    for (const std::uint32_t end : ends) {
+      for (std::size_t i = begin, j = end - 1; i < end; j = i++) edge(pts[j], pts[i]);
+      begin = end;
+    }
+  }
+
+  bool inside(Vec p) const {
+    bool in = false;
+    each_edge([&](Vec a, Vec b) {
+      if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (b.x - a.x) * (p.y - a.y) / (b.y - a.y)) in = !in;
+    });
+    return in;
+  }
+};
+
+Rings read_rings(const Outline& points) {
+  Rings r;
+  if (points.empty()) return r;
+  r.origin = {points.front().second, points.front().first};
+  std::size_t start = 0;
+  auto close = [&] {
+    if (r.pts.size() - start >= 3) {
+      r.ends.push_back(static_cast<std::uint32_t>(r.pts.size()));
+    } else {
+      r.pts.resize(start);
+    }
+    start = r.pts.size();
+  };
+  for (const Point& p : points) {
+    const Vec v{p.second - r.origin.x, p.first - r.origin.y};
+    if (r.pts.size() > start) {
+      if (same(v, r.pts.back())) continue;
+      if (r.pts.size() - start >= 3 && same(v, r.pts[start])) {
+        close();
+        continue;
+      }
+    }
+    r.pts.push_back(v);
+  }
+  close();
+  return r;
+}
+
+// The squared distance from p to the segment from a to b.
+double distance2(Vec p, Vec a, Vec b) {
+  const Vec ab = b - a;
+  const Vec ap = p - a;
+  const double len2 = dot(ab, ab);
+  double t = len2 > 0.0 ? dot(ap, ab) / len2 : 0.0;
+  t = std::clamp(t, 0.0, 1.0);
+  const Vec d{ap.x - t * ab.x, ap.y - t * ab.y};
+  return dot(d, d);
+}
+
+// A square of the search: its centre, half its side, the signed distance from its centre to the outline
+// (negative outside), a bound on that distance anywhere in the square, and the edges that can be the
+// nearest to a point of it.
+struct Cell {
+  Vec c;
+  double h = 0.0;
+  double d = 0.0;
+  double bound = 0.0;
+  std::uint32_t first = 0;  // its edges in PoleSearch's pool
+  std::uint32_t count = 0;
+  bool operator<(const Cell& o) const { return bound < o.bound; }
+};
+
+// The largest circle inside the outline by branch and bound over squares (the pole of inaccessibility):
+// a square whose bound cannot beat the best centre by more than the tolerance is given up, the others
+// are split in four. A square hands its four parts only the edges that can be nearest to a point of it,
+// so that the deep squares around the centre look at a few edges instead of all.
+class PoleSearch {
+ public:
+  explicit PoleSearch(const Rings& rings) : rings_(rings) {
+    rings.each_edge([this](Vec a, Vec b) {
+      const Vec ab = b - a;
+      const double len2 = dot(ab, ab);
+      edges_.push_back({a, ab, len2 > 0.0 ? 1.0 / len2 : 0.0});
+    });
+    all_.resize(edges_.size());
+    for (std::uint32_t i = 0; i < all_.size(); ++i) all_[i] = i;
+  }
+
+  // The square at c with half side h, inside `parent` when one is given.
+  Cell cell(Vec c, double h, const Cell* parent = nullptr) {
+    Cell out{c, h, 0.0, 0.0, 0, 0};
+    // Room for this square's edges first: they are copied from the pool itself.
+    const std::size_t room = pool_.size() + (parent ? parent->count : all_.size());
+    if (pool_.capacity() < room) pool_.reserve(std::max(room, 2 * pool_.capacity()));
+    const std::uint32_t* from = parent ? pool_.data() + parent->first : all_.data();
+    const std::uint32_t n = parent ? parent->count : static_cast<std::uint32_t>(all_.size());
+    dist2_.resize(n);
+    double best = kInfinity;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const Edge& e = edges_[from[i]];
+      const Vec ap = c - e.a;
+      const double t = std::clamp(dot(ap, e.ab) * e.inv_len2, 0.0, 1.0);
+      const Vec d{ap.x - t * e.ab.x, ap.y - t * e.ab.y};
+      dist2_[i] = dot(d, d);
+      best = std::min(best, dist2_[i]);
+    }
+    const double dist = std::sqrt(best);
+    // A parent that no edge crosses lies wholly on one side, and so does every part of it.
+    const bool in = parent && std::abs(parent->d) > parent->h * kRoot2 ? parent->d > 0.0 : rings_.inside(c);
+    out.d = in ? dist : -dist;
+    out.bound = out.d + h * kRoot2;
+    // The nearest edge to a point of this square lies within dist + 2·h·√2 of its centre.
+    const double reach = dist + 2.0 * h * kRoot2;
+    const double reach2 = reach * reach;
+    out.first = static_cast<std::uint32_t>(pool_.size());
+    for (std::uint32_t i = 0; i < n; ++i) {
+      if (dist2_[i] <= reach2) pool_.push_back(from[i]);
+    }
+    out.count = static_cast<std::uint32_t>(pool_.size()) - out.first;
+    return out;
+  }
+
+  // A tighter bound for a square on the ridge between two edges that face each other (a strip, the long
+  // sides of a rectangle), where the plain bound exceeds the distance by the square's half diagonal at
+  // every size, so that the whole ridge would be split down to the tolerance. Inside the square the
+  // distance to the outline is at most the distance to either edge, and so at most their mean, which
+  // changes across the square only as much as the two edges' directions differ.
+  void tighten(Cell& cell) {
+    if (cell.d <= 0.0) return;
+    near_.clear();
+    for (std::uint32_t i = cell.first; i < cell.first + cell.count; ++i) {
+      const Edge& e = edges_[pool_[i]];
+      if (e.inv_len2 == 0.0) continue;
+      // Every point of the square projects into the edge, and the square lies on one side of its line.
+      const double t = dot(cell.c - e.a, e.ab) * e.inv_len2;
+      const double spread = cell.h * (std::abs(e.ab.x) + std::abs(e.ab.y)) * e.inv_len2;
+      if (t - spread < 0.0 || t + spread > 1.0) continue;
+      const Vec foot{e.a.x + t * e.ab.x, e.a.y + t * e.ab.y};
+      const Vec to_c = cell.c - foot;
+      const double dist = std::sqrt(dot(to_c, to_c));
+      if (!(dist > 0.0)) continue;
+      const Vec n{to_c.x / dist, to_c.y / dist};
+      if (dist <= cell.h * (std::abs(n.x) + std::abs(n.y))) continue;
+      near_.push_back({dist, n});
+    }
+    if (near_.size() < 2) return;
+    const Side first =
+        *std::min_element(near_.begin(), near_.end(), [](const Side& a, const Side& b) { return a.dist < b.dist; });
+    double facing = kInfinity;
+    Vec sum{};
+    for (const Side& s : near_) {
+      if (dot(s.n, first.n) < -0.5 && s.dist < facing) {
+        facing = s.dist;
+        sum = {s.n.x + first.n.x, s.n.y + first.n.y};
+      }
+    }
+    if (facing == kInfinity) return;
+    cell.bound = std::min(cell.bound, (first.dist + facing) * 0.5 + cell.h * (std::abs(sum.x) + std::abs(sum.y)) * 0.5);
+  }
+
+ private:
+  static constexpr double kRoot2 = 1.4142135623730951;
+  struct Edge {
+    Vec a;
+    Vec ab;
+    double inv_len2;  // 0 for an edge of no length
+  };
+  struct Side {
+    double dist;
+    Vec n;  // unit normal from the edge toward the square's centre
+  };
+  const Rings& rings_;
+  std::vector<Edge> edges_;
+  std::vector<std::uint32_t> all_;
+  std::vector<std::uint32_t> pool_;
+  std::vector<double> dist2_;
+  std::vector<Side> near_;
+};
+
+// The area centroid of the rings, each counted with the sign of its turning (a hole turns the other
+// way); none for rings that enclose no area.
+std::optional<Vec> centroid(const Rings& r) {
+  double area = 0.0, cx = 0.0, cy = 0.0;
+  r.each_edge([&](Vec a, Vec b) {
+    const double cross = a.x * b.y - b.x * a.y;
+    area += cross;
+    cx += (a.x + b.x) * cross;
+    cy += (a.y + b.y) * cross;
+  });
+  if (area == 0.0 || !std::isfinite(area)) return std::nullopt;
+  return Vec{cx / (3.0 * area), cy / (3.0 * area)};
+}
+
+// The mean of one coordinate of `points`. Where the plain sum runs past the largest double, the sum of
+// the shares, kept between the smallest and largest value: only its last rounding can carry it past them.
+template <class Coordinate>
+double mean_of(const Outline& points, Coordinate coordinate) {
+  double sum = 0.0;
+  for (const Point& p : points) sum += coordinate(p);
+  const double count = static_cast<double>(points.size());
+  if (std::isfinite(sum)) return sum / count;
+  sum = 0.0;
+  double lo = kInfinity, hi = -kInfinity;
+  for (const Point& p : points) {
+    const double c = coordinate(p);
+    sum += c / count;
+    lo = std::min(lo, c);
+    hi = std::max(hi, c);
+  }
+  return std::clamp(sum, lo, hi);
+}
+
+Point mean_point(const Outline& points) {
+  return {mean_of(points, [](const Point& p) { return p.first; }),
+          mean_of(points, [](const Point& p) { return p.second; })};
+}
+
+// Beyond this many squares the best centre found so far is taken; its bound still says how good it is.
+constexpr int kMaxCells = 1 << 14;
+
+}  // namespace
+
+LabelSpot map_label_spot(const Outline& points, double tolerance) {
+  LabelSpot none{points.empty() ? Point{} : mean_point(points), 0.0, 0.0};
+  const Rings rings = read_rings(points);
+  if (rings.ends.empty()) return none;
+  Vec lo{kInfinity, kInfinity}, hi{-kInfinity, -kInfinity};
+  for (const Vec& p : rings.pts) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+  }
+  const double width = hi.x - lo.x;
+  const double height = hi.y - lo.y;
+  if (!(width > 0.0 && height > 0.0) || !std::isfinite(width) || !std::isfinite(height)) return none;
+  // A tolerance below what the coordinates can tell apart would never end the search.
+  tolerance = std::max(tolerance, std::max(width, height) * 1e-12);
+
+  PoleSearch search(rings);
+  std::priority_queue<Cell> queue;
+  // Squares as large as the shorter side cover the box; a very long box gets fewer, larger ones.
+  const double side = std::max(std::min(width, height), std::max(width, height) / 64.0);
+  int cells = 0;
+  for (double x = lo.x; x < hi.x; x += side) {
+    for (double y = lo.y; y < hi.y; y += side) {
+      queue.push(search.cell({x + side / 2, y + side / 2}, side / 2));
+      ++cells;
+    }
+  }
+  // The centroid first, and kept against centres that are only as good, so that a shape with a whole
+  // ridge of equally good centres (a rectangle) gets its middle.
+  Cell best = search.cell(centroid(rings).value_or(Vec{lo.x + width / 2, lo.y + height / 2}), 0.0);
+  const Cell middle = search.cell({lo.x + width / 2, lo.y + height / 2}, 0.0);
+  if (middle.d > best.d) best = middle;
+  const double better = tolerance * 1e-3;
+  double bound = -kInfinity;
+  while (!queue.empty()) {
+    Cell c = queue.top();
+    queue.pop();
+    if (c.d > best.d + better) best = c;
+    // The ridge bound costs a second pass over the edges: only for a square the plain bound keeps.
+    if (c.bound - best.d > tolerance) search.tighten(c);
+    if (c.bound - best.d <= tolerance || cells >= kMaxCells) {
+      bound = std::max(bound, c.bound);
+      continue;
+    }
+    const double h = c.h / 2;
+    for (const Vec off : {Vec{-h, -h}, Vec{h, -h}, Vec{-h, h}, Vec{h, h}}) {
+      queue.push(search.cell({c.c.x + off.x, c.c.y + off.y}, h, &c));
+      ++cells;
+    }
+  }
+  if (!(best.d > 0.0)) return none;
+  return {{rings.origin.y + best.c.y, rings.origin.x + best.c.x}, best.d, std::max(bound, best.d)};
+}
+
+namespace {
+
+// The least, over the segment from p0 to p1 (taken from the box's centre), of the larger of |x| / hw and
+// |y| / hh: how far the box can grow before it meets the segment, as a share of its full size. The
+// quantity is convex and piecewise linear along the segment, so its least value lies at an end or where
+// x or y is 0 or |x| / hw equals |y| / hh.
+double box_reach(Vec p0, Vec p1, double hw, double hh) {
+  const double u0 = p0.x / hw, v0 = p0.y / hh;
+  const double du = (p1.x - p0.x) / hw, dv = (p1.y - p0.y) / hh;
+  auto at = [&](double t) { return std::max(std::abs(u0 + t * du), std::abs(v0 + t * dv)); };
+  double best = std::min(at(0.0), at(1.0));
+  auto root = [&](double value, double slope) {
+    if (slope == 0.0) return;
+    const double t = -value / slope;
+    if (t > 0.0 && t < 1.0) best = std::min(best, at(t));
+  };
+  root(u0, du);
+  root(v0, dv);
+  root(u0 - v0, du - dv);
+  root(u0 + v0, du + dv);
+  return best;
+}
+
+}  // namespace
+
+double map_box_fit(const Outline& points, Point at, double half_w, double half_h) {
+  if (!(half_w > 0.0 && half_h > 0.0)) return kInfinity;
+  const Rings rings = read_rings(points);
+  if (rings.ends.empty()) return kInfinity;
+  const Vec c{at.second - rings.origin.x, at.first - rings.origin.y};
+  if (!rings.inside(c)) return kInfinity;
+  double reach = kInfinity;
+  rings.each_edge([&](Vec a, Vec b) { reach = std::min(reach, box_reach(a - c, b - c, half_w, half_h)); });
+  return reach > 0.0 ? 1.0 / reach : kInfinity;
+}
+
+std::vector<float> map_point_weights(const Outline& points) {
+  const std::size_t n = points.size();
+  std::vector<float> weight(n, 0.0f);
+  if (n == 0) return weight;
+  const Vec origin{points.front().second, points.front().first};
+  auto vec = [&](std::size_t i) { return Vec{points[i].second - origin.x, points[i].first - origin.y}; };
+  constexpr float kKept = std::numeric_limits<float>::infinity();
+  struct Span {
+    std::size_t from, to;
+    float parent;
+  };
+  std::vector<Span> todo;
+  std::vector<std::size_t> kept;
+  std::size_t start = 0;
+  while (start < n) {
+    // A ring runs to the first later point that repeats its first one; the rest is an open line.
+    std::size_t end = n - 1;
+    for (std::size_t i = start + 3; i < n; ++i) {
+      if (points[i] == points[start]) {
+        end = i;
+        break;
+      }
+    }
+    // Its ends and the points that reach furthest north, south, east and west are always drawn, so that
+    // a ring keeps its box (and an area) at every detail; the spans between them are simplified.
+    kept.assign({start, end});
+    std::size_t lo_n = start, hi_n = start, lo_e = start, hi_e = start;
+    for (std::size_t i = start; i <= end; ++i) {
+      if (points[i].first < points[lo_n].first) lo_n = i;
+      if (points[i].first > points[hi_n].first) hi_n = i;
+      if (points[i].second < points[lo_e].second) lo_e = i;
+      if (points[i].second > points[hi_e].second) hi_e = i;
+    }
+    kept.insert(kept.end(), {lo_n, hi_n, lo_e, hi_e});
+    std::sort(kept.begin(), kept.end());
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      weight[kept[i]] = kKept;
+      if (i + 1 < kept.size()) todo.push_back({kept[i], kept[i + 1], kKept});
+    }
+    while (!todo.empty()) {
+      const Span s = todo.back();
+      todo.pop_back();
+      if (s.to - s.from < 2) continue;
+      const Vec a = vec(s.from), b = vec(s.to);
+      double far = -1.0;
+      std::size_t mid = s.from + 1;
+      for (std::size_t i = s.from + 1; i < s.to; ++i) {
+        const double d = distance2(vec(i), a, b);
+        if (d > far) {
+          far = d;
+          mid = i;
+        }
+      }
+      // Never more than the span's own weight, so that what is drawn at any τ is a simplification of
+      // what is drawn at any smaller τ; a point on the line between the span's ends adds nothing.
+      const float w = std::min(s.parent, static_cast<float>(std::sqrt(far)));
+      weight[mid] = w;
+      todo.push_back({s.from, mid, w});
+      todo.push_back({mid, s.to, w});
+    }
+    start = end + 1;
+  }
+  return weight;
+}
+
+}  // namespace terravid::app

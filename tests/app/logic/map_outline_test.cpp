@@ -1,0 +1,274 @@
+// Where a parcel's number stands and from which scale it fits, checked against GEOS (its largest
+// inscribed circle and its polygon containment); the weights that simplify drawn outlines.
+#include "app/logic/map_outline.hpp"
+
+#include <geos_c.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace terravid::app {
+namespace {
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+
+// Rings as (easting, northing) pairs, the first the outer one, each closed by its first point.
+using Ring = std::vector<std::pair<double, double>>;
+
+Outline outline_of(const std::vector<Ring>& rings) {
+  Outline out;
+  for (const Ring& r : rings) {
+    for (const auto& [e, n] : r) out.emplace_back(n, e);
+    out.emplace_back(r.front().second, r.front().first);
+  }
+  return out;
+}
+
+class Geos {
+ public:
+  Geos() : h_(GEOS_init_r()) {}
+  ~Geos() { GEOS_finish_r(h_); }
+  Geos(const Geos&) = delete;
+  Geos& operator=(const Geos&) = delete;
+
+  GEOSGeometry* polygon(const std::vector<Ring>& rings) const {
+    std::vector<GEOSGeometry*> holes;
+    for (std::size_t i = 1; i < rings.size(); ++i) holes.push_back(ring(rings[i]));
+    return GEOSGeom_createPolygon_r(h_, ring(rings[0]), holes.data(), static_cast<unsigned>(holes.size()));
+  }
+  GEOSGeometry* box(double e, double n, double hw, double hh) const {
+    return polygon({{{e - hw, n - hh}, {e + hw, n - hh}, {e + hw, n + hh}, {e - hw, n + hh}}});
+  }
+  GEOSGeometry* point(double e, double n) const { return GEOSGeom_createPointFromXY_r(h_, e, n); }
+
+  // The radius of the largest circle inside `g`, to within `tolerance` below it.
+  double inscribed_radius(const GEOSGeometry* g, double tolerance) const {
+    GEOSGeometry* line = GEOSMaximumInscribedCircle_r(h_, g, tolerance);
+    double length = 0;
+    GEOSLength_r(h_, line, &length);
+    GEOSGeom_destroy_r(h_, line);
+    return length;
+  }
+  bool contains(const GEOSGeometry* a, const GEOSGeometry* b) const { return GEOSContains_r(h_, a, b) == 1; }
+  double boundary_distance(const GEOSGeometry* g, const GEOSGeometry* p) const {
+    GEOSGeometry* b = GEOSBoundary_r(h_, g);
+    double d = 0;
+    GEOSDistance_r(h_, b, p, &d);
+    GEOSGeom_destroy_r(h_, b);
+    return d;
+  }
+  void destroy(GEOSGeometry* g) const { GEOSGeom_destroy_r(h_, g); }
+
+ private:
+  GEOSGeometry* ring(const Ring& r) const {
+    GEOSCoordSequence* s = GEOSCoordSeq_create_r(h_, static_cast<unsigned>(r.size() + 1), 2);
+    for (std::size_t i = 0; i <= r.size(); ++i) {
+      const auto& [e, n] = r[i % r.size()];
+      GEOSCoordSeq_setXY_r(h_, s, static_cast<unsigned>(i), e, n);
+    }
+    return GEOSGeom_createLinearRing_r(h_, s);
+  }
+  GEOSContextHandle_t h_;
+};
+
+// The number's box in the tests: 40 × 18 pixels.
+constexpr double HW = 20;
+constexpr double HH = 9;
+constexpr double TOLERANCE = 1e-3;
+
+Ring rect(double e0, double n0, double wide, double tall) {
+  return {{e0, n0}, {e0 + wide, n0}, {e0 + wide, n0 + tall}, {e0, n0 + tall}};
+}
+
+// A strip of width w along the segment from (e0, n0) to (e1, n1).
+Ring strip(double e0, double n0, double e1, double n1, double w) {
+  const double len = std::hypot(e1 - e0, n1 - n0);
+  const double ne = -(n1 - n0) / len * w / 2, nn = (e1 - e0) / len * w / 2;
+  return {{e0 + ne, n0 + nn}, {e0 - ne, n0 - nn}, {e1 - ne, n1 - nn}, {e1 + ne, n1 + nn}};
+}
+
+// A ring of k points around (e, n) at radii between 0.8 r and r, as the export generator makes them.
+Ring blob(std::mt19937& rng, double e, double n, double r, int k) {
+  std::uniform_real_distribution<double> u(0, 1);
+  Ring out;
+  for (int i = 0; i < k; ++i) {
+    const double a = 2 * M_PI * (i + 0.4 * u(rng)) / k;
+    const double rr = r * (0.8 + 0.2 * u(rng));
+    out.emplace_back(std::round((e + rr * std::cos(a)) * 100) / 100, std::round((n + rr * std::sin(a)) * 100) / 100);
+  }
+  return out;
+}
+
+struct Shape {
+  std::string what;
+  std::vector<Ring> rings;
+  Outline stored;  // as the file stores it; empty: the rings closed one after another
+  std::optional<Point> centre{};
+  double radius = -1;  // expected exactly where >= 0
+};
+
+std::vector<Shape> shapes() {
+  const double E = 7500000, N = 5800000;  // the register's coordinates are large
+  // An L of arms 10 wide and 60 long: the mean of its points lies outside it.
+  const Ring ell = {{E, N}, {E + 60, N}, {E + 60, N + 10}, {E + 10, N + 10}, {E + 10, N + 60}, {E, N + 60}};
+  // A road: an L 10 m wide with arms of 2 km.
+  const Ring road = {{E, N}, {E + 2000, N}, {E + 2000, N + 10}, {E + 10, N + 10}, {E + 10, N + 2000}, {E, N + 2000}};
+  std::vector<Shape> out = {
+      {"a rectangle: its centre", {rect(E, N, 20, 40)}, {}, Point{N + 20, E + 10}, 10},
+      {"an L whose mean lies outside it", {ell}, {}, {}, -1},
+      {"a thin diagonal strip", {strip(E, N, E + 300, N + 300, 6)}, {}, {}, 3},
+      {"a long thin strip along an axis", {rect(E, N, 1000, 4)}, {}, Point{N + 2, E + 500}, 2},
+      {"a right triangle: its incircle", {{{E, N}, {E + 40, N}, {E, N + 30}}}, {}, Point{N + 10, E + 10}, 10},
+      {"a square with a hole: in a corner of the frame",
+       {rect(E, N, 100, 100), rect(E + 20, N + 20, 60, 60)},
+       {},
+       {},
+       -1},
+      {"a road of two arms of 2 km", {road}, {}, {}, -1},
+  };
+  // The rectangle again, stored with a point repeated inside the ring and its closing point twice.
+  Shape repeated{"a ring with repeated points", {rect(E, N, 20, 40)}, {}, Point{N + 20, E + 10}, 10};
+  repeated.stored = {{N, E}, {N, E + 20}, {N, E + 20}, {N + 40, E + 20}, {N + 40, E}, {N, E}, {N, E}};
+  out.push_back(repeated);
+  std::mt19937 rng(7);
+  for (int i = 0; i < 40; ++i) {
+    out.push_back({"a generated outline " + std::to_string(i), {blob(rng, E, N, 28, 15 + i % 26)}, {}, {}, -1});
+  }
+  return out;
+}
+
+TEST(MapLabelSpot, CentreOfTheLargestCircleInsideAsGeosFindsIt) {
+  const Geos geos;
+  for (const Shape& c : shapes()) {
+    SCOPED_TRACE(c.what);
+    const Outline points = c.stored.empty() ? outline_of(c.rings) : c.stored;
+    const LabelSpot spot = map_label_spot(points, TOLERANCE);
+    GEOSGeometry* poly = geos.polygon(c.rings);
+    GEOSGeometry* at = geos.point(spot.at.second, spot.at.first);
+    EXPECT_TRUE(geos.contains(poly, at));
+    EXPECT_NEAR(geos.boundary_distance(poly, at), spot.radius, 1e-6);
+    EXPECT_LE(spot.radius, spot.bound);
+    EXPECT_LE(spot.bound - spot.radius, TOLERANCE);
+    // GEOS's radius lies within its tolerance below the largest one, ours within ours.
+    const double theirs = geos.inscribed_radius(poly, TOLERANCE);
+    EXPECT_GE(spot.radius, theirs - TOLERANCE);
+    EXPECT_LE(spot.radius, theirs + TOLERANCE + 1e-9);
+    if (c.radius >= 0) {
+      EXPECT_NEAR(spot.radius, c.radius, TOLERANCE);
+    }
+    if (c.centre) {
+      EXPECT_NEAR(spot.at.first, c.centre->first, TOLERANCE);
+      EXPECT_NEAR(spot.at.second, c.centre->second, TOLERANCE);
+    }
+    geos.destroy(at);
+    geos.destroy(poly);
+  }
+}
+
+TEST(MapLabelSpot, AnOutlineWithoutAreaHasNoSpot) {
+  struct Case {
+    const char* what;
+    Outline points;
+  };
+  const Case cases[] = {
+      {"points on one line", {{0, 0}, {1, 1}, {2, 2}, {0, 0}}},
+      {"two points", {{0, 0}, {1, 0}}},
+      {"one point repeated", {{5, 5}, {5, 5}, {5, 5}, {5, 5}}},
+      {"nothing", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(map_label_spot(c.points, TOLERANCE).radius, 0.0);
+    EXPECT_EQ(map_box_fit(c.points, {1, 1}, HW, HH), INF);
+  }
+}
+
+TEST(MapBoxFit, FromThisScaleTheBoxLiesInsideAndJustBelowItDoesNot) {
+  const Geos geos;
+  for (const Shape& c : shapes()) {
+    SCOPED_TRACE(c.what);
+    const Outline points = c.stored.empty() ? outline_of(c.rings) : c.stored;
+    const LabelSpot spot = map_label_spot(points, TOLERANCE);
+    const double s = map_box_fit(points, spot.at, HW, HH);
+    ASSERT_TRUE(std::isfinite(s));
+    GEOSGeometry* poly = geos.polygon(c.rings);
+    auto inside_at = [&](double scale) {
+      GEOSGeometry* box = geos.box(spot.at.second, spot.at.first, HW / scale, HH / scale);
+      const bool in = geos.contains(poly, box);
+      geos.destroy(box);
+      return in;
+    };
+    EXPECT_TRUE(inside_at(s * (1 + 1e-6)));
+    EXPECT_FALSE(inside_at(s * (1 - 1e-6)));
+    geos.destroy(poly);
+  }
+  // A rectangle's centre: the box reaches its sides as its half sizes allow.
+  const Outline r = outline_of({rect(0, 0, 20, 40)});
+  EXPECT_DOUBLE_EQ(map_box_fit(r, {20, 10}, HW, HH), 2.0);  // 20 px over 10 units east and west
+  EXPECT_DOUBLE_EQ(map_box_fit(r, {20, 10}, 5, HH), 0.5);   // 9 px over 20 units: the width decides no more
+  EXPECT_EQ(map_box_fit(r, {50, 10}, HW, HH), INF);         // outside
+  // In the hole of a frame there is no box at any scale.
+  EXPECT_EQ(map_box_fit(outline_of({rect(0, 0, 100, 100), rect(20, 20, 60, 60)}), {50, 50}, HW, HH), INF);
+}
+
+// The distance from p to the polyline through `pts` (closed when ring).
+double to_polyline(const std::pair<double, double>& p, const std::vector<std::pair<double, double>>& pts) {
+  double best = INF;
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+    const auto [ax, ay] = pts[i];
+    const auto [bx, by] = pts[i + 1];
+    const double dx = bx - ax, dy = by - ay;
+    const double len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp(((p.first - ax) * dx + (p.second - ay) * dy) / len2, 0.0, 1.0) : 0.0;
+    best = std::min(best, std::hypot(p.first - ax - t * dx, p.second - ay - t * dy));
+  }
+  return best;
+}
+
+TEST(MapPointWeights, DrawnAtTauEveryPointStaysWithinTauAndEveryRingKeepsItsBox) {
+  std::mt19937 rng(11);
+  std::vector<Outline> outlines;
+  for (const Shape& c : shapes()) outlines.push_back(c.stored.empty() ? outline_of(c.rings) : c.stored);
+  for (int i = 0; i < 40; ++i) outlines.push_back(outline_of({blob(rng, 1000, 2000, 50 + i, 10 + 7 * i)}));
+  for (const Outline& points : outlines) {
+    const std::vector<float> w = map_point_weights(points);
+    ASSERT_EQ(w.size(), points.size());
+    EXPECT_EQ(w.front(), INF);
+    EXPECT_EQ(w.back(), INF);
+    std::vector<std::size_t> before;
+    for (const double tau : {0.01, 0.5, 2.0, 10.0, 1e9}) {
+      SCOPED_TRACE(tau);
+      std::vector<std::pair<double, double>> kept;
+      std::vector<std::size_t> indices;
+      for (std::size_t i = 0; i < points.size(); ++i) {
+        if (w[i] < tau) continue;
+        kept.emplace_back(points[i].first, points[i].second);
+        indices.push_back(i);
+      }
+      // Each ring here is one closed run: simplified, it keeps its box and stays within τ.
+      for (const Point& p : points) EXPECT_LE(to_polyline(p, kept), tau + 1e-6);
+      auto box = [](const auto& pts) {
+        double n0 = INF, n1 = -INF, e0 = INF, e1 = -INF;
+        for (const auto& [n, e] : pts)
+          n0 = std::min(n0, n), n1 = std::max(n1, n), e0 = std::min(e0, e), e1 = std::max(e1, e);
+        return std::vector<double>{n0, n1, e0, e1};
+      };
+      EXPECT_EQ(box(kept), box(points));
+      // A larger τ draws a part of what a smaller one draws.
+      if (!before.empty()) {
+        EXPECT_TRUE(std::includes(before.begin(), before.end(), indices.begin(), indices.end()));
+      }
+      before = indices;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace terravid::app
