@@ -138,6 +138,22 @@ proc extent {c} {
   return [list $x0 $y0 $x1 $y1]
 }
 
+# The width of parcel idx's polygon, and where (x, y) lies as fractions of its box.
+proc pspan {c idx} {
+  set xs [lmap {x y} [$c coords [lindex [$c find withtag dz$idx] 0]] { set x }]
+  return [expr {[tcl::mathfunc::max {*}$xs] - [tcl::mathfunc::min {*}$xs]}]
+}
+proc pat {c idx x y} {
+  set xy [$c coords [lindex [$c find withtag dz$idx] 0]]
+  set xs [lmap {a b} $xy { set a }]
+  set ys [lmap {a b} $xy { set b }]
+  set x0 [tcl::mathfunc::min {*}$xs]
+  set x1 [tcl::mathfunc::max {*}$xs]
+  set y0 [tcl::mathfunc::min {*}$ys]
+  set y1 [tcl::mathfunc::max {*}$ys]
+  return [list [expr {($x - $x0) / double($x1 - $x0)}] [expr {($y - $y0) / double($y1 - $y0)}]]
+}
+
 proc span {c} {
   lassign [extent $c] x0 y0 x1 y1
   return [expr {$x1 - $x0}]
@@ -310,21 +326,35 @@ TEST(MapWindow, DrawsFittedMapsOfLoadedFilesAndTheHintWithout) {
     tv::test::put "generated labels" [labelled $m]
     tv::test::put "generated misplaced" [misplaced_labels $m]
     tv::test::put "generated fitted" "[fitted $m] [fitted $wc]"
-    # Zoomed in, parcels become large enough for their numbers, and more the further in; still none
-    # over another. (The generated export is a long strip: at the fitted scale a parcel is a few pixels.)
-    for {set k 0} {$k < 14} {incr k} { tv::test::press .panes.nb.map.bar.zoom_in }
-    tv::test::put "zoomed labels" [llength [labelled $m]]
-    tv::test::put "zoomed misplaced" [misplaced_labels $m]
-    tv::test::press .panes.nb.map.bar.zoom_in
-    tv::test::press .panes.nb.map.bar.zoom_in
-    tv::test::put "zoomed further labels" [llength [labelled $m]]
-    tv::test::put "zoomed further misplaced" [misplaced_labels $m]
+    # Zoomed in step by step to the limit, parcels become large enough for their numbers; at no step
+    # does a label stand on another parcel, outside its own or over another label.
+    set most 0
+    set bad {}
+    set label {}
+    for {set k 0} {$k < 40} {incr k} {
+      set before [lmap i [$m find all] { $m coords $i }]
+      tv::test::press .panes.nb.map.bar.zoom_in
+      if {[lmap i [$m find all] { $m coords $i }] eq $before} break
+      set most [expr {max($most, [llength [labelled $m]])}]
+      lappend bad {*}[strays $m] {*}[misplaced_labels $m]
+      if {$label eq ""} { foreach i [$m find all] { if {[$m type $i] eq "text"} { set label $i; break } } }
+      if {$label ne ""} break
+    }
+    tv::test::put "zoomed labels" $most
+    tv::test::put "zoomed misplaced" $bad
     # A click on a shown label is a click on its parcel.
-    foreach i [$m find all] { if {[$m type $i] eq "text"} { set label $i; break } }
     set idx [string range [tags $m $label] 2 end]
     lassign [$m coords $label] lx ly
     click $m [expr {int(round($lx))}] [expr {int(round($ly))}]
     tv::test::put "label clicked" "$idx [expr {$idx in [ticks]}]"
+    set bad {}
+    for {} {$k < 60} {incr k} {
+      set before [lmap i [$m find all] { $m coords $i }]
+      tv::test::press .panes.nb.map.bar.zoom_in
+      if {[lmap i [$m find all] { $m coords $i }] eq $before} break
+      lappend bad {*}[strays $m] {*}[misplaced_labels $m]
+    }
+    tv::test::put "zoomed further misplaced" $bad
     tv::test::press .panes.nb.map.bar.fit
     tv::test::press .selbar.all
     tv::test::put "all ticked" "[look $m 5] [look $wc 299] [look $m 0]"
@@ -362,10 +392,8 @@ TEST(MapWindow, DrawsFittedMapsOfLoadedFilesAndTheHintWithout) {
   for (std::uint32_t idx; labels >> idx;) labelled.insert(idx);
   EXPECT_EQ(run.get("generated"), expected_items(gml, {0, 17, 299}, labelled));
   EXPECT_EQ(run.get("generated misplaced"), "");
-  const std::size_t zoomed = std::stoul(run.get("zoomed labels"));
-  EXPECT_GT(zoomed, labelled.size());
+  EXPECT_GT(std::stoul(run.get("zoomed labels")), 0u);
   EXPECT_EQ(run.get("zoomed misplaced"), "");
-  EXPECT_GT(std::stoul(run.get("zoomed further labels")), zoomed);
   EXPECT_EQ(run.get("zoomed further misplaced"), "");
   EXPECT_TRUE(run.get("label clicked").ends_with(" 1")) << run.get("label clicked");
   EXPECT_EQ(run.get("generated fitted"), "1 1");
@@ -384,22 +412,27 @@ TEST(MapWindow, ZoomsPansTicksAndKeepsViewsApart) {
     tv::test::put "tab hint kept" [hint $m]
     open_gml {)TCL" + kSample.string() +
                               R"TCL(}
-    set fit [span $m]
+    # The map moved by hand so that parcel 1 stands at the centre: zooming about the centre keeps it
+    # in view (a view has items only for what it shows).
     set cx [expr {[winfo width $m] / 2.0}]
     set cy [expr {[winfo height $m] / 2.0}]
-    set centre [at $m $cx $cy]
+    lassign [spot $m 1] sx sy
+    gesture $m 1 $sx $sy [list 10 0 -10 0 [expr {int($cx) - $sx}] [expr {int($cy) - $sy}]]
+    set fit [pspan $m 1]
+    set centre [pat $m 1 $cx $cy]
 
     # Zoom limits from the bar, about the centre.
     for {set i 0} {$i < 18} {incr i} { tv::test::press .panes.nb.map.bar.zoom_in }
-    tv::test::put "18 in" [format %.4f [expr {[span $m] / $fit}]]
+    tv::test::put "18 in" [format %.4f [expr {[pspan $m 1] / $fit}]]
     tv::test::press .panes.nb.map.bar.zoom_in
-    tv::test::put "19 in" [format %.9f [expr {[span $m] / $fit}]]
+    tv::test::put "19 in" [format %.9f [expr {[pspan $m 1] / $fit}]]
     set before [lmap i [$m find all] { $m coords $i }]
     tv::test::press .panes.nb.map.bar.zoom_in
     tv::test::put "20 in" [expr {[lmap i [$m find all] { $m coords $i }] eq $before}]
-    tv::test::put "centre kept" [same_place $centre [at $m $cx $cy]]
+    tv::test::put "centre kept" [same_place $centre [pat $m 1 $cx $cy]]
     tv::test::press .panes.nb.map.bar.fit
     tv::test::put "fit" [fitted $m]
+    set fit [span $m]
     for {set i 0} {$i < 7} {incr i} { tv::test::press .panes.nb.map.bar.zoom_out }
     tv::test::put "7 out" [format %.4f [expr {[span $m] / $fit}]]
     tv::test::press .panes.nb.map.bar.zoom_out
