@@ -1,7 +1,11 @@
 // The parcel maps of the running window: what they draw for the sample, a file with a warning and a
 // generated export; zoom limits, pan below and above the drag threshold, clicks and double clicks that
-// tick in step with the list, separate windows with their own views, resizes and the hint.
+// tick in step with the list, separate windows with their own views, resizes and the hint; labels inside
+// their own parcels at every zoom step of an L-shaped export and of the real training export, and made
+// exactly for what the view and its margin hold as pans bring parcels in.
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -10,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/logic/map_labels.hpp"
 #include "app/logic/map_view.hpp"
 #include "terravid/checks/checks.hpp"
 #include "terravid/register/reader.hpp"
@@ -86,13 +91,14 @@ proc misplaced_labels {c} {
   return $bad
 }
 
-# The labels whose centre lies on another parcel's polygon than their own, or on none ("" when none
-# does).
+# The labels in view whose centre lies on another parcel's polygon than their own, or on none (""
+# when none does).
 proc strays {c} {
   set bad {}
   foreach i [$c find all] {
     if {[$c type $i] ne "text"} continue
     lassign [$c coords $i] x y
+    if {$x < 0 || $y < 0 || $x > [winfo width $c] || $y > [winfo height $c]} continue
     set on none
     foreach j [lreverse [$c find overlapping $x $y $x $y]] {
       if {[$c type $j] eq "polygon" && [regexp {^dz\d+$} [lindex [$c gettags $j] 0]]} {
@@ -103,6 +109,32 @@ proc strays {c} {
     if {$on ne [tags $c $i]} { lappend bad "[tags $c $i] on $on" }
   }
   return $bad
+}
+
+# The widest polygon's tag and coordinates (from which the view's transform is read back), then one
+# line per shown label: its tag, the point it stands at, its text's measure and line space, "|" and the
+# coordinates of its parcel's polygon (none when the view has no item for it).
+proc label_report {c} {
+  set ref {}
+  set widest -1
+  foreach i [$c find all] {
+    if {[$c type $i] ne "polygon" || ![regexp {^dz\d+$} [lindex [$c gettags $i] 0]]} continue
+    set xs [lmap {x y} [$c coords $i] { set x }]
+    set w [expr {[tcl::mathfunc::max {*}$xs] - [tcl::mathfunc::min {*}$xs]}]
+    if {$w > $widest} { set widest $w; set ref "[lindex [$c gettags $i] 0] [$c coords $i]" }
+  }
+  set out [list $ref]
+  foreach i [$c find all] {
+    if {[$c type $i] ne "text" || [$c itemcget $i -state] eq "hidden"} continue
+    set tag [tags $c $i]
+    set font [$c itemcget $i -font]
+    set xy {}
+    foreach p [$c find withtag $tag] {
+      if {[$c type $p] eq "polygon"} { set xy [$c coords $p]; break }
+    }
+    lappend out "$tag [$c coords $i] [font measure $font [$c itemcget $i -text]] [font metrics $font -linespace] | $xy"
+  }
+  return [join $out \n]
 }
 
 # The tags of item i but "current", which Tk gives the item under the pointer.
@@ -587,6 +619,270 @@ TEST(MapWindow, ZoomsPansTicksAndKeepsViewsApart) {
   EXPECT_EQ(run.get("reloaded"), "1 1 ");
   EXPECT_EQ(run.get("detached"), std::string(HINT) + " / " + std::string(HINT));
   EXPECT_EQ(run.get("detached kept"), HINT);
+}
+
+// A label as the window shows it, read back from its items.
+struct ShownLabel {
+  std::string tag;
+  double x = 0.0, y = 0.0, w = 0.0, h = 0.0;
+  std::vector<std::pair<double, double>> polygon;  // its parcel's drawn points; empty: no item in the view
+};
+
+// A view as label_report reads it back: the widest polygon and the labels.
+struct ShownView {
+  std::uint32_t ref = 0;  // the parcel of the widest polygon
+  std::vector<std::pair<double, double>> ref_points;
+  std::vector<ShownLabel> labels;
+
+  std::set<std::string> tags() const {
+    std::set<std::string> out;
+    for (const ShownLabel& l : labels) out.insert(l.tag);
+    return out;
+  }
+};
+
+ShownView read_view(const std::string& report) {
+  ShownView v;
+  std::istringstream lines(report);
+  std::string line;
+  std::getline(lines, line);
+  std::istringstream ref(line);
+  std::string tag;
+  if (ref >> tag) v.ref = static_cast<std::uint32_t>(std::stoul(tag.substr(2)));
+  for (double px, py; ref >> px >> py;) v.ref_points.emplace_back(px, py);
+  while (std::getline(lines, line)) {
+    std::istringstream in(line);
+    ShownLabel l;
+    std::string bar;
+    in >> l.tag >> l.x >> l.y >> l.w >> l.h >> bar;
+    for (double px, py; in >> px >> py;) l.polygon.emplace_back(px, py);
+    v.labels.push_back(std::move(l));
+  }
+  return v;
+}
+
+// Whether the segment a–b passes through the open box (x0, x1) × (y0, y1): clipped to the closed box,
+// the middle of what is left lies strictly inside.
+bool crosses(std::pair<double, double> a, std::pair<double, double> b, double x0, double y0, double x1, double y1) {
+  double t0 = 0.0, t1 = 1.0;
+  const double dx = b.first - a.first, dy = b.second - a.second;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.first - x0, x1 - a.first, a.second - y0, y1 - a.second};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0.0) {
+      if (q[i] < 0.0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0.0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+  }
+  if (t0 > t1) return false;
+  const double mx = a.first + dx * (t0 + t1) / 2.0, my = a.second + dy * (t0 + t1) / 2.0;
+  return mx > x0 && mx < x1 && my > y0 && my < y1;
+}
+
+// What is wrong with a label against its parcel's drawn outline: its text box (measure by line space,
+// centred on its point) crosses an edge, or its point lies outside. An edge drawn there and back (the
+// way from one ring of an outline to the next) is no edge of the parcel.
+std::string label_fault(const ShownLabel& l) {
+  const auto& pts = l.polygon;
+  const std::size_t n = pts.size();
+  std::set<std::pair<std::pair<double, double>, std::pair<double, double>>> edges;
+  for (std::size_t i = 0; i < n; ++i) edges.insert({pts[i], pts[(i + 1) % n]});
+  const double x0 = l.x - l.w / 2, x1 = l.x + l.w / 2, y0 = l.y - l.h / 2, y1 = l.y + l.h / 2;
+  bool inside = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto a = pts[i], b = pts[(i + 1) % n];
+    if (a == b || edges.count({b, a}) != 0) continue;
+    if (crosses(a, b, x0, y0, x1, y1)) return "box crosses the outline";
+    if ((a.second > l.y) != (b.second > l.y) &&
+        l.x < a.first + (l.y - a.second) * (b.first - a.first) / (b.second - a.second)) {
+      inside = !inside;
+    }
+  }
+  return inside ? "" : "point outside its parcel";
+}
+
+// Tcl words of a list, each braced (numbers of a register hold no braces or backslashes).
+std::string tcl_list(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) {
+    EXPECT_EQ(w.find_first_of("{}\\"), std::string::npos) << w;
+    out += (out.empty() ? "{" : " {") + w + "}";
+  }
+  return out;
+}
+
+// The labels the window should show in a view: those of the parcels whose label points lie in the view
+// and a quarter of it on every side and that are shown at its scale. The view's transform is read back
+// from its widest polygon, whose box is that of the stored outline (the drawing keeps each ring's
+// furthest points); points and scales within a hair of a limit are left out of the comparison.
+struct LabelModel {
+  std::shared_ptr<const app::MapShapes> shapes;
+  app::MapLabelIndex labels;
+  std::vector<std::size_t> position;  // position in shapes->parcels by parcel index
+
+  std::string compare(const ShownView& v, double W, double H) const {
+    const app::MapShapes::Shape& ref = shapes->parcels[position.at(v.ref)];
+    double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+    for (const auto& [x, y] : v.ref_points) {
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    app::MapTransform t;
+    t.s = (x1 - x0) / (ref.box.e1 - ref.box.e0);
+    t.e_min = shapes->extent->e_min;
+    t.n_max = shapes->extent->n_max;
+    t.ox = x0 - (ref.box.e0 - t.e_min) * t.s;
+    t.oy = y0 - (t.n_max - ref.box.n1) * t.s;
+    const std::set<std::string> shown = v.tags();
+    std::string faults;
+    const double hair = 1e-6;
+    for (std::size_t k = 0; k < shapes->parcels.size(); ++k) {
+      const app::MapShapes::Shape& p = shapes->parcels[k];
+      const double x = t.x(p.label.second), y = t.y(p.label.first);
+      const double mx = std::min(std::abs(x + W / 4), std::abs(x - W - W / 4));
+      const double my = std::min(std::abs(y + H / 4), std::abs(y - H - H / 4));
+      if (mx < 0.5 || my < 0.5) continue;
+      if (labels.shown(k, t.s * (1 - hair)) != labels.shown(k, t.s * (1 + hair))) continue;
+      const bool want = x > -W / 4 && x < W + W / 4 && y > -H / 4 && y < H + H / 4 && labels.shown(k, t.s);
+      const std::string tag = "dz" + std::to_string(p.index);
+      if (want != (shown.count(tag) != 0)) faults += " " + tag + (want ? " missing" : " extra");
+    }
+    return faults;
+  }
+};
+
+LabelModel label_model(const fs::path& gml, const std::vector<double>& widths, double line) {
+  Register reg = parse(gml);
+  auto dzialki = std::make_shared<const std::vector<Parcel>>(std::move(reg.dzialki));
+  auto meta = std::make_shared<const RegisterMeta>(std::move(reg.meta));
+  LabelModel m;
+  m.shapes = app::map_shapes(dzialki, meta);
+  m.labels = app::map_place_labels(*m.shapes, widths, line, app::MAP_LABEL_MARGIN);
+  m.position.assign(dzialki->size(), 0);
+  for (std::size_t k = 0; k < m.shapes->parcels.size(); ++k) m.position[m.shapes->parcels[k].index] = k;
+  return m;
+}
+
+std::vector<std::string> label_texts(const fs::path& gml) {
+  Register reg = parse(gml);
+  auto dzialki = std::make_shared<const std::vector<Parcel>>(std::move(reg.dzialki));
+  auto meta = std::make_shared<const RegisterMeta>(std::move(reg.meta));
+  const auto shapes = app::map_shapes(dzialki, meta);
+  std::vector<std::string> out;
+  for (const auto& p : shapes->parcels) {
+    const Text& nr = (*dzialki)[p.index].nr;
+    out.push_back(nr ? *nr : "");
+  }
+  return out;
+}
+
+// Zoomed in step by step from the fit to the limit, with pans by half the view to each side and back at
+// every step from the eighth that shows a label: every shown label's box lies inside its own parcel's drawn outline
+// and the labels are exactly those of the parcels shown at the view's scale whose points lie in the view
+// and its margin, so that a pan brings the labels of what comes into view.
+void check_labels_follow_view(const WindowSandbox& box, const fs::path& gml) {
+  WindowRun run = box.run(file_dialogs() + std::string(MAP_HELPERS) + "set nrs {" + tcl_list(label_texts(gml)) + "}\n" +
+                              R"TCL(
+    tv::test::show
+    show_map
+    open_gml {)TCL" + gml.string() +
+                              R"TCL(}
+    set W [winfo width $m]
+    set H [winfo height $m]
+    tv::test::put "size" "$W $H"
+    tv::test::put "widths" [lmap n $nrs { font measure {{Segoe UI} 8} $n }]
+    tv::test::put "line" [font metrics {{Segoe UI} 8} -linespace]
+    tv::test::put "step 0" [label_report $m]
+    set bad [strays $m]
+    set pans {}
+    for {set k 1} {$k < 80} {incr k} {
+      set before [lmap i [$m find all] { $m coords $i }]
+      tv::test::press .panes.nb.map.bar.zoom_in
+      if {[lmap i [$m find all] { $m coords $i }] eq $before} break
+      tv::test::put "step $k" [label_report $m]
+      lappend bad {*}[strays $m]
+      if {$k >= 8 && [llength [labelled $m]] > 0} {
+        # Half the view towards each side, in ten motion steps, and back.
+        set x [expr {$W / 2}]
+        set y [expr {$H / 2}]
+        foreach {dx dy} [list [expr {-$W / 20}] 0 [expr {$W / 20}] 0 0 [expr {-$H / 20}] 0 [expr {$H / 20}]] {
+          lappend pans "$k,$dx,$dy"
+          gesture $m 1 $x $y [lrepeat 10 $dx $dy]
+          tv::test::put "panned $k,$dx,$dy" [label_report $m]
+          lappend bad {*}[strays $m]
+          gesture $m 1 [expr {$x + 10 * $dx}] [expr {$y + 10 * $dy}] [lrepeat 10 [expr {-$dx}] [expr {-$dy}]]
+          tv::test::put "back $k,$dx,$dy" [label_report $m]
+        }
+      }
+    }
+    tv::test::put "steps" $k
+    tv::test::put "pans" $pans
+    tv::test::put "strays" $bad
+    tv::test::finish
+  )TCL",
+                          {}, 300);
+  ASSERT_EQ(run.status, 0) << run.dump();
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.get("strays"), "");
+
+  std::istringstream size(run.get("size"));
+  double W = 0, H = 0;
+  size >> W >> H;
+  std::vector<double> widths;
+  std::istringstream in(run.get("widths"));
+  for (double w; in >> w;) widths.push_back(w);
+  const LabelModel model = label_model(gml, widths, std::stod(run.get("line")));
+  const int steps = std::stoi(run.get("steps"));
+  ASSERT_GT(steps, 15);
+
+  auto check = [&](const std::string& key) {
+    const ShownView v = read_view(run.get(key));
+    if (!v.ref_points.empty()) EXPECT_EQ(model.compare(v, W, H), "") << key;
+    for (const ShownLabel& l : v.labels) {
+      const bool in_view = l.x + l.w / 2 > 0 && l.x - l.w / 2 < W && l.y + l.h / 2 > 0 && l.y - l.h / 2 < H;
+      if (l.polygon.empty()) {
+        EXPECT_FALSE(in_view) << key << ": " << l.tag << " shown without its parcel";
+        continue;
+      }
+      EXPECT_EQ(label_fault(l), "") << key << ": " << l.tag << " at " << l.x << " " << l.y;
+    }
+    return v;
+  };
+  std::size_t most = 0;
+  for (int k = 0; k < steps; ++k) most = std::max(most, check("step " + std::to_string(k)).labels.size());
+  EXPECT_GT(most, 0u);
+
+  // Labels that were no items before a pan and are after it: the pan made them.
+  std::istringstream pans(run.get("pans"));
+  std::size_t made = 0, count = 0;
+  for (std::string pan; pans >> pan; ++count) {
+    const std::string step = pan.substr(0, pan.find(','));
+    const std::set<std::string> had = read_view(run.get("step " + step)).tags();
+    for (const std::string& t : check("panned " + pan).tags()) made += had.count(t) == 0 ? 1 : 0;
+    EXPECT_EQ(check("back " + pan).tags(), had) << "back from the pan " << pan;
+  }
+  EXPECT_GT(count, 0u) << "no step from the eighth on shows a label";
+  EXPECT_GT(made, 0u) << "no pan brought a label";
+}
+
+TEST(MapLabelsOnScreen, LShapedParcelsAtEveryStepAndAPan) {
+  WindowSandbox box;
+  const fs::path gml = box.dir() / "lshape-400.gml";
+  ProgramRun gen = run_program({TERRAVID_GEN_EGIB, "--parcels", "400", "--dialect", "1.11", "--seed", "3", "--layout",
+                                "lshape", "-o", gml.string()});
+  ASSERT_EQ(gen.status, 0) << gen.err;
+  check_labels_follow_view(box, gml);
+}
+
+TEST(MapLabelsOnScreen, RealTrainingExportAtEveryStepAndAPan) {
+  const fs::path gml = fs::path(TERRAVID_SHARED_DIR) / "realdata" / "cgeo-szkoleniowy-2021.gml";
+  if (!fs::exists(gml)) GTEST_SKIP() << "brak " << gml << " (folder ../shared/realdata)";
+  WindowSandbox box;
+  check_labels_follow_view(box, gml);
 }
 
 }  // namespace
