@@ -10,7 +10,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "terravid/base/error.hpp"
 #include "terravid/base/io_error.hpp"
 #include "terravid/base/regex.hpp"
 #include "terravid/base/text.hpp"
@@ -267,7 +266,7 @@ class Scanner {
     return h;
   }
 
-  Statistics finish(const std::string& what);
+  Statistics finish(const terravid::SafeXmlParser& parser, const std::string& what);
 
  private:
   // Runs one event; no exception may cross libxml2's C frames, so a failure stops the parse instead.
@@ -627,10 +626,11 @@ void Scanner::end() {
   --depth_;
 }
 
-Statistics Scanner::finish(const std::string& what) {
+Statistics Scanner::finish(const terravid::SafeXmlParser& parser, const std::string& what) {
   // A truncated file leaves elements open; what they held so far still counts.
   while (depth_ > 0) end();
-  if (seq_ == 0) throw terravid::Error("Plik " + what + " nie zawiera żadnego elementu XML");
+  // Worded as the other programs word it, with why: an empty file, or one that is not XML at all.
+  if (seq_ == 0) terravid::throw_no_element(parser, what);
 
   Statistics st;
   for (int id : type_order_) {
@@ -676,7 +676,7 @@ Statistics scan_file(const std::filesystem::path& path, const ScanOptions& optio
   xmlSAXHandler h = Scanner::handler();
   terravid::SafeXmlParser parser(XML_PARSE_HUGE | XML_PARSE_RECOVER, &h, &scanner);
   parser.parse_file(path);
-  return scanner.finish(terravid::quote_path(path));
+  return scanner.finish(parser, terravid::quote_path(path));
 }
 
 Statistics scan_memory(std::string_view xml, const ScanOptions& options) {
@@ -684,7 +684,7 @@ Statistics scan_memory(std::string_view xml, const ScanOptions& options) {
   xmlSAXHandler h = Scanner::handler();
   terravid::SafeXmlParser parser(XML_PARSE_HUGE | XML_PARSE_RECOVER, &h, &scanner);
   parser.parse_memory(xml);
-  return scanner.finish("XML");
+  return scanner.finish(parser, "XML");
 }
 
 }  // namespace gml_inspector

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <system_error>
 #include <thread>
 
 #include "terravid/base/error.hpp"
@@ -24,11 +25,15 @@ void start_program(const std::vector<std::string>& argv) {
     throw Error("Nie można uruchomić programu „" + argv[0] + "\".");
   }
   // Reaped on a thread of its own, so that the event loop never waits for the program.
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  try {
+    std::thread([pid] {
+      int status = 0;
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // The program runs all the same: with no thread to be had, it is reaped once this one ends.
+  }
 }
 
 }  // namespace terravid::app

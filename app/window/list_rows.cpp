@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <future>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 
 #include "app/tk/font.hpp"
@@ -110,7 +111,13 @@ void make_rows(const tk::Interp& ui, const ListWidget& list, const Session& sess
   auto make_order = [&dzialki, &meta, sort_key] { return list_order(dzialki, meta, sort_key.first, sort_key.second); };
   // On a throw the future's destructor waits for the order.
   std::future<std::vector<std::uint32_t>> order_made;
-  if (threads > 1) order_made = std::async(std::launch::async, make_order);
+  if (threads > 1) {
+    try {
+      order_made = std::async(std::launch::async, make_order);
+    } catch (const std::system_error&) {
+      // No thread to be had: the order is made on this thread, after the rows.
+    }
+  }
 
   tk::FontMeasure cell_font(ui, list.cell_font);
   tk::FontMeasure head_font(ui, list.head_font);

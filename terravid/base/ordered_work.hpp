@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -16,7 +17,8 @@ namespace terravid {
 // caller.
 // When use throws, the workers finish the items they are making and the exception reaches the caller;
 // items made and not used are dropped. With one thread every call is made on the calling thread, one
-// item after the other.
+// item after the other, and so it is when the system gives no worker thread at all; when it gives fewer
+// than `threads`, those it gives make every item.
 template <class Item, class Make, class Use>
 void ordered_work(std::size_t n, unsigned threads, std::size_t window, Make make, Use use) {
   if (threads <= 1 || n <= 1) {
@@ -76,7 +78,18 @@ void ordered_work(std::size_t n, unsigned threads, std::size_t window, Make make
   try {
     const std::size_t count = std::min<std::size_t>(threads, n);
     workers.reserve(count);
-    for (std::size_t t = 0; t < count; ++t) workers.emplace_back(work);
+    for (std::size_t t = 0; t < count; ++t) {
+      try {
+        workers.emplace_back(work);
+      } catch (const std::system_error&) {
+        // The system can start no more threads now; the workers are a speed-up, not a need.
+        break;
+      }
+    }
+    if (workers.empty()) {
+      for (std::size_t i = 0; i < n; ++i) use(i, make(i));
+      return;
+    }
     for (std::size_t i = 0; i < n; ++i) {
       std::optional<Item> item;
       {

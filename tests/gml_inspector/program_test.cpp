@@ -79,6 +79,9 @@ TEST_F(ProgramTest, RedactMasksPersonalSamplesOnly) {
 TEST_F(ProgramTest, ExitStatusesAndMessages) {
   fs::create_directories(dir_ / "folder");
   std::ofstream(dir_ / "tekst.gml") << "to nie jest XML";
+  std::ofstream(dir_ / "obrazek.gml") << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << std::string(4096, 'x');
+  std::ofstream(dir_ / "pusty.gml") << "";
+  std::ofstream(dir_ / "biale.gml") << " \r\n\t\n";
   const fs::path regress = fs::path(TERRAVID_TEST_DATA) / "regress";
   std::string crowded = slurp(regress / "atrybuty-poza-obiektem.gml");
   std::string many;
@@ -91,6 +94,7 @@ TEST_F(ProgramTest, ExitStatusesAndMessages) {
     std::string err_start, err_end;
   };
   const std::string usage = "usage: gml_inspector [-h] [-o OUT] [--json JSON] [--redact]\n";
+  const std::string not_xml = "Dane nie są dokumentem XML (zamiast znaczników zawierają tekst lub dane binarne).";
   const Case kCases[] = {
       {{}, 2, usage, "gml_inspector: error: the following arguments are required: gml\n"},
       {{"dane.gml", "--samples", "x"}, 2, usage, "gml_inspector: error: argument --samples: invalid int value: 'x'\n"},
@@ -106,7 +110,12 @@ TEST_F(ProgramTest, ExitStatusesAndMessages) {
        ""},
       {{"dane.gml", "-o", "brak/r.md"}, 1, "Nie można zapisać pliku „brak/r.md\": folder nie istnieje.\n", ""},
       {{"dane.gml", "-o", ""}, 1, "Nie można zapisać pliku „\": nie podano nazwy pliku.\n", ""},
-      {{"tekst.gml"}, 1, "Plik „tekst.gml\" nie zawiera żadnego elementu XML", "\n"},
+      // Why, as the command line says it: bytes that are not markup are no XML document; only a file of
+      // nothing but white space is empty.
+      {{"tekst.gml"}, 1, "Plik „tekst.gml\" nie zawiera żadnego elementu XML", ": " + not_xml + "\n"},
+      {{"obrazek.gml"}, 1, "Plik „obrazek.gml\" nie zawiera żadnego elementu XML", ": " + not_xml + "\n"},
+      {{"pusty.gml"}, 1, "Plik „pusty.gml\" nie zawiera żadnego elementu XML", ": Dokument jest pusty.\n"},
+      {{"biale.gml"}, 1, "Plik „biale.gml\" nie zawiera żadnego elementu XML", ": Dokument jest pusty.\n"},
       {{"folder"}, 1, "Nie można odczytać pliku „folder\": to jest folder.\n", ""},
       {{"atrybuty.gml"}, 1, "Element w linii 4 ma więcej niż 256 atrybutów; takich plików program nie wczytuje.\n", ""},
       {{(regress / "encja-nieparsowana.gml").string()},

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "terravid/base/error.hpp"
+#include "tests/support/refused_threads.hpp"
 #include "tests/test_files.hpp"
 
 namespace terravid::app {
@@ -74,6 +75,18 @@ TEST_F(StartProgram, PassesTheArgumentAsGivenAndDoesNotWait) {
   EXPECT_FALSE(fs::exists(fs::current_path() / "x"));
   // Reaped once it ended: no zombie stays behind.
   EXPECT_TRUE(eventually([&] { return !fs::exists("/proc/" + std::to_string(pid)); }));
+}
+
+// Without a thread to wait for it, the program is started all the same, and nothing is reported.
+TEST_F(StartProgram, StartsTheProgramWhenNoThreadCanWaitForIt) {
+  {
+    const test::RefusedThreads refused;
+    EXPECT_NO_THROW(start_program({"xdg-open", "wykaz.pdf"}));
+  }
+  ASSERT_TRUE(eventually([&] { return fs::exists(dir_ / "pid"); }));
+  std::ofstream(dir_ / "release") << "";
+  ASSERT_TRUE(eventually([&] { return fs::exists(dir_ / "args"); }));
+  EXPECT_EQ(slurp(dir_ / "args"), std::string("wykaz.pdf") + '\0');
 }
 
 TEST_F(StartProgram, AProgramThatCannotStartIsAnError) {

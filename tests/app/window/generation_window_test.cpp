@@ -315,7 +315,8 @@ TEST(GenerationWindow, RefusedFoldersAndAFailedRequest) {
 }
 
 // A system that gives no more threads: each request says so in its box, as a lack of memory, and the
-// split's folder is free again for a request once threads can be had.
+// split's folder is free again for a request once threads can be had. A file still loads: the threads
+// that make its list are a speed-up, and without them its rows are made on the event thread.
 TEST(GenerationWindow, RequestsWithoutAThreadSayThatMemoryRanOut) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's runtime must be the first library loaded, before the preloaded one";
@@ -347,9 +348,13 @@ TEST(GenerationWindow, RequestsWithoutAThreadSayThatMemoryRanOut) {
     tv::test::press .actions.split_jrg
     until_done
     tv::test::put "again" [::dlg::last_status]
+    close [open $::env(TV_NO_THREADS) w]
+    load_and_wait $::env(TV_WARNINGS) 5000
+    tv::test::put "loaded" "[::dlg::last_status] | [llength [rows]]"
     tv::test::finish
   )TCL"),
                           {"TV_SAMPLE=" + SAMPLE.string(), "TV_OUT=" + out.string(), "TV_NO_THREADS=" + flag.string(),
+                           "TV_WARNINGS=" + (fs::path(TERRAVID_TEST_DATA) / "window" / "ostrzezenia.gml").string(),
                            std::string("LD_PRELOAD=") + TERRAVID_NO_THREADS});
   ASSERT_EQ(run.status, 0) << run.dump();
   EXPECT_EQ(run.err, "");
@@ -366,6 +371,7 @@ TEST(GenerationWindow, RequestsWithoutAThreadSayThatMemoryRanOut) {
                 (out / "set").string() + "\"\n  ZIP: tak\n  działek: 3\n");
   EXPECT_EQ(run.get("preview"), "{(nie udało się wygenerować podglądu)}");
   EXPECT_TRUE(run.get("again").starts_with("Zapisano 1 PDF -> set")) << run.get("again");
+  EXPECT_EQ(run.get("loaded"), "Wczytano 3 działek (1 z ostrzeżeniem). | 3");
   EXPECT_FALSE(fs::exists(out / "wykaz.pdf"));
 #endif
 }

@@ -2,12 +2,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/refused_threads.hpp"
 
 namespace terravid {
 namespace {
@@ -49,6 +54,43 @@ TEST(OrderedWork, UsesEveryItemInOrderOnTheCallingThread) {
   }
   ordered_work<int>(
       0, 4, 4, [](std::size_t) -> int { throw Failure(0); }, [](std::size_t, int) { FAIL(); });
+}
+
+// Workers that the system will not start leave the items to those it did start, or, with none, to the
+// calling thread: every item is made and used in order all the same.
+TEST(OrderedWork, MakesEveryItemWithTheThreadsTheSystemGives) {
+  struct Case {
+    int threads_left;         // threads the system still starts
+    std::size_t most_makers;  // threads that made items
+    bool on_caller;           // the items made on the calling thread
+  };
+  constexpr Case kCases[] = {{0, 1, true}, {1, 1, false}, {3, 3, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.threads_left);
+    const std::size_t n = 100;
+    std::mutex mutex;
+    std::set<std::thread::id> makers;
+    std::vector<std::size_t> used;
+    try {
+      const test::RefusedThreads refused(c.threads_left);
+      ordered_work<std::size_t>(
+          n, 8, 5,
+          [&](std::size_t i) {
+            {
+              std::lock_guard lock(mutex);
+              makers.insert(std::this_thread::get_id());
+            }
+            return slow_early(i, n);
+          },
+          [&](std::size_t, std::size_t item) { used.push_back(item); });
+    } catch (const std::system_error& e) {
+      ADD_FAILURE() << e.what();
+    }
+    ASSERT_EQ(used.size(), n);
+    for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(used[i], i * 10);
+    EXPECT_LE(makers.size(), c.most_makers);
+    EXPECT_EQ(makers.count(std::this_thread::get_id()) == 1, c.on_caller);
+  }
 }
 
 TEST(OrderedWork, TheFirstFailingItemInOrderIsReportedAfterTheItemsBeforeIt) {

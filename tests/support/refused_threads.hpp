@@ -1,0 +1,17 @@
+#pragma once
+// New threads of a test program refused from a moment the test chooses, as a system that has no more
+// threads to give refuses them.
+
+namespace terravid::test {
+
+// While alive, the first `allowed` threads that the program starts start, and every later one is refused
+// with EAGAIN (std::thread then throws std::system_error). One at a time.
+class RefusedThreads {
+ public:
+  explicit RefusedThreads(int allowed = 0);
+  ~RefusedThreads();
+  RefusedThreads(const RefusedThreads&) = delete;
+  RefusedThreads& operator=(const RefusedThreads&) = delete;
+};
+
+}  // namespace terravid::test
