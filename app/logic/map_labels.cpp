@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
-#include <system_error>
 #include <unordered_map>
 #include <utility>
 
@@ -176,12 +175,8 @@ MapLabelIndex map_place_labels(const MapShapes& shapes, const std::vector<double
     return true;
   };
   const std::size_t chunks = (measured + kLabelsPerChunk - 1) / kLabelsPerChunk;
-  try {
-    // Each chunk writes only its own elements.
-    ordered_work<bool>(chunks, worker_threads(kMaxLabelThreads), 4 * kMaxLabelThreads, work, [](std::size_t, bool) {});
-  } catch (const std::system_error&) {
-    for (std::size_t c = 0; c < chunks; ++c) work(c);
-  }
+  // Each chunk writes only its own elements.
+  ordered_work<bool>(chunks, worker_threads(kMaxLabelThreads), 4 * kMaxLabelThreads, work, [](std::size_t, bool) {});
   std::vector<Box> boxes;
   for (std::size_t k = 0; k < count; ++k) {
     if (has[k]) boxes.push_back(all[k]);

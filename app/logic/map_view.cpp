@@ -7,7 +7,6 @@
 #include <iterator>
 #include <limits>
 #include <numeric>
-#include <system_error>
 #include <utility>
 
 #include "app/logic/map_outline.hpp"
@@ -113,13 +112,8 @@ std::shared_ptr<const MapShapes> map_shapes(std::shared_ptr<const std::vector<Pa
     return true;
   };
   const std::size_t chunks = (all + kShapesPerChunk - 1) / kShapesPerChunk;
-  try {
-    // Each chunk writes only its own shapes.
-    ordered_work<bool>(chunks, worker_threads(kMaxShapeThreads), 4 * kMaxShapeThreads, work, [](std::size_t, bool) {});
-  } catch (const std::system_error&) {
-    // No thread could be had: the same work on this one.
-    for (std::size_t c = 0; c < chunks; ++c) work(c);
-  }
+  // Each chunk writes only its own shapes.
+  ordered_work<bool>(chunks, worker_threads(kMaxShapeThreads), 4 * kMaxShapeThreads, work, [](std::size_t, bool) {});
   std::vector<MapRect> boxes;
   boxes.reserve(out->parcels.size());
   for (const MapShapes::Shape& s : out->parcels) boxes.push_back(s.box);
