@@ -64,11 +64,13 @@ constexpr const char* kNavTag = "TerravidMap";
 constexpr const char* kNewTag = "nowy";
 
 // Shares of the view's width and height on each side: outlines are made for the view and the first
-// margin and deleted beyond the second, so that a pan or a zoom step back makes few; labels are made for
-// the view and the third.
+// margin and, once a canvas holds more than kKeptItems of them, deleted beyond the second, so that a pan
+// or a zoom step back makes few; labels are made for the view and the third. Making an item costs Tk
+// about ten times what scaling it does, so a map of a town keeps every outline it has made.
 constexpr double kMakeMargin = 0.1;
 constexpr double kKeepMargin = 0.5;
 constexpr double kLabelMargin = 0.25;
+constexpr std::size_t kKeptItems = 20000;
 
 // The detail of a view at scale s: level L draws the points whose weight is at least
 // 0.25 / (ref · 4^L), within a quarter of a pixel of the stored outline at ref · 4^L and within a pixel
@@ -342,8 +344,8 @@ void ParcelMap::_draw_map(const std::string& c) {
     if (!mc.labels[k]) coming.push_back(k);
   }
 
-  // Off the canvas first, so that what goes is neither moved nor scaled: labels no longer wanted and
-  // outlines beyond the wider margin.
+  // Off the canvas first, so that what goes is neither moved nor scaled: labels no longer wanted and,
+  // from a crowded canvas, outlines beyond the wider margin.
   std::vector<Obj> gone{c, "delete"};
   std::erase_if(mc.live_labels, [&](std::uint32_t k) {
     if (wanted[k]) return false;
@@ -351,10 +353,13 @@ void ParcelMap::_draw_map(const std::string& c) {
     mc.labels[k] = Obj();
     return true;
   });
-  drop_outside(mc.live_parcels, mc.parcels, shapes->parcels, keep, gone);
-  drop_outside(mc.live_buildings, mc.buildings, shapes->buildings, keep, gone);
+  const bool crowded = mc.live_parcels.size() + mc.live_buildings.size() > kKeptItems;
+  if (crowded) {
+    drop_outside(mc.live_parcels, mc.parcels, shapes->parcels, keep, gone);
+    drop_outside(mc.live_buildings, mc.buildings, shapes->buildings, keep, gone);
+  }
   if (gone.size() > 2) ui.call(gone);
-  if (mc.complete) {
+  if (crowded && mc.complete) {
     const MapRect& k = *mc.complete;
     const MapRect both{std::max(k.e0, keep.e0), std::max(k.n0, keep.n0), std::min(k.e1, keep.e1),
                        std::min(k.n1, keep.n1)};

@@ -4,6 +4,7 @@
 // their own parcels at every zoom step of an L-shaped export and of the real training export, and made
 // exactly for what the view and its margin hold as pans bring parcels in.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -111,19 +112,26 @@ proc strays {c} {
   return $bad
 }
 
-# The widest polygon's tag and coordinates (from which the view's transform is read back), then one
-# line per shown label: its tag, the point it stands at, its text's measure and line space, "|" and the
-# coordinates of its parcel's polygon (none when the view has no item for it).
+# The widest polygon in view's tag and coordinates (from which the view's transform is read back), the
+# tags of the parcels' polygons on the canvas, then one line per shown label: its tag, the point it
+# stands at, its text's measure and line space, "|" and the coordinates of its parcel's polygon (none
+# when the canvas has no item for it).
 proc label_report {c} {
   set ref {}
   set widest -1
-  foreach i [$c find all] {
-    if {[$c type $i] ne "polygon" || ![regexp {^dz\d+$} [lindex [$c gettags $i] 0]]} continue
+  foreach i [$c find overlapping 0 0 [winfo width $c] [winfo height $c]] {
+    set tag [lindex [$c gettags $i] 0]
+    if {[$c type $i] ne "polygon" || ![regexp {^dz\d+$} $tag]} continue
     set xs [lmap {x y} [$c coords $i] { set x }]
     set w [expr {[tcl::mathfunc::max {*}$xs] - [tcl::mathfunc::min {*}$xs]}]
-    if {$w > $widest} { set widest $w; set ref "[lindex [$c gettags $i] 0] [$c coords $i]" }
+    if {$w > $widest} { set widest $w; set ref "$tag [$c coords $i]" }
   }
-  set out [list $ref]
+  set made {}
+  foreach i [$c find all] {
+    set tag [lindex [$c gettags $i] 0]
+    if {[$c type $i] eq "polygon" && [regexp {^dz\d+$} $tag]} { lappend made $tag }
+  }
+  set out [list $ref $made]
   foreach i [$c find all] {
     if {[$c type $i] ne "text" || [$c itemcget $i -state] eq "hidden"} continue
     set tag [tags $c $i]
@@ -628,10 +636,11 @@ struct ShownLabel {
   std::vector<std::pair<double, double>> polygon;  // its parcel's drawn points; empty: no item in the view
 };
 
-// A view as label_report reads it back: the widest polygon and the labels.
+// A view as label_report reads it back: the widest polygon, the polygons and the labels.
 struct ShownView {
   std::uint32_t ref = 0;  // the parcel of the widest polygon
   std::vector<std::pair<double, double>> ref_points;
+  std::set<std::string> outlines;  // the tags of the parcels' polygons on the canvas
   std::vector<ShownLabel> labels;
 
   std::set<std::string> tags() const {
@@ -650,6 +659,9 @@ ShownView read_view(const std::string& report) {
   std::string tag;
   if (ref >> tag) v.ref = static_cast<std::uint32_t>(std::stoul(tag.substr(2)));
   for (double px, py; ref >> px >> py;) v.ref_points.emplace_back(px, py);
+  std::getline(lines, line);
+  std::istringstream outlines(line);
+  for (std::string t; outlines >> t;) v.outlines.insert(t);
   while (std::getline(lines, line)) {
     std::istringstream in(line);
     ShownLabel l;
@@ -716,8 +728,9 @@ std::string tcl_list(const std::vector<std::string>& words) {
   return out;
 }
 
-// The labels the window should show in a view: those of the parcels whose label points lie in the view
-// and a quarter of it on every side and that are shown at its scale. The view's transform is read back
+// What the window should show in a view: a polygon for every parcel whose box meets it, and the labels
+// of the parcels whose label points lie in the view and a quarter of it on every side and that are
+// shown at its scale. The view's transform is read back
 // from its widest polygon, whose box is that of the stored outline (the drawing keeps each ring's
 // furthest points); points and scales within a hair of a limit are left out of the comparison.
 struct LabelModel {
@@ -742,6 +755,10 @@ struct LabelModel {
     const double hair = 1e-6;
     for (std::size_t k = 0; k < shapes->parcels.size(); ++k) {
       const app::MapShapes::Shape& p = shapes->parcels[k];
+      // Every parcel whose box reaches a pixel into the view has its polygon.
+      const double bx0 = t.x(p.box.e0), bx1 = t.x(p.box.e1), by0 = t.y(p.box.n1), by1 = t.y(p.box.n0);
+      if (bx1 > 1 && bx0 < W - 1 && by1 > 1 && by0 < H - 1 && v.outlines.count("dz" + std::to_string(p.index)) == 0)
+        faults += " dz" + std::to_string(p.index) + " outline missing";
       const double x = t.x(p.label.second), y = t.y(p.label.first);
       const double mx = std::min(std::abs(x + W / 4), std::abs(x - W - W / 4));
       const double my = std::min(std::abs(y + H / 4), std::abs(y - H - H / 4));
@@ -767,26 +784,63 @@ LabelModel label_model(const fs::path& gml, const std::vector<double>& widths, d
   return m;
 }
 
-std::vector<std::string> label_texts(const fs::path& gml) {
+// What a driver needs of a file: the numbers of the drawn parcels as Tcl words, in the order of the
+// map's shapes, and the tag of the parcel whose label point lies nearest the middle of the map.
+struct DriverFacts {
+  std::string numbers;
+  std::string middle;
+};
+
+DriverFacts driver_facts(const fs::path& gml) {
   Register reg = parse(gml);
   auto dzialki = std::make_shared<const std::vector<Parcel>>(std::move(reg.dzialki));
   auto meta = std::make_shared<const RegisterMeta>(std::move(reg.meta));
   const auto shapes = app::map_shapes(dzialki, meta);
-  std::vector<std::string> out;
+  const double n = (shapes->extent->n_min + shapes->extent->n_max) / 2,
+               e = (shapes->extent->e_min + shapes->extent->e_max) / 2;
+  std::vector<std::string> texts;
+  double nearest = 1e300;
+  DriverFacts out;
   for (const auto& p : shapes->parcels) {
     const Text& nr = (*dzialki)[p.index].nr;
-    out.push_back(nr ? *nr : "");
+    texts.push_back(nr ? *nr : "");
+    const double d = std::hypot(p.label.first - n, p.label.second - e);
+    if (d < nearest) nearest = d, out.middle = "dz" + std::to_string(p.index);
   }
+  out.numbers = tcl_list(texts);
   return out;
 }
 
-// Zoomed in step by step from the fit to the limit, with pans by half the view to each side and back at
-// every step from the eighth that shows a label: every shown label's box lies inside its own parcel's drawn outline
+// Zoomed in step by step from the fit to the limit, the parcel nearest the middle of the map moved to
+// the centre after each step, and out again, with pans by half the view to each side and back at every
+// step in from the eighth that shows a label: every parcel in view has its
+// polygon, every shown label's box lies inside its own parcel's drawn outline
 // and the labels are exactly those of the parcels shown at the view's scale whose points lie in the view
 // and its margin, so that a pan brings the labels of what comes into view.
 void check_labels_follow_view(const WindowSandbox& box, const fs::path& gml) {
-  WindowRun run = box.run(file_dialogs() + std::string(MAP_HELPERS) + "set nrs {" + tcl_list(label_texts(gml)) + "}\n" +
-                              R"TCL(
+  const DriverFacts facts = driver_facts(gml);
+  WindowRun run = box.run(file_dialogs() + std::string(MAP_HELPERS) + "set nrs {" + facts.numbers + "}\nset middle " +
+                              facts.middle + "\n" + R"TCL(
+    # Moves the map so that the middle parcel's label (or its box's centre) stands at the centre of the
+    # canvas, so that the zoom about the centre keeps parcels in view.
+    proc centre_on {c tag} {
+      set at {}
+      foreach i [$c find withtag $tag] {
+        if {[$c type $i] eq "text"} { set at [$c coords $i] }
+        if {$at eq "" && [$c type $i] eq "polygon"} {
+          lassign [$c bbox $i] x0 y0 x1 y1
+          set at [list [expr {($x0 + $x1) / 2.0}] [expr {($y0 + $y1) / 2.0}]]
+        }
+      }
+      if {$at eq ""} return
+      set x [expr {[winfo width $c] / 2}]
+      set y [expr {[winfo height $c] / 2}]
+      set dx [expr {$x - int(round([lindex $at 0]))}]
+      set dy [expr {$y - int(round([lindex $at 1]))}]
+      if {abs($dx) + abs($dy) < 2} return
+      gesture $c 1 $x $y [list 10 0 -10 0 $dx $dy]
+    }
+
     tv::test::show
     show_map
     open_gml {)TCL" + gml.string() +
@@ -803,6 +857,7 @@ void check_labels_follow_view(const WindowSandbox& box, const fs::path& gml) {
       set before [lmap i [$m find all] { $m coords $i }]
       tv::test::press .panes.nb.map.bar.zoom_in
       if {[lmap i [$m find all] { $m coords $i }] eq $before} break
+      centre_on $m $middle
       tv::test::put "step $k" [label_report $m]
       lappend bad {*}[strays $m]
       if {$k >= 8 && [llength [labelled $m]] > 0} {
@@ -820,6 +875,10 @@ void check_labels_follow_view(const WindowSandbox& box, const fs::path& gml) {
       }
     }
     tv::test::put "steps" $k
+    for {set j 1} {$j < $k} {incr j} {
+      tv::test::press .panes.nb.map.bar.zoom_out
+      tv::test::put "out $j" [label_report $m]
+    }
     tv::test::put "pans" $pans
     tv::test::put "strays" $bad
     tv::test::finish
@@ -854,6 +913,7 @@ void check_labels_follow_view(const WindowSandbox& box, const fs::path& gml) {
   };
   std::size_t most = 0;
   for (int k = 0; k < steps; ++k) most = std::max(most, check("step " + std::to_string(k)).labels.size());
+  for (int j = 1; j < steps; ++j) check("out " + std::to_string(j));
   EXPECT_GT(most, 0u);
 
   // Labels that were no items before a pan and are after it: the pan made them.
@@ -874,6 +934,17 @@ TEST(MapLabelsOnScreen, LShapedParcelsAtEveryStepAndAPan) {
   const fs::path gml = box.dir() / "lshape-400.gml";
   ProgramRun gen = run_program({TERRAVID_GEN_EGIB, "--parcels", "400", "--dialect", "1.11", "--seed", "3", "--layout",
                                 "lshape", "-o", gml.string()});
+  ASSERT_EQ(gen.status, 0) << gen.err;
+  check_labels_follow_view(box, gml);
+}
+
+// More outlines than a canvas keeps beyond the view's margins: zooming in deletes them, zooming out and
+// panning make them again.
+TEST(MapLabelsOnScreen, VillageBlockOfMoreItemsThanACanvasKeepsAtEveryStepAndAPan) {
+  WindowSandbox box;
+  const fs::path gml = box.dir() / "village-24000.gml";
+  ProgramRun gen = run_program({TERRAVID_GEN_EGIB, "--parcels", "24000", "--dialect", "1.9", "--seed", "3", "--layout",
+                                "village", "-o", gml.string()});
   ASSERT_EQ(gen.status, 0) << gen.err;
   check_labels_follow_view(box, gml);
 }
