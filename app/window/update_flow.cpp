@@ -320,12 +320,9 @@ void UpdateFlow::_download_and_install(const updater::UpdateInfo& info) {
             },
             [cancel] { return cancel->load(); }, {}, limits.timeout, updater::DOWNLOAD_CHUNK, limits.max_bytes);
         tk::post([this, win, res, info] { _install_downloaded(win, res, info); });
-      } catch (const updater::DownloadError& e) {
-        remove_dir();
-        // A failure seen after a cancel request is a cancellation, whatever its cause.
-        tk::post([this, win, err = std::string(e.what()), cancel] { _download_failed(win, err, cancel->load()); });
       } catch (...) {
         remove_dir();
+        // A failure seen after a cancel request is a cancellation, whatever its cause.
         tk::post([this, win, err = failure_message(std::current_exception()), cancel] {
           _download_failed(win, err, cancel->load());
         });
