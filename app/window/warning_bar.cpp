@@ -13,7 +13,7 @@ namespace terravid::app {
 using tk::Obj;
 
 WarningBar::WarningBar(const tk::Interp& ui, std::string after, Callbacks callbacks)
-    : ui(ui), after(std::move(after)), callbacks(std::move(callbacks)) {}
+    : ui(ui), packed_after(std::move(after)), callbacks(std::move(callbacks)) {}
 
 void WarningBar::build() {
   const Obj bar_font = font("Segoe UI", 9);
@@ -49,7 +49,7 @@ void WarningBar::show(const std::string& text, bool report) {
   ui.call({warn_view, "yview", "moveto", 0});
   schedule_fit();
   // Shown below the file bar; in packing order after the region it follows, which keeps its room first.
-  ui.call({"pack", warn_box, "-side", "top", "-fill", "x", "-after", after});
+  ui.call({"pack", warn_box, "-side", "top", "-fill", "x", "-after", packed_after});
   if (report) {
     ui.call({"pack", btn_feedback, "-side", "top", "-fill", "x", "-after", warn_box});
   } else {

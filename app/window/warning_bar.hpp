@@ -40,7 +40,7 @@ class WarningBar {
   void fit();
 
   const tk::Interp& ui;
-  std::string after;
+  std::string packed_after;  // the region the bar follows in packing order
   Callbacks callbacks;
   std::string warn_box = ".warnbar";        // the bar: the view of lbl_dane and its scroll bar
   std::string warn_view = ".warnbar.view";  // a canvas showing a few lines of lbl_dane
