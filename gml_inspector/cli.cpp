@@ -59,14 +59,14 @@ terravid::OptionParser parser(std::string_view argv0) {
 
 int run(std::string_view argv0, const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
         const Clock& clock) {
-  terravid::ParseResult parsed = parser(argv0).parse(args);
-  if (!parsed.ok()) return terravid::write_exit(*parsed.exit, out, err);
-  const std::string gml = *parsed.values.text("gml");
-  const std::string out_path = *parsed.values.text("out");
-  const std::string json_path = parsed.values.text("json").value_or("");
-  ScanOptions options{*parsed.values.integer("samples"), parsed.values.flag("redact")};
-
   try {
+    terravid::ParseResult parsed = parser(argv0).parse(args);
+    if (!parsed.ok()) return terravid::write_exit(*parsed.exit, out, err);
+    const std::string gml = *parsed.values.text("gml");
+    const std::string out_path = *parsed.values.text("out");
+    const std::string json_path = parsed.values.text("json").value_or("");
+    ScanOptions options{*parsed.values.integer("samples"), parsed.values.flag("redact")};
+
     std::error_code ec;
     if (!fs::exists(fs::path(gml), ec)) {
       err << "Nie ma pliku: " << gml << "\n";

@@ -5,7 +5,7 @@ project's targets, that the module table of README.md does not allow.
     tests/layering.py [--root DIR] [--readme FILE]
 
 The table is the first one under the heading "## Modules and layers": the first column names a module
-folder ("terravid/base/") or a file pattern ("app/window/update_*"), the second what it may include: module
+folder ("terravid/base/") or a file pattern ("app/window/update_flow.*"), the second what it may include: module
 folders, or single files of a module ("render_official/render_context.hpp"), which allow that file alone. A
 file's own folder must be a module; a pattern row adds to what its module allows, except that a CMake target
 made of one pattern row's files alone is held to that row: its files include, and it links, only what the

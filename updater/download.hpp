@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "terravid/base/error.hpp"
 #include "updater/https.hpp"
 
 namespace terravid::updater {
@@ -20,12 +20,12 @@ inline constexpr std::size_t DOWNLOAD_CHUNK = 262144;
 // More than any installer: a body without an end fails here instead of filling the disk.
 inline constexpr std::uint64_t DOWNLOAD_MAX_BYTES = std::uint64_t{1} << 30;
 
-// The one failure of download; the message is Polish and ready to show. The kind tells the caller what
-// happened without reading the message.
-class DownloadError : public std::runtime_error {
+// The one failure of download; the message is Polish and ready to show (failure_message gives it as it
+// is). The kind tells the caller what happened without reading the message.
+class DownloadError : public terravid::Error {
  public:
   enum class Kind { address, cancelled, empty, checksum, transfer };
-  DownloadError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  DownloadError(Kind kind, const std::string& message) : terravid::Error(message), kind_(kind) {}
   Kind kind() const { return kind_; }
 
  private:

@@ -6,6 +6,11 @@ namespace terravid::app {
 
 std::string title_text(std::string_view version) { return "Terravid — v" + std::string(version); }
 
+std::string start_failure_text(std::string_view message) {
+  if (message.ends_with('.')) message.remove_suffix(1);
+  return "Nie udało się uruchomić programu: " + std::string(message) + ".";
+}
+
 std::string about_text(std::string_view version) {
   return "Terravid\n"
          "wersja " +

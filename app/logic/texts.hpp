@@ -13,6 +13,10 @@ std::string title_text(std::string_view version);
 // The text of the about box; its second line is "wersja " and the version.
 std::string about_text(std::string_view version);
 
+// The box of a start that failed once Tk was up: "Nie udało się uruchomić programu: " and the failure's
+// message, closed by one full stop whether the message ends with one or not.
+std::string start_failure_text(std::string_view message);
+
 // The tooltip of "O programie".
 inline constexpr std::string_view ABOUT_TOOLTIP =
     "Wersja programu i informacja o prywatności: program pracuje offline, a wczytane dane nie opuszczają "

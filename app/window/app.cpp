@@ -1,4 +1,5 @@
-// Start-up of the main window and its state.
+// Start-up of the main window and its state; the about box, the status line, the default application
+// and the render context of a request.
 #include "app/window/app.hpp"
 
 #include <algorithm>
@@ -7,8 +8,11 @@
 #include <string>
 #include <utility>
 
+#include "app/logic/form_context.hpp"
+#include "app/logic/start_program.hpp"
 #include "app/logic/texts.hpp"
 #include "app/tk/screen.hpp"
+#include "app/window/message_box.hpp"
 #include "terravid/register/slownik.hpp"
 
 namespace terravid::app {
@@ -16,6 +20,9 @@ namespace terravid::app {
 App::App(const tk::Interp& interp, Program program)
     : ui(interp),
       prog(std::move(program)),
+      form(ui),
+      // In packing order after the action bar, which keeps its room first.
+      warnings(ui, ".actions", {.report = [this] { save_feedback_report(); }}),
       list(ui, session,
            {.rebuilt = [this] { maps._redraw_maps(); },
             .chosen = [this](std::optional<std::string> iid) { preview._schedule_preview(std::move(iid)); }}),
@@ -26,6 +33,12 @@ App::App(const tk::Interp& interp, Program program)
                   list.refresh_tree();
                   preview._schedule_preview(iid);
                 }}),
+      actions(ui, {.generate = [this](bool all_rows) { generate(all_rows); },
+                   .generate_split = [this](const std::string& mode) { generate_split(mode); },
+                   .export_list = [this] { export_list(); },
+                   .export_list_csv = [this] { export_list_csv(); },
+                   .check_updates = [this] { updates.check_updates(); },
+                   .auto_check_toggled = [this] { _save_cfg(); }}),
       updates(ui, prog,
               {.status = [this](const std::string& text) { set_status(text); },
                .save_settings = [this] { _save_cfg(); },
@@ -48,7 +61,7 @@ App::App(const tk::Interp& interp, Program program)
   // A missing or malformed slownik.json is reported on the error stream; the built-in labels stay.
   load_slownik({}, std::cerr);
   _build_ui();
-  _apply_min_size();
+  apply_min_size();
   // A window as tall as the screen is taller than it once the window manager adds its title bar; the
   // minimum size above may ask for the whole screen.
   tk::keep_within_work_area(ui, ".");
@@ -57,5 +70,14 @@ App::App(const tk::Interp& interp, Program program)
 }
 
 std::string App::_title_text() const { return title_text(prog.APP_VERSION); }
+
+void App::show_about() { message_box(ui, "info", "ok", "O programie", prog.APP_LICENSE); }
+
+void App::set_status(const std::string& text) { actions.set_status(text); }
+
+// This system has no shell open action of its own: the path goes straight to xdg-open.
+void App::_open_file(const std::string& path) { start_program({"xdg-open", path}); }
+
+RenderContext App::_ctx() const { return form_context(form.values(), lic_date); }
 
 }  // namespace terravid::app

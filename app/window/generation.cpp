@@ -35,8 +35,8 @@ std::string parcel_count_line(std::size_t n) { return "działek: " + std::to_str
 
 }  // namespace
 
-void App::_post_failure(std::exception_ptr failure, const std::vector<std::string>& where,
-                        std::function<void()> before) {
+void App::post_failure(std::exception_ptr failure, const std::vector<std::string>& where,
+                       std::function<void()> before) {
   const std::string text = generation_error_text(failure_message(failure), failure_chain(failure, where));
   tk::post([this, text, before = std::move(before)] {
     if (before) before();
@@ -45,14 +45,14 @@ void App::_post_failure(std::exception_ptr failure, const std::vector<std::strin
   tk::post([this] { set_status("Błąd."); });
 }
 
-bool App::_has_file_or_warn() {
+bool App::has_file_or_warn() {
   if (!session.empty()) return true;
   warn(ui, "Brak danych", "Najpierw wczytaj plik GML.");
   return false;
 }
 
 void App::generate(bool all_rows) {
-  if (!_has_file_or_warn()) return;
+  if (!has_file_or_warn()) return;
   ParcelChoice choice = all_rows ? ParcelChoice(session.dzialki(), std::nullopt)
                                  : ParcelChoice(session.dzialki(), session.ticked_positions());
   if (choice.empty()) {
@@ -78,24 +78,24 @@ void App::generate(bool all_rows) {
         std::vector<Parcel> storage;
         build_official(choice.parcels(storage), *m, fs::path(out), ctx, *p);
       } catch (...) {
-        _post_failure(std::current_exception(), steps);
+        post_failure(std::current_exception(), steps);
         return;
       }
       tk::post([this, out, n = choice.size()] { _done(out, n); });
     });
   } catch (...) {
     // No thread to be had: reported as the request's failure.
-    _post_failure(std::current_exception(), steps);
+    post_failure(std::current_exception(), steps);
   }
 }
 
 void App::generate_split(const std::string& mode_text) {
-  if (!_has_file_or_warn()) return;
+  if (!has_file_or_warn()) return;
   ParcelChoice choice = ParcelChoice::ticked_or_all(session.dzialki(), session.ticked_positions());
   const SplitMode mode = split_mode(mode_text);
   const std::string outdir = ui.call({"tk_chooseDirectory", "-title", split_dialog_title(mode)}).str();
   if (outdir.empty()) return;
-  const bool zip = var_zip.get_bool();
+  const bool zip = actions.zip();
   if (zip) {
     // A drive's root has no name for the archive beside it.
     try {
@@ -105,7 +105,7 @@ void App::generate_split(const std::string& mode_text) {
       return;
     }
   }
-  if (_split_folders.busy(outdir)) {
+  if (split_folders.busy(outdir)) {
     warn(ui, "Katalog zajęty", split_folder_busy_text(outdir));
     return;
   }
@@ -113,7 +113,7 @@ void App::generate_split(const std::string& mode_text) {
   set_status(split_start_status(mode));
   ui.eval("update idletasks");
 
-  const fs::path key = _split_folders.claim(outdir);
+  const fs::path key = split_folders.claim(outdir);
   const std::shared_ptr<const RegisterMeta> m = session.meta();
   const std::shared_ptr<const ProblemSet> p = session.problem();
   const RenderContext ctx = _ctx();
@@ -129,17 +129,17 @@ void App::generate_split(const std::string& mode_text) {
         };
         written = build_split(choice.parcels(storage), *m, fs::path(outdir), ctx, *p, mode, zip, prog).size();
       } catch (...) {
-        _post_failure(std::current_exception(), steps, [this, key] { _split_folders.release(key); });
+        post_failure(std::current_exception(), steps, [this, key] { split_folders.release(key); });
         return;
       }
       tk::post([this, outdir, written, zip, key] {
-        _split_folders.release(key);
+        split_folders.release(key);
         _done_split(outdir, written, zip);
       });
     });
   } catch (...) {
     // No thread to be had: reported as the request's failure, and the folder is free again.
-    _post_failure(std::current_exception(), steps, [this, key] { _split_folders.release(key); });
+    post_failure(std::current_exception(), steps, [this, key] { split_folders.release(key); });
   }
 }
 

@@ -1,4 +1,4 @@
-// Loading and detaching a register file, and the warning bar.
+// Loading and detaching a register file, and what it shows in the warning bar.
 #include <exception>
 #include <memory>
 #include <optional>
@@ -24,10 +24,10 @@ void App::open_gml() {
   const std::string path =
       ui.call({"tk_getOpenFile", "-parent", ".", "-title", "Wybierz plik GML", "-filetypes", types}).str();
   if (path.empty()) return;
-  _load_gml(path);
+  load_gml(path);
 }
 
-bool App::_load_gml(const std::filesystem::path& path) {
+bool App::load_gml(const std::filesystem::path& path) {
   set_status("Wczytywanie…");
   ui.eval("update idletasks");
 
@@ -58,11 +58,8 @@ bool App::_load_gml(const std::filesystem::path& path) {
   const RegisterMeta& meta = *session.meta();
   const std::vector<Parcel>& dzialki = *session.dzialki();
 
-  const std::string code = read_license(path);
-  tk::Var& licencja = vars.at("licencja");
-  if (!code.empty() && licencja.get().empty()) licencja.set(code);
-  tk::Var& woj = vars.at("woj");
-  if (!meta.woj.empty() && woj.get().empty()) woj.set(meta.woj);
+  form.fill_if_empty(&HeaderForm::licencja, read_license(path));
+  form.fill_if_empty(&HeaderForm::woj, meta.woj);
 
   ui.call({lbl_file, "configure", "-text", file_label_text(path.filename().string(), dzialki.size(), meta.jrg.size())});
   _show_data_warnings();
@@ -84,7 +81,7 @@ bool App::_load_gml(const std::filesystem::path& path) {
 void App::clear_gml() {
   session.clear();
   ui.call({lbl_file, "configure", "-text", "(brak pliku)"});
-  ui.call({"pack", "forget", warn_box, btn_feedback});
+  warnings.hide();
   list.refresh_tree();
   preview.forget_row();
   set_status("Odłączono plik GML — lista wyczyszczona.");
@@ -93,19 +90,10 @@ void App::clear_gml() {
 void App::_show_data_warnings() {
   const RegisterMeta& meta = *session.meta();
   if (meta.warnings.empty()) {
-    ui.call({"pack", "forget", warn_box, btn_feedback});
+    warnings.hide();
     return;
   }
-  ui.call({lbl_dane, "configure", "-text", warning_bar_text(meta.warnings)});
-  ui.call({warn_view, "yview", "moveto", 0});
-  _schedule_warning_fit();
-  // Shown below the file bar; in packing order after the action bar, which keeps its room first.
-  ui.call({"pack", warn_box, "-side", "top", "-fill", "x", "-after", ".actions"});
-  if (!meta.audyt.empty()) {
-    ui.call({"pack", btn_feedback, "-side", "top", "-fill", "x", "-after", warn_box});
-  } else {
-    ui.call({"pack", "forget", btn_feedback});
-  }
+  warnings.show(warning_bar_text(meta.warnings), !meta.audyt.empty());
 }
 
 }  // namespace terravid::app

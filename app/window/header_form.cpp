@@ -1,8 +1,9 @@
-// The header form "Dane do nagłówka wykazu" and the render context built from it.
+// The header form "Dane do nagłówka wykazu": its grid of labelled entries and the eIDAS box.
+#include "app/window/header_form.hpp"
+
+#include <algorithm>
 #include <string>
 
-#include "app/logic/form_context.hpp"
-#include "app/window/app.hpp"
 #include "app/window/tooltip.hpp"
 
 namespace terravid::app {
@@ -15,7 +16,9 @@ const std::string kForm = ".form";
 
 }  // namespace
 
-void App::_build_header_form() {
+HeaderFormView::HeaderFormView(const tk::Interp& ui) : ui(ui) {}
+
+void HeaderFormView::build() {
   ui.call({"ttk::labelframe", kForm, "-text", "Dane do nagłówka wykazu", "-padding", 8});
   // On a screen narrower than the form the entries give up width, the labels keep theirs; on a wider one
   // the spare width goes to the empty last column, so the fields keep their size and place.
@@ -52,18 +55,41 @@ void App::_build_header_form() {
                   "faktycznie podpisujesz dokument podpisem kwalifikowanym.");
 }
 
-HeaderForm App::_form() const {
+HeaderForm HeaderFormView::values() const {
   HeaderForm form;
   for (const HeaderField& f : HEADER_FIELDS) form.*f.text = vars.find(f.key)->second.get();
   form.eidas = var_eidas.get_bool();
   return form;
 }
 
-void App::_set_form(const HeaderForm& form) {
+void HeaderFormView::set_values(const HeaderForm& form) {
   for (const HeaderField& f : HEADER_FIELDS) vars.find(f.key)->second.set(form.*f.text);
   var_eidas.set_bool(form.eidas);
 }
 
-RenderContext App::_ctx() const { return form_context(_form(), lic_date); }
+void HeaderFormView::write_changed(const HeaderForm& form) {
+  const HeaderForm now = values();
+  for (const HeaderField& f : HEADER_FIELDS) {
+    if (form.*f.text != now.*f.text) vars.find(f.key)->second.set(form.*f.text);
+  }
+}
+
+void HeaderFormView::fill_if_empty(std::string HeaderForm::*field, const std::string& text) {
+  const tk::Var& var = var_of(field);
+  if (!text.empty() && var.get().empty()) var.set(text);
+}
+
+const tk::Var& HeaderFormView::var_of(std::string HeaderForm::*field) const {
+  const auto f = std::find_if(HEADER_FIELDS.begin(), HEADER_FIELDS.end(),
+                              [field](const HeaderField& h) { return h.text == field; });
+  return vars.find(f->key)->second;
+}
+
+int HeaderFormView::min_width() const {
+  // The entries may shrink to this; the labels keep their width.
+  constexpr int kEntryMin = 120;
+  const int entry = ui.call({"winfo", "reqwidth", kForm + ".e_organ"}).to_int();
+  return ui.call({"winfo", "reqwidth", kForm}).to_int() - 2 * std::max(0, entry - kEntryMin) + 16;
+}
 
 }  // namespace terravid::app

@@ -13,13 +13,10 @@ void App::open_odt() {
       ui.call({"tk_getOpenFile", "-parent", ".", "-title", "Wybierz licencję (.odt)", "-filetypes", types}).str();
   if (path.empty()) return;
   const DataLicenceInfo info = read_license_odt(path);
-  HeaderForm form = _form();
-  const HeaderForm before = form;
-  const std::string report = apply_licence(info, form, lic_date);
+  HeaderForm filled = form.values();
+  const std::string report = apply_licence(info, filled, lic_date);
   // Only the fields that the document filled are written back.
-  for (const HeaderField& f : HEADER_FIELDS) {
-    if (form.*f.text != before.*f.text) vars.find(f.key)->second.set(form.*f.text);
-  }
+  form.write_changed(filled);
   message_box(ui, "info", "ok", "Licencja wczytana", report);
 }
 

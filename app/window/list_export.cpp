@@ -34,7 +34,7 @@ std::string save_dialog(const tk::Interp& ui, const char* type, const char* ext,
 }  // namespace
 
 void App::export_list() {
-  if (!_has_file_or_warn()) return;
+  if (!has_file_or_warn()) return;
   const ParcelChoice choice = ParcelChoice::ticked_or_all(session.dzialki(), session.ticked_positions());
   const std::string path = save_dialog(ui, "Excel", ".xlsx", "lista_dzialek.xlsx");
   if (path.empty()) return;
@@ -54,7 +54,7 @@ void App::export_list() {
 }
 
 void App::export_list_csv() {
-  if (!_has_file_or_warn()) return;
+  if (!has_file_or_warn()) return;
   const ParcelChoice choice = ParcelChoice::ticked_or_all(session.dzialki(), session.ticked_positions());
   const std::string path = save_dialog(ui, "CSV", ".csv", "wykaz.csv");
   if (path.empty()) return;

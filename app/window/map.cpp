@@ -232,7 +232,7 @@ void drop_outside(std::vector<std::uint32_t>& live, std::vector<Item>& items,
 }  // namespace
 
 ParcelMap::ParcelMap(const tk::Interp& ui, Session& session, Callbacks callbacks)
-    : ui(ui), session_(session), callbacks_(std::move(callbacks)) {}
+    : ui(ui), session(session), callbacks(std::move(callbacks)) {}
 
 ParcelMap::~ParcelMap() = default;
 
@@ -268,10 +268,10 @@ void ParcelMap::build_tab(const std::string& notebook) {
 MapViewState& ParcelMap::_map_view(const std::string& canvas) { return _map_v[canvas]; }
 
 void ParcelMap::_draw_map(const std::string& c) {
-  const std::shared_ptr<const std::vector<Parcel>>& dzialki = session_.dzialki();
-  const std::shared_ptr<const RegisterMeta>& meta = session_.meta();
-  const std::shared_ptr<const ProblemSet>& problem = session_.problem();
-  MapState& st = state_of(_map);
+  const std::shared_ptr<const std::vector<Parcel>>& dzialki = session.dzialki();
+  const std::shared_ptr<const RegisterMeta>& meta = session.meta();
+  const std::shared_ptr<const ProblemSet>& problem = session.problem();
+  MapState& st = state_of(map_state);
   const bool stale = !st.shapes || st.shapes->dzialki != dzialki || st.shapes->meta != meta;
   // A canvas that cannot be seen (another tab shown, a withdrawn window) is drawn when it is mapped
   // again, so that a load makes neither the shapes nor items for a map nobody looks at; the items of an
@@ -315,7 +315,7 @@ void ParcelMap::_draw_map(const std::string& c) {
 
   const int width = ui.call({"winfo", "width", c}).to_int();
   const int height = ui.call({"winfo", "height", c}).to_int();
-  const MapTransform t = map_prepare_view(v, *shapes->extent, session_.map_stamp(), width, height);
+  const MapTransform t = map_prepare_view(v, *shapes->extent, session.map_stamp(), width, height);
 
   if (mc.made_for != st.generation) {
     ui.call({c, "delete", "all"});
@@ -371,7 +371,7 @@ void ParcelMap::_draw_map(const std::string& c) {
     mc.shown = t;
   }
 
-  const std::vector<bool> ticked = session_.ticked_flags();
+  const std::vector<bool> ticked = session.ticked_flags();
   const LookWords& looks = look_words();
   const int level = detail_level(t.s, st.detail_ref);
   const float least = detail_weight(level, st.detail_ref);
@@ -480,14 +480,14 @@ void ParcelMap::_redraw_maps() {
       kept.emplace_back(window, canvas);
     } else {
       _map_v.erase(canvas);
-      if (_map) _map->canvases.erase(canvas);
+      if (map_state) map_state->canvases.erase(canvas);
     }
   }
   _map_windows = std::move(kept);
 }
 
 void ParcelMap::_add_map_controls(const std::string& bar, const std::string& canvas) {
-  MapState& st = state_of(_map);
+  MapState& st = state_of(map_state);
   if (!st.zoom_cmd) {
     st.zoom_cmd = ui.callback([this](const tk::Args& a) { _map_zoom_step(a.str(0), a.number(1)); });
     st.fit_cmd = ui.callback([this](const tk::Args& a) { _map_fit(a.str(0)); });
@@ -507,7 +507,7 @@ void ParcelMap::_add_map_controls(const std::string& bar, const std::string& can
 }
 
 void ParcelMap::_bind_map_nav(const std::string& canvas) {
-  MapState& st = state_of(_map);
+  MapState& st = state_of(map_state);
   if (!st.bound) {
     // One set of handlers for every map canvas; %W names the canvas.
     st.bound = true;
@@ -527,7 +527,7 @@ void ParcelMap::_bind_map_nav(const std::string& canvas) {
     }
     ui.bind_add(kNavTag, "<ButtonRelease-1>", {"%W", "%x", "%y"},
                 [this](const tk::Args& a) { _map_click_release(a.str(0), a.integer(1), a.integer(2)); });
-    ui.bind_add(kNavTag, "<Double-Button-1>", {"%W"}, [this](const tk::Args& a) { _map_double_click(a.str(0)); });
+    ui.bind_add(kNavTag, "<Double-Button-1>", {"%W"}, [this](const tk::Args& a) { on_map_double_click(a.str(0)); });
   }
   std::vector<Obj> tags = ui.call({"bindtags", canvas}).elements();
   tags.insert(tags.begin() + 1, Obj(kNavTag));
@@ -562,13 +562,13 @@ void ParcelMap::_map_click_release(const std::string& c, int x, int y) {
     return;
   }
   _map_toggle(*idx);
-  const bool ticked = session_.is_ticked(std::to_string(*idx));
-  map_note_click(_map_view(c), MapToggle{static_cast<std::uint32_t>(*idx), ticked, session_.map_stamp()});
+  const bool ticked = session.is_ticked(std::to_string(*idx));
+  map_note_click(_map_view(c), MapToggle{static_cast<std::uint32_t>(*idx), ticked, session.map_stamp()});
 }
 
-void ParcelMap::_map_double_click(const std::string& c) {
+void ParcelMap::on_map_double_click(const std::string& c) {
   const std::optional<std::uint32_t> undo = map_double_click(
-      _map_view(c), session_.map_stamp(), [this](std::uint32_t i) { return session_.is_ticked(std::to_string(i)); });
+      _map_view(c), session.map_stamp(), [this](std::uint32_t i) { return session.is_ticked(std::to_string(i)); });
   // The rebuild after the toggle draws every map, this one fitted.
   if (undo) {
     _map_toggle(*undo);
@@ -589,12 +589,12 @@ std::optional<std::size_t> ParcelMap::_map_hit(const std::string& c, int x, int 
 
 void ParcelMap::_map_toggle(std::size_t idx) {
   const std::string iid = std::to_string(idx);
-  session_.toggle(iid);
-  callbacks_.toggled(iid);
+  session.toggle(iid);
+  callbacks.toggled(iid);
 }
 
 void ParcelMap::open_map_window() {
-  const std::string window = ".map" + std::to_string(++_map_windows_opened);
+  const std::string window = ".map" + std::to_string(++map_windows_opened);
   const std::string bar = window + ".bar";
   const std::string canvas = window + ".canvas";
   ui.call({"toplevel", window});

@@ -62,21 +62,21 @@ class ParcelMap {
   void _map_pan_move(const std::string& canvas, int x, int y);
   void _map_click_release(const std::string& canvas, int x, int y);
   // The second press of a double click: the first release's toggle taken back, the whole view.
-  void _map_double_click(const std::string& canvas);
+  void on_map_double_click(const std::string& canvas);
   // The parcel under the canvas point (x, y): the topmost item that carries a "dz" tag.
   std::optional<std::size_t> _map_hit(const std::string& canvas, int x, int y);
   // Ticks or unticks parcel `idx` and says so.
   void _map_toggle(std::size_t idx);
 
   const tk::Interp& ui;
-  Session& session_;
-  Callbacks callbacks_;
+  Session& session;
+  Callbacks callbacks;
 
   std::string map_canvas = ".panes.nb.map.canvas";
   std::vector<std::pair<std::string, std::string>> _map_windows;  // (window, canvas) paths
-  int _map_windows_opened = 0;
+  int map_windows_opened = 0;
   std::map<std::string, MapViewState> _map_v;  // by canvas path
-  std::unique_ptr<MapState> _map;              // the shapes of the loaded model and each canvas's items
+  std::unique_ptr<MapState> map_state;         // the shapes of the loaded model and each canvas's items
 };
 
 }  // namespace terravid::app

@@ -35,7 +35,7 @@ std::optional<std::uint32_t> position_of(std::string_view iid, std::size_t n) {
 }  // namespace
 
 ParcelList::ParcelList(const tk::Interp& ui, Session& session, Callbacks callbacks)
-    : ui(ui), session_(session), callbacks_(std::move(callbacks)) {}
+    : ui(ui), session(session), callbacks(std::move(callbacks)) {}
 
 void ParcelList::build_selection_bar() {
   ui.call({"ttk::frame", ".selbar", "-padding", Obj::list({8, 4})});
@@ -109,14 +109,14 @@ void ParcelList::build_list_pane(const std::string& parent) {
 }
 
 void ParcelList::refresh_tree() {
-  ListRows& st = rows_;
-  if (!st.made_for(session_)) make_rows(ui, {tree, _cellfont, _headfont, &heads}, session_, sort_col, sort_rev, st);
+  ListRows& st = list_rows;
+  if (!st.made_for(session)) make_rows(ui, {tree, _cellfont, _headfont, &heads}, session, sort_col, sort_rev, st);
 
   const std::string filter = filter_text(var_filter.get());
   auto key = std::make_pair(sort_col, sort_rev);
   auto found = st.orders.find(key);
   if (found == st.orders.end()) {
-    found = st.orders.emplace(key, list_order(*session_.dzialki(), *session_.meta(), sort_col, sort_rev)).first;
+    found = st.orders.emplace(key, list_order(*session.dzialki(), *session.meta(), sort_col, sort_rev)).first;
   }
   std::vector<std::uint32_t> shown = filter_rows(found->second, st.blobs, filter);
 
@@ -128,7 +128,7 @@ void ParcelList::refresh_tree() {
   }
 
   // Tags and tick cells that differ from what the rows carry; the tags change in one call per tag.
-  const std::vector<bool> ticked = session_.ticked_flags();
+  const std::vector<bool> ticked = session.ticked_flags();
   std::array<std::vector<Obj>, 6> tag_off;
   std::array<std::vector<Obj>, 6> tag_on;
   for (std::uint32_t i : st.shown) st.base[i] = RowTag::none;
@@ -158,19 +158,19 @@ void ParcelList::refresh_tree() {
   _autosize_columns();
   _update_sel_header();
   _update_count();
-  callbacks_.rebuilt();
+  callbacks.rebuilt();
 }
 
 std::vector<std::string> ParcelList::shown_rows() const {
   std::vector<std::string> out;
-  out.reserve(rows_.shown.size());
-  for (std::uint32_t i : rows_.shown) out.push_back(std::to_string(i));
+  out.reserve(list_rows.shown.size());
+  for (std::uint32_t i : list_rows.shown) out.push_back(std::to_string(i));
   return out;
 }
 
 std::optional<std::string> ParcelList::first_shown_row() const {
-  if (rows_.shown.empty()) return std::nullopt;
-  return std::to_string(rows_.shown.front());
+  if (list_rows.shown.empty()) return std::nullopt;
+  return std::to_string(list_rows.shown.front());
 }
 
 void ParcelList::sort_by(const std::string& col) {
@@ -186,23 +186,23 @@ void ParcelList::sort_by(const std::string& col) {
 void ParcelList::toggle_all_visible() {
   const std::vector<std::string> rows = shown_rows();
   const bool all = !rows.empty() &&
-                   std::all_of(rows.begin(), rows.end(), [&](const std::string& r) { return session_.is_ticked(r); });
+                   std::all_of(rows.begin(), rows.end(), [&](const std::string& r) { return session.is_ticked(r); });
   select_all(!all);
 }
 
 void ParcelList::select_all(bool on) {
-  session_.set_ticked(shown_rows(), on);
+  session.set_ticked(shown_rows(), on);
   refresh_tree();
-  callbacks_.chosen(std::nullopt);
+  callbacks.chosen(std::nullopt);
 }
 
 void ParcelList::on_click(int x, int y) {
   if (ui.call({tree, "identify", "region", x, y}).str() != "cell") return;
   const std::string iid = ui.call({tree, "identify", "row", x, y}).str();
   if (iid.empty()) return;
-  session_.toggle(iid);
+  session.toggle(iid);
   refresh_tree();
-  callbacks_.chosen(iid);
+  callbacks.chosen(iid);
 }
 
 namespace {
@@ -219,7 +219,7 @@ void restore_base_tag(const tk::Interp& ui, const std::string& tree, ListRows& s
 }  // namespace
 
 void ParcelList::on_motion(int x, int y) {
-  ListRows& st = rows_;
+  ListRows& st = list_rows;
   const std::string iid = ui.call({tree, "identify", "row", x, y}).str();
   if (iid == _hover_iid.value_or("")) return;
   if (_hover_iid && !_hover_iid->empty()) restore_base_tag(ui, tree, st, *_hover_iid);
@@ -231,12 +231,12 @@ void ParcelList::on_motion(int x, int y) {
 }
 
 void ParcelList::on_leave() {
-  if (_hover_iid && !_hover_iid->empty()) restore_base_tag(ui, tree, rows_, *_hover_iid);
+  if (_hover_iid && !_hover_iid->empty()) restore_base_tag(ui, tree, list_rows, *_hover_iid);
   _hover_iid.reset();
 }
 
 void ParcelList::_autosize_columns() {
-  ListRows& st = rows_;
+  ListRows& st = list_rows;
   std::array<int, LIST_TEXT_COLUMNS> widest{};
   for (std::uint32_t i : st.shown) {
     const auto& w = st.widths[i];
@@ -255,7 +255,7 @@ void ParcelList::_autosize_columns() {
 }
 
 void ParcelList::_update_sel_header() {
-  ListRows& st = rows_;
+  ListRows& st = list_rows;
   std::size_t ticked = 0;
   for (std::uint32_t i : st.shown) ticked += st.tick_cell[i] ? 1 : 0;
   std::string text = sel_heading(st.shown.size(), ticked);
@@ -265,7 +265,7 @@ void ParcelList::_update_sel_header() {
 }
 
 void ParcelList::_update_count() {
-  ui.call({lbl_count, "configure", "-text", count_text(rows_.shown.size(), session_.selected().size())});
+  ui.call({lbl_count, "configure", "-text", count_text(list_rows.shown.size(), session.selected().size())});
 }
 
 }  // namespace terravid::app

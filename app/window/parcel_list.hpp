@@ -53,8 +53,8 @@ class ParcelList {
   void _update_count();
 
   const tk::Interp& ui;
-  Session& session_;
-  Callbacks callbacks_;
+  Session& session;
+  Callbacks callbacks;
 
   std::string tree = ".panes.list.tree";
   std::string lbl_count = ".selbar.count";
@@ -66,7 +66,7 @@ class ParcelList {
   std::optional<std::string> sort_col;
   bool sort_rev = false;
   std::optional<std::string> _hover_iid;
-  ListRows rows_;
+  ListRows list_rows;
 };
 
 }  // namespace terravid::app

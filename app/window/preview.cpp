@@ -18,7 +18,7 @@ namespace terravid::app {
 namespace fs = std::filesystem;
 
 Preview::Preview(const tk::Interp& ui, const Program& prog, const Session& session, std::function<RenderContext()> ctx)
-    : ui(ui), prog(prog), session_(session), ctx_(std::move(ctx)) {}
+    : ui(ui), prog(prog), session(session), fresh_ctx(std::move(ctx)) {}
 
 void Preview::build_tab(const std::string& notebook) {
   const std::string page = notebook + ".preview";
@@ -29,14 +29,14 @@ void Preview::build_tab(const std::string& notebook) {
   ui.call({pv_canvas, "configure", "-yscrollcommand", widget_command(vsb, "set")});
   ui.call({"pack", vsb, "-side", "right", "-fill", "y"});
   ui.call({"pack", pv_canvas, "-side", "left", "-fill", "both", "-expand", 1});
-  _bind_preview_scroll();
+  bind_preview_scroll();
   ui.call({notebook, "add", page, "-text", "Podgląd PDF"});
   if (!prog.PREVIEW_OK) {
     ui.call({pv_canvas, "create", "text", 12, 12, "-text", prog.preview_notice, "-anchor", "nw", "-fill", "#fff"});
   }
 }
 
-void Preview::_bind_preview_scroll() {
+void Preview::bind_preview_scroll() {
   auto scroll = [this](int units) {
     if (units != 0) ui.call({pv_canvas, "yview", "scroll", units, "units"});
   };
@@ -50,26 +50,26 @@ void Preview::_bind_preview_scroll() {
 void Preview::_schedule_preview(std::optional<std::string> iid) {
   if (!prog.PREVIEW_OK) return;
   if (iid && !iid->empty()) _preview_iid = std::move(iid);
-  _preview_requests.next();
+  preview_requests.next();
   if (_preview_after != 0) tk::cancel(_preview_after);
   _preview_after = tk::after(PREVIEW_DEBOUNCE_MS, [this] { _render_preview(); });
 }
 
 void Preview::_render_preview() {
   _preview_after = 0;
-  const std::shared_ptr<const std::vector<Parcel>>& dzialki = session_.dzialki();
-  const std::vector<std::size_t> positions = preview_positions(session_.selected(), _preview_iid, dzialki->size());
+  const std::shared_ptr<const std::vector<Parcel>>& dzialki = session.dzialki();
+  const std::vector<std::size_t> positions = preview_positions(session.selected(), _preview_iid, dzialki->size());
   if (positions.empty()) {
     _show_preview({}, 0);
     return;
   }
   const ParcelChoice choice(dzialki, positions);
   const std::shared_ptr<const std::vector<Parcel>> model = dzialki;
-  const std::shared_ptr<const RegisterMeta> m = session_.meta();
-  const std::shared_ptr<const ProblemSet> p = session_.problem();
-  const RenderContext ctx = ctx_();
+  const std::shared_ptr<const RegisterMeta> m = session.meta();
+  const std::shared_ptr<const ProblemSet> p = session.problem();
+  const RenderContext ctx = fresh_ctx();
   const int cw = preview_width(ui.call({"winfo", "width", pv_canvas}).to_int());
-  const std::uint64_t request = _preview_requests.latest();
+  const std::uint64_t request = preview_requests.latest();
   std::error_code ec;
   fs::path temp_dir = fs::temp_directory_path(ec);
   if (ec) temp_dir = "/tmp";
@@ -81,17 +81,17 @@ void Preview::_render_preview() {
       if (!result) return;
       tk::post([this, model, request, result = std::move(*result)] {
         // A newer request, or a file detached or loaded since, makes this render stale.
-        if (!_preview_requests.is_latest(request) || model != session_.dzialki()) return;
+        if (!preview_requests.is_latest(request) || model != session.dzialki()) return;
         if (result.pages) {
           _show_preview(*result.pages, result.total);
         } else {
-          _show_preview_failed();
+          show_preview_failed();
         }
       });
     });
   } catch (...) {
     // No thread to render on: the preview says it failed, as when the render does.
-    _show_preview_failed();
+    show_preview_failed();
   }
 }
 
@@ -147,7 +147,7 @@ void Preview::_show_preview(const std::vector<RasterImage>& pages, int total) {
     }
   } catch (const tk::TclError&) {
     // Tk could not hold the images (memory): the pane says the preview failed.
-    _show_preview_failed();
+    show_preview_failed();
     return;
   }
   if (layout.note) {
@@ -158,22 +158,22 @@ void Preview::_show_preview(const std::vector<RasterImage>& pages, int total) {
   ui.call({pv_canvas, "yview", "moveto", 0});
 }
 
-void Preview::_show_preview_failed() {
+void Preview::show_preview_failed() {
   ui.call({pv_canvas, "delete", "all"});
   drop_images(ui, _preview_imgs);
   ui.call({pv_canvas, "create", "text", 12, 12, "-text", PREVIEW_FAILED_TEXT, "-anchor", "nw", "-fill", "#fff"});
 }
 
-void Preview::_show_empty_preview() {
+void Preview::show_empty_preview() {
   if (!prog.PREVIEW_OK) return;
   // Renders still running belong to what was shown before.
-  _preview_requests.next();
+  preview_requests.next();
   _show_preview({}, 0);
 }
 
 void Preview::forget_row() {
   _preview_iid.reset();
-  _show_empty_preview();
+  show_empty_preview();
 }
 
 }  // namespace terravid::app

@@ -31,7 +31,7 @@ class Preview {
   // detached or replaced, is dropped.
   void _schedule_preview(std::optional<std::string> iid = std::nullopt);
   // The empty preview (no pages, total 0), as after detaching; nothing without a rasteriser.
-  void _show_empty_preview();
+  void show_empty_preview();
   // Forgets the remembered row and shows the empty preview: the preview of a parcel no longer loaded.
   void forget_row();
 
@@ -41,20 +41,20 @@ class Preview {
   // Shows rendered pages (of an extract of `total` pages), or the empty hint for no pages.
   void _show_preview(const std::vector<RasterImage>& pages, int total = 0);
   // Shows the failure notice; the scroll region stays.
-  void _show_preview_failed();
+  void show_preview_failed();
   // Mouse-wheel scrolling of the canvas.
-  void _bind_preview_scroll();
+  void bind_preview_scroll();
 
   const tk::Interp& ui;
   const Program& prog;
-  const Session& session_;
-  std::function<RenderContext()> ctx_;
+  const Session& session;
+  std::function<RenderContext()> fresh_ctx;
 
   std::string pv_canvas = ".panes.nb.preview.canvas";
   tk::TimerId _preview_after = 0;
   std::vector<tk::Obj> _preview_imgs;
   std::optional<std::string> _preview_iid;
-  PreviewRequests _preview_requests;
+  PreviewRequests preview_requests;
 };
 
 }  // namespace terravid::app

@@ -5,11 +5,11 @@ namespace terravid::app {
 
 void App::_load_cfg() {
   AppConfig cfg;
-  cfg.form = _form();
+  cfg.form = form.values();
   cfg.auto_update_check = var_autoupdate.get_bool();
   cfg.update_skip_version = updates.skip_version();
   load_config(prog.CONFIG, cfg);
-  _set_form(cfg.form);
+  form.set_values(cfg.form);
   var_autoupdate.set_bool(cfg.auto_update_check);
   updates.set_skip_version(cfg.update_skip_version);
 }
@@ -17,7 +17,7 @@ void App::_load_cfg() {
 void App::_save_cfg() {
   try {
     AppConfig cfg;
-    cfg.form = _form();
+    cfg.form = form.values();
     cfg.auto_update_check = var_autoupdate.get_bool();
     cfg.update_skip_version = updates.skip_version();
     save_config(prog.CONFIG, cfg);

@@ -7,13 +7,17 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/logic/texts.hpp"
 #include "app/tk/interp.hpp"
 #include "app/tk/startup.hpp"
 #include "app/window/app.hpp"
 #include "app/window/update_flow.hpp"
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
+#include "terravid/base/failure.hpp"
 
 namespace terravid::app {
 
@@ -26,17 +30,30 @@ namespace {
   _exit(status);
 }
 
-[[noreturn]] void fail_start(const tk::Interp* ui, const std::string& reason, const std::string& detail) {
-  std::cerr << "terravid-desktop: " << reason << '\n';
-  if (!detail.empty()) std::cerr << detail << '\n';
+// A start that failed before the event loop: its reason and what was being done on the error stream,
+// and the reason in a box when Tk is up; the process ends with 1.
+[[noreturn]] void fail_start(const tk::Interp* ui, std::exception_ptr failure, const std::vector<std::string>& steps) {
+  const std::string reason = failure_message(failure);
+  std::cerr << "terravid-desktop: " << reason << '\n' << failure_chain(failure, steps);
   if (ui != nullptr) {
     try {
       ui->call({"tk_messageBox", "-icon", "error", "-type", "ok", "-title", "Terravid", "-message",
-                "Nie udało się uruchomić programu: " + reason + "."});
+                start_failure_text(reason)});
     } catch (...) {
     }
   }
   end_process(1);
+}
+
+// Tk's own failure to start as the program's: its Polish reason is the message, Tcl's own text a line of
+// what was being done.
+Tcl_Interp* start_tk(const char* argv0, std::vector<std::string>& steps) {
+  try {
+    return tk::create_tk_interp(argv0);
+  } catch (const tk::StartError& e) {
+    if (!e.detail.empty()) steps.push_back("odpowiedź Tcl: " + e.detail);
+    throw Error(e.what());
+  }
 }
 
 // Test hook: when the environment names a Tcl file in TERRAVID_TEST_DRIVER, it is sourced into the
@@ -62,21 +79,20 @@ int run_desktop(int /*argc*/, char** argv) {
   UpdateFlow::prepare_network();
   remove_outputs_on_signals();
   const tk::Interp* ui = nullptr;
+  std::vector<std::string> steps = {"operacja: przygotowanie programu"};
   try {
     Program program = program_values();
-    static const tk::Interp interp(tk::create_tk_interp(argv[0]));
+    steps = {"operacja: uruchamianie Tcl/Tk"};
+    static const tk::Interp interp(start_tk(argv[0], steps));
     ui = &interp;
+    steps = {"operacja: budowanie okna"};
     // The window lives until the process ends; it is never destroyed under a running worker.
     static App app(interp, std::move(program));
     // Workers still writing leave no temporary file behind, and no target half replaced.
     tk::end_process_on_close(interp, abandon_outputs);
     run_test_driver(interp);
-  } catch (const tk::StartError& e) {
-    fail_start(ui, e.what(), e.detail);
-  } catch (const Error& e) {
-    fail_start(ui, e.what(), "");
-  } catch (const std::exception& e) {
-    fail_start(ui, "błąd podczas budowania okna", e.what());
+  } catch (...) {
+    fail_start(ui, std::current_exception(), steps);
   }
   tk::run_loop_and_exit(abandon_outputs);
 }

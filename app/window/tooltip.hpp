@@ -23,15 +23,15 @@ class Tooltip {
   void _show();
   void _hide();
   void _cancel();
-  void _forget();
+  void forget();
 
   std::string widget;
   std::string text;
   int delay;
   std::string tip;         // the hint window's path while shown, else empty
   tk::TimerId _after = 0;  // the pending timer, else 0
-  const tk::Interp& ui_;
-  std::vector<tk::Obj> commands_;
+  const tk::Interp& ui;
+  std::vector<tk::Obj> commands;
 };
 
 }  // namespace terravid::app

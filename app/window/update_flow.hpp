@@ -35,7 +35,7 @@ class UpdateFlow {
   // Left out when a manual check is under way, which reports in any case.
   void _maybe_autocheck_updates();
   // The host name of the update server, named in the tooltip of "Sprawdź aktualizacje".
-  std::string _update_host() const;
+  std::string update_host() const;
 
   // The version the user asked not to be reminded of, as the settings keep it.
   const std::string& skip_version() const { return _skip_version; }
@@ -44,10 +44,10 @@ class UpdateFlow {
  private:
   // The result of either check's worker, on the event loop: `skip` is the silenced version that the
   // silent check captured.
-  void _check_done(const updater::CheckResult& result, const std::string& skip);
+  void check_done(const updater::CheckResult& result, const std::string& skip);
   void _show_update_result(const updater::CheckResult& result);
   // Opens the product's download page in the browser; a failure is ignored.
-  void _open_download_page();
+  void open_download_page();
   // The offer window of the silent check; not modal.
   void _offer_update(const updater::UpdateInfo& info);
   // Downloads the installer of `info` on a worker under a modal progress window with a cancel button.
@@ -59,15 +59,15 @@ class UpdateFlow {
 
   const tk::Interp& ui;
   const Program& prog;
-  Callbacks callbacks_;
+  Callbacks callbacks;
   std::string _skip_version;
-  tk::Var var_skip;       // the offer's check box "Nie przypominaj mi o tej wersji"
-  int _download_seq = 0;  // numbers the progress windows
+  tk::Var var_skip;      // the offer's check box "Nie przypominaj mi o tej wersji"
+  int download_seq = 0;  // numbers the progress windows
   // The check under way: none; the silent one, reading or with its offer open; or one that reports,
   // reading or with its box open. A box's nested event loop runs posted results and presses, so
   // without this a second check's question would open inside the first.
   enum class Check { none, silent, offer, manual };
-  Check _check = Check::none;
+  Check running = Check::none;
 };
 
 }  // namespace terravid::app

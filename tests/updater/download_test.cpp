@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "terravid/base/failure.hpp"
 #include "tests/support/sha256.hpp"
 #include "tests/test_files.hpp"
 #include "tests/updater/updater_fixture.hpp"
@@ -216,6 +217,8 @@ TEST(Download, EachServerBehaviourEndsInVerifiedFileOrError) {
       ASSERT_TRUE(c.error) << e.what();
       EXPECT_EQ(e.kind(), *c.error);
       EXPECT_EQ(e.what(), c.message);
+      // The window words every failure through failure_message: a download's own message passes whole.
+      EXPECT_EQ(terravid::failure_message(std::current_exception()), c.message);
       EXPECT_EQ(slurp(folder.dest), "stary instalator");
     }
     EXPECT_EQ(steps, c.steps);

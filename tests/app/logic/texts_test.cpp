@@ -22,6 +22,21 @@ TEST(Texts, TitleAndAboutNameTheVersion) {
             "wysyła żadnych Twoich danych).");
 }
 
+TEST(Texts, StartFailureEndsWithOneFullStop) {
+  struct Case {
+    std::string_view message, want;
+  };
+  constexpr Case kCases[] = {
+      {"Nieoczekiwany błąd programu.", "Nie udało się uruchomić programu: Nieoczekiwany błąd programu."},
+      {"nie udało się otworzyć okna (brak ekranu lub biblioteki Tk)",
+       "Nie udało się uruchomić programu: nie udało się otworzyć okna (brak ekranu lub biblioteki Tk)."},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(start_failure_text(c.message), c.want);
+  }
+}
+
 TEST(BarFlow, GroupsFlowOntoFurtherRowsInTheirOrder) {
   struct Case {
     const char* what;

@@ -1,0 +1,144 @@
+// The action bar: its controls in groups, their flow onto rows, and the status line.
+#include "app/window/action_bar.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/logic/bar_flow.hpp"
+#include "app/logic/texts.hpp"
+#include "app/window/tooltip.hpp"
+#include "app/window/widgets.hpp"
+#include "terravid/base/text.hpp"
+
+namespace terravid::app {
+
+using tk::Obj;
+
+namespace {
+
+// The bar's padding, the blanks beside a separator, and the most rows its groups flow into.
+constexpr int kPadding = 8;
+constexpr int kSeparatorPad = 8;
+constexpr int kRows = 4;
+
+std::string row_frame(int row) { return ".actions.row" + std::to_string(row); }
+
+}  // namespace
+
+ActionBar::ActionBar(const tk::Interp& ui, Callbacks callbacks) : ui(ui), callbacks(std::move(callbacks)) {}
+
+void ActionBar::build(const tk::Var& autoupdate, const std::string& update_host) {
+  ui.call({"ttk::frame", ".actions", "-padding", kPadding});
+  // The rows that the groups flow into, made before the controls so that these stand above them.
+  for (int row = 0; row < kRows; ++row) ui.call({"ttk::frame", row_frame(row)});
+  auto separator = [this](const char* path) { ui.call({"ttk::separator", path, "-orient", "vertical"}); };
+  button(ui, ".actions.pdf_sel", "Generuj PDF (zaznaczone)", [this] { callbacks.generate(false); });
+  button(ui, ".actions.pdf_all", "Generuj PDF (wszystkie)", [this] { callbacks.generate(true); });
+  separator(".actions.sep1");
+  button(ui, ".actions.split_jrg", "Split: 1 PDF / JRG", [this] { callbacks.generate_split("jrg"); });
+  button(ui, ".actions.split_dz", "Split: 1 PDF / działkę", [this] { callbacks.generate_split("dzialka"); });
+  var_zip = tk::Var(ui, "::tv::zip");
+  var_zip.set_bool(true);
+  ui.call({"ttk::checkbutton", ".actions.zip", "-text", "spakuj do ZIP", "-variable", var_zip.name()});
+  separator(".actions.sep2");
+  button(ui, ".actions.xlsx", "Eksportuj listę (XLSX)", [this] { callbacks.export_list(); });
+  button(ui, ".actions.csv", "Eksportuj (CSV)", [this] { callbacks.export_list_csv(); });
+  separator(".actions.sep3");
+  button(ui, ".actions.updates", "Sprawdź aktualizacje", [this] { callbacks.check_updates(); });
+  ui.call({"ttk::checkbutton", ".actions.autoupdate", "-text", "przy starcie", "-variable", autoupdate.name(),
+           "-command", ui.callback([this] { callbacks.auto_check_toggled(); })});
+  groups = {
+      {"", {{".actions.pdf_sel", 0, 0}, {".actions.pdf_all", 6, 6}}},
+      {".actions.sep1", {{".actions.split_jrg", 0, 0}, {".actions.split_dz", 6, 6}, {".actions.zip", 0, 0}}},
+      {".actions.sep2", {{".actions.xlsx", 0, 0}, {".actions.csv", 6, 6}}},
+      {".actions.sep3", {{".actions.updates", 0, 0}, {".actions.autoupdate", 4, 0}}},
+  };
+  // The status line has a full-width line of its own under the controls.
+  ui.call({"ttk::label", status, "-text", "Gotowe.", "-anchor", "w"});
+  ui.call({"pack", status, "-side", "bottom", "-fill", "x", "-pady", Obj::list({4, 0})});
+  flow(std::numeric_limits<int>::max());
+  ui.bind_add(".actions", "<Configure>", {"%w"}, [this](const tk::Args& a) { flow(a.integer(0)); });
+
+  Tooltip::attach(ui, ".actions.pdf_sel",
+                  "Tworzy jeden PDF zawierający wszystkie ZAZNACZONE działki (pogrupowane wg JRG).");
+  Tooltip::attach(ui, ".actions.pdf_all", "Tworzy jeden PDF ze WSZYSTKIMI działkami z wczytanego pliku.");
+  Tooltip::attach(ui, ".actions.split_jrg",
+                  "Tworzy osobny plik PDF dla każdej JRG (jednostki rejestrowej) — zaznaczone, a gdy nic nie "
+                  "zaznaczono: wszystkie. Zapis do wybranego katalogu.");
+  Tooltip::attach(ui, ".actions.split_dz",
+                  "Tworzy osobny plik PDF dla każdej działki — zaznaczone, a gdy nic nie zaznaczono: wszystkie. "
+                  "Zapis do wybranego katalogu.");
+  Tooltip::attach(ui, ".actions.zip", "Po wygenerowaniu plików „Split\" spakuje je dodatkowo do jednego archiwum ZIP.");
+  Tooltip::attach(ui, ".actions.csv",
+                  "Eksport do KOMPLETU plików CSV (działki, użytki, władający, JRG, metadane) — łączone kluczem "
+                  "Identyfikator/JRG.");
+  Tooltip::attach(ui, ".actions.updates", update_check_tooltip(update_host));
+  Tooltip::attach(ui, ".actions.autoupdate",
+                  "Sprawdzaj aktualizacje automatycznie po uruchomieniu programu. Okno pojawi się TYLKO gdy jest "
+                  "nowsza wersja; brak internetu nic nie zgłasza. Pobierane jest wyłącznie „jaka jest najnowsza "
+                  "wersja\" — Twoje dane nigdy nie opuszczają komputera.");
+}
+
+void ActionBar::set_status(const std::string& text) {
+  // A status may name a file: one line, cut where it would not fit any screen. The window keeps its
+  // size; the line shows what its width holds.
+  ui.call({status, "configure", "-text", quoted_head(text, STATUS_CHARS, 1)});
+}
+
+bool ActionBar::zip() const { return var_zip.get_bool(); }
+
+std::vector<int> ActionBar::group_widths() const {
+  std::vector<int> widths;
+  for (const Group& g : groups) {
+    int w = 0;
+    for (const Control& c : g.controls) w += ui.call({"winfo", "reqwidth", c.path}).to_int() + c.pad_left + c.pad_right;
+    widths.push_back(w);
+  }
+  return widths;
+}
+
+int ActionBar::gap() const { return ui.call({"winfo", "reqwidth", groups[1].separator}).to_int() + 2 * kSeparatorPad; }
+
+void ActionBar::flow(int width) {
+  std::vector<int> new_rows = flow_rows(group_widths(), gap(), width - 2 * kPadding);
+  if (new_rows == rows) return;
+  rows = std::move(new_rows);
+  // Every control is taken out and packed again in order: a control packed into a row would otherwise
+  // come after those already there.
+  for (int row = 0; row < kRows; ++row) ui.call({"pack", "forget", row_frame(row)});
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    const Group& g = groups[i];
+    const std::string row = row_frame(std::min(rows[i], kRows - 1));
+    if (!g.separator.empty()) ui.call({"pack", "forget", g.separator});
+    for (const Control& c : g.controls) ui.call({"pack", "forget", c.path});
+    if (i > 0 && rows[i] == rows[i - 1]) {
+      ui.call({"pack", g.separator, "-in", row, "-side", "left", "-fill", "y", "-padx", kSeparatorPad});
+    }
+    for (const Control& c : g.controls) {
+      ui.call({"pack", c.path, "-in", row, "-side", "left", "-padx", Obj::list({c.pad_left, c.pad_right})});
+    }
+  }
+  for (int row = 0; row <= std::min(rows.back(), kRows - 1); ++row) {
+    ui.call({"pack", row_frame(row), "-side", "top", "-fill", "x"});
+  }
+}
+
+int ActionBar::min_width() const {
+  const std::vector<int> widths = group_widths();
+  return *std::max_element(widths.begin(), widths.end()) + 2 * kPadding;
+}
+
+int ActionBar::height(int width) const {
+  const std::vector<int> flowed = flow_rows(group_widths(), gap(), width - 2 * kPadding);
+  int row_height = 0;
+  for (const Group& g : groups) {
+    for (const Control& c : g.controls)
+      row_height = std::max(row_height, ui.call({"winfo", "reqheight", c.path}).to_int());
+  }
+  return 2 * kPadding + (flowed.back() + 1) * row_height + ui.call({"winfo", "reqheight", status}).to_int() + 4;
+}
+
+}  // namespace terravid::app
