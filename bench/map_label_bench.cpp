@@ -111,12 +111,12 @@ int main(int argc, char** argv) {
       for (GEOSGeometry* g : polygons)
         if (g != nullptr) GEOSGeom_destroy_r(h, g);
 
-      std::printf("%s: %zu działek, tolerancja %.3g; własne %.1f ms (najdłużej %.0f µs), GEOS %.1f ms (najdłużej %.0f "
-                  "µs), GEOS / własne %.1f; promienie różne o najwyżej %.3g, własny mniejszy o ponad 2 tolerancje: "
-                  "%zu; limit komórek: %zu; GEOS odmówił: %zu\n",
-                  argv[a], outlines.size(), tolerance, own_ms, *std::max_element(own_us.begin(), own_us.end()),
-                  geos_ms, *std::max_element(geos_us.begin(), geos_us.end()), geos_ms / own_ms, apart, below, capped,
-                  refused);
+      std::printf(
+          "%s: %zu działek, tolerancja %.3g; własne %.1f ms (najdłużej %.0f µs), GEOS %.1f ms (najdłużej %.0f "
+          "µs), GEOS / własne %.1f; promienie różne o najwyżej %.3g, własny mniejszy o ponad 2 tolerancje: "
+          "%zu; limit komórek: %zu; GEOS odmówił: %zu\n",
+          argv[a], outlines.size(), tolerance, own_ms, *std::max_element(own_us.begin(), own_us.end()), geos_ms,
+          *std::max_element(geos_us.begin(), geos_us.end()), geos_ms / own_ms, apart, below, capped, refused);
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
