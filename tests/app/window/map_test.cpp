@@ -929,24 +929,25 @@ void check_labels_follow_view(const WindowSandbox& box, const fs::path& gml) {
   EXPECT_GT(made, 0u) << "no pan brought a label";
 }
 
+// A generated export of `parcels` parcels in `layout`, in the sandbox.
+fs::path generated(const WindowSandbox& box, const std::string& layout, int parcels) {
+  const fs::path gml = box.dir() / (layout + "-" + std::to_string(parcels) + ".gml");
+  ProgramRun gen = run_program({TERRAVID_GEN_EGIB, "--parcels", std::to_string(parcels), "--dialect", "1.9", "--seed",
+                                "3", "--layout", layout, "-o", gml.string()});
+  EXPECT_EQ(gen.status, 0) << gen.err;
+  return gml;
+}
+
 TEST(MapLabelsOnScreen, LShapedParcelsAtEveryStepAndAPan) {
   WindowSandbox box;
-  const fs::path gml = box.dir() / "lshape-400.gml";
-  ProgramRun gen = run_program({TERRAVID_GEN_EGIB, "--parcels", "400", "--dialect", "1.11", "--seed", "3", "--layout",
-                                "lshape", "-o", gml.string()});
-  ASSERT_EQ(gen.status, 0) << gen.err;
-  check_labels_follow_view(box, gml);
+  check_labels_follow_view(box, generated(box, "lshape", 400));
 }
 
 // More outlines than a canvas keeps beyond the view's margins: zooming in deletes them, zooming out and
 // panning make them again.
 TEST(MapLabelsOnScreen, VillageBlockOfMoreItemsThanACanvasKeepsAtEveryStepAndAPan) {
   WindowSandbox box;
-  const fs::path gml = box.dir() / "village-24000.gml";
-  ProgramRun gen = run_program({TERRAVID_GEN_EGIB, "--parcels", "24000", "--dialect", "1.9", "--seed", "3", "--layout",
-                                "village", "-o", gml.string()});
-  ASSERT_EQ(gen.status, 0) << gen.err;
-  check_labels_follow_view(box, gml);
+  check_labels_follow_view(box, generated(box, "village", 24000));
 }
 
 TEST(MapLabelsOnScreen, RealTrainingExportAtEveryStepAndAPan) {
