@@ -900,7 +900,10 @@ void check_labels_follow_view(const WindowSandbox& box, const fs::path& gml) {
 
   auto check = [&](const std::string& key) {
     const ShownView v = read_view(run.get(key));
-    if (!v.ref_points.empty()) EXPECT_EQ(model.compare(v, W, H), "") << key;
+    // With no polygon in view the transform cannot be read back; the labels are still checked below.
+    if (!v.ref_points.empty()) {
+      EXPECT_EQ(model.compare(v, W, H), "") << key;
+    }
     for (const ShownLabel& l : v.labels) {
       const bool in_view = l.x + l.w / 2 > 0 && l.x - l.w / 2 < W && l.y + l.h / 2 > 0 && l.y - l.h / 2 < H;
       if (l.polygon.empty()) {
