@@ -93,12 +93,17 @@ TEST_F(ProgramTest, ExitStatusesAndMessages) {
     int status;
     std::string err_start, err_end;
   };
-  const std::string usage = "usage: gml_inspector [-h] [-o OUT] [--json JSON] [--redact]\n";
+  const std::string usage = "użycie: gml_inspector [-h] [-o OUT] [--json JSON] [--redact]\n";
   const std::string not_xml = "Dane nie są dokumentem XML (zamiast znaczników zawierają tekst lub dane binarne).";
   const Case kCases[] = {
-      {{}, 2, usage, "gml_inspector: error: the following arguments are required: gml\n"},
-      {{"dane.gml", "--samples", "x"}, 2, usage, "gml_inspector: error: argument --samples: invalid int value: 'x'\n"},
-      {{"dane.gml", "--nieznana"}, 2, usage, "gml_inspector: error: unrecognized arguments: --nieznana\n"},
+      {{}, 2, usage, "gml_inspector: błąd: wymagany argument: gml\n"},
+      {{"dane.gml", "--samples", "x"},
+       2,
+       usage,
+       "gml_inspector: błąd: opcja --samples: nieprawidłowa liczba całkowita: „x\"\n"},
+      {{"dane.gml", "--nieznana"}, 2, usage, "gml_inspector: błąd: nieznana opcja: --nieznana\n"},
+      {{"dane.gml", "-o"}, 2, usage, "gml_inspector: błąd: opcja -o/--out wymaga wartości\n"},
+      {{"dane.gml", "inny.gml"}, 2, usage, "gml_inspector: błąd: nadmiarowy argument: „inny.gml\"\n"},
       {{"brak.gml"}, 1, "Nie ma pliku: brak.gml\n", ""},
       {{"dane.gml", "-o", "dane.gml"},
        1,
