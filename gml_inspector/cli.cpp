@@ -35,7 +35,9 @@ Inspection inspect_gml(const fs::path& gml, const ScanOptions& options) {
   in.meta = read_header_comment(gml);
   std::error_code ec;
   auto size = fs::file_size(gml, ec);
-  if (ec) throw terravid::Error("Nie można odczytać rozmiaru pliku " + gml.string());
+  if (ec)
+    throw terravid::Error("Nie można odczytać rozmiaru pliku " + terravid::quote_path(gml) + ": " +
+                          terravid::io_reason(terravid::io_cause(ec.value(), false), false, ec.value()) + ".");
   in.meta.insert_or_assign("Rozmiar pliku", terravid::format_fixed(static_cast<double>(size) / 1048576.0, 2) + " MB");
   build_checklist(in);
   return in;
