@@ -27,6 +27,8 @@ IoCause io_cause(int err, bool writing) {
       return IoCause::name_too_long;
     case ENOMEM:
       return IoCause::no_memory;
+    case EIO:
+      return IoCause::device_failed;
     case ENXIO:
     case ENODEV:
     case ETXTBSY:
@@ -60,6 +62,8 @@ std::string io_reason(IoCause cause, bool writing, int err) {
       return "plik nie istnieje";
     case IoCause::no_memory:
       return "brak pamięci";
+    case IoCause::device_failed:
+      return "błąd wejścia/wyjścia (urządzenie lub dysk)";
     case IoCause::abandoned:
       return "program kończy pracę";
     case IoCause::other:

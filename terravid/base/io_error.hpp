@@ -19,7 +19,8 @@ enum class IoCause {
   empty_path,
   file_missing,  // reading: no such file
   no_memory,
-  abandoned,  // the program is ending and writes nothing more
+  device_failed,  // the disk or device did not complete the transfer (EIO)
+  abandoned,      // the program is ending and writes nothing more
   other,
 };
 

@@ -1,8 +1,10 @@
 #include "terravid/base/options.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
+#include "terravid/base/io_error.hpp"
 #include "terravid/base/numbers.hpp"
 #include "terravid/base/text.hpp"
 
@@ -17,35 +19,28 @@ constexpr std::size_t kIndent = 2;
 
 bool is_single_dash(std::string_view name) { return name.size() >= 2 && name[0] == '-' && name[1] != '-'; }
 
-// A value as the error lines quote it: in single quotes, or in double quotes when it holds a single
-// quote and no double one; the quote, backslashes and control bytes escaped.
+// A value as the error lines quote it: in Polish quotes, its control bytes written as escapes so that
+// the error stays on one line.
 std::string quoted_value(std::string_view s) {
-  bool has_single = s.find('\'') != std::string_view::npos;
-  bool has_double = s.find('"') != std::string_view::npos;
-  char quote = has_single && !has_double ? '"' : '\'';
-  std::string out(1, quote);
+  std::string shown;
   static constexpr char kHex[] = "0123456789abcdef";
   for (char ch : s) {
     auto c = static_cast<unsigned char>(ch);
-    if (ch == '\\' || ch == quote) {
-      out += '\\';
-      out += ch;
-    } else if (ch == '\n') {
-      out += "\\n";
+    if (ch == '\n') {
+      shown += "\\n";
     } else if (ch == '\r') {
-      out += "\\r";
+      shown += "\\r";
     } else if (ch == '\t') {
-      out += "\\t";
+      shown += "\\t";
     } else if (c < 0x20 || c == 0x7F) {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      shown += "\\x";
+      shown += kHex[c >> 4];
+      shown += kHex[c & 15];
     } else {
-      out += ch;
+      shown += ch;
     }
   }
-  out += quote;
-  return out;
+  return quote_path(shown);
 }
 
 bool is_negative_number(std::string_view s) {
@@ -192,7 +187,7 @@ struct OptionParser::Match {
 
 OptionParser::OptionParser(std::string_view argv0, std::vector<OptionSpec> specs)
     : prog_(std::filesystem::path(std::string(argv0)).filename().string()) {
-  specs_.push_back({.names = {"-h", "--help"}, .kind = OptionKind::Help, .help = "show this help message and exit"});
+  specs_.push_back({.names = {"-h", "--help"}, .kind = OptionKind::Help, .help = "pokazuje tę pomoc i kończy"});
   for (auto& s : specs) specs_.push_back(std::move(s));
   for (auto& s : specs_) {
     if (s.dest.empty()) {
@@ -209,7 +204,7 @@ OptionParser::OptionParser(std::string_view argv0, std::vector<OptionSpec> specs
       s.dest = dest;
     }
     if (s.dest.empty()) throw std::logic_error("option without a destination");
-    if (s.kind == OptionKind::Version && s.help.empty()) s.help = "show program's version number and exit";
+    if (s.kind == OptionKind::Version && s.help.empty()) s.help = "pokazuje wersję programu i kończy";
     if (s.names.empty() && s.kind != OptionKind::Text) throw std::logic_error("a positional takes one text");
   }
 }
@@ -229,7 +224,8 @@ std::string OptionParser::invocation(const OptionSpec& s) const {
 }
 
 std::string OptionParser::format_usage() const {
-  static const std::string kPrefix = "usage: ";
+  static const std::string kPrefix = "użycie: ";
+  const std::size_t prefix_len = cp_len(kPrefix);
   std::vector<std::string> opt_parts, pos_parts;
   for (const auto& s : specs_) {
     if (s.names.empty()) {
@@ -244,16 +240,16 @@ std::string OptionParser::format_usage() const {
   all.insert(all.end(), opt_parts.begin(), opt_parts.end());
   all.insert(all.end(), pos_parts.begin(), pos_parts.end());
   std::string usage = join(all, " ");
-  if (kPrefix.size() + cp_len(usage) > kWidth) {
+  if (prefix_len + cp_len(usage) > kWidth) {
     std::vector<std::string> lines;
-    if (kPrefix.size() + cp_len(prog_) <= 0.75 * kWidth) {
-      std::string indent(kPrefix.size() + cp_len(prog_) + 1, ' ');
+    if (prefix_len + cp_len(prog_) <= 0.75 * kWidth) {
+      std::string indent(prefix_len + cp_len(prog_) + 1, ' ');
       std::vector<std::string> first{prog_};
       first.insert(first.end(), opt_parts.begin(), opt_parts.end());
       lines = usage_lines(first, indent, &kPrefix);
       for (auto& l : usage_lines(pos_parts, indent, nullptr)) lines.push_back(std::move(l));
     } else {
-      std::string indent(kPrefix.size(), ' ');
+      std::string indent(prefix_len, ' ');
       std::vector<std::string> parts = opt_parts;
       parts.insert(parts.end(), pos_parts.begin(), pos_parts.end());
       lines = usage_lines(parts, indent, nullptr);
@@ -294,13 +290,13 @@ std::string OptionParser::format_help() const {
   std::string positionals, options;
   for (const auto& s : specs_) (s.names.empty() ? positionals : options) += item(s);
   std::string out = format_usage() + "\n";
-  if (!positionals.empty()) out += "positional arguments:\n" + positionals + "\n";
-  out += "options:\n" + options;
+  if (!positionals.empty()) out += "argumenty pozycyjne:\n" + positionals + "\n";
+  out += "opcje:\n" + options;
   return out;
 }
 
 ParseExit OptionParser::error(const std::string& message) const {
-  return {2, "", format_usage() + prog_ + ": error: " + message + "\n"};
+  return {2, "", format_usage() + prog_ + ": błąd: " + message + "\n"};
 }
 
 std::vector<OptionParser::Match> OptionParser::classify(const std::string& arg) const {
@@ -366,7 +362,9 @@ ParseResult OptionParser::parse(const std::vector<std::string>& args) const {
     } else if (!matches.empty()) {
       std::vector<std::string> names;
       for (const auto& m : matches) names.push_back(m.name);
-      return {{}, error("ambiguous option: " + arg + " could match " + join(names, ", "))};
+      // A long option's value is no part of the name that failed to match.
+      const std::string shown = arg[1] == '-' ? arg.substr(0, arg.find('=')) : arg;
+      return {{}, error("niejednoznaczna opcja: " + shown + " (pasuje: " + join(names, ", ") + ")")};
     } else if (arg == "-" || is_negative_number(arg) || arg.find(' ') != std::string::npos) {
       tokens.push_back({Kind::Positional, arg, {}});
     } else {
@@ -396,7 +394,7 @@ ParseResult OptionParser::parse(const std::vector<std::string>& args) const {
   }
 
   std::size_t next_positional = 0;
-  std::vector<std::string> extras;
+  std::vector<std::string> unknown, extras;
   auto fail = [&](const std::string& message) {
     result.exit = error(message);
     return result;
@@ -405,21 +403,21 @@ ParseResult OptionParser::parse(const std::vector<std::string>& args) const {
     Token& tok = tokens[t];
     if (tok.kind == Kind::EndOfOptions) continue;
     if (tok.kind == Kind::Unknown) {
-      extras.push_back(tok.text);
+      unknown.push_back(tok.text);
       continue;
     }
     if (tok.kind == Kind::Positional) {
       if (next_positional < positionals.size())
         result.values.set(specs_[positionals[next_positional++]].dest, tok.text);
       else
-        extras.push_back(tok.text);
+        extras.push_back(quoted_value(tok.text));
       continue;
     }
     Match m = tok.match;
     // Short flags may be joined: "-hx" is -h followed by -x.
     std::vector<std::size_t> flags;
     while (!takes_value(specs_[m.index].kind) && m.explicit_value) {
-      const std::string argument = "argument " + join(specs_[m.index].names, "/");
+      const std::string option = "opcja " + join(specs_[m.index].names, "/");
       std::string next = is_single_dash(m.name) && !m.explicit_value->empty()
                              ? std::string(1, m.name[0]) + (*m.explicit_value)[0]
                              : std::string();
@@ -427,7 +425,7 @@ ParseResult OptionParser::parse(const std::vector<std::string>& args) const {
       for (std::size_t i = 0; i < specs_.size() && !next.empty(); ++i)
         for (const auto& n : specs_[i].names)
           if (n == next) joined = i;
-      if (!joined) return fail(argument + ": ignored explicit argument " + quoted_value(*m.explicit_value));
+      if (!joined) return fail(option + " nie przyjmuje wartości (podano " + quoted_value(*m.explicit_value) + ")");
       flags.push_back(m.index);
       std::string rest = m.explicit_value->substr(1);
       m = {*joined, next, rest.empty() ? std::nullopt : std::optional<std::string>(rest)};
@@ -435,7 +433,7 @@ ParseResult OptionParser::parse(const std::vector<std::string>& args) const {
     flags.push_back(m.index);
     for (std::size_t index : flags) {
       const OptionSpec& s = specs_[index];
-      const std::string argument = "argument " + join(s.names, "/");
+      const std::string option = "opcja " + join(s.names, "/");
       if (s.kind == OptionKind::Help) {
         result.exit = ParseExit{0, format_help(), ""};
         return result;
@@ -454,22 +452,16 @@ ParseResult OptionParser::parse(const std::vector<std::string>& args) const {
       } else if (t + 1 < tokens.size() && tokens[t + 1].kind == Kind::Positional) {
         value = tokens[++t].text;
       } else {
-        return fail(argument + ": expected one argument");
+        return fail(option + " wymaga wartości");
       }
       if (s.kind == OptionKind::Integer) {
         auto n = parse_int(value);
-        if (!n) return fail(argument + ": invalid int value: " + quoted_value(value));
+        if (!n) return fail(option + ": nieprawidłowa liczba całkowita: " + quoted_value(value));
         result.values.set(s.dest, *n);
       } else if (s.kind == OptionKind::Choice) {
-        bool known = false;
-        std::vector<std::string> shown;
-        for (const auto& c : s.choices) {
-          known = known || c == value;
-          shown.push_back(quoted_value(c));
-        }
-        if (!known)
-          return fail(argument + ": invalid choice: " + quoted_value(value) + " (choose from " + join(shown, ", ") +
-                      ")");
+        if (std::find(s.choices.begin(), s.choices.end(), value) == s.choices.end())
+          return fail(option + ": nieprawidłowy wybór: " + quoted_value(value) +
+                      ", dozwolone: " + join(s.choices, ", "));
         result.values.set(s.dest, value);
       } else {
         result.values.set(s.dest, value);
@@ -481,9 +473,14 @@ ParseResult OptionParser::parse(const std::vector<std::string>& args) const {
     std::vector<std::string> missing;
     for (std::size_t i = next_positional; i < positionals.size(); ++i)
       missing.push_back(value_name(specs_[positionals[i]]));
-    return fail("the following arguments are required: " + join(missing, ", "));
+    return fail((missing.size() == 1 ? "wymagany argument: " : "wymagane argumenty: ") + join(missing, ", "));
   }
-  if (!extras.empty()) return fail("unrecognized arguments: " + join(extras, " "));
+  std::vector<std::string> problems;
+  if (!unknown.empty())
+    problems.push_back((unknown.size() == 1 ? "nieznana opcja: " : "nieznane opcje: ") + join(unknown, ", "));
+  if (!extras.empty())
+    problems.push_back((extras.size() == 1 ? "nadmiarowy argument: " : "nadmiarowe argumenty: ") + join(extras, ", "));
+  if (!problems.empty()) return fail(join(problems, "; "));
   return result;
 }
 

@@ -4,6 +4,8 @@
 // options, -h/--help and a version option.
 // Parsing never prints or exits: it returns the values or an exit request that the program's main()
 // carries out, so tests can check every outcome.
+// What it prints is Polish, values in „…": "użycie: ...", the headings "argumenty pozycyjne:" and
+// "opcje:", and one error line such as "terravid: błąd: opcja --jrg wymaga wartości".
 #include <map>
 #include <optional>
 #include <ostream>
@@ -81,9 +83,9 @@ class OptionParser {
 
   // The program name shown in usage, error and version lines.
   const std::string& prog() const { return prog_; }
-  // "usage: ..." with its line break, wrapped at 78 columns.
+  // "użycie: ..." with its line break, wrapped at 78 columns.
   std::string format_usage() const;
-  // The full help: usage, positional arguments and options.
+  // The full help: the usage line, the positional arguments and the options, headed in Polish.
   std::string format_help() const;
 
   // Parses the arguments that follow the program name.

@@ -280,13 +280,29 @@ std::string SafeXmlParser::end_of_input_message() const {
   return no_element_message();
 }
 
-// Before any element: nothing but white space is an empty document; a parser that stands at anything
-// but "<" has met text or binary data, not markup.
+// Before any element: nothing but white space, after a byte-order mark or not, is an empty document; a
+// parser that stands at anything but "<" has met text or binary data, not markup.
 std::string SafeXmlParser::no_element_message() const {
   if (!content_) return empty_document_message();
   const xmlParserInputPtr in = ctxt_->input;
   if (in && in->cur && in->end && in->cur < in->end && *in->cur != '<') return not_xml_message();
   return no_start_tag_message();
+}
+
+// A byte-order mark says how the text is encoded and is no text itself, so a document of a mark and
+// white space is as empty as one of no bytes; only the whole mark at the very start counts, and what
+// breaks off inside it is data. The parts may split the mark.
+void SafeXmlParser::note_content(std::string_view data, bool last) {
+  static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  for (std::size_t i = 0; i < data.size() && !content_; ++i, ++head_) {
+    const char c = data[i];
+    if (head_ < kBom.size() && bom_ == head_ && c == kBom[head_]) {
+      ++bom_;
+    } else if ((bom_ > 0 && bom_ < kBom.size()) || (c != ' ' && c != '\t' && c != '\r' && c != '\n')) {
+      content_ = true;
+    }
+  }
+  if (last && bom_ > 0 && bom_ < kBom.size()) content_ = true;
 }
 
 void SafeXmlParser::feed(const char* data, int size, bool last) {
@@ -296,9 +312,7 @@ void SafeXmlParser::feed(const char* data, int size, bool last) {
           " atrybutów; takich plików program nie wczytuje.");
     return;
   }
-  if (!content_)
-    content_ =
-        std::string_view(data, static_cast<std::size_t>(size)).find_first_not_of(" \t\r\n") != std::string_view::npos;
+  note_content(std::string_view(data, static_cast<std::size_t>(size)), last);
   terminating_ = last;
   xmlParseChunk(ctxt_, data, size, last ? 1 : 0);
   terminating_ = false;

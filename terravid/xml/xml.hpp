@@ -101,6 +101,7 @@ class SafeXmlParser {
   static void on_attribute_decl(void* ctx, const xmlChar* element, const xmlChar* name, int type, int def,
                                 const xmlChar* default_value, xmlEnumerationPtr tree);
   void feed(const char* data, int size, bool last);
+  void note_content(std::string_view data, bool last);
   void finish_checks();
   std::string end_of_input_message() const;
   std::string no_element_message() const;
@@ -111,7 +112,9 @@ class SafeXmlParser {
   std::vector<XmlProblem> problems_;
   std::optional<std::string> abort_message_;
   std::exception_ptr abort_error_;
-  bool content_ = false;      // a byte other than XML white space was handed to the parser
+  bool content_ = false;  // a byte other than XML white space or the leading byte-order mark was handed to the parser
+  std::size_t head_ = 0;  // bytes looked at for content_ so far
+  std::size_t bom_ = 0;   // how many of them began a UTF-8 byte-order mark
   bool terminating_ = false;  // the last block is being parsed
   AttributeCounter attributes_{MAX_ATTRIBUTES};
   std::unordered_map<std::string, int> defaults_;  // attribute defaults declared, by element

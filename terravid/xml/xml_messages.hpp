@@ -16,7 +16,7 @@ std::string xml_syntax_message(const xmlError& e);
 
 // What is said of a document that ends inside the element `open` (named as in the file).
 std::string premature_end_message(std::string_view open);
-// What is said of a document without a single byte, or of nothing but white space.
+// What is said of a document without a single byte, or of nothing but white space and a byte-order mark.
 std::string empty_document_message();
 // What is said of a document that has markup (a declaration, a comment) but no element.
 std::string no_start_tag_message();

@@ -82,6 +82,7 @@ TEST_F(ProgramTest, ExitStatusesAndMessages) {
   std::ofstream(dir_ / "obrazek.gml") << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << std::string(4096, 'x');
   std::ofstream(dir_ / "pusty.gml") << "";
   std::ofstream(dir_ / "biale.gml") << " \r\n\t\n";
+  std::ofstream(dir_ / "bom.gml") << "\xEF\xBB\xBF\r\n";
   const fs::path regress = fs::path(TERRAVID_TEST_DATA) / "regress";
   std::string crowded = slurp(regress / "atrybuty-poza-obiektem.gml");
   std::string many;
@@ -93,13 +94,18 @@ TEST_F(ProgramTest, ExitStatusesAndMessages) {
     int status;
     std::string err_start, err_end;
   };
-  const std::string usage = "usage: gml_inspector [-h] [-o OUT] [--json JSON] [--redact]\n";
+  const std::string usage = "użycie: gml_inspector [-h] [-o OUT] [--json JSON] [--redact]\n";
   const std::string not_xml = "Dane nie są dokumentem XML (zamiast znaczników zawierają tekst lub dane binarne).";
   const Case kCases[] = {
-      {{}, 2, usage, "gml_inspector: error: the following arguments are required: gml\n"},
-      {{"dane.gml", "--samples", "x"}, 2, usage, "gml_inspector: error: argument --samples: invalid int value: 'x'\n"},
-      {{"dane.gml", "--nieznana"}, 2, usage, "gml_inspector: error: unrecognized arguments: --nieznana\n"},
-      {{"brak.gml"}, 1, "Nie ma pliku: brak.gml\n", ""},
+      {{}, 2, usage, "gml_inspector: błąd: wymagany argument: gml\n"},
+      {{"dane.gml", "--samples", "x"},
+       2,
+       usage,
+       "gml_inspector: błąd: opcja --samples: nieprawidłowa liczba całkowita: „x\"\n"},
+      {{"dane.gml", "--nieznana"}, 2, usage, "gml_inspector: błąd: nieznana opcja: --nieznana\n"},
+      {{"dane.gml", "-o"}, 2, usage, "gml_inspector: błąd: opcja -o/--out wymaga wartości\n"},
+      {{"dane.gml", "inny.gml"}, 2, usage, "gml_inspector: błąd: nadmiarowy argument: „inny.gml\"\n"},
+      {{"brak.gml"}, 1, "Nie ma pliku: „brak.gml\"\n", ""},
       {{"dane.gml", "-o", "dane.gml"},
        1,
        "Ścieżka wyjściowa „dane.gml\" wskazuje plik wejściowy GML: nic nie zapisano, wybierz inną ścieżkę.\n",
@@ -111,11 +117,12 @@ TEST_F(ProgramTest, ExitStatusesAndMessages) {
       {{"dane.gml", "-o", "brak/r.md"}, 1, "Nie można zapisać pliku „brak/r.md\": folder nie istnieje.\n", ""},
       {{"dane.gml", "-o", ""}, 1, "Nie można zapisać pliku „\": nie podano nazwy pliku.\n", ""},
       // Why, as the command line says it: bytes that are not markup are no XML document; only a file of
-      // nothing but white space is empty.
+      // nothing but white space, after a byte-order mark or not, is empty.
       {{"tekst.gml"}, 1, "Plik „tekst.gml\" nie zawiera żadnego elementu XML", ": " + not_xml + "\n"},
       {{"obrazek.gml"}, 1, "Plik „obrazek.gml\" nie zawiera żadnego elementu XML", ": " + not_xml + "\n"},
       {{"pusty.gml"}, 1, "Plik „pusty.gml\" nie zawiera żadnego elementu XML", ": Dokument jest pusty.\n"},
       {{"biale.gml"}, 1, "Plik „biale.gml\" nie zawiera żadnego elementu XML", ": Dokument jest pusty.\n"},
+      {{"bom.gml"}, 1, "Plik „bom.gml\" nie zawiera żadnego elementu XML", ": Dokument jest pusty.\n"},
       {{"folder"}, 1, "Nie można odczytać pliku „folder\": to jest folder.\n", ""},
       {{"atrybuty.gml"}, 1, "Element w linii 4 ma więcej niż 256 atrybutów; takich plików program nie wczytuje.\n", ""},
       {{(regress / "encja-nieparsowana.gml").string()},

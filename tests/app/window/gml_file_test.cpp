@@ -194,7 +194,8 @@ TEST(GmlFileWindow, AFailedLoadSaysItsCauseOnceAndKeepsPathsWhole) {
       // A file that exists but cannot be read, for every user: a link to the program's own memory, read from
       // address 0.
       {"an unreadable file", dir / "niedostepny.gml", "",
-       "Nie można odczytać pliku „" + (dir / "niedostepny.gml").string() + "\": błąd systemu (kod 5)."},
+       "Nie można odczytać pliku „" + (dir / "niedostepny.gml").string() +
+           "\": błąd wejścia/wyjścia (urządzenie lub dysk)."},
   };
   std::string driver = file_dialogs() + R"TCL(
     # "title|text" of the next box, and the words of its text wider than the box wraps its lines.

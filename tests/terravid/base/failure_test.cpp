@@ -55,6 +55,14 @@ TEST(FailureMessage, IsPolishWhateverFailed) {
          throw fs::filesystem_error("boom", fs::path("/a/b"), std::make_error_code(std::errc::permission_denied));
        }),
        "Operacja na pliku „/a/b\" nie powiodła się: brak uprawnień do odczytu."},
+      {"a disk that fails to read", failure_of([] {
+         throw fs::filesystem_error("boom", fs::path("/a/b"), std::error_code(EIO, std::generic_category()));
+       }),
+       "Operacja na pliku „/a/b\" nie powiodła się: błąd wejścia/wyjścia (urządzenie lub dysk)."},
+      {"a code without a wording of its own", failure_of([] {
+         throw fs::filesystem_error("boom", fs::path("/a/b"), std::error_code(ELOOP, std::generic_category()));
+       }),
+       "Operacja na pliku „/a/b\" nie powiodła się: błąd systemu (kod " + std::to_string(ELOOP) + ")."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -22,9 +22,9 @@ OptionParser small_parser() {
 }
 
 constexpr std::string_view kSmallUsage =
-    "usage: gml_inspector [-h] [-o OUT] [--json JSON] [--redact]\n"
-    "                     [--samples SAMPLES]\n"
-    "                     gml\n";
+    "użycie: gml_inspector [-h] [-o OUT] [--json JSON] [--redact]\n"
+    "                      [--samples SAMPLES]\n"
+    "                      gml\n";
 
 TEST(OptionParser, HelpListsPositionalsThenOptionsWithHelpInAColumn) {
   ParseResult r = small_parser().parse({"a.gml", "-h"});
@@ -33,11 +33,11 @@ TEST(OptionParser, HelpListsPositionalsThenOptionsWithHelpInAColumn) {
   EXPECT_EQ(r.exit->err, "");
   EXPECT_EQ(r.exit->out, std::string(kSmallUsage) +
                              "\n"
-                             "positional arguments:\n"
+                             "argumenty pozycyjne:\n"
                              "  gml\n"
                              "\n"
-                             "options:\n"
-                             "  -h, --help         show this help message and exit\n"
+                             "opcje:\n"
+                             "  -h, --help         pokazuje tę pomoc i kończy\n"
                              "  -o OUT, --out OUT\n"
                              "  --json JSON\n"
                              "  --redact           maskuj dane osobowe w przykladach\n"
@@ -96,23 +96,27 @@ struct ErrorCase {
 
 TEST(OptionParser, OptionErrorsPrintUsageAndOneLineWithStatus2) {
   const ErrorCase kCases[] = {
-      {{}, "the following arguments are required: gml"},
-      {{"--redact"}, "the following arguments are required: gml"},
-      {{"a.gml", "b.gml"}, "unrecognized arguments: b.gml"},
-      {{"a.gml", "--bogus"}, "unrecognized arguments: --bogus"},
-      {{"--bogus", "v", "a.gml"}, "unrecognized arguments: --bogus a.gml"},
-      {{"a.gml", "-ro"}, "unrecognized arguments: -ro"},
-      {{"a.gml", "-x y"}, "unrecognized arguments: -x y"},
-      {{"a.gml", "--samples", "x"}, "argument --samples: invalid int value: 'x'"},
-      {{"a.gml", "--samples", "'"}, "argument --samples: invalid int value: \"'\""},
-      {{"a.gml", "--samples", "1.5"}, "argument --samples: invalid int value: '1.5'"},
-      {{"a.gml", "--samples="}, "argument --samples: invalid int value: ''"},
-      {{"--samples", "x", "-h"}, "argument --samples: invalid int value: 'x'"},
-      {{"a.gml", "-o"}, "argument -o/--out: expected one argument"},
-      {{"-o", "--", "a.gml"}, "argument -o/--out: expected one argument"},
-      {{"-o", "--json", "a.gml"}, "argument -o/--out: expected one argument"},
-      {{"--redact=1", "a.gml"}, "argument --redact: ignored explicit argument '1'"},
-      {{"-hx"}, "argument -h/--help: ignored explicit argument 'x'"},
+      {{}, "wymagany argument: gml"},
+      {{"--redact"}, "wymagany argument: gml"},
+      {{"a.gml", "b.gml"}, "nadmiarowy argument: „b.gml\""},
+      {{"a.gml", "b.gml", "c d.gml"}, "nadmiarowe argumenty: „b.gml\", „c d.gml\""},
+      {{"a.gml", "--bogus"}, "nieznana opcja: --bogus"},
+      {{"--bogus", "a.gml", "--zly=1"}, "nieznane opcje: --bogus, --zly=1"},
+      {{"--bogus", "v", "a.gml"}, "nieznana opcja: --bogus; nadmiarowy argument: „a.gml\""},
+      {{"a.gml", "-ro"}, "nieznana opcja: -ro"},
+      {{"a.gml", "-x y"}, "nadmiarowy argument: „-x y\""},
+      {{"a.gml", "--samples", "x"}, "opcja --samples: nieprawidłowa liczba całkowita: „x\""},
+      {{"a.gml", "--samples", "'"}, "opcja --samples: nieprawidłowa liczba całkowita: „'\""},
+      {{"a.gml", "--samples", "1.5"}, "opcja --samples: nieprawidłowa liczba całkowita: „1.5\""},
+      {{"a.gml", "--samples="}, "opcja --samples: nieprawidłowa liczba całkowita: „\""},
+      // A control byte in the value would break the error line.
+      {{"a.gml", "--samples", "1\n2\t\x01"}, "opcja --samples: nieprawidłowa liczba całkowita: „1\\n2\\t\\x01\""},
+      {{"--samples", "x", "-h"}, "opcja --samples: nieprawidłowa liczba całkowita: „x\""},
+      {{"a.gml", "-o"}, "opcja -o/--out wymaga wartości"},
+      {{"-o", "--", "a.gml"}, "opcja -o/--out wymaga wartości"},
+      {{"-o", "--json", "a.gml"}, "opcja -o/--out wymaga wartości"},
+      {{"--redact=1", "a.gml"}, "opcja --redact nie przyjmuje wartości (podano „1\")"},
+      {{"-hx"}, "opcja -h/--help nie przyjmuje wartości (podano „x\")"},
   };
   OptionParser p = small_parser();
   for (const auto& c : kCases) {
@@ -121,7 +125,36 @@ TEST(OptionParser, OptionErrorsPrintUsageAndOneLineWithStatus2) {
     ASSERT_TRUE(r.exit);
     EXPECT_EQ(r.exit->status, 2);
     EXPECT_EQ(r.exit->out, "");
-    EXPECT_EQ(r.exit->err, std::string(kSmallUsage) + "gml_inspector: error: " + c.message + "\n");
+    EXPECT_EQ(r.exit->err, std::string(kSmallUsage) + "gml_inspector: błąd: " + c.message + "\n");
+  }
+}
+
+// Two positionals, a choice, and two long options that share a prefix.
+TEST(OptionParser, ErrorsNameEveryMissingPositionalTheAllowedChoicesAndTheMatchingOptions) {
+  const OptionParser p("kopiuj", {
+                                     {.names = {}, .dest = "src"},
+                                     {.names = {}, .dest = "dst"},
+                                     {.names = {"--tryb"}, .kind = OptionKind::Choice, .choices = {"a", "b"}},
+                                     {.names = {"--kolor"}, .kind = OptionKind::Flag},
+                                     {.names = {"--kolumna"}},
+                                 });
+  const std::string usage = "użycie: kopiuj [-h] [--tryb {a,b}] [--kolor] [--kolumna KOLUMNA] src dst\n";
+  const ErrorCase kCases[] = {
+      {{}, "wymagane argumenty: src, dst"},
+      {{"x"}, "wymagany argument: dst"},
+      {{"x", "y", "--tryb", "c"}, "opcja --tryb: nieprawidłowy wybór: „c\", dozwolone: a, b"},
+      {{"x", "y", "--tryb="}, "opcja --tryb: nieprawidłowy wybór: „\", dozwolone: a, b"},
+      {{"x", "y", "--ko"}, "niejednoznaczna opcja: --ko (pasuje: --kolor, --kolumna)"},
+      {{"x", "y", "--kol=1"}, "niejednoznaczna opcja: --kol (pasuje: --kolor, --kolumna)"},
+      {{"x", "y", "--kolor=tak"}, "opcja --kolor nie przyjmuje wartości (podano „tak\")"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    ParseResult r = p.parse(c.args);
+    ASSERT_TRUE(r.exit);
+    EXPECT_EQ(r.exit->status, 2);
+    EXPECT_EQ(r.exit->out, "");
+    EXPECT_EQ(r.exit->err, usage + "kopiuj: błąd: " + c.message + "\n");
   }
 }
 

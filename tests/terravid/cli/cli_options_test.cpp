@@ -17,17 +17,17 @@ namespace {
 OptionParser large_parser() { return cli_parser("terravid"); }
 
 constexpr std::string_view kLargeUsage =
-    "usage: terravid [-h] [--version] [-o OUTPUT] [--organ ORGAN] [--adres ADRES]\n"
-    "                [--woj WOJ] [--powiat POWIAT] [--znak ZNAK] [--data DATA]\n"
-    "                [--sporzadzil SPORZADZIL] [--stanowisko STANOWISKO]\n"
-    "                [--licencja LICENCJA] [--licencja-data LICENCJA_DATA]\n"
-    "                [--zrodlo ZRODLO] [--tytul TYTUL] [--eidas] [--inspect]\n"
-    "                [--check] [--slownik-wladania] [--validate] [--xsd XSD]\n"
-    "                [--dzialki DZIALKI] [--obreb OBREB] [--jrg JRG]\n"
-    "                [--split {jrg,dzialka}] [--zip] [--outdir OUTDIR]\n"
-    "                [--export-xlsx PLIK] [--export-csv PLIK]\n"
-    "                [--feedback-report PLIK]\n"
-    "                gml\n";
+    "użycie: terravid [-h] [--version] [-o OUTPUT] [--organ ORGAN] [--adres ADRES]\n"
+    "                 [--woj WOJ] [--powiat POWIAT] [--znak ZNAK] [--data DATA]\n"
+    "                 [--sporzadzil SPORZADZIL] [--stanowisko STANOWISKO]\n"
+    "                 [--licencja LICENCJA] [--licencja-data LICENCJA_DATA]\n"
+    "                 [--zrodlo ZRODLO] [--tytul TYTUL] [--eidas] [--inspect]\n"
+    "                 [--check] [--slownik-wladania] [--validate] [--xsd XSD]\n"
+    "                 [--dzialki DZIALKI] [--obreb OBREB] [--jrg JRG]\n"
+    "                 [--split {jrg,dzialka}] [--zip] [--outdir OUTDIR]\n"
+    "                 [--export-xlsx PLIK] [--export-csv PLIK]\n"
+    "                 [--feedback-report PLIK]\n"
+    "                 gml\n";
 
 TEST(CliOptions, LongHelpTextsWrapLikeTextwrap) {
   ParseResult r = large_parser().parse({"--help"});
@@ -35,12 +35,12 @@ TEST(CliOptions, LongHelpTextsWrapLikeTextwrap) {
   EXPECT_EQ(r.exit->status, 0);
   EXPECT_EQ(r.exit->out, std::string(kLargeUsage) +
                              "\n"
-                             "positional arguments:\n"
+                             "argumenty pozycyjne:\n"
                              "  gml\n"
                              "\n"
-                             "options:\n"
-                             "  -h, --help            show this help message and exit\n"
-                             "  --version             show program's version number and exit\n"
+                             "opcje:\n"
+                             "  -h, --help            pokazuje tę pomoc i kończy\n"
+                             "  --version             pokazuje wersję programu i kończy\n"
                              "  -o OUTPUT, --output OUTPUT\n"
                              "  --organ ORGAN\n"
                              "  --adres ADRES\n"
@@ -133,20 +133,22 @@ TEST(CliOptions, PrefixesOfManyLongOptions) {
   }
 
   const ErrorCase kBad[] = {
-      {{"--export", "x", "a"}, "ambiguous option: --export could match --export-xlsx, --export-csv"},
+      {{"--export", "x", "a"}, "niejednoznaczna opcja: --export (pasuje: --export-xlsx, --export-csv)"},
       // An ambiguous prefix fails the line even before a version option.
-      {{"--export=x", "a", "--version"}, "ambiguous option: --export=x could match --export-xlsx, --export-csv"},
-      {{"a", "--out", "x"}, "ambiguous option: --out could match --output, --outdir"},
+      {{"--export=x", "a", "--version"}, "niejednoznaczna opcja: --export (pasuje: --export-xlsx, --export-csv)"},
+      {{"a", "--out", "x"}, "niejednoznaczna opcja: --out (pasuje: --output, --outdir)"},
       {{"a", "--s"},
-       "ambiguous option: --s could match --sporzadzil, --stanowisko, --slownik-wladania, --slownik, --split"},
-      {{"a", "--split", "dz"}, "argument --split: invalid choice: 'dz' (choose from 'jrg', 'dzialka')"},
+       "niejednoznaczna opcja: --s (pasuje: --sporzadzil, --stanowisko, --slownik-wladania, --slownik, --split)"},
+      {{"a", "--split", "dz"}, "opcja --split: nieprawidłowy wybór: „dz\", dozwolone: jrg, dzialka"},
+      {{"a", "--version=1"}, "opcja --version nie przyjmuje wartości (podano „1\")"},
+      {{"a", "--slo=tak"}, "opcja --slownik-wladania/--slownik nie przyjmuje wartości (podano „tak\")"},
   };
   for (const auto& c : kBad) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     ParseResult r = p.parse(c.args);
     ASSERT_TRUE(r.exit);
     EXPECT_EQ(r.exit->status, 2);
-    EXPECT_EQ(r.exit->err, std::string(kLargeUsage) + "terravid: error: " + c.message + "\n");
+    EXPECT_EQ(r.exit->err, std::string(kLargeUsage) + "terravid: błąd: " + c.message + "\n");
   }
 }
 

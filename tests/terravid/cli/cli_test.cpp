@@ -147,7 +147,7 @@ struct Case {
 };
 
 const std::string kSummary = "Działek: 6 | JRG: 5 | ostrzeżeń: 2";
-const std::string kUsage = "usage: terravid [-h] [--version] [-o OUTPUT] [--organ ORGAN] [--adres ADRES]";
+const std::string kUsage = "użycie: terravid [-h] [--version] [-o OUTPUT] [--organ ORGAN] [--adres ADRES]";
 
 TEST(Cli, RunsEachCaseWithItsStatusAndLines) {
   const Files files;
@@ -162,23 +162,29 @@ TEST(Cli, RunsEachCaseWithItsStatusAndLines) {
        {"{gml}", "--split", "foo"},
        2,
        {},
-       {kUsage, "terravid: error: argument --split: invalid choice: 'foo' (choose from 'jrg', 'dzialka')"}},
+       {kUsage, "terravid: błąd: opcja --split: nieprawidłowy wybór: „foo\", dozwolone: jrg, dzialka"}},
       {"ambiguous prefix",
        {"{gml}", "--export", "x.xlsx"},
        2,
        {},
-       {"terravid: error: ambiguous option: --export could match --export-xlsx, --export-csv"}},
+       {"terravid: błąd: niejednoznaczna opcja: --export (pasuje: --export-xlsx, --export-csv)"}},
       {"a prefix of --output and --outdir",
        {"{gml}", "--out=x.pdf"},
        2,
        {},
-       {"terravid: error: ambiguous option: --out=x.pdf could match --output, --outdir"}},
-      {"unknown option", {"{gml}", "--pdf"}, 2, {}, {"terravid: error: unrecognized arguments: --pdf"}},
-      {"no path", {"--check"}, 2, {}, {"terravid: error: the following arguments are required: gml"}},
-      {"missing value", {"{gml}", "--jrg"}, 2, {}, {"terravid: error: argument --jrg: expected one argument"}},
+       {"terravid: błąd: niejednoznaczna opcja: --out (pasuje: --output, --outdir)"}},
+      {"unknown option", {"{gml}", "--pdf"}, 2, {}, {"terravid: błąd: nieznana opcja: --pdf"}},
+      {"a second path", {"{gml}", "{sample}"}, 2, {}, {"terravid: błąd: nadmiarowy argument: „{sample}\""}},
+      {"no path", {"--check"}, 2, {}, {"terravid: błąd: wymagany argument: gml"}},
+      {"missing value", {"{gml}", "--jrg"}, 2, {}, {"terravid: błąd: opcja --jrg wymaga wartości"}},
+      {"a value to a flag",
+       {"{gml}", "--check=tak"},
+       2,
+       {},
+       {"terravid: błąd: opcja --check nie przyjmuje wartości (podano „tak\")"}},
       {"unique prefix", {"--orga=X", "{gml}", "--che"}, 0, {kSummary}, {}},
-      {"missing file", {"{missing}"}, 1, {}, {"Nie ma pliku: {missing}"}},
-      {"folder", {"{folder}", "--inspect"}, 1, {}, {"Nie ma pliku: {folder}"}},
+      {"missing file", {"{missing}"}, 1, {}, {"Nie ma pliku: „{missing}\""}},
+      {"folder", {"{folder}", "--inspect"}, 1, {}, {"Nie ma pliku: „{folder}\""}},
       {"file without parcels", {"{empty}"}, 1, {}, {"Brak działek - uruchom --inspect."}},
       {"file without parcels, feedback report",
        {"{empty}", "--feedback-report", "-"},

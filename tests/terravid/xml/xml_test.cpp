@@ -193,7 +193,8 @@ TEST(LoadRoot, FailsOnMissingFileFolderAndDocumentWithoutElements) {
   EXPECT_THROW(load_root_memory(""), Error);
 }
 
-// Only a file of no bytes or of white space is empty; one whose bytes are not markup is not XML at all.
+// Only a file of no bytes or of white space, after a byte-order mark or not, is empty; one whose bytes
+// are not markup is not XML at all.
 TEST(LoadRoot, TellsAnEmptyFileFromOneThatIsNotXml) {
   constexpr char kPngHead[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10";
   const std::string png(kPngHead, sizeof kPngHead - 1);
@@ -205,6 +206,14 @@ TEST(LoadRoot, TellsAnEmptyFileFromOneThatIsNotXml) {
   const Case cases[] = {
       {"no bytes", "", "Dokument jest pusty."},
       {"white space", " \r\n\t\n", "Dokument jest pusty."},
+      {"a byte-order mark alone", "\xEF\xBB\xBF", "Dokument jest pusty."},
+      {"a byte-order mark and white space", "\xEF\xBB\xBF\r\n \n", "Dokument jest pusty."},
+      {"two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF",
+       "Dane nie są dokumentem XML (zamiast znaczników zawierają tekst lub dane binarne)."},
+      {"the start of a byte-order mark", "\xEF\xBB\n",
+       "Dane nie są dokumentem XML (zamiast znaczników zawierają tekst lub dane binarne)."},
+      {"white space before a byte-order mark", " \xEF\xBB\xBF",
+       "Dane nie są dokumentem XML (zamiast znaczników zawierają tekst lub dane binarne)."},
       {"a line of text", "To jest zwykly plik tekstowy.",
        "Dane nie są dokumentem XML (zamiast znaczników zawierają tekst lub dane binarne)."},
       {"text after a byte-order mark", "\xEF\xBB\xBFnotatka",
@@ -214,6 +223,8 @@ TEST(LoadRoot, TellsAnEmptyFileFromOneThatIsNotXml) {
       {"a NUL first", std::string("\0<r/>", 5),
        "Dane nie są dokumentem XML (zamiast znaczników zawierają tekst lub dane binarne)."},
       {"a declaration and a comment", "<?xml version=\"1.0\"?>\n<!-- nic -->\n",
+       "Dokument nie zawiera znacznika początkowego elementu (brak znaku „<\")."},
+      {"a byte-order mark and a comment", "\xEF\xBB\xBF<!-- nic -->\n",
        "Dokument nie zawiera znacznika początkowego elementu (brak znaku „<\")."},
   };
   const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "bez_elementu.gml";
@@ -374,6 +385,28 @@ TEST(SafeParser, ReportsTheFirstWellFormednessErrorWithItsLine) {
   EXPECT_FALSE(p.first_error()->message.empty());
 }
 
+// The blocks of a file may cut its byte-order mark; the mark is still no content.
+TEST(SafeParser, TellsAByteOrderMarkCutByTheBlocksFromData) {
+  struct Case {
+    std::string_view first, second;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"\xEF", "\xBB\xBF", "Dokument jest pusty."},
+      {"\xEF\xBB", "\xBF\r\n", "Dokument jest pusty."},
+      {"\xEF\xBB\xBF", " ", "Dokument jest pusty."},
+      {"\xEF\xBB", " ", "Dane nie są dokumentem XML (zamiast znaczników zawierają tekst lub dane binarne)."},
+      {"\xEF", "", "Dane nie są dokumentem XML (zamiast znaczników zawierają tekst lub dane binarne)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.first) + "|" + std::string(c.second)));
+    SafeXmlParser p(0);
+    p.parse_parts({c.first, c.second});
+    ASSERT_TRUE(p.first_error().has_value());
+    EXPECT_EQ(p.first_error()->message, c.want);
+  }
+}
+
 TEST(SafeParser, NamesWhatIsMissingWhenTheInputEndsEarly) {
   struct Case {
     const char* text;
@@ -382,6 +415,8 @@ TEST(SafeParser, NamesWhatIsMissingWhenTheInputEndsEarly) {
   const Case cases[] = {
       {"", "Dokument jest pusty."},
       {"  \n", "Dokument jest pusty."},
+      {"\xEF\xBB\xBF", "Dokument jest pusty."},
+      {"\xEF\xBB\xBF\t\n", "Dokument jest pusty."},
       {"<?xml version=\"1.0\"?><!-- nic -->",
        "Dokument nie zawiera znacznika początkowego elementu (brak znaku „<\")."},
       {"<r>\n<a>\n", "Dane kończą się przed zamknięciem elementu „a\"."},
