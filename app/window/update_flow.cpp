@@ -87,10 +87,11 @@ UpdateFlow::UpdateFlow(const tk::Interp& ui, const Program& prog, Callbacks call
     : ui(ui), prog(prog), callbacks(std::move(callbacks)) {}
 
 void UpdateFlow::check_updates() {
-  if (running == Check::manual || running == Check::offer) return;
-  callbacks.status("Sprawdzanie aktualizacji…");
-  // The silent check's reading goes on and reports as this check would.
+  // The silent check's reading goes on and reports as this check would; anything else under way
+  // takes no press.
   const bool reading = running == Check::silent;
+  if (running != Check::none && !reading) return;
+  callbacks.status("Sprawdzanie aktualizacji…");
   running = Check::manual;
   if (reading) return;
   try {
@@ -107,7 +108,8 @@ void UpdateFlow::check_updates() {
 void UpdateFlow::check_done(const updater::CheckResult& result, const std::string& skip) {
   if (running == Check::manual) {
     _show_update_result(result);
-    running = Check::none;
+    // A Yes hands the check over to its download, which ends it in its turn.
+    if (running == Check::manual) running = Check::none;
     return;
   }
   running = Check::none;
@@ -297,6 +299,8 @@ void UpdateFlow::_download_and_install(const updater::UpdateInfo& info) {
   ui.call({"update", "idletasks"});
   grab_when_mapped(ui, win);
 
+  // From here the report of the download, failure included, ends it.
+  running = Check::download;
   try {
     tk::start_worker([this, win, info, cancel, limits = download_limits()] {
       std::filesystem::path dir;
@@ -335,6 +339,7 @@ void UpdateFlow::_download_and_install(const updater::UpdateInfo& info) {
 }
 
 void UpdateFlow::_download_failed(const std::string& win, const std::string& err, bool cancelled) {
+  const DownloadEnd end(running);
   close_window(ui, win);
   if (cancelled) {
     callbacks.status("Pobieranie aktualizacji anulowane.");
@@ -346,6 +351,7 @@ void UpdateFlow::_download_failed(const std::string& win, const std::string& err
 
 void UpdateFlow::_install_downloaded(const std::string& win, const updater::DownloadResult& res,
                                      const updater::UpdateInfo& info) {
+  const DownloadEnd end(running);
   close_window(ui, win);
   const std::string ver = shown_version(info.version);
   // A file compared with nothing is never started.

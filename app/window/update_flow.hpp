@@ -28,11 +28,12 @@ class UpdateFlow {
   UpdateFlow& operator=(const UpdateFlow&) = delete;
 
   // The manual check: reads the manifest on a worker and always reports. One check at a time: a press
-  // while a check runs or its box or offer is open does nothing, except during the silent check's
-  // reading, whose result is then reported as this check's.
+  // while a check runs or its box or offer is open, or while the installer it led to downloads and
+  // until the download's report is answered, does nothing, except during the silent check's reading,
+  // whose result is then reported as this check's.
   void check_updates();
   // The silent check of the start: offers a newer version that was not silenced, shows nothing else.
-  // Left out when a manual check is under way, which reports in any case.
+  // Left out when a manual check or a download is under way.
   void _maybe_autocheck_updates();
   // The host name of the update server, named in the tooltip of "Sprawdź aktualizacje".
   std::string update_host() const;
@@ -63,11 +64,22 @@ class UpdateFlow {
   std::string _skip_version;
   tk::Var var_skip;      // the offer's check box "Nie przypominaj mi o tej wersji"
   int download_seq = 0;  // numbers the progress windows
-  // The check under way: none; the silent one, reading or with its offer open; or one that reports,
-  // reading or with its box open. A box's nested event loop runs posted results and presses, so
-  // without this a second check's question would open inside the first.
-  enum class Check { none, silent, offer, manual };
+  // The check under way: none; the silent one, reading or with its offer open; one that reports,
+  // reading or with its box open; or the download that either led to, from its progress window until
+  // its report is answered. A box's nested event loop runs posted results and presses, and the progress
+  // window's grab holds the pointer but not the keyboard, so without this a second check's question
+  // would open inside the first, and a second download would run beside the first.
+  enum class Check { none, silent, offer, manual, download };
   Check running = Check::none;
+  // Held by a download's report: the download ends once its boxes are answered, however the report
+  // leaves.
+  struct DownloadEnd {
+    explicit DownloadEnd(Check& running) : running(running) {}
+    DownloadEnd(const DownloadEnd&) = delete;
+    DownloadEnd& operator=(const DownloadEnd&) = delete;
+    ~DownloadEnd() { running = Check::none; }
+    Check& running;
+  };
 };
 
 }  // namespace terravid::app

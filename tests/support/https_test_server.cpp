@@ -228,14 +228,27 @@ std::vector<Request> HttpsTestServer::requests() const {
 
 void HttpsTestServer::run() {
   while (!stop_) {
+    // Handlers that have finished are joined as the server goes, so that a long test keeps no pile of
+    // ended threads.
+    std::erase_if(handlers_, [](Handler& h) {
+      if (!*h.done) return false;
+      h.thread.join();
+      return true;
+    });
     pollfd p{listen_, POLLIN, 0};
     if (::poll(&p, 1, 20) <= 0) continue;
     int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0) continue;
     ++connections_;
-    handle(fd);
-    ::close(fd);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    handlers_.push_back({std::thread([this, fd, done] {
+                           handle(fd);
+                           ::close(fd);
+                           *done = true;
+                         }),
+                         done});
   }
+  for (Handler& h : handlers_) h.thread.join();
 }
 
 void HttpsTestServer::handle(int fd) {

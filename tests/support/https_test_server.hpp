@@ -1,6 +1,7 @@
 #pragma once
 // A loopback HTTPS server for tests: a certificate authority and server certificates made at run time,
-// one thread that serves scripted replies on 127.0.0.1, and a count of the connections it accepted.
+// threads that serve scripted replies on 127.0.0.1, one for each connection, and a count of the
+// connections accepted.
 //
 //   test_https::TestCa ca("Testowy urząd");
 //   ca.write(dir / "ca.pem");                       // the file the client is told to trust
@@ -75,9 +76,9 @@ struct Request {
   std::optional<std::string> header(std::string_view name) const;
 };
 
-// Serves one connection at a time, each with one reply and, unless the reply keeps it open,
-// "Connection: close". A target without a
-// scripted reply gets 404. Stops when destroyed.
+// Serves each connection on a thread of its own, as a real server does, so that a reply held up in
+// the middle holds up no other client; each connection gets one reply and, unless the reply keeps it
+// open, "Connection: close". A target without a scripted reply gets 404. Stops when destroyed.
 class HttpsTestServer {
  public:
   explicit HttpsTestServer(const Identity& identity);
@@ -99,6 +100,12 @@ class HttpsTestServer {
   void run();
   void handle(int fd);
 
+  // The thread of one connection; `done` once it has closed the connection.
+  struct Handler {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+
   SSL_CTX* ctx_ = nullptr;
   int listen_ = -1;
   int port_ = 0;
@@ -107,6 +114,7 @@ class HttpsTestServer {
   mutable std::mutex mutex_;
   std::map<std::string, Reply> replies_;
   std::vector<Request> requests_;
+  std::vector<Handler> handlers_;  // the server thread's alone
   std::thread thread_;
 };
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -43,7 +44,8 @@ proc ::upd::until {cond {ms 15000}} {
   return 1
 }
 # Answers the next boxes: pairs of a read-back key and the button to press. The title of each box goes
-# to ::upd::titles; ::upd::before, when set, runs once in the first box before it is answered.
+# to ::upd::titles; ::upd::before holds scripts by read-back key, each run in its box before it is
+# answered.
 proc ::upd::answers {args} {
   variable queue $args
   after 20 ::upd::poll
@@ -57,12 +59,12 @@ proc ::upd::poll {} {
   set w .__tk__messagebox
   if {[winfo exists $w] && [winfo ismapped $w] && [winfo id $w] ne $last} {
     lappend titles [wm title $w]
-    if {$before ne ""} {
-      set script $before
-      set before {}
+    set queue [lassign $queue key button]
+    if {[dict exists $before $key]} {
+      set script [dict get $before $key]
+      dict unset before $key
       uplevel #0 $script
     }
-    set queue [lassign $queue key button]
     set buttons {}
     foreach b {yes no ok cancel} { if {[winfo exists $w.$b]} { lappend buttons $b } }
     tv::test::put $key [list [wm title $w] [$w.bitmap cget -image] $buttons]
@@ -79,6 +81,18 @@ proc ::upd::write_results {} {
   tv::test::finish
   rename ::destroy {}
   rename ::upd::real_destroy ::destroy
+}
+# Milliseconds since the program started, from the kernel's clock, which its timers cannot precede.
+proc ::upd::age_ms {} {
+  set f [open /proc/[pid]/stat]
+  set stat [read $f]
+  close $f
+  # The fields after the command name, which is in parentheses; the start time is the 22nd field.
+  set start [lindex [string range $stat [expr {[string last ")" $stat] + 2}] end] 19]
+  set f [open /proc/uptime]
+  set up [lindex [read $f] 0]
+  close $f
+  return [expr {round($up * 1000 - $start * 1000.0 / [exec getconf CLK_TCK])}]
 }
 proc ::upd::toplevels {} {
   lmap w [winfo children .] { expr {[winfo toplevel $w] eq $w && [winfo ismapped $w] ? $w : [continue]} }
@@ -964,19 +978,30 @@ TEST_F(UpdateWindow, WideVersionsKeepTheWindowsWithinTheScreen) {
   }
 }
 
-// One check at a time: while a check reads the manifest or its box or offer is open, a press of
-// "Sprawdź aktualizacje" starts no other one, so that no second question opens inside the first (where
-// one answer would answer both); a press during the silent check's reading makes it report. After the
-// check, the button works again.
+// One check at a time: while a check reads the manifest or its box or offer is open, or while the
+// installer it led to downloads and until the download's report is answered, a press of "Sprawdź
+// aktualizacje" starts no other one, nor does the silent check at start, so that no second question
+// opens inside the first (where one answer would answer both) and no second download runs beside the
+// first; a press during the silent check's reading makes it report. After the check, and after the
+// download however it ended, the button works again.
 TEST_F(UpdateWindow, OneCheckAtATime) {
+  const std::string body = installer_bytes(600000);
+  // The first block at once, then a byte now and then: the download stays open until it is cancelled.
+  Reply stalled(body);
+  stalled.drip_from = 262144 + 8;
+  stalled.drip = 900ms;
   struct Case {
     std::string name;
     bool at_start;                    // the silent check runs at start
     std::chrono::milliseconds delay;  // of the manifest's reply
     std::string driver;
-    std::optional<std::string> meanwhile;  // the status line that the driver reads after its press
-    int connections;                       // to the update server
-    bool offer;                            // the offer window opened
+    std::optional<std::string> meanwhile;            // the status line that the driver reads after its press
+    int connections;                                 // to the update server
+    std::string mapped;                              // the update windows mapped, in order
+    std::string titles = "{Aktualizacja dostępna}";  // of the boxes, in order
+    Reply installer = Reply("", 404);
+    bool kept = false;                              // the installer stays in the temporary folder
+    std::map<std::string, std::string> reads = {};  // the driver's other read-backs
   };
   const std::vector<Case> cases = {
       {"two presses at once", false, 0ms, R"TCL(
@@ -984,32 +1009,35 @@ TEST_F(UpdateWindow, OneCheckAtATime) {
          .actions.updates invoke
          .actions.updates invoke
        )TCL",
-       std::nullopt, 1, false},
+       std::nullopt, 1, ""},
       {"a press while the question is open", false, 0ms, R"TCL(
-         set ::upd::before {
+         set ::upd::before {question {
            .actions.updates invoke
            tv::test::put meanwhile [.actions.status cget -text]
            tv::test::wait 1500
-         }
+         }}
          ::upd::answers question no
          .actions.updates invoke
        )TCL",
-       "Dostępna aktualizacja 1.8.0", 1, false},
+       "Dostępna aktualizacja 1.8.0", 1, ""},
       {"a press during the silent check", true, 3000ms, R"TCL(
          tv::test::wait 2000
          ::upd::answers question no
          .actions.updates invoke
          tv::test::put meanwhile [.actions.status cget -text]
        )TCL",
-       "Sprawdzanie aktualizacji…", 1, false},
+       "Sprawdzanie aktualizacji…", 1, ""},
       {"the silent check while a press reads", true, 3000ms, R"TCL(
          ::upd::answers question no
          .actions.updates invoke
          tv::test::wait 2000
          tv::test::put meanwhile [.actions.status cget -text]
        )TCL",
-       "Sprawdzanie aktualizacji…", 1, false},
-      {"a press while the offer is open", true, 0ms, R"TCL(
+       "Sprawdzanie aktualizacji…", 1, ""},
+      {"a press while the offer is open",
+       true,
+       0ms,
+       R"TCL(
          ::upd::until {[winfo exists .update_offer] && [winfo ismapped .update_offer]}
          .actions.updates invoke
          tv::test::wait 1000
@@ -1019,7 +1047,106 @@ TEST_F(UpdateWindow, OneCheckAtATime) {
          ::upd::answers question no
          .actions.updates invoke
        )TCL",
-       "Dostępna aktualizacja 1.8.0", 2, true},
+       "Dostępna aktualizacja 1.8.0",
+       2,
+       ".update_offer",
+       "{Aktualizacja dostępna}",
+       Reply("", 404),
+       false,
+       {{"boxes with the offer", "0"}}},
+      // The download's rows end with a check whose question is answered No.
+      {"a press during the download, then after its cancel", false, 0ms, R"TCL(
+         ::upd::answers first yes question no
+         .actions.updates invoke
+         set w .update_download1
+         ::upd::until {[winfo exists $w] && [string match *MB* [$w.lbl cget -text]]}
+         .actions.updates invoke
+         tv::test::put meanwhile [.actions.status cget -text]
+         tv::test::wait 1000
+         $w.cancel invoke
+         ::upd::until {![winfo exists $w]}
+         .actions.updates invoke
+       )TCL",
+       "Dostępna aktualizacja 1.8.0", 3, ".update_download1", "{Aktualizacja dostępna} {Aktualizacja dostępna}",
+       stalled},
+      // The download's grab keeps the pointer from the main window but not the keyboard: brought forward,
+      // the main window takes Tab and Space.
+      {"a key press during the download, then after its close box", false, 0ms, R"TCL(
+         ::upd::answers first yes question no
+         .actions.updates invoke
+         set w .update_download1
+         ::upd::until {[winfo exists $w] && [string match *MB* [$w.lbl cget -text]]}
+         focus -force .actions.updates
+         update
+         event generate .actions.updates <KeyPress-space>
+         event generate .actions.updates <KeyRelease-space>
+         tv::test::put meanwhile [.actions.status cget -text]
+         tv::test::wait 1000
+         uplevel #0 [wm protocol $w WM_DELETE_WINDOW]
+         ::upd::until {![winfo exists $w]}
+         .actions.updates invoke
+       )TCL",
+       "Dostępna aktualizacja 1.8.0", 3, ".update_download1", "{Aktualizacja dostępna} {Aktualizacja dostępna}",
+       stalled},
+      {"a press during the download from the offer", true, 0ms, R"TCL(
+         ::upd::until {[winfo exists .update_offer] && [winfo ismapped .update_offer]}
+         tv::test::press .update_offer.body.buttons.install
+         set w .update_download1
+         ::upd::until {[winfo exists $w] && [string match *MB* [$w.lbl cget -text]]}
+         .actions.updates invoke
+         tv::test::put meanwhile [.actions.status cget -text]
+         tv::test::wait 1000
+         $w.cancel invoke
+         ::upd::until {![winfo exists $w]}
+         ::upd::answers question no
+         .actions.updates invoke
+       )TCL",
+       "Dostępna aktualizacja 1.8.0", 3, ".update_offer .update_download1", "{Aktualizacja dostępna}", stalled},
+      // The silent check is due 1500 ms after the start, when the download of a quick first press runs;
+      // from a loopback server it would have its offer open long before 3000 ms.
+      {"the silent check during the download",
+       true,
+       0ms,
+       R"TCL(
+         ::upd::answers first yes question no
+         .actions.updates invoke
+         set w .update_download1
+         ::upd::until {[winfo exists $w] && [string match *MB* [$w.lbl cget -text]]}
+         tv::test::put "downloading before the silent check" [expr {[::upd::age_ms] < 1500}]
+         ::upd::until {[::upd::age_ms] > 3000}
+         tv::test::put meanwhile [.actions.status cget -text]
+         $w.cancel invoke
+         ::upd::until {![winfo exists $w]}
+         .actions.updates invoke
+       )TCL",
+       "Dostępna aktualizacja 1.8.0",
+       3,
+       ".update_download1",
+       "{Aktualizacja dostępna} {Aktualizacja dostępna}",
+       stalled,
+       false,
+       {{"downloading before the silent check", "1"}}},
+      {"a press while the download's failure is open, then after it", false, 0ms, R"TCL(
+         set ::upd::before {failure {
+           .actions.updates invoke
+           tv::test::put meanwhile [.actions.status cget -text]
+           tv::test::wait 1500
+         }}
+         ::upd::answers first yes failure no question no
+         .actions.updates invoke
+         ::upd::until {[llength $::upd::queue] == 2 && ![winfo exists .__tk__messagebox]}
+         .actions.updates invoke
+       )TCL",
+       "Nie udało się pobrać aktualizacji.", 3, ".update_download1",
+       "{Aktualizacja dostępna} Aktualizacja {Aktualizacja dostępna}"},
+      {"a press after the download finished", false, 0ms, R"TCL(
+         ::upd::answers first yes kept ok question no
+         .actions.updates invoke
+         ::upd::until {[llength $::upd::queue] == 2 && ![winfo exists .__tk__messagebox]}
+         .actions.updates invoke
+       )TCL",
+       std::nullopt, 3, ".update_download1", "{Aktualizacja dostępna} Aktualizacja {Aktualizacja dostępna}",
+       Reply(body), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1030,23 +1157,24 @@ TEST_F(UpdateWindow, OneCheckAtATime) {
     Reply reply(manifest("1.8.0"));
     reply.delay = c.delay;
     server_.serve(kManifest, reply);
+    server_.serve(kInstaller, c.installer);
     const int before = server_.connections();
     WindowRun r = run(R"TCL(
       tv::test::show
-      set ::upd::offered 0
-      bind Toplevel <Map> {if {"%W" eq ".update_offer"} {set ::upd::offered 1}}
+      set ::upd::mapped {}
+      bind Toplevel <Map> {if {[string match .update_* %W]} {lappend ::upd::mapped %W}}
     )TCL" + c.driver + R"TCL(
       ::upd::until {[llength $::upd::queue] == 0}
       tv::test::wait 1500
       tv::test::put titles $::upd::titles
       tv::test::put status [.actions.status cget -text]
-      tv::test::put offered $::upd::offered
+      tv::test::put mapped $::upd::mapped
       tv::test::put toplevels [::upd::toplevels]
       tv::test::finish
     )TCL");
     ASSERT_EQ(r.status, 0) << r.dump();
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.get("titles"), "{Aktualizacja dostępna}");
+    EXPECT_EQ(r.get("titles"), c.titles);
     EXPECT_EQ(r.get("question text"),
               "Dostępna nowa wersja: 1.8.0\nMasz zainstalowaną: 1.7.0\n\nNowości:\nNowy wydruk.\nSzybsze wczytywanie." +
                   kTail);
@@ -1054,16 +1182,18 @@ TEST_F(UpdateWindow, OneCheckAtATime) {
     if (c.meanwhile) {
       EXPECT_EQ(r.get("meanwhile"), *c.meanwhile);
     }
-    if (c.offer) {
-      EXPECT_EQ(r.get("boxes with the offer"), "0");
-    }
-    EXPECT_EQ(r.get("offered"), c.offer ? "1" : "0");
+    for (const auto& [key, want] : c.reads) EXPECT_EQ(r.get(key), want) << key;
+    EXPECT_EQ(r.get("mapped"), c.mapped);
     EXPECT_EQ(r.get("toplevels"), "");
     EXPECT_EQ(server_.connections() - before, c.connections);
-    // One "No": the download page once, no download.
+    // One "No" to the question: the download page once.
     EXPECT_TRUE(eventually([&] { return !browser_calls().empty(); }));
     EXPECT_EQ(browser_calls(), server_.base_url() + "/Terravid/\n");
-    EXPECT_TRUE(download_dirs().empty());
+    const auto dirs = download_dirs();
+    EXPECT_EQ(dirs, c.kept ? std::vector<std::vector<std::string>>{{"Terravid-Setup-v1.8.0.exe"}}
+                           : std::vector<std::vector<std::string>>{});
+    fs::remove_all(tmp());
+    fs::create_directory(tmp());
   }
 }
 
