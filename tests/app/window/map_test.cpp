@@ -853,10 +853,11 @@ void check_labels_follow_view(const WindowSandbox& box, const fs::path& gml) {
     tv::test::put "step 0" [label_report $m]
     set bad [strays $m]
     set pans {}
+    # The middle parcel stays in view, so its polygon's coordinates tell a press at the limit.
     for {set k 1} {$k < 80} {incr k} {
-      set before [lmap i [$m find all] { $m coords $i }]
+      set before [$m coords [lindex [$m find withtag $middle] 0]]
       tv::test::press .panes.nb.map.bar.zoom_in
-      if {[lmap i [$m find all] { $m coords $i }] eq $before} break
+      if {[$m coords [lindex [$m find withtag $middle] 0]] eq $before} break
       centre_on $m $middle
       tv::test::put "step $k" [label_report $m]
       lappend bad {*}[strays $m]
