@@ -640,7 +640,7 @@ struct ShownLabel {
 struct ShownView {
   std::uint32_t ref = 0;  // the parcel of the widest polygon
   std::vector<std::pair<double, double>> ref_points;
-  std::set<std::string> outlines;  // the tags of the parcels' polygons on the canvas
+  std::vector<std::uint32_t> outlines;  // the parcels whose polygons are on the canvas, ascending
   std::vector<ShownLabel> labels;
 
   std::set<std::string> tags() const {
@@ -661,7 +661,8 @@ ShownView read_view(const std::string& report) {
   for (double px, py; ref >> px >> py;) v.ref_points.emplace_back(px, py);
   std::getline(lines, line);
   std::istringstream outlines(line);
-  for (std::string t; outlines >> t;) v.outlines.insert(t);
+  for (std::string t; outlines >> t;) v.outlines.push_back(static_cast<std::uint32_t>(std::stoul(t.substr(2))));
+  std::sort(v.outlines.begin(), v.outlines.end());
   while (std::getline(lines, line)) {
     std::istringstream in(line);
     ShownLabel l;
@@ -757,7 +758,8 @@ struct LabelModel {
       const app::MapShapes::Shape& p = shapes->parcels[k];
       // Every parcel whose box reaches a pixel into the view has its polygon.
       const double bx0 = t.x(p.box.e0), bx1 = t.x(p.box.e1), by0 = t.y(p.box.n1), by1 = t.y(p.box.n0);
-      if (bx1 > 1 && bx0 < W - 1 && by1 > 1 && by0 < H - 1 && v.outlines.count("dz" + std::to_string(p.index)) == 0)
+      if (bx1 > 1 && bx0 < W - 1 && by1 > 1 && by0 < H - 1 &&
+          !std::binary_search(v.outlines.begin(), v.outlines.end(), p.index))
         faults += " dz" + std::to_string(p.index) + " outline missing";
       const double x = t.x(p.label.second), y = t.y(p.label.first);
       const double mx = std::min(std::abs(x + W / 4), std::abs(x - W - W / 4));
