@@ -112,6 +112,8 @@ struct Shape {
   Outline stored;  // as the file stores it; empty: the rings closed one after another
   std::optional<Point> centre{};
   double radius = -1;  // expected exactly where >= 0
+
+  Outline points() const { return stored.empty() ? outline_of(rings) : stored; }
 };
 
 std::vector<Shape> shapes() {
@@ -148,7 +150,7 @@ TEST(MapLabelSpot, CentreOfTheLargestCircleInsideAsGeosFindsIt) {
   const Geos geos;
   for (const Shape& c : shapes()) {
     SCOPED_TRACE(c.what);
-    const Outline points = c.stored.empty() ? outline_of(c.rings) : c.stored;
+    const Outline points = c.points();
     const LabelSpot spot = map_label_spot(points, TOLERANCE);
     GEOSGeometry* poly = geos.polygon(c.rings);
     GEOSGeometry* at = geos.point(spot.at.second, spot.at.first);
@@ -194,7 +196,7 @@ TEST(MapBoxFit, FromThisScaleTheBoxLiesInsideAndJustBelowItDoesNot) {
   const Geos geos;
   for (const Shape& c : shapes()) {
     SCOPED_TRACE(c.what);
-    const Outline points = c.stored.empty() ? outline_of(c.rings) : c.stored;
+    const Outline points = c.points();
     const LabelSpot spot = map_label_spot(points, TOLERANCE);
     const double s = map_box_fit(points, spot.at, HW, HH);
     ASSERT_TRUE(std::isfinite(s));
@@ -235,7 +237,7 @@ double to_polyline(const std::pair<double, double>& p, const std::vector<std::pa
 TEST(MapPointWeights, DrawnAtTauEveryPointStaysWithinTauAndEveryRingKeepsItsBox) {
   std::mt19937 rng(11);
   std::vector<Outline> outlines;
-  for (const Shape& c : shapes()) outlines.push_back(c.stored.empty() ? outline_of(c.rings) : c.stored);
+  for (const Shape& c : shapes()) outlines.push_back(c.points());
   for (int i = 0; i < 40; ++i) outlines.push_back(outline_of({blob(rng, 1000, 2000, 50 + i, 10 + 7 * i)}));
   for (const Outline& points : outlines) {
     const std::vector<float> w = map_point_weights(points);

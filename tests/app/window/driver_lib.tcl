@@ -95,3 +95,14 @@ proc ::tv::test::screenshot {path {w .}} {
 proc ::tv::test::wait_mapped {w {ms 10000}} {
   for {set i 0} {$i < $ms / 50 && !([winfo exists $w] && [winfo ismapped $w])} {incr i} { ::tv::test::wait 50 }
 }
+
+# Opens a separate map window from the map tab's bar and returns it once its canvas is shown.
+proc ::tv::test::open_map_window {} {
+  ::tv::test::press .panes.nb.map.bar.window
+  foreach w [winfo children .] { if {[string match .map* $w]} { set last $w } }
+  for {set i 0} {$i < 100 && !([winfo viewable $last.canvas] && [winfo width $last.canvas] > 1)} {incr i} {
+    ::tv::test::wait 20
+  }
+  update
+  return $last
+}

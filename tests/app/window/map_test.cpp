@@ -266,16 +266,6 @@ proc ticks {} {
   return $out
 }
 
-proc open_map_window {} {
-  tv::test::press .panes.nb.map.bar.window
-  foreach w [winfo children .] { if {[string match .map* $w]} { set last $w } }
-  for {set i 0} {$i < 100 && !([winfo viewable $last.canvas] && [winfo width $last.canvas] > 1)} {incr i} {
-    tv::test::wait 20
-  }
-  update
-  return $last
-}
-
 proc resize {w width height} {
   wm geometry $w ${width}x$height
   update
@@ -322,7 +312,7 @@ TEST(MapWindow, DrawsFittedMapsOfLoadedFilesAndTheHintWithout) {
   WindowRun run = box.run(file_dialogs() + std::string(MAP_HELPERS) + R"TCL(
     tv::test::show
     # The window's map before a load; zoom, pan and click on the hint change nothing.
-    set w [open_map_window]
+    set w [tv::test::open_map_window]
     set wc $w.canvas
     tv::test::put "window" "[wm title $w] [winfo width $w]x[winfo height $w] [winfo parent $w] [winfo manager $w.bar] [$wc cget -background] [$wc cget -highlightthickness]"
     tv::test::put "window bar" [lmap b [pack slaves $w.bar] { $b cget -text }]
@@ -494,7 +484,7 @@ TEST(MapWindow, ZoomsPansTicksAndKeepsViewsApart) {
     tv::test::put "wheel 0" [format %.6f [expr {[span $m] / $fit}]]
 
     # A separate window: pan and click there, where the size is the test's to change.
-    set w [open_map_window]
+    set w [tv::test::open_map_window]
     set wc $w.canvas
     tv::test::put "window fitted" [fitted $wc]
     lassign [spot $wc 1] x y
@@ -554,7 +544,7 @@ TEST(MapWindow, ZoomsPansTicksAndKeepsViewsApart) {
     tv::test::put "double moved" "[ticks] [fitted $m] [under $m $x2 $y2] [look $m 1] [look $m 2]"
 
     # Two windows with views of their own; a tick anywhere shows everywhere.
-    set w2 [open_map_window]
+    set w2 [tv::test::open_map_window]
     set wc2 $w2.canvas
     set other [lmap i [$wc2 find all] { $wc2 coords $i }]
     set tab [lmap i [$m find all] { $m coords $i }]

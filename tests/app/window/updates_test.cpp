@@ -94,6 +94,10 @@ proc ::upd::age_ms {} {
   close $f
   return [expr {round($up * 1000 - $start * 1000.0 / [exec getconf CLK_TCK])}]
 }
+# Waits until the download window `w` shows bytes received: the download is under way.
+proc ::upd::downloading {w} {
+  ::upd::until [string map [list @w [list $w]] {[winfo exists @w] && [string match *MB* [@w.lbl cget -text]]}]
+}
 proc ::upd::toplevels {} {
   lmap w [winfo children .] { expr {[winfo toplevel $w] eq $w && [winfo ismapped $w] ? $w : [continue]} }
 }
@@ -1065,7 +1069,7 @@ TEST_F(UpdateWindow, OneCheckAtATime) {
          ::upd::answers first yes question no
          .actions.updates invoke
          set w .update_download1
-         ::upd::until {[winfo exists $w] && [string match *MB* [$w.lbl cget -text]]}
+         ::upd::downloading $w
          .actions.updates invoke
          tv::test::put meanwhile [.actions.status cget -text]
          tv::test::wait 1000
@@ -1081,7 +1085,7 @@ TEST_F(UpdateWindow, OneCheckAtATime) {
          ::upd::answers first yes question no
          .actions.updates invoke
          set w .update_download1
-         ::upd::until {[winfo exists $w] && [string match *MB* [$w.lbl cget -text]]}
+         ::upd::downloading $w
          focus -force .actions.updates
          update
          event generate .actions.updates <KeyPress-space>
@@ -1098,7 +1102,7 @@ TEST_F(UpdateWindow, OneCheckAtATime) {
          ::upd::until {[winfo exists .update_offer] && [winfo ismapped .update_offer]}
          tv::test::press .update_offer.body.buttons.install
          set w .update_download1
-         ::upd::until {[winfo exists $w] && [string match *MB* [$w.lbl cget -text]]}
+         ::upd::downloading $w
          .actions.updates invoke
          tv::test::put meanwhile [.actions.status cget -text]
          tv::test::wait 1000
@@ -1115,7 +1119,7 @@ TEST_F(UpdateWindow, OneCheckAtATime) {
          ::upd::answers first yes question no
          .actions.updates invoke
          set w .update_download1
-         ::upd::until {[winfo exists $w] && [string match *MB* [$w.lbl cget -text]]}
+         ::upd::downloading $w
          tv::test::put "downloading before the silent check" [expr {[::upd::age_ms] < 1500}]
          ::upd::until {[::upd::age_ms] > 3000}
          tv::test::put meanwhile [.actions.status cget -text]

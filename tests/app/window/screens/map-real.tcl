@@ -8,9 +8,7 @@ if {![file exists $gml]} {
 }
 tv::test::show
 open_gml $gml
-tv::test::press .panes.nb.map.bar.window
-foreach w [winfo children .] { if {[string match .map* $w]} { set win $w } }
-tv::test::wait_mapped $win
+set win [tv::test::open_map_window]
 tv::test::wait 300
 tv::test::screenshot $::env(TV_SCREEN) $win
 tv::test::finish

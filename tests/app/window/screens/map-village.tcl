@@ -4,9 +4,7 @@ set gml [file join [file dirname $::env(TV_TEST_RESULTS)] village-10000.gml]
 exec build/tools/gen-egib --parcels 10000 --dialect 1.11 --seed 7 --layout village -o $gml
 tv::test::show
 open_gml $gml
-tv::test::press .panes.nb.map.bar.window
-foreach w [winfo children .] { if {[string match .map* $w]} { set win $w } }
-tv::test::wait_mapped $win
+set win [tv::test::open_map_window]
 tv::test::wait 200
 set c $win.canvas
 # Parcels whose polygons lie wholly in view, and the labels standing in view.
