@@ -28,15 +28,16 @@ headers, or target that links it, is a fault.
 
 Both #include "..." and #include <...> of the project count when the path starts with one of the project's
 top folders. The CMake files are those that the top CMakeLists.txt adds (add_subdirectory, include), read
-as far as a link goes: set(), list(APPEND), foreach and function bodies, aliases and generator expressions
-that only wrap a name ($<BUILD_INTERFACE:...>, $<LINK_ONLY:...>, conditions) are resolved, and every branch
-of an if() counts. A link that cannot be read so (a variable the project does not set, a generator
-expression that computes a name, a link inside a function of unknown targets) is a fault. add_library,
-add_executable and the tests' terravid_test (<name> <sources>... LIBS <targets>...) define the targets;
-target_link_libraries, link_libraries, the LINK_LIBRARIES properties and terravid_test's LIBS link them. A
-target may link another when its sources (the CMakeLists.txt's folder for a target that lists none) may
-include every source of the other. The files checked are those under the top folders that the CMake files
-add, and every source a target names.
+as far as a link goes: set(), list(APPEND), option(), foreach, the project's functions and macros at each
+call (with cmake_parse_arguments), aliases, and generator expressions that only wrap a name
+($<BUILD_INTERFACE:...>, $<LINK_ONLY:...>, conditions) are resolved, and every branch of an if() counts. A
+link that cannot be read so (through a variable that the project does not set, other than CMake's own and
+the <prefix>_* of pkg_check_modules, or a generator expression that computes the name) is a fault.
+add_library and add_executable define the targets (the tests' terravid_test through them);
+target_link_libraries, link_libraries and the LINK_LIBRARIES properties link them. A target may link
+another when its sources (the CMakeLists.txt's folder for a target that lists none) may include every
+source of the other. The files checked are those under the top folders that the CMake files are in, and
+every source a target names.
 """
 import argparse
 import fnmatch
@@ -55,8 +56,6 @@ TARGET_KEYWORDS = {"STATIC", "SHARED", "MODULE", "OBJECT", "INTERFACE", "EXCLUDE
                    "MACOSX_BUNDLE", "UNKNOWN", "IMPORTED", "GLOBAL"}
 SOURCE_KEYWORDS = {"PRIVATE", "PUBLIC", "INTERFACE", "FILE_SET", "TYPE", "BASE_DIRS", "FILES", "HEADERS"}
 LINK_PROPERTIES = {"LINK_LIBRARIES", "INTERFACE_LINK_LIBRARIES", "INTERFACE_LINK_LIBRARIES_DIRECT"}
-# The tests' own function that makes a test binary: terravid_test(<name> <sources>... LIBS <targets>...).
-TEST_FUNCTION, TEST_LIBS = "terravid_test", "LIBS"
 # Generator expressions that give their argument as it is, or give it under a condition: a link through
 # one of them links its argument.
 GENEX_PASS = {"BUILD_INTERFACE", "BUILD_LOCAL_INTERFACE", "INSTALL_INTERFACE", "LINK_ONLY", "COMPILE_ONLY",
@@ -361,9 +360,11 @@ def cmake_commands(text):
             i += 1
             continue
         name, start, i, depth, args, word = m.group(0).split("(")[0].strip(), line, m.end(), 1, [], ""
+        quoted = False  # an empty "" is an argument too
         while i < n and depth:
             c = text[i]
             if c == '"':
+                quoted = True
                 i += 1
                 while i < n and text[i] != '"':
                     if text[i] == "\\":
@@ -385,9 +386,9 @@ def cmake_commands(text):
             elif c == ")":
                 depth -= 1
             if c.isspace() or depth == 0:
-                if word:
+                if word or quoted:
                     args.append(word)
-                word = ""
+                word, quoted = "", False
                 line += c == "\n"
             else:
                 word += c
@@ -491,6 +492,7 @@ class CMakeProject:
         self.faults = []  # links that cannot be read
         self.packages = {}  # pkg_check_modules prefix -> its packages
         self.folders, self.cache = [], {}
+        self.functions, self.depth = {}, 0  # name -> ("function" or "macro", parameters, body)
         self.read_folder("", Scope())
 
     # The values of a variable and of an argument.
@@ -611,12 +613,7 @@ class CMakeProject:
                 end = self.block_end(commands, i)
                 body = commands[i + 1:end]
                 if name in ("function", "macro") and args:
-                    if args[0].lower() != TEST_FUNCTION:  # its calls are read where they are made
-                        # Run once with its parameters unknown: a link it makes through them is refused.
-                        inner = Scope(scope, scope.values)
-                        for p in args[1:] + ["ARGN", "ARGV", "ARGC"] + [f"ARGV{k}" for k in range(10)]:
-                            inner.values[p] = None
-                        self.run(body, cmake, folder, inner)
+                    self.functions[args[0].lower()] = (name, args[1:], body)
                 elif name == "foreach" and args:
                     saved = scope.values.get(args[0])
                     for item in self.foreach_items(args, scope):
@@ -627,8 +624,36 @@ class CMakeProject:
                     self.run(body, cmake, folder, scope)
                 i = end + 1
                 continue
-            self.command(name, args, line, cmake, folder, scope)
+            if name in self.functions:
+                self.call(name, args, line, cmake, folder, scope)
+            else:
+                self.command(name, args, line, cmake, folder, scope)
             i += 1
+
+    def call(self, name, args, line, cmake, folder, scope):
+        """Runs a function's body for one call, its parameters bound to the call's arguments. What the body
+        does is told at the call, and its paths are the caller's, as CMake takes them."""
+        kind, params, body = self.functions[name]
+        if self.depth > 16:
+            self.faults.append(f"{cmake}:{line}: {name}() calls itself too deep for the test to read")
+            return
+        values = []
+        for a in args:
+            try:
+                values += [i for v in self.expand(a, scope) for i in v.split(";")]
+            except Unreadable:
+                values.append(a)  # read, or refused, where a link uses it
+        inner = scope if kind == "macro" else Scope(scope, scope.values)
+        bound = {p: [v] for p, v in zip(params, values)}
+        bound.update({p: None for p in params[len(values):]})
+        bound.update({"ARGN": values[len(params):], "ARGV": values, "ARGC": [str(len(values))]})
+        bound.update({f"ARGV{k}": [v] for k, v in enumerate(values)})
+        saved = {k: inner.values.get(k) for k in bound} if kind == "macro" else {}
+        inner.values.update(bound)
+        self.depth += 1
+        self.run([(n, a, line) for n, a, _ in body], cmake, folder, inner)
+        self.depth -= 1
+        inner.values.update(saved)
 
     @staticmethod
     def block_end(commands, i):
@@ -671,12 +696,7 @@ class CMakeProject:
     def command(self, name, args, line, cmake, folder, scope):
         if not args:
             return
-        if name == TEST_FUNCTION:
-            cut = args.index(TEST_LIBS) if TEST_LIBS in args else len(args)
-            for n in self.items(args[:1], scope):
-                t = self.define(n, self.items(args[1:cut], scope), cmake, folder, scope)
-                self.link(t, args[cut + 1:], line, scope, cmake)
-        elif name in ("set", "list", "option", "pkg_check_modules", "pkg_search_module"):
+        if name in ("set", "list", "option", "pkg_check_modules", "pkg_search_module"):
             self.variable_command(name, args, scope)
         elif name == "add_subdirectory":
             for sub in self.items(args[:1], scope):
@@ -706,6 +726,8 @@ class CMakeProject:
         elif name == "target_link_libraries":
             for who in self.linkers(args[0], scope, cmake):
                 self.link(who, args[1:], line, scope, cmake)
+        elif name == "cmake_parse_arguments":
+            self.parse_arguments(args, scope)
         elif name == "link_libraries":
             scope.dir_links += [(a, line, cmake) for a in args]
         elif name == "set_target_properties" and "PROPERTIES" in args:
@@ -723,6 +745,38 @@ class CMakeProject:
                         continue
                     for who in self.linkers(arg, scope, cmake):
                         self.link(who, args[cut + 2:], line, scope, cmake)
+
+    def parse_arguments(self, args, scope):
+        """cmake_parse_arguments: <prefix>_<keyword> and <prefix>_UNPARSED_ARGUMENTS of the arguments."""
+        if args[0] == "PARSE_ARGV" and len(args) >= 6:
+            argv = scope.values.get("ARGV")
+            first = int(args[1]) if args[1].isdigit() else 0
+            prefix, spec, values = args[2], args[3:6], None if argv is None else argv[first:]
+        elif len(args) >= 4:
+            prefix, spec, values = args[0], args[1:4], []
+            for a in args[4:]:
+                try:
+                    values += [i for v in self.expand(a, scope) for i in v.split(";")]
+                except Unreadable:
+                    values.append(a)
+        else:
+            return
+        options, single, multi = (self.items([words], scope) for words in spec)
+        parsed, rest, current = {}, [], None
+        for v in values or []:
+            if v in options:
+                parsed[v], current = ["TRUE"], None
+            elif v in single or v in multi:
+                parsed[v], current = [], v
+            elif current is not None:
+                parsed[current].append(v)
+                current = None if current in single else current
+            else:
+                rest.append(v)
+        for keyword in options + single + multi:
+            default = ["FALSE"] if keyword in options else []
+            scope.values[f"{prefix}_{keyword}"] = None if values is None else parsed.get(keyword, default)
+        scope.values[f"{prefix}_UNPARSED_ARGUMENTS"] = None if values is None else rest
 
     def variable_command(self, name, args, scope):
         if name == "set":

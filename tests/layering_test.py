@@ -61,7 +61,18 @@ CASES = [
      [(LOGIC, None, "target_link_libraries(app_logic PRIVATE $<TARGET_PROPERTY:app_tk,READER>)\n")],
      "app_logic links „$<TARGET_PROPERTY:app_tk,READER>\": the test cannot read"),
     ("a link inside a function",
-     [(LOGIC, None, "function(link_reader t)\n  target_link_libraries(${t} PRIVATE terravid_register)\nendfunction()\n")],
+     [(LOGIC, None, "function(link_reader t)\n  target_link_libraries(${t} PRIVATE terravid_register)\nendfunction()\n"
+                    "link_reader(app_logic)\n")], REFUSED_LINK),
+    ("a link inside a function through its parsed arguments",
+     [(LOGIC, None, "function(link_to t)\n  cmake_parse_arguments(L \"\" \"\" \"TARGETS\" ${ARGN})\n"
+                    "  target_link_libraries(${t} PRIVATE ${L_TARGETS})\nendfunction()\n"
+                    "link_to(app_logic TARGETS terravid_base terravid_register)\n")], REFUSED_LINK),
+    ("a link inside a macro",
+     [(LOGIC, None, "macro(link_reader)\n  target_link_libraries(${ARGV0} PRIVATE terravid_register)\nendmacro()\n"
+                    "link_reader(app_logic)\n")], REFUSED_LINK),
+    ("a link from a target that cannot be read",
+     [(LOGIC, None, "function(link_reader t)\n  target_link_libraries(${t} PRIVATE terravid_register)\nendfunction()\n"
+                    "link_reader(${NOWHERE_SET})\n")],
      "a link to terravid_register from a target that the test cannot read"),
     ("a new top folder",
      [("CMakeLists.txt", "add_subdirectory(tools)", "add_subdirectory(tools)\nadd_subdirectory(extras)"),
