@@ -121,8 +121,7 @@ CASES = [
      "app/logic/texts.cpp:{n}: #include <tk.h>: Tk is for app/tk/, app/window/preview.cpp alone"),
     ("a link to Tk beyond its modules",
      [("app/window/CMakeLists.txt", None, "target_link_libraries(app_window PRIVATE PkgConfig::TK)\n")],
-     "app_window links PkgConfig::TK: Tk is for app/tk/, app/window/preview.cpp alone, not for "
-     "app/window/action_bar.cpp"),
+     "app_window links PkgConfig::TK: Tk is for app/tk/, app/window/preview.cpp alone, not for app/window/"),
     ("a header of libcurl beyond its modules",
      [("app/window/feedback.cpp", None, "#include <curl/curl.h>\n")],
      "app/window/feedback.cpp:{n}: #include <curl/curl.h>: libcurl is for updater/ alone"),
