@@ -149,7 +149,6 @@ TEST(RealScreens, UnderAWindowManagerTheFramedWindowStaysOnTheScreen) {
 // with "…" inside its line.
 TEST(RealScreens, LabelsShowTheirWholeTextAtEveryWidth) {
   constexpr const char* kScreens[] = {"800x600", "1024x600", "1280x720"};
-  const fs::path warnings = fs::path(TERRAVID_TEST_DATA) / "window" / "ostrzezenia.gml";
   for (const char* screen : kScreens) {
     SCOPED_TRACE(screen);
     WindowSandbox box;
@@ -179,10 +178,10 @@ TEST(RealScreens, LabelsShowTheirWholeTextAtEveryWidth) {
       tv::test::put "status" "[.actions.status cget -text] | [tv::test::label_fit .actions.status]"
       tv::test::finish
     )TCL",
-                            {"TV_GML=" + warnings.string(), "TV_OUT=" + out.string()});
+                            {"TV_GML=" + kTwelveWarnings.string(), "TV_OUT=" + out.string()});
     ASSERT_EQ(run.status, 0) << run.dump();
     EXPECT_EQ(run.get("source"), "Źródło danych (biernik, np. Starostę Wierzbińskiego) | whole");
-    EXPECT_EQ(run.get("file"), "ostrzezenia.gml  •  działek: 3  •  JRG: 2 | whole");
+    EXPECT_EQ(run.get("file"), "dwanascie-ostrzezen.gml  •  działek: 3  •  JRG: 2 | whole");
     EXPECT_EQ(run.get("file before about"), "1");
     EXPECT_EQ(run.get("heading"), "☐  zazn. | 1 1");
     const std::string status = run.get("status");
