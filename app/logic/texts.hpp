@@ -40,11 +40,19 @@ inline constexpr std::size_t WARNING_BAR_LINES = 150;
 inline constexpr std::size_t BOX_CHARS = 2000;  // the text of a message box
 inline constexpr std::size_t BOX_LINES = 40;
 
+// Gives the size in pixels of a text in some font: its width, or the height of a box that wraps it.
+using TextMeasure = std::function<int(std::string_view)>;
+
 // `text` with a line break put after path separators ("/", "\\") in each word (a run without blanks
 // or line breaks) that is wider than `width` as `measure` gives it, each line of the word as long as
-// fits: a box that wraps its text at `width` then breaks a long path between its folders, never inside
-// a name. A part between two separators that is wider than `width` alone is left as it is.
-std::string break_long_paths(std::string_view text, int width, const std::function<int(std::string_view)>& measure);
+// fits: a box that wraps its text at `width` then breaks a long path between its folders. A part between
+// two separators that is wider than `width` alone is broken too, after the last character that fits
+// (never inside one), so that no box cuts a name where it likes.
+std::string break_long_paths(std::string_view text, int width, const TextMeasure& measure);
+
+// `text` whole when `measure` gives it at most `max_px`, else its longest head that fits with "…" after
+// it (the "…" alone when nothing does). `measure` must not give a head more than a longer one.
+std::string cut_to_fit(std::string_view text, int max_px, const TextMeasure& measure);
 
 // Lines of the warning bar in view; more are reached by scrolling it.
 inline constexpr int WARNING_BAR_VIEW_LINES = 5;

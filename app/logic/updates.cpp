@@ -61,25 +61,6 @@ std::string offer_notes(std::string_view notes) {
   return out;
 }
 
-std::string cut_to_width(std::string_view text, int max_px, const TextWidth& width) {
-  if (width(text) <= max_px) return std::string(text);
-  // A head is never narrower than a shorter one, so the longest that fits is found by halving.
-  const std::string valid = to_valid_utf8(text);
-  std::size_t fits = 0, fails = cp_len(valid);
-  std::string best;
-  while (fails - fits > 1) {
-    const std::size_t mid = fits + (fails - fits) / 2;
-    std::string head = first_code_points(valid, mid) + "…";
-    if (width(head) <= max_px) {
-      fits = mid;
-      best = std::move(head);
-    } else {
-      fails = mid;
-    }
-  }
-  return fits == 0 ? std::string("…") : best;
-}
-
 std::string question_notes(std::string_view notes) {
   // The end of the last line shown: the line feed that ends line QUESTION_NOTES_LINES, if any.
   std::size_t end = std::string_view::npos;
@@ -98,8 +79,8 @@ std::string update_question(const updater::UpdateInfo& info, std::string_view ap
   text += app_version;
   if (!info.notes.empty()) text += "\n\nNowości:\n" + question_notes(info.notes);
   text +=
-      "\n\nPobrać i zainstalować teraz?\nProgram pobierze instalator, zamknie się i uruchomi aktualizację.\n"
-      "(Nie — otworzę stronę pobierania w przeglądarce.)";
+      "\n\nPobrać instalator teraz?\nProgram pobierze instalator, sprawdzi jego sumę kontrolną i wskaże plik do "
+      "uruchomienia.\n(Nie — otworzę stronę pobierania w przeglądarce.)";
   return text;
 }
 
@@ -123,25 +104,17 @@ std::string download_failed_question(std::string_view err) {
   return std::string(err) + "\n\nOtworzyć stronę pobierania w przeglądarce?";
 }
 
-std::string install_question(std::string_view ver, const std::filesystem::path& path) {
+std::string installer_ready_text(std::string_view ver, const std::filesystem::path& path) {
   std::string text = "Pobrano instalator wersji ";
   text += ver;
   text += ".\n";
   text += "Plik zweryfikowany sumą kontrolną z serwera.";
-  text +=
-      "\n\nProgram zostanie teraz ZAMKNIĘTY i uruchomi się instalator.\nZapisz swoją pracę przed kontynuowaniem."
-      "\n\nPlik: ";
+  text += "\n\nProgram nie uruchamia instalatora (to program dla systemu Windows) — uruchom go sam.\n\nPlik: ";
   return text + quote_path(path);
 }
 
 std::string installer_kept_status(const std::filesystem::path& path) {
   return "Instalator pobrany: " + quote_path(path);
-}
-
-std::string install_failed_text(std::string_view reason, const std::filesystem::path& path) {
-  std::string text = "Nie udało się uruchomić instalatora:\n";
-  text += reason;
-  return text + "\n\nUruchom ręcznie: " + quote_path(path);
 }
 
 }  // namespace terravid::app

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,13 +40,6 @@ inline constexpr std::size_t OFFER_NOTES_LINES = 10000;
 // OFFER_NOTES_LINE_CHARS characters, "…" where cut; the lines beyond are not looked at.
 std::string offer_notes(std::string_view notes);
 
-// Gives the width in pixels of a text in some font.
-using TextWidth = std::function<int(std::string_view)>;
-
-// `text` whole when `width` gives it at most `max_px`, else its longest head that fits with "…" after
-// it (the "…" alone when nothing does).
-std::string cut_to_width(std::string_view text, int max_px, const TextWidth& width);
-
 // Bounds of the release notes in the manual check's question, whose box grows with its text.
 inline constexpr std::size_t QUESTION_NOTES_CHARS = 400;
 inline constexpr std::size_t QUESTION_NOTES_LINES = 10;
@@ -75,16 +67,11 @@ DownloadLimits download_limits();
 // The question after a failed download: the failure's message and whether to open the download page.
 std::string download_failed_question(std::string_view err);
 
-// The confirmation before the verified installer `path` of version `ver` is started.
-std::string install_question(std::string_view ver, const std::filesystem::path& path);
+// What the window says after the verified installer `path` of version `ver` was downloaded: this
+// system does not start it, so the user is told to and given the file.
+std::string installer_ready_text(std::string_view ver, const std::filesystem::path& path);
 
 // The status line for an installer that was downloaded and not started.
 std::string installer_kept_status(const std::filesystem::path& path);
-
-// Why this system does not start the downloaded installer.
-inline constexpr std::string_view INSTALLER_NOT_STARTED = "ten system nie uruchamia instalatorów systemu Windows";
-
-// The error box for an installer that could not be started, for `reason`.
-std::string install_failed_text(std::string_view reason, const std::filesystem::path& path);
 
 }  // namespace terravid::app

@@ -9,6 +9,7 @@
 
 #include "app/logic/bar_flow.hpp"
 #include "app/logic/texts.hpp"
+#include "app/tk/font.hpp"
 #include "app/window/tooltip.hpp"
 #include "app/window/widgets.hpp"
 #include "terravid/base/text.hpp"
@@ -58,7 +59,13 @@ void ActionBar::build(const tk::Var& autoupdate, const std::string& update_host)
   };
   // The status line has a full-width line of its own under the controls.
   ui.call({"ttk::label", status, "-text", "Gotowe.", "-anchor", "w"});
+  // The label's own borders and padding: what its width holds beyond its text.
+  status_chrome = ui.call({"winfo", "reqwidth", status}).to_int() -
+                  ui.call({"font", "measure", "TkDefaultFont", "Gotowe."}).to_int();
+  // The line asks for no width of its own: its text is cut to the width it gets.
+  ui.call({status, "configure", "-width", 1});
   ui.call({"pack", status, "-side", "bottom", "-fill", "x", "-pady", Obj::list({4, 0})});
+  ui.bind_add(status, "<Configure>", {}, [this](const tk::Args&) { show_status(false); });
   flow(std::numeric_limits<int>::max());
   ui.bind_add(".actions", "<Configure>", {"%w"}, [this](const tk::Args& a) { flow(a.integer(0)); });
 
@@ -83,9 +90,22 @@ void ActionBar::build(const tk::Var& autoupdate, const std::string& update_host)
 }
 
 void ActionBar::set_status(const std::string& text) {
-  // A status may name a file: one line, cut where it would not fit any screen. The window keeps its
-  // size; the line shows what its width holds.
-  ui.call({status, "configure", "-text", quoted_head(text, STATUS_CHARS, 1)});
+  // A status may name a file: one line, cut where it would not fit any screen, then to the line's width.
+  status_text = quoted_head(text, STATUS_CHARS, 1);
+  show_status(true);
+}
+
+void ActionBar::show_status(bool always) {
+  // Before the line is laid out it has no width yet; its <Configure> shows the text again.
+  const int width = ui.call({"winfo", "width", status}).to_int();
+  const tk::FontMeasure font(ui, "TkDefaultFont");
+  const std::string shown = width <= 1 ? status_text
+                                       : cut_to_fit(status_text, width - status_chrome,
+                                                    [&font](std::string_view s) { return font.width(s); });
+  // A new width seldom changes what fits.
+  if (!always && shown == status_shown) return;
+  ui.call({status, "configure", "-text", shown});
+  status_shown = shown;
 }
 
 bool ActionBar::zip() const { return var_zip.get_bool(); }

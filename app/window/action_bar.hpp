@@ -29,7 +29,8 @@ class ActionBar {
   // groups at every change of its width. The box "przy starcie" shows `autoupdate`; the tooltip of
   // "Sprawdź aktualizacje" names the server `update_host`.
   void build(const tk::Var& autoupdate, const std::string& update_host);
-  // Shows `text` in the status line, cut to one line that fits any screen.
+  // Shows `text` in the status line, cut to one line that fits any screen and, with "…", to the line's
+  // width.
   void set_status(const std::string& text);
   // Whether "spakuj do ZIP" is ticked.
   bool zip() const;
@@ -51,6 +52,9 @@ class ActionBar {
     std::vector<Control> controls;
   };
 
+  // Shows the status text, cut with "…" to the line's width where it is wider; unless `always`, only
+  // when that differs from what the line shows.
+  void show_status(bool always);
   // Spreads the groups over as many rows as the width `width` needs.
   void flow(int width);
   std::vector<int> group_widths() const;
@@ -60,6 +64,9 @@ class ActionBar {
   Callbacks callbacks;
   tk::Var var_zip;
   std::string status = ".actions.status";
+  std::string status_text = "Gotowe.";   // the whole status, of which the line shows what fits
+  std::string status_shown = "Gotowe.";  // what the line shows of it
+  int status_chrome = 0;
   std::vector<Group> groups;
   std::vector<int> rows;  // the row of each group as last packed
 };

@@ -24,6 +24,10 @@ void HeaderFormView::build() {
   // the spare width goes to the empty last column, so the fields keep their size and place.
   ui.call({"grid", "columnconfigure", kForm, Obj::list({1, 3}), "-weight", 1});
   ui.call({"grid", "columnconfigure", kForm, 4, "-weight", 1000});
+  // A label keeps its column's width and wraps onto a second line where its text is longer, so that the
+  // whole of it shows (the example of the accusative case included).
+  constexpr int kLabelChars = 28;
+  const int label_px = kLabelChars * ui.call({"font", "measure", "TkDefaultFont", "0"}).to_int();
   for (std::size_t i = 0; i < HEADER_FIELDS.size(); ++i) {
     const HeaderField& f = HEADER_FIELDS[i];
     const int row = static_cast<int>(i / 2);
@@ -34,7 +38,7 @@ void HeaderFormView::build() {
     vars.emplace(key, var);
     const std::string label = kForm + ".l_" + key;
     const std::string entry = kForm + ".e_" + key;
-    ui.call({"ttk::label", label, "-text", f.label, "-width", 28});
+    ui.call({"ttk::label", label, "-text", f.label, "-width", kLabelChars, "-wraplength", label_px});
     ui.call({"grid", label, "-row", row, "-column", col, "-sticky", "w", "-pady", 2});
     ui.call({"ttk::entry", entry, "-textvariable", var.name(), "-width", 44});
     ui.call({"grid", entry, "-row", row, "-column", col + 1, "-sticky", "w", "-padx", 4});

@@ -2,6 +2,7 @@
 // here, the other regions by their parts.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/logic/texts.hpp"
 #include "app/window/app.hpp"
@@ -9,6 +10,32 @@
 #include "app/window/widgets.hpp"
 
 namespace terravid::app {
+
+using tk::Obj;
+
+namespace {
+
+constexpr int kFileBarPadding = 8;
+constexpr int kFileLabelPadX = 10;
+
+// Sets the wrap length of the file label `label` to the room that the other controls of the file bar
+// leave it at the bar's width `width`.
+void fit_file_label(const tk::Interp& ui, const std::string& label, int width) {
+  int room = width - 2 * kFileBarPadding - 2 * kFileLabelPadX;
+  for (const Obj& w : ui.call({"pack", "slaves", ".filebar"}).elements()) {
+    if (w.str() == label) continue;
+    const std::vector<Obj> pad = ui.call({"dict", "get", ui.call({"pack", "info", w}), "-padx"}).elements();
+    const int padx = pad.size() == 1 ? 2 * pad[0].to_int() : pad.at(0).to_int() + pad.at(1).to_int();
+    room -= ui.call({"winfo", "reqwidth", w}).to_int() + padx;
+  }
+  // A wrap length of 0 would not wrap at all.
+  const int wrap = std::max(room, 40);
+  if (ui.call({label, "cget", "-wraplength"}).str() != std::to_string(wrap)) {
+    ui.call({label, "configure", "-wraplength", wrap});
+  }
+}
+
+}  // namespace
 
 void App::_build_ui() {
   build_file_bar();
@@ -49,7 +76,7 @@ void App::apply_min_size() {
 }
 
 void App::build_file_bar() {
-  ui.call({"ttk::frame", ".filebar", "-padding", 8});
+  ui.call({"ttk::frame", ".filebar", "-padding", kFileBarPadding});
   button(ui, ".filebar.open_gml", "Wczytaj GML…", [this] { open_gml(); });
   ui.call({"pack", ".filebar.open_gml", "-side", "left"});
   button(ui, ".filebar.open_odt", "Wczytaj licencję .odt…", [this] { open_odt(); });
@@ -57,10 +84,14 @@ void App::build_file_bar() {
   button(ui, ".filebar.clear_gml", "Odłącz GML", [this] { clear_gml(); });
   ui.call({"pack", ".filebar.clear_gml", "-side", "left"});
   ui.call({"ttk::label", lbl_file, "-text", "(brak pliku)"});
-  ui.call({"pack", lbl_file, "-side", "left", "-padx", 10});
+  ui.call({"pack", lbl_file, "-side", "left", "-padx", kFileLabelPadX});
   button(ui, ".filebar.about", "O programie", [this] { show_about(); });
   // Before the file label in packing order, so that a long file name never pushes it out.
   ui.call({"pack", ".filebar.about", "-side", "right", "-before", lbl_file});
+  // The file label wraps in the room the buttons leave it, so that its counts never go under
+  // "O programie" on a narrow screen.
+  ui.bind_add(".filebar", "<Configure>", {"%w"},
+              [this](const tk::Args& a) { fit_file_label(ui, lbl_file, a.integer(0)); });
 
   Tooltip::attach(ui, ".filebar.open_gml",
                   "Wczytaj plik EGiB GML z PODGiK (eksport EWOPIS). Pokaże listę działek i automatycznie "

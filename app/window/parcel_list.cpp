@@ -25,6 +25,9 @@ using tk::Obj;
 
 namespace {
 
+// The heading's padding (4 on each side, Treeview.Heading), its borders and the column's separator.
+constexpr int kSelHeadingRoom = 16;
+
 std::optional<std::uint32_t> position_of(std::string_view iid, std::size_t n) {
   std::uint32_t pos = 0;
   auto [end, ec] = std::from_chars(iid.data(), iid.data() + iid.size(), pos);
@@ -243,7 +246,15 @@ void ParcelList::_autosize_columns() {
     for (std::size_t c = 0; c < LIST_TEXT_COLUMNS; ++c) widest[c] = std::max(widest[c], static_cast<int>(w[c]));
   }
   if (!st.sel_width_set) {
-    ui.call({tree, "column", "sel", "-width", 64, "-minwidth", 64});
+    // As wide as the wider of its headings (all ticked or not) with the heading's padding, so that the
+    // heading always shows whole.
+    int heading = 0;
+    for (std::size_t ticked : {0, 1}) {
+      const std::string text = sel_heading(1, ticked);
+      heading = std::max(heading, ui.call({"font", "measure", _headfont, text}).to_int());
+    }
+    const int width = std::max(64, heading + kSelHeadingRoom);
+    ui.call({tree, "column", "sel", "-width", width, "-minwidth", width});
     st.sel_width_set = true;
   }
   for (std::size_t c = 0; c < LIST_TEXT_COLUMNS; ++c) {

@@ -1,7 +1,7 @@
 // The update part of the window: the manual check behind "Sprawdź aktualizacje" and the silent one at
 // start-up, the offer window of the silent check, and the installer download under a modal progress
-// window with the report and the confirmation that follow it. The manifest and the installer are read on
-// workers, which touch no widget: progress, results and failures are posted to the event loop.
+// window with the report that follows it. The manifest and the installer are read on workers, which
+// touch no widget: progress, results and failures are posted to the event loop.
 #include "app/window/update_flow.hpp"
 
 #include <atomic>
@@ -188,8 +188,8 @@ void UpdateFlow::_offer_update(const updater::UpdateInfo& info) {
   // A version of wide characters would make the window wider than the screen, its buttons beyond it.
   const Obj head_font = Obj::list({"Segoe UI", 11, "bold"});
   const tk::FontMeasure head_measure(ui, head_font.str());
-  const std::string head = cut_to_width("Jest nowsza wersja: " + shown, version_line_px(ui, win),
-                                        [&](std::string_view text) { return head_measure.width(text); });
+  const std::string head = cut_to_fit("Jest nowsza wersja: " + shown, version_line_px(ui, win),
+                                      [&](std::string_view text) { return head_measure.width(text); });
   ui.call({"ttk::label", f + ".new", "-text", head, "-font", head_font});
   ui.call({"pack", f + ".new", "-anchor", "w"});
   ui.call({"ttk::label", f + ".have", "-text", "Masz zainstalowaną: " + prog.APP_VERSION});
@@ -251,7 +251,7 @@ void UpdateFlow::_offer_update(const updater::UpdateInfo& info) {
     ui.call({"destroy", win});
     _download_and_install(info);
   };
-  button(ui, f + ".buttons.install", "Pobierz i zainstaluj", instaluj);
+  button(ui, f + ".buttons.install", "Pobierz instalator", instaluj);
   ui.call({"pack", f + ".buttons.install", "-side", "right"});
   button(ui, f + ".buttons.later", "Później", zamknij);
   ui.call({"pack", f + ".buttons.later", "-side", "right", "-padx", 6});
@@ -281,8 +281,8 @@ void UpdateFlow::_download_and_install(const updater::UpdateInfo& info) {
   const tk::FontMeasure measure(ui, "TkDefaultFont");
   const int around = ui.call({"winfo", "reqwidth", win + ".head"}).to_int() - measure.width(head);
   ui.call({win + ".head", "configure", "-text",
-           cut_to_width(head, kBarLength + 2 * kBarPadX - around,
-                        [&](std::string_view text) { return measure.width(text); })});
+           cut_to_fit(head, kBarLength + 2 * kBarPadX - around,
+                      [&](std::string_view text) { return measure.width(text); })});
   ui.call({"pack", win + ".head", "-anchor", "w"});
   ui.call({"ttk::progressbar", win + ".bar", "-length", kBarLength, "-mode", "determinate", "-maximum", 100});
   ui.call({"pack", win + ".bar", "-padx", kBarPadX, "-pady", 4});
@@ -354,19 +354,14 @@ void UpdateFlow::_install_downloaded(const std::string& win, const updater::Down
   const DownloadEnd end(running);
   close_window(ui, win);
   const std::string ver = shown_version(info.version);
-  // A file compared with nothing is never started.
+  // The installer is a Windows program, never run here nor handed to xdg-open: it stays in its file,
+  // which the status line and the box name, and the program stays open.
+  callbacks.status(installer_kept_status(res.path));
   if (!res.verified) {
-    callbacks.status(installer_kept_status(res.path));
     warn(ui, "Aktualizacja", "UWAGA: serwer nie podał sumy kontrolnej — pliku nie zweryfikowano.");
     return;
   }
-  if (message_box(ui, "question", "okcancel", "Zainstalować aktualizację?", install_question(ver, res.path)) != "ok") {
-    callbacks.status(installer_kept_status(res.path));
-    return;
-  }
-  // The installer is a Windows program: it is neither run nor handed to xdg-open here. The file stays and
-  // the program stays open.
-  message_box(ui, "error", "ok", "Aktualizacja", install_failed_text(INSTALLER_NOT_STARTED, res.path));
+  message_box(ui, "info", "ok", "Aktualizacja", installer_ready_text(ver, res.path));
 }
 
 }  // namespace terravid::app

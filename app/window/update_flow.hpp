@@ -55,7 +55,7 @@ class UpdateFlow {
   void _download_and_install(const updater::UpdateInfo& info);
   // The report of a failed download whose progress window is `win`.
   void _download_failed(const std::string& win, const std::string& err, bool cancelled);
-  // What follows a finished download: the installer is kept; a verified one is offered for installation.
+  // What follows a finished download: the installer is kept and named, never started.
   void _install_downloaded(const std::string& win, const updater::DownloadResult& res, const updater::UpdateInfo& info);
 
   const tk::Interp& ui;

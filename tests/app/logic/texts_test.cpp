@@ -98,28 +98,67 @@ TEST(Texts, WarningBarWrapLength) {
 // A box 100 px wide whose font gives every byte 5 px: words of up to 20 bytes fit a line.
 TEST(Texts, LongPathsBreakBetweenTheirFolders) {
   struct Case {
-    const char* what;
-    const char* text;
-    const char* want;
+    std::string what;
+    std::string text;
+    std::string want;
   };
-  constexpr Case cases[] = {
+  const std::vector<Case> cases = {
       {"words that fit", "Plik „/a/b.gml\" jest pusty.", "Plik „/a/b.gml\" jest pusty."},
       {"a path wider than a line", "Plik „/home/jan/dane/2024/notgml.gml\" nie zawiera",
        "Plik „/home/jan/dane/\n2024/notgml.gml\" nie zawiera"},
       {"a path of many lines", "plik: „/aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/e.gml\"\nkoniec",
        "plik: „/aaaaaaaa/\nbbbbbbbb/cccccccc/\ndddddddd/e.gml\"\nkoniec"},
       {"Windows separators", "C:\\Users\\jan\\Dokumenty\\wykaz.pdf", "C:\\Users\\jan\\\nDokumenty\\wykaz.pdf"},
-      {"a name wider than a line stays whole",
+      {"a name wider than a line, after the last letter that fits",
        "/tmp/"
        "wwwwwwwwwwwwwwwwwwwwwwwwwwwwww.pdf",
-       "/tmp/\nwwwwwwwwwwwwwwwwwwwwwwwwwwwwww.pdf"},
-      {"a word without separators", "xxxxxxxxxxxxxxxxxxxxxxxxx", "xxxxxxxxxxxxxxxxxxxxxxxxx"},
+       "/tmp/\nwwwwwwwwwwwwwwwwwwww\nwwwwwwwwww.pdf"},
+      {"a name of several lines, then folders on its last line", "/x/" + std::string(45, 'n') + "/a/b.gml",
+       "/x/\n" + std::string(20, 'n') + "\n" + std::string(20, 'n') + "\n" + "nnnnn/a/b.gml"},
+      {"a word without separators", "xxxxxxxxxxxxxxxxxxxxxxxxx", "xxxxxxxxxxxxxxxxxxxx\nxxxxx"},
+      {"two-byte letters never split", "żółwżółwżółw", "żółwżółwżół\nw"},
       {"blanks and breaks kept", "a  b\n\nc ", "a  b\n\nc "},
   };
   const auto measure = [](std::string_view s) { return static_cast<int>(5 * s.size()); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(break_long_paths(c.text, 100, measure), c.want);
+    const std::string got = break_long_paths(c.text, 100, measure);
+    EXPECT_EQ(got, c.want);
+    // No word is left that the box would have to cut.
+    for (std::size_t from = 0, end = 0; end != std::string::npos; from = end + 1) {
+      end = got.find_first_of(" \n", from);
+      EXPECT_LE(measure(got.substr(from, end == std::string::npos ? end : end - from)), 100);
+    }
+  }
+}
+
+// A head is cut to the longest that fits with "…"; here each character is as wide as its UTF-8 bytes
+// times 10 pixels, "…" (3 bytes) 30.
+TEST(CutToFit, KeepsTheLongestHeadThatFitsWithTheMark) {
+  const TextMeasure width = [](std::string_view s) { return static_cast<int>(s.size()) * 10; };
+  struct Case {
+    std::string name;
+    std::string in;
+    int max_px;
+    std::string want;
+  };
+  const std::string wide = "\u2e3b\u2e3b\u2e3b\u2e3b";  // 3 bytes each
+  const std::vector<Case> cases = {
+      {"fits", "1.8.0", 50, "1.8.0"},
+      {"one pixel short", "1.8.0", 49, "1…"},
+      {"room for the mark alone", "1.8.0", 30, "…"},
+      {"not even the mark", "1.8.0", 5, "…"},
+      {"empty", "", 0, ""},
+      {"wide characters, cut between them", "v" + wide, 100, "v\u2e3b\u2e3b…"},
+      {"two-byte letters never split", "żółw", 69, "ż…"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string got = cut_to_fit(c.in, c.max_px, width);
+    EXPECT_EQ(got, c.want);
+    if (c.want.size() > 3) {
+      EXPECT_LE(width(got), c.max_px);
+    }
   }
 }
 

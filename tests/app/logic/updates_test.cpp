@@ -47,8 +47,8 @@ TEST(UpdateTexts, ProgressLineInMegabytesWithOneDigitAfterAFullStop) {
 
 TEST(UpdateTexts, QuestionOfTheManualCheckHasNotesOnlyWhenThereAreAny) {
   const std::string tail =
-      "\n\nPobrać i zainstalować teraz?\nProgram pobierze instalator, zamknie się i uruchomi aktualizację.\n"
-      "(Nie — otworzę stronę pobierania w przeglądarce.)";
+      "\n\nPobrać instalator teraz?\nProgram pobierze instalator, sprawdzi jego sumę kontrolną i wskaże plik do "
+      "uruchomienia.\n(Nie — otworzę stronę pobierania w przeglądarce.)";
   EXPECT_EQ(update_question(UpdateInfo{"1.8.0", "https://h/x.exe", "Poprawki.\nNowy wydruk.", ""}, "1.7.0"),
             "Dostępna nowa wersja: 1.8.0\nMasz zainstalowaną: 1.7.0\n\nNowości:\nPoprawki.\nNowy wydruk." + tail);
   EXPECT_EQ(update_question(UpdateInfo{"2.0", "", "", ""}, "1.7.0"),
@@ -57,14 +57,11 @@ TEST(UpdateTexts, QuestionOfTheManualCheckHasNotesOnlyWhenThereAreAny) {
 
 TEST(UpdateTexts, InstallationTextsNameThePathInQuotes) {
   const std::filesystem::path p = "/tmp/terravid-update-Ab12Cd/Terravid-Setup-v1.8.0.exe";
-  EXPECT_EQ(install_question("1.8.0", p),
-            "Pobrano instalator wersji 1.8.0.\nPlik zweryfikowany sumą kontrolną z serwera.\n\nProgram zostanie teraz "
-            "ZAMKNIĘTY i uruchomi się instalator.\nZapisz swoją pracę przed kontynuowaniem.\n\nPlik: "
+  EXPECT_EQ(installer_ready_text("1.8.0", p),
+            "Pobrano instalator wersji 1.8.0.\nPlik zweryfikowany sumą kontrolną z serwera.\n\nProgram nie uruchamia "
+            "instalatora (to program dla systemu Windows) — uruchom go sam.\n\nPlik: "
             "„/tmp/terravid-update-Ab12Cd/Terravid-Setup-v1.8.0.exe\"");
   EXPECT_EQ(installer_kept_status(p), "Instalator pobrany: „/tmp/terravid-update-Ab12Cd/Terravid-Setup-v1.8.0.exe\"");
-  EXPECT_EQ(install_failed_text(INSTALLER_NOT_STARTED, p),
-            "Nie udało się uruchomić instalatora:\nten system nie uruchamia instalatorów systemu Windows\n\nUruchom "
-            "ręcznie: „/tmp/terravid-update-Ab12Cd/Terravid-Setup-v1.8.0.exe\"");
   EXPECT_EQ(download_failed_question("Serwer zwrócił pusty plik."),
             "Serwer zwrócił pusty plik.\n\nOtworzyć stronę pobierania w przeglądarce?");
 }
@@ -172,38 +169,8 @@ TEST(UpdateTexts, VersionAndNotesFromTheServerAreShownCut) {
 
   const std::string question = update_question(UpdateInfo{v32 + "123", "", std::string(5000, '\n'), ""}, "1.7.0");
   EXPECT_TRUE(question.starts_with("Dostępna nowa wersja: " + v32 + "…\nMasz zainstalowaną: 1.7.0\n\nNowości:\n" +
-                                   std::string(9, '\n') + "…\n\nPobrać i zainstalować teraz?"))
+                                   std::string(9, '\n') + "…\n\nPobrać instalator teraz?"))
       << question;
-}
-
-// A head is cut to the longest that fits with "…"; here each character is as wide as its UTF-8 bytes
-// times 10 pixels, "…" (3 bytes) 30.
-TEST(CutToWidth, KeepsTheLongestHeadThatFitsWithTheMark) {
-  const TextWidth width = [](std::string_view s) { return static_cast<int>(s.size()) * 10; };
-  struct Case {
-    std::string name;
-    std::string in;
-    int max_px;
-    std::string want;
-  };
-  const std::string wide = "\u2e3b\u2e3b\u2e3b\u2e3b";  // 3 bytes each
-  const std::vector<Case> cases = {
-      {"fits", "1.8.0", 50, "1.8.0"},
-      {"one pixel short", "1.8.0", 49, "1…"},
-      {"room for the mark alone", "1.8.0", 30, "…"},
-      {"not even the mark", "1.8.0", 5, "…"},
-      {"empty", "", 0, ""},
-      {"wide characters, cut between them", "v" + wide, 100, "v\u2e3b\u2e3b…"},
-      {"two-byte letters never split", "żółw", 69, "ż…"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string got = cut_to_width(c.in, c.max_px, width);
-    EXPECT_EQ(got, c.want);
-    if (c.want.size() > 3) {
-      EXPECT_LE(width(got), c.max_px);
-    }
-  }
 }
 
 using terravid::test::ScopedEnv;

@@ -83,6 +83,34 @@ proc ::tv::test::box_text {w} {
   return [string map [list "/\n" "/" "\\\n" "\\"] [$w.msg cget -text]]
 }
 
+# How the label `w` shows its text: "whole" when the text, as Tk lays it out in the label's font and at
+# its wrap length, lies wholly inside the label and the label inside its window; "cut" when it does and
+# ends in "…"; else "clipped" with the text's size and the label's place. The layout is read from a
+# canvas text item, which wraps as a label does.
+proc ::tv::test::label_fit {w} {
+  set text [$w cget -text]
+  set font [$w cget -font]
+  if {$font eq ""} { set font [ttk::style lookup [winfo class $w] -font] }
+  if {$font eq ""} { set font TkDefaultFont }
+  set wrap [$w cget -wraplength]
+  set wrap [expr {$wrap eq "" ? 0 : [winfo pixels $w $wrap]}]
+  canvas .__tv_fit
+  set item [.__tv_fit create text 0 0 -anchor nw -text $text -font $font -width $wrap]
+  lassign [.__tv_fit bbox $item] x0 y0 x1 y1
+  destroy .__tv_fit
+  # The canvas's box of a text reaches a pixel beyond it on each side.
+  set tw [expr {$x1 - $x0 - 2}]
+  set th [expr {$y1 - $y0 - 2}]
+  set top [winfo toplevel $w]
+  set x [expr {[winfo rootx $w] - [winfo rootx $top]}]
+  set y [expr {[winfo rooty $w] - [winfo rooty $top]}]
+  if {[winfo ismapped $w] && $tw <= [winfo width $w] && $th <= [winfo height $w] && $x >= 0 && $y >= 0 &&
+      $x + [winfo width $w] <= [winfo width $top] && $y + [winfo height $w] <= [winfo height $top]} {
+    return [expr {[string match *… $text] ? "cut" : "whole"}]
+  }
+  return "clipped ${tw}x$th in [winfo width $w]x[winfo height $w]+$x+$y"
+}
+
 # Writes a PNG picture of the window `w` (the main window unless given) to `path` (ImageMagick's import
 # on the virtual display).
 proc ::tv::test::screenshot {path {w .}} {

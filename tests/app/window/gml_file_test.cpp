@@ -69,6 +69,7 @@ TEST(GmlFileWindow, LoadsFailsKeepingWhatWasLoadedAndDetaches) {
     foreach c [$t cget -columns] { lappend widths "[$t column $c -width]/[$t column $c -minwidth]" }
     tv::test::put "widths" $widths
     tv::test::put "measured nr" [expr {max([font measure TkHeadingFont "Nr działki"] + 16, [font measure TkDefaultFont "201"]) + 18}]
+    tv::test::put "measured sel" [expr {max(64, [font measure TkHeadingFont "☐  zazn."] + 16, [font measure TkHeadingFont "☑  zazn."] + 16)}]
 
     open_gml {)TCL" + kWarnings.string() +
                           R"TCL(}
@@ -127,7 +128,9 @@ TEST(GmlFileWindow, LoadsFailsKeepingWhatWasLoadedAndDetaches) {
   // The licence code filled the empty field; the voivodeship field held blanks and keeps them.
   EXPECT_EQ(run.get("form"), "TV-2026-001|  |wierzbiński");
   const std::string widths = run.get("widths");
-  EXPECT_TRUE(widths.starts_with("64/64 " + run.get("measured nr") + "/50 ")) << widths;
+  // The tick column is as wide as its heading, ticked or not, with the heading's padding.
+  const std::string sel = run.get("measured sel");
+  EXPECT_TRUE(widths.starts_with(sel + "/" + sel + " " + run.get("measured nr") + "/50 ")) << widths;
 
   EXPECT_EQ(run.get("warnings"),
             "ostrzezenia.gml  •  działek: 3  •  JRG: 2 / Wczytano 3 działek (1 z ostrzeżeniem). / Pokazano: 3 • "

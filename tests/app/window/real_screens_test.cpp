@@ -1,6 +1,7 @@
 // The window on a clerk's real screens and files: every bar whole at common screen sizes with and
-// without warnings, Tk's own dialogs in Polish under an English locale, and texts of any length from a
-// file shown bounded while the program goes on.
+// without warnings, labels whole or cut with "…", boxes of long paths on the screen, Tk's own dialogs in
+// Polish under an English locale, and texts of any length from a file shown bounded while the program
+// goes on.
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -139,6 +140,134 @@ TEST(RealScreens, UnderAWindowManagerTheFramedWindowStaysOnTheScreen) {
     // The user can make the window no taller than what the frame leaves of the screen.
     const std::string min = run.get("minsize");
     EXPECT_LE(std::stoi(min.substr(min.find(' ') + 1)), std::stoi(run.get("height"))) << min;
+  }
+}
+
+// The labels that were cut show their whole text at 800, 1024 and 1280 px: the form's label of the data
+// source with its example (wrapped), the tick column's heading in both its forms, and the file label
+// with the counts beside "O programie"; the status line of a result whose name no screen holds is cut
+// with "…" inside its line.
+TEST(RealScreens, LabelsShowTheirWholeTextAtEveryWidth) {
+  constexpr const char* kScreens[] = {"800x600", "1024x600", "1280x720"};
+  for (const char* screen : kScreens) {
+    SCOPED_TRACE(screen);
+    WindowSandbox box;
+    box.set_screen(screen);
+    const fs::path out = box.dir() / (std::string(190, 'w') + ".pdf");
+    WindowRun run = box.run(slurp(TERRAVID_DIALOGS_TCL) + file_dialogs() + R"TCL(
+      # Whether the tick column is as wide as its heading `text` with the heading's padding.
+      proc heading_fits {text} {
+        set t .panes.list.tree
+        set pad [ttk::style lookup Treeview.Heading -padding]
+        set room [expr {[$t column sel -width] - [lindex $pad 0] - [lindex $pad end-1]}]
+        return [expr {[font measure [ttk::style lookup Treeview.Heading -font] $text] <= $room}]
+      }
+      tv::test::show
+      ::dlg::answer [list file $::env(TV_GML)]
+      tv::test::press .filebar.open_gml
+      ::dlg::until {[string match "Wczytano*" [::dlg::last_status]]}
+      update
+      tv::test::put "source" "[.form.l_zrodlo cget -text] | [tv::test::label_fit .form.l_zrodlo]"
+      tv::test::put "file" "[.filebar.file cget -text] | [tv::test::label_fit .filebar.file]"
+      tv::test::put "file before about" [expr {[winfo rootx .filebar.file] + [winfo width .filebar.file] <= [winfo rootx .filebar.about]}]
+      tv::test::put "heading" "[.panes.list.tree heading sel -text] | [heading_fits "☐  zazn."] [heading_fits "☑  zazn."]"
+      ::dlg::answer [list file $::env(TV_OUT)] {box no}
+      tv::test::press .actions.pdf_all
+      ::dlg::until {[string match "Zapisano*" [::dlg::last_status]]} 30000
+      update
+      tv::test::put "status" "[.actions.status cget -text] | [tv::test::label_fit .actions.status]"
+      tv::test::finish
+    )TCL",
+                            {"TV_GML=" + kTwelveWarnings.string(), "TV_OUT=" + out.string()});
+    ASSERT_EQ(run.status, 0) << run.dump();
+    EXPECT_EQ(run.get("source"), "Źródło danych (biernik, np. Starostę Wierzbińskiego) | whole");
+    EXPECT_EQ(run.get("file"), "dwanascie-ostrzezen.gml  •  działek: 3  •  JRG: 2 | whole");
+    EXPECT_EQ(run.get("file before about"), "1");
+    EXPECT_EQ(run.get("heading"), "☐  zazn. | 1 1");
+    const std::string status = run.get("status");
+    EXPECT_TRUE(status.starts_with("Zapisano 3 działek -> www")) << status;
+    EXPECT_TRUE(status.ends_with("… | cut")) << status;
+  }
+}
+
+// A box naming a long path keeps its OK button on a 1024×600 screen, framed by a window manager or not:
+// a name wider than the box's line is broken after a letter, never cut by Tk, and a text too tall for
+// the screen is cut with "…".
+TEST(RealScreens, ABoxOfALongPathStaysOnTheScreen) {
+  struct Case {
+    const char* what;
+    std::size_t path_chars;
+    bool window_manager;
+  };
+  constexpr Case kCases[] = {
+      {"215 characters", 215, false},
+      {"215 characters, framed", 215, true},
+      {"a path of 1500 characters, framed", 1500, true},
+  };
+  const std::string name = "eksport_EGiB_Wierzbica_obreb_0003_v.gml";
+  ASSERT_EQ(name.size(), 39u);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    WindowSandbox box;
+    box.set_screen("1024x600");
+    box.set_window_manager(c.window_manager);
+    // Folders of a clerk's disk down to the length asked for.
+    fs::path dir = box.dir();
+    for (int i = 1; dir.string().size() + 1 + name.size() < c.path_chars; ++i) {
+      const std::size_t left = c.path_chars - dir.string().size() - 2 - name.size();
+      std::string folder = "zlecenie_geodezyjne_" + std::to_string(i);
+      if (left < folder.size() + 1 + 8) folder = std::string(left, 'k');
+      dir /= folder;
+    }
+    fs::create_directories(dir);
+    const fs::path path = dir / name;
+    ASSERT_EQ(path.string().size(), c.path_chars);
+    spill(path, "To jest zwykly plik tekstowy.");
+    WindowRun run = box.run(file_dialogs() + R"TCL(
+      proc read_box {} {
+        set w .__tk__messagebox
+        if {![winfo exists $w] || ![winfo viewable $w]} { after 20 read_box; return }
+        tv::test::wait 200
+        update
+        set wrap [winfo pixels $w.msg [$w.msg cget -wraplength]]
+        set wide {}
+        foreach word [split [$w.msg cget -text] " \n"] {
+          if {[font measure [$w.msg cget -font] $word] > $wrap} { lappend wide $word }
+        }
+        tv::test::put "wide" $wide
+        tv::test::put "text" [$w.msg cget -text]
+        tv::test::put "fit" [tv::test::label_fit $w.msg]
+        set sh [winfo screenheight $w]
+        tv::test::put "box" [expr {[winfo rooty $w] >= 0 && [winfo rooty $w] + [winfo height $w] <= $sh}]
+        tv::test::put "ok" [expr {[winfo rooty $w.ok] + [winfo height $w.ok] <= $sh && [winfo rootx $w.ok] + [winfo width $w.ok] <= [winfo screenwidth $w]}]
+        $w.ok invoke
+      }
+      tv::test::show
+      after 20 read_box
+      open_gml $::env(TV_GML)
+      tv::test::finish
+    )TCL",
+                            {"TV_GML=" + path.string()});
+    ASSERT_EQ(run.status, 0) << run.dump();
+    EXPECT_EQ(run.get("wide"), "");
+    EXPECT_EQ(run.get("box"), "1");
+    EXPECT_EQ(run.get("ok"), "1");
+    // The text as the box shows it, without the breaks it was given, is the message whole, or its head
+    // with "…" where the screen holds no more.
+    std::string shown = run.get("text");
+    std::erase(shown, '\n');
+    std::string whole = "Nie udało się wczytać GML:Plik „" + path.string() +
+                        "\" nie zawiera żadnego elementu XML: Dane nie są dokumentem XML (zamiast znaczników "
+                        "zawierają tekst lub dane binarne).Przebieg:  operacja: odczyt rejestru z pliku GML  plik: „" +
+                        path.string() + "\"";
+    if (c.path_chars < 1000) {
+      EXPECT_EQ(run.get("fit"), "whole");
+      EXPECT_EQ(shown, whole);
+    } else {
+      EXPECT_EQ(run.get("fit"), "cut");
+      ASSERT_TRUE(shown.ends_with("…")) << shown;
+      EXPECT_TRUE(whole.starts_with(shown.substr(0, shown.size() - std::string_view("…").size()))) << shown;
+    }
   }
 }
 

@@ -113,8 +113,8 @@ constexpr const char* kManifest = "/Terravid/latest.json";
 constexpr const char* kInstaller = "/Terravid/Terravid-Setup-v1.8.0.exe";
 constexpr const char* kAutoOff = R"({"auto_update_check": false})";
 const std::string kTail =
-    "\n\nPobrać i zainstalować teraz?\nProgram pobierze instalator, zamknie się i uruchomi aktualizację.\n"
-    "(Nie — otworzę stronę pobierania w przeglądarce.)";
+    "\n\nPobrać instalator teraz?\nProgram pobierze instalator, sprawdzi jego sumę kontrolną i wskaże plik do "
+    "uruchomienia.\n(Nie — otworzę stronę pobierania w przeglądarce.)";
 
 // A sandboxed window, a loopback update server it trusts, a temporary folder of its own and a fake
 // xdg-open that notes its arguments instead of opening a browser.
@@ -312,7 +312,7 @@ TEST_F(UpdateWindow, SilentCheckOffersAVersionUntilItIsSilenced) {
   EXPECT_EQ(first.get("order"),
             ".update_offer.body.new .update_offer.body.have .update_offer.body.notes .update_offer.body.skip "
             ".update_offer.body.buttons");
-  EXPECT_EQ(first.get("buttons"), "{Pobierz i zainstaluj} Później");
+  EXPECT_EQ(first.get("buttons"), "{Pobierz instalator} Później");
   EXPECT_EQ(first.get("skip"), "{Nie przypominaj mi o tej wersji} 0");
   EXPECT_EQ(first.get("config before"), "0");
   EXPECT_EQ(first.get("after escape"), "0");
@@ -392,7 +392,7 @@ TEST_F(UpdateWindow, OfferClosedWithoutInstalling) {
   }
 }
 
-// The offer's "Pobierz i zainstaluj" opens the modal progress window; the first block is painted (with
+// The offer's "Pobierz instalator" opens the modal progress window; the first block is painted (with
 // a total determinate, without one or with one that is not a number indeterminate and only the
 // megabytes received), and "Anuluj" or the
 // close box stop the download at the next block: the window stays until then, and then closes with the
@@ -468,8 +468,8 @@ TEST_F(UpdateWindow, ProgressWindowShowsTheBlocksAndCancels) {
   }
 }
 
-// What follows the manual check's Yes: a verified installer is offered for installation and, as this
-// system cannot start it, reported as not started and kept; an installer without a checksum is kept with
+// What follows the manual check's Yes: a verified installer is kept and named as the file to start, for
+// this system does not start it, and nothing asks whether to; an installer without a checksum is kept with
 // a warning; a mismatch removes the file and its folder and offers the download page; a manifest without
 // an installer address gives only the warning. Nothing is ever started but the browser.
 TEST_F(UpdateWindow, DownloadOutcomesKeepTheInstallerAndNeverStartIt) {
@@ -492,24 +492,12 @@ TEST_F(UpdateWindow, DownloadOutcomesKeepTheInstallerAndNeverStartIt) {
       "Pobrany plik nie zgadza się z sumą kontrolną z serwera — mógł zostać uszkodzony podczas pobierania lub "
       "podmieniony. Instalacja przerwana; pobierz instalator ręcznie ze strony.";
   const std::vector<Case> cases = {
-      {"verified, OK",
+      {"verified",
        good,
-       "b1 ok b2 ok",
-       {"{Zainstalować aktualizację?} ::tk::icons::question {ok cancel}", "Aktualizacja ::tk::icons::error ok"},
-       {"Pobrano instalator wersji 1.8.0.\nPlik zweryfikowany sumą kontrolną z serwera.\n\nProgram zostanie teraz "
-        "ZAMKNIĘTY i uruchomi się instalator.\nZapisz swoją pracę przed kontynuowaniem.\n\nPlik: {path}",
-        "Nie udało się uruchomić instalatora:\nten system nie uruchamia instalatorów systemu Windows\n\nUruchom "
-        "ręcznie: {path}"},
-       "Dostępna aktualizacja 1.8.0",
-       true,
-       false,
-       std::nullopt},
-      {"verified, Cancel",
-       good,
-       "b1 cancel",
-       {"{Zainstalować aktualizację?} ::tk::icons::question {ok cancel}"},
-       {"Pobrano instalator wersji 1.8.0.\nPlik zweryfikowany sumą kontrolną z serwera.\n\nProgram zostanie teraz "
-        "ZAMKNIĘTY i uruchomi się instalator.\nZapisz swoją pracę przed kontynuowaniem.\n\nPlik: {path}"},
+       "b1 ok",
+       {"Aktualizacja ::tk::icons::information ok"},
+       {"Pobrano instalator wersji 1.8.0.\nPlik zweryfikowany sumą kontrolną z serwera.\n\nProgram nie uruchamia "
+        "instalatora (to program dla systemu Windows) — uruchom go sam.\n\nPlik: {path}"},
        "Instalator pobrany: {path}",
        true,
        false,
@@ -732,7 +720,14 @@ TEST_F(UpdateWindow, ManualCheckBoundsTheTextsOfTheManifest) {
     ASSERT_EQ(r.status, 0) << r.dump();
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.get("box"), c.box);
-    EXPECT_EQ(r.get("box text"), c.text);
+    // The box breaks a word wider than its line (the long version) after a letter: the text is the
+    // same but for that one break.
+    std::string got = r.get("box text"), want = c.text;
+    const auto breaks = [](const std::string& t) { return std::count(t.begin(), t.end(), '\n'); };
+    EXPECT_LE(breaks(got), breaks(want) + 1) << got;
+    std::erase(got, '\n');
+    std::erase(want, '\n');
+    EXPECT_EQ(got, want);
     EXPECT_EQ(r.get("box size"), "1");
     EXPECT_EQ(r.get("status"), c.status);
   }
@@ -910,7 +905,8 @@ TEST_F(UpdateWindow, EndingDuringADownloadLeavesNoPartialFile) {
 }
 
 // A version of wide characters, as long as a manifest may name one, is cut to what fits: the offer
-// with both its buttons and the progress window stay within a 1280 px screen.
+// with both its buttons and the progress window stay within a 1280 px screen, and the status line
+// ends in "…" inside the main window.
 TEST_F(UpdateWindow, WideVersionsKeepTheWindowsWithinTheScreen) {
   auto repeat = [](std::string_view s, int n) {
     std::string out;
@@ -946,6 +942,7 @@ TEST_F(UpdateWindow, WideVersionsKeepTheWindowsWithinTheScreen) {
       set sw [winfo screenwidth $o]
       tv::test::put new [$o.body.new cget -text]
       tv::test::put offer [list [winfo rootx $o] [winfo width $o] $sw]
+      tv::test::put status "[.actions.status cget -text] | [tv::test::label_fit .actions.status]"
       foreach b {install later} {
         set w $o.body.buttons.$b
         tv::test::put $b [list [winfo rootx $w] [winfo width $w]]
@@ -964,6 +961,9 @@ TEST_F(UpdateWindow, WideVersionsKeepTheWindowsWithinTheScreen) {
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(r.get("new").starts_with("Jest nowsza wersja: 1.8.0-")) << r.get("new");
     EXPECT_TRUE(r.get("head").starts_with("Pobieranie wersji 1.8.0-")) << r.get("head");
+    // The main window's status line names the version as far as it holds, with "…" inside the line.
+    EXPECT_TRUE(r.get("status").starts_with("Dostępna aktualizacja 1.8.0-")) << r.get("status");
+    EXPECT_TRUE(r.get("status").ends_with("… | cut")) << r.get("status");
     int x = 0, w = 0, sw = 0;
     ASSERT_EQ(std::sscanf(r.get("offer").c_str(), "%d %d %d", &x, &w, &sw), 3) << r.get("offer");
     EXPECT_EQ(sw, 1280);
