@@ -251,7 +251,7 @@ void UpdateFlow::_offer_update(const updater::UpdateInfo& info) {
     ui.call({"destroy", win});
     _download_and_install(info);
   };
-  button(ui, f + ".buttons.install", "Pobierz instalator", instaluj);
+  button(ui, f + ".buttons.install", "Pobierz i zainstaluj", instaluj);
   ui.call({"pack", f + ".buttons.install", "-side", "right"});
   button(ui, f + ".buttons.later", "Później", zamknij);
   ui.call({"pack", f + ".buttons.later", "-side", "right", "-padx", 6});

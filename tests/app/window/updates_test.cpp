@@ -312,7 +312,7 @@ TEST_F(UpdateWindow, SilentCheckOffersAVersionUntilItIsSilenced) {
   EXPECT_EQ(first.get("order"),
             ".update_offer.body.new .update_offer.body.have .update_offer.body.notes .update_offer.body.skip "
             ".update_offer.body.buttons");
-  EXPECT_EQ(first.get("buttons"), "{Pobierz instalator} Później");
+  EXPECT_EQ(first.get("buttons"), "{Pobierz i zainstaluj} Później");
   EXPECT_EQ(first.get("skip"), "{Nie przypominaj mi o tej wersji} 0");
   EXPECT_EQ(first.get("config before"), "0");
   EXPECT_EQ(first.get("after escape"), "0");
@@ -392,7 +392,7 @@ TEST_F(UpdateWindow, OfferClosedWithoutInstalling) {
   }
 }
 
-// The offer's "Pobierz instalator" opens the modal progress window; the first block is painted (with
+// The offer's "Pobierz i zainstaluj" opens the modal progress window; the first block is painted (with
 // a total determinate, without one or with one that is not a number indeterminate and only the
 // megabytes received), and "Anuluj" or the
 // close box stop the download at the next block: the window stays until then, and then closes with the
