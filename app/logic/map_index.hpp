@@ -4,20 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/logic/map_geometry.hpp"
+
 namespace terravid::app {
-
-// A box of the map in its coordinates: eastings e0 ≤ e1, northings n0 ≤ n1.
-struct MapRect {
-  double e0 = 0.0;
-  double n0 = 0.0;
-  double e1 = 0.0;
-  double n1 = 0.0;
-
-  // The two boxes share at least a point.
-  bool meets(const MapRect& o) const { return e0 <= o.e1 && o.e0 <= e1 && n0 <= o.n1 && o.n0 <= n1; }
-  // `o` lies wholly inside this box.
-  bool holds(const MapRect& o) const { return e0 <= o.e0 && o.e1 <= e1 && n0 <= o.n0 && o.n1 <= n1; }
-};
 
 // A packed R-tree over a fixed set of boxes, each named by its position in the set.
 class MapIndex {

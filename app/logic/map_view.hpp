@@ -42,14 +42,6 @@ inline constexpr double MAP_LABEL_MARGIN = 2.0;
 
 inline constexpr std::string_view MAP_HINT = "(wczytaj plik GML, aby zobaczyć mapę działek)";
 
-// The smallest and largest northing (first value) and easting (second value) of what a map draws.
-struct MapExtent {
-  double n_min = 0.0;
-  double n_max = 0.0;
-  double e_min = 0.0;
-  double e_max = 0.0;
-};
-
 // What a map draws of a loaded file: the parcels with at least 3 usable points (both values finite),
 // in list order, and the buildings likewise, each through its usable points in their stored order;
 // with what a view needs to find them and draw them at its scale.
@@ -63,7 +55,7 @@ struct MapShapes {
   };
   std::vector<Shape> parcels;
   std::vector<Shape> buildings;
-  std::optional<MapExtent> extent;  // none when there is nothing to draw
+  std::optional<MapRect> extent;  // the box of every drawn point; none when there is nothing to draw
   // map_point_weights of every shape's points, parcels first, then buildings.
   std::vector<float> weights;
   MapIndex parcel_index;  // the parcels' boxes, by position in `parcels`
@@ -146,12 +138,12 @@ std::pair<int, int> map_fit_size(int width, int height);
 // The scale at which `extent` fits into w × h (taken as map_fit_size gives them) with 32 pixels of the
 // limiting dimension to spare; a span narrower than 1e-9 counts as 1e-9. Finite and above 0 for every
 // finite extent.
-double map_fit_scale(const MapExtent& extent, int w, int h);
+double map_fit_scale(const MapRect& extent, int w, int h);
 
 // The view of a drawing of `extent` on a canvas of width × height: stores s_fit, refits when the view
 // has no scale, when `stamp` differs from the view's, or when an automatic view's canvas size changed;
 // returns the transform the drawing uses.
-MapTransform map_prepare_view(MapViewState& v, const MapExtent& extent, int stamp, int width, int height);
+MapTransform map_prepare_view(MapViewState& v, const MapRect& extent, int stamp, int width, int height);
 
 // A drawing with nothing to draw: no view.
 void map_clear_view(MapViewState& v);
