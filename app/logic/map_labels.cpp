@@ -186,7 +186,12 @@ MapLabelIndex map_place_labels(const MapShapes& shapes, const std::vector<double
   // Squeezed like the grid: half spans, so that no difference of two coordinates of the extent
   // overflows.
   const double half = std::max({x.e1 * 0.5 - x.e0 * 0.5, x.n1 * 0.5 - x.n0 * 0.5, 1e-9});
-  auto squeeze = [half](double c, double c_min) { return std::clamp((c * 0.5 - c_min * 0.5) / half * 0.5, 0.0, 1.0); };
+  // A coordinate that is no number (a label point at infinity, which no outline gives) counts as 0: the
+  // grid turns these into integers.
+  auto squeeze = [half](double c, double c_min) {
+    const double u = (c * 0.5 - c_min * 0.5) / half * 0.5;
+    return u >= 0.0 ? std::min(u, 1.0) : 0.0;
+  };
   auto square_at = [&](const Label& b, double s) {
     const double re = b.hw / s, rn = b.hh / s;
     return ShownGrid::Square{squeeze(b.at.e - re, x.e0), squeeze(b.at.n - rn, x.n0), squeeze(b.at.e + re, x.e0),

@@ -12,20 +12,51 @@
 
 namespace terravid::app {
 
+std::vector<MapRing> map_rings(const Outline& points) {
+  std::vector<MapRing> rings;
+  std::size_t begin = 0;
+  std::size_t count = 0;  // the points of the ring being read so far
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (count > 0 && points[i] == points[i - 1]) continue;
+    if (count >= 3 && points[i] == points[begin]) {
+      rings.push_back({begin, i});
+      begin = i + 1;
+      count = 0;
+      continue;
+    }
+    ++count;
+  }
+  if (count >= 3) rings.push_back({begin, points.size()});
+  return rings;
+}
+
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 MapVec operator-(MapVec a, MapVec b) { return {a.e - b.e, a.n - b.n}; }
 double dot(MapVec a, MapVec b) { return a.e * b.e + a.n * b.n; }
-bool same(MapVec a, MapVec b) { return a.e == b.e && a.n == b.n; }
 
 struct Rings {
   // The outline's first point; the others are taken from it: the register's coordinates run to millions
   // of metres, and differences near them keep more digits.
   MapVec origin;
+  // A power of two the differences are multiplied by, 1 but for outlines far wider than any parcel: it
+  // keeps them below 2^300, so that no square of a distance nor cube of the centroid runs past the doubles.
+  double scale = 1.0;
   std::vector<MapVec> pts;          // every ring's points, without the repeat that closes it
   std::vector<std::uint32_t> ends;  // where each ring ends in pts
+
+  // `p` as a point of pts.
+  MapVec local(const Point& p) const {
+    if (scale == 1.0) return {p.second - origin.e, p.first - origin.n};
+    return {p.second * scale - origin.e * scale, p.first * scale - origin.n * scale};
+  }
+  // A point of pts as (northing, easting).
+  Point absolute(MapVec v) const {
+    if (scale == 1.0) return {origin.n + v.n, origin.e + v.e};
+    return {(origin.n * scale + v.n) / scale, (origin.e * scale + v.e) / scale};
+  }
 
   template <class Edge>
   void each_edge(Edge edge) const {
@@ -49,27 +80,21 @@ Rings read_rings(const Outline& points) {
   Rings r;
   if (points.empty()) return r;
   r.origin = {points.front().second, points.front().first};
-  std::size_t start = 0;
-  auto close = [&] {
-    if (r.pts.size() - start >= 3) {
-      r.ends.push_back(static_cast<std::uint32_t>(r.pts.size()));
-    } else {
-      r.pts.resize(start);
+  const std::vector<MapRing> rings = map_rings(points);
+  // Half the spans: their difference is finite for any finite coordinates.
+  double half = 0.0;
+  for (const MapRing& ring : rings) {
+    for (std::size_t i = ring.begin; i < ring.end; ++i) {
+      half = std::max({half, std::abs(points[i].second * 0.5 - r.origin.e * 0.5),
+                       std::abs(points[i].first * 0.5 - r.origin.n * 0.5)});
     }
-    start = r.pts.size();
-  };
-  for (const Point& p : points) {
-    const MapVec v{p.second - r.origin.e, p.first - r.origin.n};
-    if (r.pts.size() > start) {
-      if (same(v, r.pts.back())) continue;
-      if (r.pts.size() - start >= 3 && same(v, r.pts[start])) {
-        close();
-        continue;
-      }
-    }
-    r.pts.push_back(v);
   }
-  close();
+  constexpr int kMaxExponent = 300;
+  if (half > std::ldexp(1.0, kMaxExponent - 1)) r.scale = std::ldexp(1.0, kMaxExponent - 2 - std::ilogb(half));
+  for (const MapRing& ring : rings) {
+    map_ring_points(points, ring, [&](std::size_t i) { r.pts.push_back(r.local(points[i])); });
+    r.ends.push_back(static_cast<std::uint32_t>(r.pts.size()));
+  }
   return r;
 }
 
@@ -262,7 +287,7 @@ LabelSpot map_label_spot(const Outline& points, double tolerance) {
   const double height = hi.n - lo.n;
   if (!(width > 0.0 && height > 0.0) || !std::isfinite(width) || !std::isfinite(height)) return none;
   // A tolerance below what the coordinates can tell apart would never end the search.
-  tolerance = std::max(tolerance, std::max(width, height) * 1e-12);
+  tolerance = std::max(tolerance * rings.scale, std::max(width, height) * 1e-12);
 
   PoleSearch search(rings);
   std::priority_queue<Cell> queue;
@@ -299,8 +324,7 @@ LabelSpot map_label_spot(const Outline& points, double tolerance) {
     }
   }
   if (!(best.distance > 0.0)) return none;
-  return {
-      {rings.origin.n + best.centre.n, rings.origin.e + best.centre.e}, best.distance, std::max(bound, best.distance)};
+  return {rings.absolute(best.centre), best.distance / rings.scale, std::max(bound, best.distance) / rings.scale};
 }
 
 namespace {
@@ -332,11 +356,13 @@ double map_box_fit(const Outline& points, Point at, double half_w, double half_h
   if (!(half_w > 0.0 && half_h > 0.0)) return kInfinity;
   const Rings rings = read_rings(points);
   if (rings.ends.empty()) return kInfinity;
-  const MapVec c{at.second - rings.origin.e, at.first - rings.origin.n};
+  const MapVec c = rings.local(at);
   if (!rings.inside(c)) return kInfinity;
   double reach = kInfinity;
   rings.each_edge([&](MapVec a, MapVec b) { reach = std::min(reach, box_reach(a - c, b - c, half_w, half_h)); });
-  return reach > 0.0 ? 1.0 / reach : kInfinity;
+  // The reach is in scaled units; a fit that runs past the doubles is none.
+  const double fit = rings.scale / reach;
+  return fit > 0.0 && std::isfinite(fit) ? fit : kInfinity;
 }
 
 std::vector<float> map_point_weights(const Outline& points) {
@@ -352,16 +378,12 @@ std::vector<float> map_point_weights(const Outline& points) {
   };
   std::vector<Span> todo;
   std::vector<std::size_t> kept;
-  std::size_t start = 0;
-  while (start < n) {
-    // A ring runs to the first later point that repeats its first one; the rest is an open line.
-    std::size_t end = n - 1;
-    for (std::size_t i = start + 3; i < n; ++i) {
-      if (points[i] == points[start]) {
-        end = i;
-        break;
-      }
-    }
+  // Each ring from its first point to the repeat that closes it (or to its last point), then what
+  // follows the last ring as an open line.
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  for (const MapRing& ring : map_rings(points)) runs.emplace_back(ring.begin, std::min(ring.end, n - 1));
+  if (runs.empty() || runs.back().second + 1 < n) runs.emplace_back(runs.empty() ? 0 : runs.back().second + 1, n - 1);
+  for (const auto& [start, end] : runs) {
     // Its ends and the points that reach furthest north, south, east and west are always drawn, so that
     // a ring keeps its box (and an area) at every detail; the spans between them are simplified.
     kept.assign({start, end});
@@ -400,7 +422,6 @@ std::vector<float> map_point_weights(const Outline& points) {
       todo.push_back({s.from, mid, w});
       todo.push_back({mid, s.to, w});
     }
-    start = end + 1;
   }
   return weight;
 }

@@ -7,11 +7,30 @@
 // the point that repeats its first point, and what follows the last such point is a ring of its own,
 // closed by its first point; a point that repeats the one before it adds nothing. A point lies inside
 // the outline when it lies inside an odd number of its rings, so holes are outside.
+#include <cstddef>
 #include <vector>
 
 #include "terravid/model/model.hpp"
 
 namespace terravid::app {
+
+// One ring of a stored outline: the points [begin, end) of the outline, without those that repeat the
+// point before them; the point at `end`, where there is one, is the repeat of `begin` that closes it.
+struct MapRing {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// The rings of `points` as the rule above reads them, in stored order, each of at least 3 points.
+std::vector<MapRing> map_rings(const Outline& points);
+
+// Calls f(i) for the position i in `points` of each point of `ring`, in order.
+template <class F>
+void map_ring_points(const Outline& points, const MapRing& ring, F f) {
+  for (std::size_t i = ring.begin; i < ring.end; ++i) {
+    if (i == ring.begin || points[i] != points[i - 1]) f(i);
+  }
+}
 
 struct LabelSpot {
   Point at{};           // (northing, easting), inside the outline when radius > 0
@@ -31,8 +50,10 @@ double map_box_fit(const Outline& points, Point at, double half_w, double half_h
 
 // One weight per point of `points`, in map units: drawing only the points whose weight is at least τ
 // keeps every ring within τ of its stored shape (a Douglas–Peucker simplification at τ). The ends of each
-// ring and its points furthest north, south, east and west weigh infinity, so that every ring keeps its
-// box at any τ; a point on the line between its neighbours that remain weighs 0.
+// ring (its first point and the repeat that closes it) and its points furthest north, south, east and
+// west weigh infinity, so that every ring keeps its box at any τ; a point on the line between its
+// neighbours that remain weighs 0. Points after the last ring are simplified as one open line with both
+// its ends kept.
 std::vector<float> map_point_weights(const Outline& points);
 
 }  // namespace terravid::app

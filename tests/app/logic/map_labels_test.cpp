@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "app/logic/map_outline.hpp"
+#include "tests/support/geos_polygon.hpp"
 
 // Bytes held through operator new, and the most held at once since the last reset: the test of outlines
 // piled on one spot bounds the memory the labels take.
@@ -184,17 +185,12 @@ DenseMap dense_map(int side) {
 class GeosParcels {
  public:
   explicit GeosParcels(const MapShapes& shapes) : h_(GEOS_init_r()) {
-    for (const MapShapes::Shape& p : shapes.parcels) {
-      const Outline& pts = *p.points;
-      GEOSCoordSequence* s = GEOSCoordSeq_create_r(h_, static_cast<unsigned>(pts.size()), 2);
-      for (std::size_t i = 0; i < pts.size(); ++i) {
-        GEOSCoordSeq_setXY_r(h_, s, static_cast<unsigned>(i), pts[i].second, pts[i].first);
-      }
-      polygons_.push_back(GEOSGeom_createPolygon_r(h_, GEOSGeom_createLinearRing_r(h_, s), nullptr, 0));
-    }
+    for (const MapShapes::Shape& p : shapes.parcels) polygons_.push_back(test::geos_polygon(h_, *p.points));
   }
   ~GeosParcels() {
-    for (GEOSGeometry* g : polygons_) GEOSGeom_destroy_r(h_, g);
+    for (GEOSGeometry* g : polygons_) {
+      if (g != nullptr) GEOSGeom_destroy_r(h_, g);
+    }
     GEOS_finish_r(h_);
   }
   GeosParcels(const GeosParcels&) = delete;
@@ -202,11 +198,7 @@ class GeosParcels {
 
   // The box of half sizes (hw, hh) about (e, n) lies inside parcel k.
   bool holds(std::size_t k, double e, double n, double hw, double hh) const {
-    GEOSCoordSequence* s = GEOSCoordSeq_create_r(h_, 5, 2);
-    const double xs[] = {e - hw, e + hw, e + hw, e - hw, e - hw};
-    const double ys[] = {n - hh, n - hh, n + hh, n + hh, n - hh};
-    for (unsigned i = 0; i < 5; ++i) GEOSCoordSeq_setXY_r(h_, s, i, xs[i], ys[i]);
-    GEOSGeometry* box = GEOSGeom_createPolygon_r(h_, GEOSGeom_createLinearRing_r(h_, s), nullptr, 0);
+    GEOSGeometry* box = test::geos_box(h_, e, n, hw, hh);
     const bool in = GEOSCovers_r(h_, polygons_[k], box) == 1;
     GEOSGeom_destroy_r(h_, box);
     return in;
