@@ -111,7 +111,7 @@ inline double map_scaled_difference(double a, double b, double s) {
 }
 
 // x = ox + (e − e_min) × s, y = oy + (n_max − n) × s: east to the right, north up. For a point of the
-// extent and a view of it (scale at most 60 fit scales) both are finite.
+// extent and a view of it (scale at most map_zoom_limit of its fit scale) both are finite.
 struct MapTransform {
   double s = 1.0;
   double ox = 0.0;
@@ -152,8 +152,14 @@ void map_clear_view(MapViewState& v);
 void map_reset_view(MapViewState& v);
 
 // The largest scale of a view whose fit scale is s_fit: 60 fit scales, or 20 pixels per unit where that
-// is more, so that a county's parcels can be read however small its fit makes them.
-inline double map_zoom_limit(double s_fit) { return std::max(s_fit * MAP_ZOOM_MAX, MAP_ZOOM_MAX_PX); }
+// is more, so that a county's parcels can be read however small its fit makes them; but the 20 pixels
+// no further than 2^24 fit scales, where the extent's span (at most MAP_MAX_SIDE pixels at the fit)
+// reaches 2^40 pixels: there every offset and point of a view is finite and still tells pixels apart,
+// however wide the extent (no map of the Earth's surface comes near it).
+inline double map_zoom_limit(double s_fit) {
+  constexpr double most = 16777216.0;
+  return std::max(s_fit * MAP_ZOOM_MAX, std::min(MAP_ZOOM_MAX_PX, s_fit * most));
+}
 
 // Zooms by `factor` about (mx, my), the scale kept between 0.2 × s_fit and map_zoom_limit(s_fit). True
 // when the view changed (and needs drawing).

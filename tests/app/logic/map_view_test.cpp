@@ -345,6 +345,55 @@ TEST(MapZoom, ACountyReachesTwentyPixelsPerMetre) {
   EXPECT_DOUBLE_EQ(*v.s, fit * MAP_ZOOM_MIN);
 }
 
+TEST(MapZoom, ThousandsOfWheelStepsKeepTheViewOfAHugeExtentFinite) {
+  constexpr double E307 = 1e307;
+  struct Case {
+    const char* what;
+    Outline outline;  // (northing, easting)
+  };
+  const Case cases[] = {
+      {"a ±1e307 square", {{-E307, -E307}, {-E307, E307}, {E307, E307}, {E307, -E307}, {-E307, -E307}}},
+      {"a ±1e308 square", {{-BIG, -BIG}, {-BIG, BIG}, {BIG, BIG}, {BIG, -BIG}, {-BIG, -BIG}}},
+      {"the largest doubles", {{-DMAX, -DMAX}, {DMAX, DMAX}, {DMAX, -DMAX}}},
+  };
+  constexpr int W = 400;
+  constexpr int H = 300;
+  const std::pair<int, int> pointers[] = {{0, 0}, {W / 2, H / 2}, {W - 1, H - 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto shapes = shapes_of({parcel("1", c.outline)});
+    const MapRect& x = *shapes->extent;
+    const Point middle{x.n0 * 0.5 + x.n1 * 0.5, x.e0 * 0.5 + x.e1 * 0.5};
+    for (const auto& [mx, my] : pointers) {
+      SCOPED_TRACE(testing::Message() << "pointer at " << mx << ", " << my);
+      MapViewState v;
+      map_prepare_view(v, x, 0, W, H);
+      const double fit = *v.s_fit;
+      auto finite = [&](const MapTransform& t) {
+        for (const Point& q : {Point{x.n0, x.e0}, Point{x.n1, x.e1}, middle}) {
+          if (!std::isfinite(t.x(q.second)) || !std::isfinite(t.y(q.first))) return false;
+        }
+        return std::isfinite(t.ox) && std::isfinite(t.oy);
+      };
+      // The wheel turned in well past the limit, out to the lower one, and in again.
+      for (const double factor : {MAP_ZOOM_IN, MAP_ZOOM_OUT, MAP_ZOOM_IN}) {
+        for (int i = 0; i < 4000; ++i) {
+          map_zoom_at(v, factor, mx, my);
+          ASSERT_TRUE(finite(map_prepare_view(v, x, 0, W, H))) << "step " << i;
+        }
+      }
+      EXPECT_EQ(*v.s, map_zoom_limit(fit));
+      EXPECT_GT(*v.s, fit * MAP_ZOOM_MAX);
+      // Zoomed in about the middle, the middle stays where it was, far from the clamp.
+      if (mx == W / 2) {
+        const MapTransform t = map_prepare_view(v, x, 0, W, H);
+        EXPECT_NEAR(t.x(middle.second), W / 2.0, 1.0);
+        EXPECT_NEAR(t.y(middle.first), H / 2.0, 1.0);
+      }
+    }
+  }
+}
+
 TEST(MapZoom, KeepsThePointUnderThePointerAndMakesTheViewManual) {
   MapViewState v = fitted();
   const MapTransform before{*v.s, v.ox, v.oy, EXTENT.e0, EXTENT.n1};
