@@ -153,9 +153,9 @@ MapLabelIndex map_place_labels(const MapShapes& shapes, const std::vector<double
   std::vector<Label> all(count);
   std::vector<char> has(count, 0);
   const std::size_t measured = std::min(count, text_width_px.size());
-  auto work = [&](std::size_t chunk) {
-    const std::size_t end = std::min(measured, (chunk + 1) * kLabelsPerChunk);
-    for (std::size_t k = chunk * kLabelsPerChunk; k < end; ++k) {
+  // Each chunk writes only its own elements.
+  parallel_chunks(measured, kLabelsPerChunk, worker_threads(kMaxLabelThreads), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
       const MapShapes::Shape& p = shapes.parcels[k];
       const Text& nr = (*shapes.dzialki)[p.index].nr;
       if (!nr || nr->empty()) continue;
@@ -171,11 +171,7 @@ MapLabelIndex map_place_labels(const MapShapes& shapes, const std::vector<double
       all[k] = b;
       has[k] = 1;
     }
-    return true;
-  };
-  const std::size_t chunks = (measured + kLabelsPerChunk - 1) / kLabelsPerChunk;
-  // Each chunk writes only its own elements.
-  ordered_work<bool>(chunks, worker_threads(kMaxLabelThreads), 4 * kMaxLabelThreads, work, [](std::size_t, bool) {});
+  });
   std::vector<Label> boxes;
   for (std::size_t k = 0; k < count; ++k) {
     if (has[k]) boxes.push_back(all[k]);

@@ -76,19 +76,15 @@ std::shared_ptr<const MapShapes> map_shapes(std::shared_ptr<const std::vector<Pa
   auto shape = [&out](std::size_t k) -> MapShapes::Shape& {
     return k < out->parcels.size() ? out->parcels[k] : out->buildings[k - out->parcels.size()];
   };
-  auto work = [&](std::size_t chunk) {
-    const std::size_t end = std::min(all, (chunk + 1) * kShapesPerChunk);
-    for (std::size_t k = chunk * kShapesPerChunk; k < end; ++k) {
+  // Each chunk writes only its own shapes.
+  parallel_chunks(all, kShapesPerChunk, worker_threads(kMaxShapeThreads), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
       MapShapes::Shape& s = shape(k);
       const std::vector<float> w = map_point_weights(*s.points);
       std::copy(w.begin(), w.end(), out->weights.begin() + s.weights);
       if (k < out->parcels.size()) s.label = map_label_spot(*s.points, tolerance).at;
     }
-    return true;
-  };
-  const std::size_t chunks = (all + kShapesPerChunk - 1) / kShapesPerChunk;
-  // Each chunk writes only its own shapes.
-  ordered_work<bool>(chunks, worker_threads(kMaxShapeThreads), 4 * kMaxShapeThreads, work, [](std::size_t, bool) {});
+  });
   std::vector<MapRect> boxes;
   boxes.reserve(out->parcels.size());
   for (const MapShapes::Shape& s : out->parcels) boxes.push_back(s.box);
