@@ -32,7 +32,7 @@ void tile(std::vector<std::uint32_t>& order, const std::vector<Box>& boxes) {
 
 }  // namespace
 
-MapIndex::MapIndex(const std::vector<MapRect>& boxes) : count_(boxes.size()) {
+MapIndex::MapIndex(const std::vector<MapRect>& boxes) {
   if (boxes.empty()) return;
   items_.reserve(boxes.size());
   for (std::size_t i = 0; i < boxes.size(); ++i) items_.push_back({boxes[i], static_cast<std::uint32_t>(i)});

@@ -8,20 +8,19 @@
 
 namespace terravid::app {
 
-// A packed R-tree over a fixed set of boxes, each named by its position in the set.
+// A packed R-tree over a fixed set of boxes, each named by its position in the set. A built index is
+// never changed by a query: it may be queried from any number of threads at once.
 class MapIndex {
  public:
   MapIndex() = default;
   explicit MapIndex(const std::vector<MapRect>& boxes);
 
-  std::size_t size() const { return count_; }
-
   // Calls found(i) once for every box i that meets `area`, in no particular order.
   template <class Found>
   void query(const MapRect& area, Found found) const {
     if (nodes_.empty()) return;
-    std::vector<std::uint32_t>& todo = stack_;
-    todo.assign(1, static_cast<std::uint32_t>(nodes_.size() - 1));
+    // A stack of its own: a query writes nothing of the index.
+    std::vector<std::uint32_t> todo(1, static_cast<std::uint32_t>(nodes_.size() - 1));
     while (!todo.empty()) {
       const Node& node = nodes_[todo.back()];
       todo.pop_back();
@@ -47,10 +46,8 @@ class MapIndex {
     std::uint32_t count = 0;
     bool leaf = false;
   };
-  std::size_t count_ = 0;
   std::vector<Item> items_;  // in leaf order
   std::vector<Node> nodes_;  // level by level from the leaves; the root last
-  mutable std::vector<std::uint32_t> stack_;
 };
 
 }  // namespace terravid::app

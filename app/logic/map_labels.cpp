@@ -130,11 +130,6 @@ bool MapLabelIndex::shown(std::size_t k, double s) const {
   return false;
 }
 
-double MapLabelIndex::first(std::size_t k) const {
-  const std::span<const Span> all = spans(k);
-  return all.empty() ? kInfinity : all.front().from;
-}
-
 std::span<const MapLabelIndex::Span> MapLabelIndex::spans(std::size_t k) const {
   return {spans_.data() + offsets_[k], offsets_[k + 1] - offsets_[k]};
 }

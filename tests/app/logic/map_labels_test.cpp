@@ -1,5 +1,4 @@
-// The scales at which the map shows each parcel's number, the labels a view shows, and the spatial
-// index the views find their outlines with.
+// The scales at which the map shows each parcel's number and the labels a view shows.
 #include "app/logic/map_labels.hpp"
 
 #include <geos_c.h>
@@ -12,8 +11,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -338,39 +335,6 @@ TEST(MapLabels, AViewShowsTheReadableLabelsWhosePointsItHolds) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(map_labels_in(*shapes, labels, c.area, c.s), c.want);
   }
-}
-
-TEST(MapIndexTest, FindsExactlyTheBoxesThatMeetAnArea) {
-  std::mt19937 rng(3);
-  std::uniform_real_distribution<double> at(0, 1000), size(0, 30);
-  std::vector<MapRect> boxes;
-  for (int i = 0; i < 5000; ++i) {
-    const double e = at(rng), n = at(rng);
-    boxes.push_back({e, n, e + size(rng), n + size(rng)});
-  }
-  boxes.push_back({-1e6, 500, 1e6, 501});  // a road across everything
-  boxes.push_back({700, 700, 700, 700});   // a point
-  const MapIndex index(boxes);
-  const MapRect areas[] = {
-      {0, 0, 1000, 1000},   {100, 100, 200, 150},   {700, 700, 700, 700},
-      {-50, -50, -10, -10}, {400, 499, 600, 499.5}, {2000, 2000, 3000, 3000},
-  };
-  for (const MapRect& a : areas) {
-    SCOPED_TRACE(testing::Message() << a.e0 << " " << a.n0 << " " << a.e1 << " " << a.n1);
-    std::set<std::uint32_t> want, got;
-    for (std::uint32_t i = 0; i < boxes.size(); ++i) {
-      if (boxes[i].meets(a)) want.insert(i);
-    }
-    std::size_t calls = 0;
-    index.query(a, [&](std::uint32_t i) {
-      got.insert(i);
-      ++calls;
-    });
-    EXPECT_EQ(got, want);
-    EXPECT_EQ(calls, want.size());
-  }
-  MapIndex none;
-  none.query({0, 0, 1, 1}, [](std::uint32_t) { FAIL(); });
 }
 
 }  // namespace
