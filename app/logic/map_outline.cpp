@@ -269,9 +269,6 @@ Point mean_point(const Outline& points) {
           mean_of(points, [](const Point& p) { return p.second; })};
 }
 
-// Beyond this many squares the best centre found so far is taken; its bound still says how good it is.
-constexpr int kMaxCells = 1 << 14;
-
 }  // namespace
 
 LabelSpot map_label_spot(const Outline& points, double tolerance) {
@@ -313,7 +310,7 @@ LabelSpot map_label_spot(const Outline& points, double tolerance) {
     if (c.distance > best.distance + better) best = c;
     // The ridge bound costs a second pass over the edges: only for a square the plain bound keeps.
     if (c.bound - best.distance > tolerance) search.tighten(c);
-    if (c.bound - best.distance <= tolerance || cells >= kMaxCells) {
+    if (c.bound - best.distance <= tolerance || cells >= MAP_SPOT_MAX_SQUARES) {
       bound = std::max(bound, c.bound);
       continue;
     }

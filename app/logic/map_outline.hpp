@@ -38,10 +38,17 @@ struct LabelSpot {
   double bound = 0.0;   // no circle inside the outline is larger than this (radius ≤ bound)
 };
 
+// The most squares the search of map_label_spot looks at: a bound on the time any one outline takes.
+inline constexpr int MAP_SPOT_MAX_SQUARES = 1 << 14;
+
 // The centre of the largest circle inside the outline (its pole of inaccessibility), its radius found to
 // within `tolerance`: bound − radius ≤ tolerance. Where several centres are equally good, the area centroid
 // of the outline is kept when it is one of them, so that a rectangle's is its centre. An outline that
 // encloses no area gives radius 0 at the mean of its points.
+// An outline that needs more than MAP_SPOT_MAX_SQUARES squares gets the best centre among them, still
+// inside it, and a bound that says how much larger the largest circle may be (bound − radius then exceeds
+// the tolerance): a strip thousands of times longer than wide whose width changes along it, such as a
+// road of 20 km from 2 to 6 m wide, or a needle far thinner than the tolerance.
 LabelSpot map_label_spot(const Outline& points, double tolerance);
 
 // The smallest scale (pixels per unit) from which a box reaching half_w pixels east and west and half_h

@@ -103,7 +103,8 @@ struct Shape {
   std::vector<Ring> rings;
   Outline stored;  // as the file stores it; empty: the rings closed one after another
   std::optional<Point> centre{};
-  double radius = -1;  // expected exactly where >= 0
+  double radius = -1;   // expected exactly where >= 0
+  bool capped = false;  // more squares than the search looks at: its bound tells how far short it is
 
   Outline points() const { return stored.empty() ? outline_of(rings) : stored; }
 };
@@ -135,6 +136,11 @@ std::vector<Shape> shapes() {
   Shape fourfold{"a ring whose first point is stored four times", {rect(E, N, 20, 40)}, {}, Point{N + 20, E + 10}, 10};
   fourfold.stored = {{N, E}, {N, E}, {N, E}, {N, E}, {N, E + 20}, {N + 40, E + 20}, {N + 40, E}, {N, E}};
   out.push_back(fourfold);
+  // A road of 20 km tapering from 6 m to 2 m: its largest circle (at the wide end) lies beyond the squares
+  // the search looks at.
+  Shape tapered{"a tapered road of 20 km", {{{E, N - 3}, {E + 20000, N - 1}, {E + 20000, N + 1}, {E, N + 3}}}};
+  tapered.capped = true;
+  out.push_back(tapered);
   std::mt19937 rng(7);
   for (int i = 0; i < 40; ++i) {
     out.push_back({"a generated outline " + std::to_string(i), {blob(rng, E, N, 28, 15 + i % 26)}, {}, {}, -1});
@@ -153,11 +159,15 @@ TEST(MapLabelSpot, CentreOfTheLargestCircleInsideAsGeosFindsIt) {
     EXPECT_TRUE(geos.contains(poly, at));
     EXPECT_NEAR(geos.boundary_distance(poly, at), spot.radius, 1e-6);
     EXPECT_LE(spot.radius, spot.bound);
-    EXPECT_LE(spot.bound - spot.radius, TOLERANCE);
-    // GEOS's radius lies within its tolerance below the largest one, ours within ours.
+    // GEOS's radius lies within its tolerance below the largest one, ours within ours, or, where the
+    // search stopped short, within its bound.
     const double theirs = geos.inscribed_radius(poly, TOLERANCE);
-    EXPECT_GE(spot.radius, theirs - TOLERANCE);
     EXPECT_LE(spot.radius, theirs + TOLERANCE + 1e-9);
+    EXPECT_LE(theirs, spot.bound + 1e-9);
+    if (!c.capped) {
+      EXPECT_LE(spot.bound - spot.radius, TOLERANCE);
+      EXPECT_GE(spot.radius, theirs - TOLERANCE);
+    }
     if (c.radius >= 0) {
       EXPECT_NEAR(spot.radius, c.radius, TOLERANCE);
     }
