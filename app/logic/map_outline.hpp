@@ -32,6 +32,7 @@ void map_ring_points(const Outline& points, const MapRing& ring, F f) {
   }
 }
 
+// Where a parcel's number stands, and how good a spot it is.
 struct LabelSpot {
   Point at{};           // (northing, easting), inside the outline when radius > 0
   double radius = 0.0;  // distance from `at` to the nearest edge; 0: the outline encloses no area
@@ -52,7 +53,8 @@ inline constexpr int MAP_SPOT_MAX_SQUARES = 1 << 14;
 LabelSpot map_label_spot(const Outline& points, double tolerance);
 
 // The smallest scale (pixels per unit) from which a box reaching half_w pixels east and west and half_h
-// pixels north and south of `at` lies wholly inside the outline; infinity when `at` is not inside it.
+// pixels north and south of `at` lies wholly inside the outline; infinity when `at` is not inside it or
+// the scale runs past the doubles.
 double map_box_fit(const Outline& points, Point at, double half_w, double half_h);
 
 // One weight per point of `points`, in map units: drawing only the points whose weight is at least τ
