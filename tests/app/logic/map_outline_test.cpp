@@ -138,9 +138,12 @@ std::vector<Shape> shapes() {
   out.push_back(fourfold);
   // A road of 20 km tapering from 6 m to 2 m: its largest circle (at the wide end) lies beyond the squares
   // the search looks at.
-  Shape tapered{"a tapered road of 20 km", {{{E, N - 3}, {E + 20000, N - 1}, {E + 20000, N + 1}, {E, N + 3}}}};
-  tapered.capped = true;
-  out.push_back(tapered);
+  out.push_back({"a tapered road of 20 km",
+                 {{{E, N - 3}, {E + 20000, N - 1}, {E + 20000, N + 1}, {E, N + 3}}},
+                 {},
+                 {},
+                 -1,
+                 true});
   std::mt19937 rng(7);
   for (int i = 0; i < 40; ++i) {
     out.push_back({"a generated outline " + std::to_string(i), {blob(rng, E, N, 28, 15 + i % 26)}, {}, {}, -1});
