@@ -14,44 +14,13 @@
 #include "app/logic/map_outline.hpp"
 #include "app/logic/map_view.hpp"
 #include "terravid/register/reader.hpp"
+#include "tests/support/geos_polygon.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
-
-// The rings of a stored outline as the map reads them: a ring ends at the repeat of its first point.
-std::vector<std::vector<terravid::Point>> rings_of(const terravid::Outline& pts) {
-  std::vector<std::vector<terravid::Point>> rings(1);
-  for (const terravid::Point& p : pts) {
-    std::vector<terravid::Point>& r = rings.back();
-    if (!r.empty() && p == r.back()) continue;
-    if (r.size() >= 3 && p == r.front()) {
-      rings.emplace_back();
-      continue;
-    }
-    r.push_back(p);
-  }
-  std::erase_if(rings, [](const auto& r) { return r.size() < 3; });
-  return rings;
-}
-
-// A GEOS polygon of the outline: its first ring the shell, the others holes; none when GEOS refuses it.
-GEOSGeometry* geos_polygon(GEOSContextHandle_t h, const terravid::Outline& pts) {
-  std::vector<GEOSGeometry*> rings;
-  for (const auto& r : rings_of(pts)) {
-    GEOSCoordSequence* s = GEOSCoordSeq_create_r(h, static_cast<unsigned>(r.size() + 1), 2);
-    for (std::size_t i = 0; i <= r.size(); ++i) {
-      const terravid::Point& p = r[i % r.size()];
-      GEOSCoordSeq_setXY_r(h, s, static_cast<unsigned>(i), p.second, p.first);
-    }
-    GEOSGeometry* ring = GEOSGeom_createLinearRing_r(h, s);
-    if (ring != nullptr) rings.push_back(ring);
-  }
-  if (rings.empty()) return nullptr;
-  return GEOSGeom_createPolygon_r(h, rings[0], rings.data() + 1, static_cast<unsigned>(rings.size() - 1));
-}
 
 }  // namespace
 
@@ -85,7 +54,7 @@ int main(int argc, char** argv) {
       const double own_ms = ms_since(t_own);
 
       std::vector<GEOSGeometry*> polygons;
-      for (const terravid::Outline* o : outlines) polygons.push_back(geos_polygon(h, *o));
+      for (const terravid::Outline* o : outlines) polygons.push_back(terravid::test::geos_polygon(h, *o));
       std::vector<double> geos_us(outlines.size(), 0.0);
       std::size_t refused = 0, below = 0;
       double apart = 0.0;

@@ -10,10 +10,6 @@ namespace {
 
 constexpr std::size_t kFanout = 16;
 
-MapRect cover(const MapRect& a, const MapRect& b) {
-  return {std::min(a.e0, b.e0), std::min(a.n0, b.n0), std::max(a.e1, b.e1), std::max(a.n1, b.n1)};
-}
-
 double centre_e(const MapRect& r) { return r.e0 * 0.5 + r.e1 * 0.5; }
 double centre_n(const MapRect& r) { return r.n0 * 0.5 + r.n1 * 0.5; }
 
@@ -36,7 +32,7 @@ void tile(std::vector<std::uint32_t>& order, const std::vector<Box>& boxes) {
 
 }  // namespace
 
-MapIndex::MapIndex(const std::vector<MapRect>& boxes) : count_(boxes.size()) {
+MapIndex::MapIndex(const std::vector<MapRect>& boxes) {
   if (boxes.empty()) return;
   items_.reserve(boxes.size());
   for (std::size_t i = 0; i < boxes.size(); ++i) items_.push_back({boxes[i], static_cast<std::uint32_t>(i)});
@@ -56,7 +52,7 @@ MapIndex::MapIndex(const std::vector<MapRect>& boxes) : count_(boxes.size()) {
     n.first = static_cast<std::uint32_t>(from);
     n.count = static_cast<std::uint32_t>(std::min(kFanout, items_.size() - from));
     n.box = items_[from].box;
-    for (std::size_t i = from; i < from + n.count; ++i) n.box = cover(n.box, items_[i].box);
+    for (std::size_t i = from; i < from + n.count; ++i) n.box = map_cover(n.box, items_[i].box);
     nodes_.push_back(n);
   }
   while (nodes_.size() - level_begin > 1) {
@@ -74,7 +70,7 @@ MapIndex::MapIndex(const std::vector<MapRect>& boxes) : count_(boxes.size()) {
       n.first = static_cast<std::uint32_t>(from);
       n.count = static_cast<std::uint32_t>(std::min(kFanout, level_end - from));
       n.box = nodes_[from].box;
-      for (std::size_t i = from; i < from + n.count; ++i) n.box = cover(n.box, nodes_[i].box);
+      for (std::size_t i = from; i < from + n.count; ++i) n.box = map_cover(n.box, nodes_[i].box);
       nodes_.push_back(n);
     }
     level_begin = level_end;

@@ -4,35 +4,23 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/logic/map_geometry.hpp"
+
 namespace terravid::app {
 
-// A box of the map in its coordinates: eastings e0 ≤ e1, northings n0 ≤ n1.
-struct MapRect {
-  double e0 = 0.0;
-  double n0 = 0.0;
-  double e1 = 0.0;
-  double n1 = 0.0;
-
-  // The two boxes share at least a point.
-  bool meets(const MapRect& o) const { return e0 <= o.e1 && o.e0 <= e1 && n0 <= o.n1 && o.n0 <= n1; }
-  // `o` lies wholly inside this box.
-  bool holds(const MapRect& o) const { return e0 <= o.e0 && o.e1 <= e1 && n0 <= o.n0 && o.n1 <= n1; }
-};
-
-// A packed R-tree over a fixed set of boxes, each named by its position in the set.
+// A packed R-tree over a fixed set of boxes, each named by its position in the set. A built index is
+// never changed by a query: it may be queried from any number of threads at once.
 class MapIndex {
  public:
   MapIndex() = default;
   explicit MapIndex(const std::vector<MapRect>& boxes);
 
-  std::size_t size() const { return count_; }
-
   // Calls found(i) once for every box i that meets `area`, in no particular order.
   template <class Found>
   void query(const MapRect& area, Found found) const {
     if (nodes_.empty()) return;
-    std::vector<std::uint32_t>& todo = stack_;
-    todo.assign(1, static_cast<std::uint32_t>(nodes_.size() - 1));
+    // A stack of its own: a query writes nothing of the index.
+    std::vector<std::uint32_t> todo(1, static_cast<std::uint32_t>(nodes_.size() - 1));
     while (!todo.empty()) {
       const Node& node = nodes_[todo.back()];
       todo.pop_back();
@@ -58,10 +46,8 @@ class MapIndex {
     std::uint32_t count = 0;
     bool leaf = false;
   };
-  std::size_t count_ = 0;
   std::vector<Item> items_;  // in leaf order
   std::vector<Node> nodes_;  // level by level from the leaves; the root last
-  mutable std::vector<std::uint32_t> stack_;
 };
 
 }  // namespace terravid::app

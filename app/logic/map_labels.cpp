@@ -18,19 +18,18 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // One label with a scale from which it fits its parcel.
-struct Box {
+struct Label {
   std::uint32_t k = 0;  // position in MapShapes::parcels
   double fit = 0.0;     // the scale from which it lies inside its parcel
   double hw = 0.0;      // half its width and height in pixels, the margin included
   double hh = 0.0;
-  double e = 0.0;  // its label point
-  double n = 0.0;
+  MapVec at;  // its label point
 };
 
 // The scale from which the two labels no longer overlap: centred boxes are apart once s·|Δe| reaches the
 // sum of their half widths, or s·|Δn| that of their half heights. Infinite for labels on one point.
-double apart(const Box& a, const Box& b) {
-  return std::min((a.hw + b.hw) / std::abs(a.e - b.e), (a.hh + b.hh) / std::abs(a.n - b.n));
+double apart(const Label& a, const Label& b) {
+  return std::min((a.hw + b.hw) / std::abs(a.at.e - b.at.e), (a.hh + b.hh) / std::abs(a.at.n - b.at.n));
 }
 
 // The shown labels, found by the largest box each covers while shown (at the smallest scale it is shown
@@ -131,11 +130,6 @@ bool MapLabelIndex::shown(std::size_t k, double s) const {
   return false;
 }
 
-double MapLabelIndex::first(std::size_t k) const {
-  const std::span<const Span> all = spans(k);
-  return all.empty() ? kInfinity : all.front().from;
-}
-
 std::span<const MapLabelIndex::Span> MapLabelIndex::spans(std::size_t k) const {
   return {spans_.data() + offsets_[k], offsets_[k + 1] - offsets_[k]};
 }
@@ -146,52 +140,53 @@ MapLabelIndex map_place_labels(const MapShapes& shapes, const std::vector<double
   const std::size_t count = shapes.parcels.size();
   out.offsets_.assign(count + 1, 0);
   if (shapes.empty() || !shapes.dzialki) return out;
-  const MapExtent& x = *shapes.extent;
+  const MapRect& x = *shapes.extent;
   // No view's scale exceeds the limit of the largest canvas a fit takes.
   const double s_max = map_zoom_limit(map_fit_scale(x, MAP_MAX_SIDE, MAP_MAX_SIDE));
 
   // Each label's fit in its parcel, on the machine's cores.
-  std::vector<Box> all(count);
+  std::vector<Label> all(count);
   std::vector<char> has(count, 0);
   const std::size_t measured = std::min(count, text_width_px.size());
-  auto work = [&](std::size_t chunk) {
-    const std::size_t end = std::min(measured, (chunk + 1) * kLabelsPerChunk);
-    for (std::size_t k = chunk * kLabelsPerChunk; k < end; ++k) {
+  // Each chunk writes only its own elements.
+  parallel_chunks(measured, kLabelsPerChunk, worker_threads(kMaxLabelThreads), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
       const MapShapes::Shape& p = shapes.parcels[k];
       const Text& nr = (*shapes.dzialki)[p.index].nr;
       if (!nr || nr->empty()) continue;
-      Box b;
+      Label b;
       b.k = static_cast<std::uint32_t>(k);
       b.hw = text_width_px[k] * 0.5 + margin_px;
       b.hh = line_px * 0.5 + margin_px;
       if (!(text_width_px[k] > 0.0 && b.hh > 0.0 && std::isfinite(b.hw) && std::isfinite(b.hh))) continue;
-      b.n = p.label.first;
-      b.e = p.label.second;
+      b.at.n = p.label.first;
+      b.at.e = p.label.second;
       b.fit = map_box_fit(*p.points, p.label, b.hw, b.hh);
       if (!(b.fit <= s_max)) continue;
       all[k] = b;
       has[k] = 1;
     }
-    return true;
-  };
-  const std::size_t chunks = (measured + kLabelsPerChunk - 1) / kLabelsPerChunk;
-  // Each chunk writes only its own elements.
-  ordered_work<bool>(chunks, worker_threads(kMaxLabelThreads), 4 * kMaxLabelThreads, work, [](std::size_t, bool) {});
-  std::vector<Box> boxes;
+  });
+  std::vector<Label> boxes;
   for (std::size_t k = 0; k < count; ++k) {
     if (has[k]) boxes.push_back(all[k]);
   }
   std::sort(boxes.begin(), boxes.end(),
-            [](const Box& a, const Box& b) { return a.fit != b.fit ? a.fit < b.fit : a.k < b.k; });
+            [](const Label& a, const Label& b) { return a.fit != b.fit ? a.fit < b.fit : a.k < b.k; });
 
   // Squeezed like the grid: half spans, so that no difference of two coordinates of the extent
   // overflows.
-  const double half = std::max({x.e_max * 0.5 - x.e_min * 0.5, x.n_max * 0.5 - x.n_min * 0.5, 1e-9});
-  auto squeeze = [half](double c, double c_min) { return std::clamp((c * 0.5 - c_min * 0.5) / half * 0.5, 0.0, 1.0); };
-  auto square_at = [&](const Box& b, double s) {
+  const double half = std::max({x.e1 * 0.5 - x.e0 * 0.5, x.n1 * 0.5 - x.n0 * 0.5, 1e-9});
+  // A coordinate that is no number (a label point at infinity, which no outline gives) counts as 0: the
+  // grid turns these into integers.
+  auto squeeze = [half](double c, double c_min) {
+    const double u = (c * 0.5 - c_min * 0.5) / half * 0.5;
+    return u >= 0.0 ? std::min(u, 1.0) : 0.0;
+  };
+  auto square_at = [&](const Label& b, double s) {
     const double re = b.hw / s, rn = b.hh / s;
-    return ShownGrid::Square{squeeze(b.e - re, x.e_min), squeeze(b.n - rn, x.n_min), squeeze(b.e + re, x.e_min),
-                             squeeze(b.n + rn, x.n_min)};
+    return ShownGrid::Square{squeeze(b.at.e - re, x.e0), squeeze(b.at.n - rn, x.n0), squeeze(b.at.e + re, x.e0),
+                             squeeze(b.at.n + rn, x.n0)};
   };
 
   // Going down the order: each label is shown from its fit on, except where a label before it is shown
@@ -202,10 +197,10 @@ MapLabelIndex map_place_labels(const MapShapes& shapes, const std::vector<double
   ShownGrid grid(count);
   std::vector<MapLabelIndex::Span> blocked;
   std::uint32_t query = 0;
-  for (const Box& a : boxes) {
+  for (const Label& a : boxes) {
     blocked.clear();
     grid.query(square_at(a, a.fit), query++, [&](std::uint32_t k) {
-      const Box& b = boxes[place[k]];
+      const Label& b = boxes[place[k]];
       const double until = apart(a, b);
       if (!(until > a.fit)) return;
       for (const MapLabelIndex::Span& sp : spans[k]) {

@@ -32,9 +32,6 @@ class MapLabelIndex {
   // Label k is shown at scale s.
   bool shown(std::size_t k, double s) const;
 
-  // The smallest scale at which label k is shown; infinity: never.
-  double first(std::size_t k) const;
-
   // The scales at which label k is shown, ascending and apart.
   std::span<const Span> spans(std::size_t k) const;
 

@@ -8,27 +8,55 @@
 #include <queue>
 #include <utility>
 
+#include "app/logic/map_geometry.hpp"
+
 namespace terravid::app {
+
+std::vector<MapRing> map_rings(const Outline& points) {
+  std::vector<MapRing> rings;
+  std::size_t begin = 0;
+  std::size_t count = 0;  // the points of the ring being read so far
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (count > 0 && points[i] == points[i - 1]) continue;
+    if (count >= 3 && points[i] == points[begin]) {
+      rings.push_back({begin, i});
+      begin = i + 1;
+      count = 0;
+      continue;
+    }
+    ++count;
+  }
+  if (count >= 3) rings.push_back({begin, points.size()});
+  return rings;
+}
 
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-// x is the easting and y the northing, both taken from the outline's first point: the register's
-// coordinates run to millions of metres, and differences near them keep more digits.
-struct Vec {
-  double x = 0.0;
-  double y = 0.0;
-};
-
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
-double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y; }
-bool same(Vec a, Vec b) { return a.x == b.x && a.y == b.y; }
+MapVec operator-(MapVec a, MapVec b) { return {a.e - b.e, a.n - b.n}; }
+double dot(MapVec a, MapVec b) { return a.e * b.e + a.n * b.n; }
 
 struct Rings {
-  Vec origin;                       // absolute easting and northing of the outline's first point
-  std::vector<Vec> pts;             // every ring's points, without the repeat that closes it
+  // The outline's first point; the others are taken from it: the register's coordinates run to millions
+  // of metres, and differences near them keep more digits.
+  MapVec origin;
+  // A power of two the differences are multiplied by, 1 but for outlines far wider than any parcel: it
+  // keeps them below 2^300, so that no square of a distance nor cube of the centroid runs past the doubles.
+  double scale = 1.0;
+  std::vector<MapVec> pts;          // every ring's points, without the repeat that closes it
   std::vector<std::uint32_t> ends;  // where each ring ends in pts
+
+  // `p` as a point of pts.
+  MapVec local(const Point& p) const {
+    if (scale == 1.0) return {p.second - origin.e, p.first - origin.n};
+    return {p.second * scale - origin.e * scale, p.first * scale - origin.n * scale};
+  }
+  // A point of pts as (northing, easting).
+  Point absolute(MapVec v) const {
+    if (scale == 1.0) return {origin.n + v.n, origin.e + v.e};
+    return {(origin.n * scale + v.n) / scale, (origin.e * scale + v.e) / scale};
+  }
 
   template <class Edge>
   void each_edge(Edge edge) const {
@@ -39,10 +67,10 @@ struct Rings {
     }
   }
 
-  bool inside(Vec p) const {
+  bool inside(MapVec p) const {
     bool in = false;
-    each_edge([&](Vec a, Vec b) {
-      if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (b.x - a.x) * (p.y - a.y) / (b.y - a.y)) in = !in;
+    each_edge([&](MapVec a, MapVec b) {
+      if ((a.n > p.n) != (b.n > p.n) && p.e < a.e + (b.e - a.e) * (p.n - a.n) / (b.n - a.n)) in = !in;
     });
     return in;
   }
@@ -52,38 +80,32 @@ Rings read_rings(const Outline& points) {
   Rings r;
   if (points.empty()) return r;
   r.origin = {points.front().second, points.front().first};
-  std::size_t start = 0;
-  auto close = [&] {
-    if (r.pts.size() - start >= 3) {
-      r.ends.push_back(static_cast<std::uint32_t>(r.pts.size()));
-    } else {
-      r.pts.resize(start);
+  const std::vector<MapRing> rings = map_rings(points);
+  // Half the spans: their difference is finite for any finite coordinates.
+  double half = 0.0;
+  for (const MapRing& ring : rings) {
+    for (std::size_t i = ring.begin; i < ring.end; ++i) {
+      half = std::max({half, std::abs(points[i].second * 0.5 - r.origin.e * 0.5),
+                       std::abs(points[i].first * 0.5 - r.origin.n * 0.5)});
     }
-    start = r.pts.size();
-  };
-  for (const Point& p : points) {
-    const Vec v{p.second - r.origin.x, p.first - r.origin.y};
-    if (r.pts.size() > start) {
-      if (same(v, r.pts.back())) continue;
-      if (r.pts.size() - start >= 3 && same(v, r.pts[start])) {
-        close();
-        continue;
-      }
-    }
-    r.pts.push_back(v);
   }
-  close();
+  constexpr int kMaxExponent = 300;
+  if (half > std::ldexp(1.0, kMaxExponent - 1)) r.scale = std::ldexp(1.0, kMaxExponent - 2 - std::ilogb(half));
+  for (const MapRing& ring : rings) {
+    map_ring_points(points, ring, [&](std::size_t i) { r.pts.push_back(r.local(points[i])); });
+    r.ends.push_back(static_cast<std::uint32_t>(r.pts.size()));
+  }
   return r;
 }
 
 // The squared distance from p to the segment from a to b.
-double distance2(Vec p, Vec a, Vec b) {
-  const Vec ab = b - a;
-  const Vec ap = p - a;
+double distance2(MapVec p, MapVec a, MapVec b) {
+  const MapVec ab = b - a;
+  const MapVec ap = p - a;
   const double len2 = dot(ab, ab);
   double t = len2 > 0.0 ? dot(ap, ab) / len2 : 0.0;
   t = std::clamp(t, 0.0, 1.0);
-  const Vec d{ap.x - t * ab.x, ap.y - t * ab.y};
+  const MapVec d{ap.e - t * ab.e, ap.n - t * ab.n};
   return dot(d, d);
 }
 
@@ -91,9 +113,9 @@ double distance2(Vec p, Vec a, Vec b) {
 // (negative outside), a bound on that distance anywhere in the square, and the edges that can be the
 // nearest to a point of it.
 struct Cell {
-  Vec c;
-  double h = 0.0;
-  double d = 0.0;
+  MapVec centre;
+  double half_side = 0.0;
+  double distance = 0.0;
   double bound = 0.0;
   std::uint32_t first = 0;  // its edges in PoleSearch's pool
   std::uint32_t count = 0;
@@ -107,8 +129,8 @@ struct Cell {
 class PoleSearch {
  public:
   explicit PoleSearch(const Rings& rings) : rings_(rings) {
-    rings.each_edge([this](Vec a, Vec b) {
-      const Vec ab = b - a;
+    rings.each_edge([this](MapVec a, MapVec b) {
+      const MapVec ab = b - a;
       const double len2 = dot(ab, ab);
       edges_.push_back({a, ab, len2 > 0.0 ? 1.0 / len2 : 0.0});
     });
@@ -117,7 +139,7 @@ class PoleSearch {
   }
 
   // The square at c with half side h, inside `parent` when one is given.
-  Cell cell(Vec c, double h, const Cell* parent = nullptr) {
+  Cell cell(MapVec c, double h, const Cell* parent = nullptr) {
     Cell out{c, h, 0.0, 0.0, 0, 0};
     // Room for this square's edges first: they are copied from the pool itself.
     const std::size_t room = pool_.size() + (parent ? parent->count : all_.size());
@@ -127,18 +149,19 @@ class PoleSearch {
     dist2_.resize(n);
     double best = kInfinity;
     for (std::uint32_t i = 0; i < n; ++i) {
-      const Edge& e = edges_[from[i]];
-      const Vec ap = c - e.a;
-      const double t = std::clamp(dot(ap, e.ab) * e.inv_len2, 0.0, 1.0);
-      const Vec d{ap.x - t * e.ab.x, ap.y - t * e.ab.y};
+      const Edge& edge = edges_[from[i]];
+      const MapVec ap = c - edge.a;
+      const double t = std::clamp(dot(ap, edge.ab) * edge.inv_len2, 0.0, 1.0);
+      const MapVec d{ap.e - t * edge.ab.e, ap.n - t * edge.ab.n};
       dist2_[i] = dot(d, d);
       best = std::min(best, dist2_[i]);
     }
     const double dist = std::sqrt(best);
     // A parent that no edge crosses lies wholly on one side, and so does every part of it.
-    const bool in = parent && std::abs(parent->d) > parent->h * kRoot2 ? parent->d > 0.0 : rings_.inside(c);
-    out.d = in ? dist : -dist;
-    out.bound = out.d + h * kRoot2;
+    const bool in =
+        parent && std::abs(parent->distance) > parent->half_side * kRoot2 ? parent->distance > 0.0 : rings_.inside(c);
+    out.distance = in ? dist : -dist;
+    out.bound = out.distance + h * kRoot2;
     // The nearest edge to a point of this square lies within dist + 2·h·√2 of its centre.
     const double reach = dist + 2.0 * h * kRoot2;
     const double reach2 = reach * reach;
@@ -156,48 +179,49 @@ class PoleSearch {
   // distance to the outline is at most the distance to either edge, and so at most their mean, which
   // changes across the square only as much as the two edges' directions differ.
   void tighten(Cell& cell) {
-    if (cell.d <= 0.0) return;
+    if (cell.distance <= 0.0) return;
     near_.clear();
     for (std::uint32_t i = cell.first; i < cell.first + cell.count; ++i) {
-      const Edge& e = edges_[pool_[i]];
-      if (e.inv_len2 == 0.0) continue;
+      const Edge& edge = edges_[pool_[i]];
+      if (edge.inv_len2 == 0.0) continue;
       // Every point of the square projects into the edge, and the square lies on one side of its line.
-      const double t = dot(cell.c - e.a, e.ab) * e.inv_len2;
-      const double spread = cell.h * (std::abs(e.ab.x) + std::abs(e.ab.y)) * e.inv_len2;
+      const double t = dot(cell.centre - edge.a, edge.ab) * edge.inv_len2;
+      const double spread = cell.half_side * (std::abs(edge.ab.e) + std::abs(edge.ab.n)) * edge.inv_len2;
       if (t - spread < 0.0 || t + spread > 1.0) continue;
-      const Vec foot{e.a.x + t * e.ab.x, e.a.y + t * e.ab.y};
-      const Vec to_c = cell.c - foot;
+      const MapVec foot{edge.a.e + t * edge.ab.e, edge.a.n + t * edge.ab.n};
+      const MapVec to_c = cell.centre - foot;
       const double dist = std::sqrt(dot(to_c, to_c));
       if (!(dist > 0.0)) continue;
-      const Vec n{to_c.x / dist, to_c.y / dist};
-      if (dist <= cell.h * (std::abs(n.x) + std::abs(n.y))) continue;
-      near_.push_back({dist, n});
+      const MapVec normal{to_c.e / dist, to_c.n / dist};
+      if (dist <= cell.half_side * (std::abs(normal.e) + std::abs(normal.n))) continue;
+      near_.push_back({dist, normal});
     }
     if (near_.size() < 2) return;
     const Side first =
         *std::min_element(near_.begin(), near_.end(), [](const Side& a, const Side& b) { return a.dist < b.dist; });
     double facing = kInfinity;
-    Vec sum{};
+    MapVec sum{};
     for (const Side& s : near_) {
-      if (dot(s.n, first.n) < -0.5 && s.dist < facing) {
+      if (dot(s.normal, first.normal) < -0.5 && s.dist < facing) {
         facing = s.dist;
-        sum = {s.n.x + first.n.x, s.n.y + first.n.y};
+        sum = {s.normal.e + first.normal.e, s.normal.n + first.normal.n};
       }
     }
     if (facing == kInfinity) return;
-    cell.bound = std::min(cell.bound, (first.dist + facing) * 0.5 + cell.h * (std::abs(sum.x) + std::abs(sum.y)) * 0.5);
+    cell.bound =
+        std::min(cell.bound, (first.dist + facing) * 0.5 + cell.half_side * (std::abs(sum.e) + std::abs(sum.n)) * 0.5);
   }
 
  private:
   static constexpr double kRoot2 = 1.4142135623730951;
   struct Edge {
-    Vec a;
-    Vec ab;
+    MapVec a;
+    MapVec ab;
     double inv_len2;  // 0 for an edge of no length
   };
   struct Side {
     double dist;
-    Vec n;  // unit normal from the edge toward the square's centre
+    MapVec normal;  // unit normal from the edge toward the square's centre
   };
   const Rings& rings_;
   std::vector<Edge> edges_;
@@ -209,16 +233,16 @@ class PoleSearch {
 
 // The area centroid of the rings, each counted with the sign of its turning (a hole turns the other
 // way); none for rings that enclose no area.
-std::optional<Vec> centroid(const Rings& r) {
+std::optional<MapVec> centroid(const Rings& r) {
   double area = 0.0, cx = 0.0, cy = 0.0;
-  r.each_edge([&](Vec a, Vec b) {
-    const double cross = a.x * b.y - b.x * a.y;
+  r.each_edge([&](MapVec a, MapVec b) {
+    const double cross = a.e * b.n - b.e * a.n;
     area += cross;
-    cx += (a.x + b.x) * cross;
-    cy += (a.y + b.y) * cross;
+    cx += (a.e + b.e) * cross;
+    cy += (a.n + b.n) * cross;
   });
   if (area == 0.0 || !std::isfinite(area)) return std::nullopt;
-  return Vec{cx / (3.0 * area), cy / (3.0 * area)};
+  return MapVec{cx / (3.0 * area), cy / (3.0 * area)};
 }
 
 // The mean of one coordinate of `points`. Where the plain sum runs past the largest double, the sum of
@@ -245,62 +269,59 @@ Point mean_point(const Outline& points) {
           mean_of(points, [](const Point& p) { return p.second; })};
 }
 
-// Beyond this many squares the best centre found so far is taken; its bound still says how good it is.
-constexpr int kMaxCells = 1 << 14;
-
 }  // namespace
 
 LabelSpot map_label_spot(const Outline& points, double tolerance) {
   LabelSpot none{points.empty() ? Point{} : mean_point(points), 0.0, 0.0};
   const Rings rings = read_rings(points);
   if (rings.ends.empty()) return none;
-  Vec lo{kInfinity, kInfinity}, hi{-kInfinity, -kInfinity};
-  for (const Vec& p : rings.pts) {
-    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
-    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+  MapVec lo{kInfinity, kInfinity}, hi{-kInfinity, -kInfinity};
+  for (const MapVec& p : rings.pts) {
+    lo = {std::min(lo.e, p.e), std::min(lo.n, p.n)};
+    hi = {std::max(hi.e, p.e), std::max(hi.n, p.n)};
   }
-  const double width = hi.x - lo.x;
-  const double height = hi.y - lo.y;
+  const double width = hi.e - lo.e;
+  const double height = hi.n - lo.n;
   if (!(width > 0.0 && height > 0.0) || !std::isfinite(width) || !std::isfinite(height)) return none;
   // A tolerance below what the coordinates can tell apart would never end the search.
-  tolerance = std::max(tolerance, std::max(width, height) * 1e-12);
+  tolerance = std::max(tolerance * rings.scale, std::max(width, height) * 1e-12);
 
   PoleSearch search(rings);
   std::priority_queue<Cell> queue;
   // Squares as large as the shorter side cover the box; a very long box gets fewer, larger ones.
   const double side = std::max(std::min(width, height), std::max(width, height) / 64.0);
   int cells = 0;
-  for (double x = lo.x; x < hi.x; x += side) {
-    for (double y = lo.y; y < hi.y; y += side) {
+  for (double x = lo.e; x < hi.e; x += side) {
+    for (double y = lo.n; y < hi.n; y += side) {
       queue.push(search.cell({x + side / 2, y + side / 2}, side / 2));
       ++cells;
     }
   }
   // The centroid first, and kept against centres that are only as good, so that a shape with a whole
   // ridge of equally good centres (a rectangle) gets its middle.
-  Cell best = search.cell(centroid(rings).value_or(Vec{lo.x + width / 2, lo.y + height / 2}), 0.0);
-  const Cell middle = search.cell({lo.x + width / 2, lo.y + height / 2}, 0.0);
-  if (middle.d > best.d) best = middle;
+  Cell best = search.cell(centroid(rings).value_or(MapVec{lo.e + width / 2, lo.n + height / 2}), 0.0);
+  const Cell middle = search.cell({lo.e + width / 2, lo.n + height / 2}, 0.0);
+  if (middle.distance > best.distance) best = middle;
   const double better = tolerance * 1e-3;
   double bound = -kInfinity;
   while (!queue.empty()) {
     Cell c = queue.top();
     queue.pop();
-    if (c.d > best.d + better) best = c;
+    if (c.distance > best.distance + better) best = c;
     // The ridge bound costs a second pass over the edges: only for a square the plain bound keeps.
-    if (c.bound - best.d > tolerance) search.tighten(c);
-    if (c.bound - best.d <= tolerance || cells >= kMaxCells) {
+    if (c.bound - best.distance > tolerance) search.tighten(c);
+    if (c.bound - best.distance <= tolerance || cells >= MAP_SPOT_MAX_SQUARES) {
       bound = std::max(bound, c.bound);
       continue;
     }
-    const double h = c.h / 2;
-    for (const Vec off : {Vec{-h, -h}, Vec{h, -h}, Vec{-h, h}, Vec{h, h}}) {
-      queue.push(search.cell({c.c.x + off.x, c.c.y + off.y}, h, &c));
+    const double h = c.half_side / 2;
+    for (const MapVec off : {MapVec{-h, -h}, MapVec{h, -h}, MapVec{-h, h}, MapVec{h, h}}) {
+      queue.push(search.cell({c.centre.e + off.e, c.centre.n + off.n}, h, &c));
       ++cells;
     }
   }
-  if (!(best.d > 0.0)) return none;
-  return {{rings.origin.y + best.c.y, rings.origin.x + best.c.x}, best.d, std::max(bound, best.d)};
+  if (!(best.distance > 0.0)) return none;
+  return {rings.absolute(best.centre), best.distance / rings.scale, std::max(bound, best.distance) / rings.scale};
 }
 
 namespace {
@@ -309,9 +330,9 @@ namespace {
 // |y| / hh: how far the box can grow before it meets the segment, as a share of its full size. The
 // quantity is convex and piecewise linear along the segment, so its least value lies at an end or where
 // x or y is 0 or |x| / hw equals |y| / hh.
-double box_reach(Vec p0, Vec p1, double hw, double hh) {
-  const double u0 = p0.x / hw, v0 = p0.y / hh;
-  const double du = (p1.x - p0.x) / hw, dv = (p1.y - p0.y) / hh;
+double box_reach(MapVec p0, MapVec p1, double hw, double hh) {
+  const double u0 = p0.e / hw, v0 = p0.n / hh;
+  const double du = (p1.e - p0.e) / hw, dv = (p1.n - p0.n) / hh;
   auto at = [&](double t) { return std::max(std::abs(u0 + t * du), std::abs(v0 + t * dv)); };
   double best = std::min(at(0.0), at(1.0));
   auto root = [&](double value, double slope) {
@@ -332,19 +353,21 @@ double map_box_fit(const Outline& points, Point at, double half_w, double half_h
   if (!(half_w > 0.0 && half_h > 0.0)) return kInfinity;
   const Rings rings = read_rings(points);
   if (rings.ends.empty()) return kInfinity;
-  const Vec c{at.second - rings.origin.x, at.first - rings.origin.y};
+  const MapVec c = rings.local(at);
   if (!rings.inside(c)) return kInfinity;
   double reach = kInfinity;
-  rings.each_edge([&](Vec a, Vec b) { reach = std::min(reach, box_reach(a - c, b - c, half_w, half_h)); });
-  return reach > 0.0 ? 1.0 / reach : kInfinity;
+  rings.each_edge([&](MapVec a, MapVec b) { reach = std::min(reach, box_reach(a - c, b - c, half_w, half_h)); });
+  // The reach is in scaled units; a fit that runs past the doubles is none.
+  const double fit = rings.scale / reach;
+  return fit > 0.0 && std::isfinite(fit) ? fit : kInfinity;
 }
 
 std::vector<float> map_point_weights(const Outline& points) {
   const std::size_t n = points.size();
   std::vector<float> weight(n, 0.0f);
   if (n == 0) return weight;
-  const Vec origin{points.front().second, points.front().first};
-  auto vec = [&](std::size_t i) { return Vec{points[i].second - origin.x, points[i].first - origin.y}; };
+  const MapVec origin{points.front().second, points.front().first};
+  auto vec = [&](std::size_t i) { return MapVec{points[i].second - origin.e, points[i].first - origin.n}; };
   constexpr float kKept = std::numeric_limits<float>::infinity();
   struct Span {
     std::size_t from, to;
@@ -352,16 +375,12 @@ std::vector<float> map_point_weights(const Outline& points) {
   };
   std::vector<Span> todo;
   std::vector<std::size_t> kept;
-  std::size_t start = 0;
-  while (start < n) {
-    // A ring runs to the first later point that repeats its first one; the rest is an open line.
-    std::size_t end = n - 1;
-    for (std::size_t i = start + 3; i < n; ++i) {
-      if (points[i] == points[start]) {
-        end = i;
-        break;
-      }
-    }
+  // Each ring from its first point to the repeat that closes it (or to its last point), then what
+  // follows the last ring as an open line.
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
+  for (const MapRing& ring : map_rings(points)) runs.emplace_back(ring.begin, std::min(ring.end, n - 1));
+  if (runs.empty() || runs.back().second + 1 < n) runs.emplace_back(runs.empty() ? 0 : runs.back().second + 1, n - 1);
+  for (const auto& [start, end] : runs) {
     // Its ends and the points that reach furthest north, south, east and west are always drawn, so that
     // a ring keeps its box (and an area) at every detail; the spans between them are simplified.
     kept.assign({start, end});
@@ -383,7 +402,7 @@ std::vector<float> map_point_weights(const Outline& points) {
       const Span s = todo.back();
       todo.pop_back();
       if (s.to - s.from < 2) continue;
-      const Vec a = vec(s.from), b = vec(s.to);
+      const MapVec a = vec(s.from), b = vec(s.to);
       double far = -1.0;
       std::size_t mid = s.from + 1;
       for (std::size_t i = s.from + 1; i < s.to; ++i) {
@@ -400,7 +419,6 @@ std::vector<float> map_point_weights(const Outline& points) {
       todo.push_back({s.from, mid, w});
       todo.push_back({mid, s.to, w});
     }
-    start = end + 1;
   }
   return weight;
 }

@@ -31,39 +31,13 @@ const Outline* usable_points(const Outline& outline, std::deque<Outline>& cleane
   return &copy;
 }
 
-void widen(std::optional<MapExtent>& extent, const Outline& points) {
-  for (const Point& p : points) {
-    if (!extent) {
-      extent = MapExtent{p.first, p.first, p.second, p.second};
-      continue;
-    }
-    extent->n_min = std::min(extent->n_min, p.first);
-    extent->n_max = std::max(extent->n_max, p.first);
-    extent->e_min = std::min(extent->e_min, p.second);
-    extent->e_max = std::max(extent->e_max, p.second);
-  }
-}
-
 constexpr double kMinSpan = 1e-9;
 
 // Half the spans: the difference of the halves is finite for every finite extent, where the span itself
 // exceeds the doubles once the extent reaches both ends of their range; halving is exact, so elsewhere
 // the fit is the same as from the whole spans.
-double half_span_e(const MapExtent& x) { return std::max(x.e_max * 0.5 - x.e_min * 0.5, kMinSpan * 0.5); }
-double half_span_n(const MapExtent& x) { return std::max(x.n_max * 0.5 - x.n_min * 0.5, kMinSpan * 0.5); }
-
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-MapRect box_of(const Outline& points) {
-  MapRect r{kInfinity, kInfinity, -kInfinity, -kInfinity};
-  for (const Point& p : points) {
-    r.e0 = std::min(r.e0, p.second);
-    r.e1 = std::max(r.e1, p.second);
-    r.n0 = std::min(r.n0, p.first);
-    r.n1 = std::max(r.n1, p.first);
-  }
-  return r;
-}
+double half_span_e(const MapRect& x) { return std::max(x.e1 * 0.5 - x.e0 * 0.5, kMinSpan * 0.5); }
+double half_span_n(const MapRect& x) { return std::max(x.n1 * 0.5 - x.n0 * 0.5, kMinSpan * 0.5); }
 
 // Shapes whose label points and weights are worked out as one piece of work on a core.
 constexpr std::size_t kShapesPerChunk = 512;
@@ -81,9 +55,10 @@ std::shared_ptr<const MapShapes> map_shapes(std::shared_ptr<const std::vector<Pa
   auto add = [&](std::vector<MapShapes::Shape>& shapes, std::size_t i, const Outline& outline) {
     const Outline* points = usable_points(outline, out->cleaned);
     if (points == nullptr) return;
-    shapes.push_back({static_cast<std::uint32_t>(i), points, box_of(*points), static_cast<std::uint32_t>(weights), {}});
+    const MapRect box = map_box_of(*points);
+    shapes.push_back({static_cast<std::uint32_t>(i), points, box, static_cast<std::uint32_t>(weights), {}});
     weights += points->size();
-    widen(out->extent, *points);
+    out->extent = out->extent ? map_cover(*out->extent, box) : box;
   };
   if (out->dzialki) {
     for (std::size_t i = 0; i < out->dzialki->size(); ++i) add(out->parcels, i, (*out->dzialki)[i].geom);
@@ -101,19 +76,15 @@ std::shared_ptr<const MapShapes> map_shapes(std::shared_ptr<const std::vector<Pa
   auto shape = [&out](std::size_t k) -> MapShapes::Shape& {
     return k < out->parcels.size() ? out->parcels[k] : out->buildings[k - out->parcels.size()];
   };
-  auto work = [&](std::size_t chunk) {
-    const std::size_t end = std::min(all, (chunk + 1) * kShapesPerChunk);
-    for (std::size_t k = chunk * kShapesPerChunk; k < end; ++k) {
+  // Each chunk writes only its own shapes.
+  parallel_chunks(all, kShapesPerChunk, worker_threads(kMaxShapeThreads), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
       MapShapes::Shape& s = shape(k);
       const std::vector<float> w = map_point_weights(*s.points);
       std::copy(w.begin(), w.end(), out->weights.begin() + s.weights);
       if (k < out->parcels.size()) s.label = map_label_spot(*s.points, tolerance).at;
     }
-    return true;
-  };
-  const std::size_t chunks = (all + kShapesPerChunk - 1) / kShapesPerChunk;
-  // Each chunk writes only its own shapes.
-  ordered_work<bool>(chunks, worker_threads(kMaxShapeThreads), 4 * kMaxShapeThreads, work, [](std::size_t, bool) {});
+  });
   std::vector<MapRect> boxes;
   boxes.reserve(out->parcels.size());
   for (const MapShapes::Shape& s : out->parcels) boxes.push_back(s.box);
@@ -141,13 +112,13 @@ std::pair<int, int> map_fit_size(int width, int height) {
   return {std::clamp(width, MAP_MIN_SIDE, MAP_MAX_SIDE), std::clamp(height, MAP_MIN_SIDE, MAP_MAX_SIDE)};
 }
 
-double map_fit_scale(const MapExtent& extent, int w, int h) {
+double map_fit_scale(const MapRect& extent, int w, int h) {
   // Sizes taken as a fit takes them, so that w − 32 is positive and cannot wrap.
   const auto [fw, fh] = map_fit_size(w, h);
   return std::min((fw - MAP_MARGIN) * 0.5 / half_span_e(extent), (fh - MAP_MARGIN) * 0.5 / half_span_n(extent));
 }
 
-MapTransform map_prepare_view(MapViewState& v, const MapExtent& extent, int stamp, int width, int height) {
+MapTransform map_prepare_view(MapViewState& v, const MapRect& extent, int stamp, int width, int height) {
   const auto [w, h] = map_fit_size(width, height);
   const double s_fit = map_fit_scale(extent, w, h);
   v.s_fit = s_fit;
@@ -161,7 +132,7 @@ MapTransform map_prepare_view(MapViewState& v, const MapExtent& extent, int stam
     v.fit_h = h;
     v.user = false;
   }
-  return {*v.s, v.ox, v.oy, extent.e_min, extent.n_max};
+  return {*v.s, v.ox, v.oy, extent.e0, extent.n1};
 }
 
 void map_clear_view(MapViewState& v) { v.s.reset(); }

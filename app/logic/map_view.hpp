@@ -42,14 +42,6 @@ inline constexpr double MAP_LABEL_MARGIN = 2.0;
 
 inline constexpr std::string_view MAP_HINT = "(wczytaj plik GML, aby zobaczyć mapę działek)";
 
-// The smallest and largest northing (first value) and easting (second value) of what a map draws.
-struct MapExtent {
-  double n_min = 0.0;
-  double n_max = 0.0;
-  double e_min = 0.0;
-  double e_max = 0.0;
-};
-
 // What a map draws of a loaded file: the parcels with at least 3 usable points (both values finite),
 // in list order, and the buildings likewise, each through its usable points in their stored order;
 // with what a view needs to find them and draw them at its scale.
@@ -63,7 +55,7 @@ struct MapShapes {
   };
   std::vector<Shape> parcels;
   std::vector<Shape> buildings;
-  std::optional<MapExtent> extent;  // none when there is nothing to draw
+  std::optional<MapRect> extent;  // the box of every drawn point; none when there is nothing to draw
   // map_point_weights of every shape's points, parcels first, then buildings.
   std::vector<float> weights;
   MapIndex parcel_index;  // the parcels' boxes, by position in `parcels`
@@ -119,7 +111,7 @@ inline double map_scaled_difference(double a, double b, double s) {
 }
 
 // x = ox + (e − e_min) × s, y = oy + (n_max − n) × s: east to the right, north up. For a point of the
-// extent and a view of it (scale at most 60 fit scales) both are finite.
+// extent and a view of it (scale at most map_zoom_limit of its fit scale) both are finite.
 struct MapTransform {
   double s = 1.0;
   double ox = 0.0;
@@ -146,12 +138,12 @@ std::pair<int, int> map_fit_size(int width, int height);
 // The scale at which `extent` fits into w × h (taken as map_fit_size gives them) with 32 pixels of the
 // limiting dimension to spare; a span narrower than 1e-9 counts as 1e-9. Finite and above 0 for every
 // finite extent.
-double map_fit_scale(const MapExtent& extent, int w, int h);
+double map_fit_scale(const MapRect& extent, int w, int h);
 
 // The view of a drawing of `extent` on a canvas of width × height: stores s_fit, refits when the view
 // has no scale, when `stamp` differs from the view's, or when an automatic view's canvas size changed;
 // returns the transform the drawing uses.
-MapTransform map_prepare_view(MapViewState& v, const MapExtent& extent, int stamp, int width, int height);
+MapTransform map_prepare_view(MapViewState& v, const MapRect& extent, int stamp, int width, int height);
 
 // A drawing with nothing to draw: no view.
 void map_clear_view(MapViewState& v);
@@ -160,8 +152,14 @@ void map_clear_view(MapViewState& v);
 void map_reset_view(MapViewState& v);
 
 // The largest scale of a view whose fit scale is s_fit: 60 fit scales, or 20 pixels per unit where that
-// is more, so that a county's parcels can be read however small its fit makes them.
-inline double map_zoom_limit(double s_fit) { return std::max(s_fit * MAP_ZOOM_MAX, MAP_ZOOM_MAX_PX); }
+// is more, so that a county's parcels can be read however small its fit makes them; but the 20 pixels
+// no further than 2^24 fit scales, where the extent's span (at most MAP_MAX_SIDE pixels at the fit)
+// reaches 2^40 pixels: there every offset and point of a view is finite and still tells pixels apart,
+// however wide the extent (no map of the Earth's surface comes near it).
+inline double map_zoom_limit(double s_fit) {
+  constexpr double most = 16777216.0;
+  return std::max(s_fit * MAP_ZOOM_MAX, std::min(MAP_ZOOM_MAX_PX, s_fit * most));
+}
 
 // Zooms by `factor` about (mx, my), the scale kept between 0.2 × s_fit and map_zoom_limit(s_fit). True
 // when the view changed (and needs drawing).

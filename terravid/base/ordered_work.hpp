@@ -1,5 +1,7 @@
 #pragma once
-// Items made on a pool of worker threads and used on the calling thread in their own order.
+// Items made on a pool of worker threads and used on the calling thread in their own order, and work
+// split into chunks over such a pool.
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -108,6 +110,24 @@ void ordered_work(std::size_t n, unsigned threads, std::size_t window, Make make
     throw;
   }
   finish();
+}
+
+// Calls work(begin, end) once for each chunk [begin, end) of [0, n), chunks of `chunk` indices (the last
+// one shorter), on up to `threads` worker threads as ordered_work makes its items: with the workers that
+// started, or on the calling thread when none did. Calls on different chunks run at the same time, so each
+// may write only what its own indices name. Returns when every chunk is done; an exception thrown by
+// work reaches the caller once the chunks begun are done, and no further chunk is begun.
+template <class Work>
+void parallel_chunks(std::size_t n, std::size_t chunk, unsigned threads, Work work) {
+  if (chunk < 1) chunk = 1;
+  const std::size_t chunks = n / chunk + (n % chunk != 0);
+  ordered_work<bool>(
+      chunks, threads, 4 * static_cast<std::size_t>(threads),
+      [&](std::size_t i) {
+        work(i * chunk, std::min(n, (i + 1) * chunk));
+        return true;
+      },
+      [](std::size_t, bool) {});
 }
 
 }  // namespace terravid

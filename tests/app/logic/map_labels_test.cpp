@@ -1,5 +1,4 @@
-// The scales at which the map shows each parcel's number, the labels a view shows, and the spatial
-// index the views find their outlines with.
+// The scales at which the map shows each parcel's number and the labels a view shows.
 #include "app/logic/map_labels.hpp"
 
 #include <geos_c.h>
@@ -12,14 +11,13 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <random>
-#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/logic/map_outline.hpp"
+#include "tests/support/geos_polygon.hpp"
 
 // Bytes held through operator new, and the most held at once since the last reset: the test of outlines
 // piled on one spot bounds the memory the labels take.
@@ -184,17 +182,12 @@ DenseMap dense_map(int side) {
 class GeosParcels {
  public:
   explicit GeosParcels(const MapShapes& shapes) : h_(GEOS_init_r()) {
-    for (const MapShapes::Shape& p : shapes.parcels) {
-      const Outline& pts = *p.points;
-      GEOSCoordSequence* s = GEOSCoordSeq_create_r(h_, static_cast<unsigned>(pts.size()), 2);
-      for (std::size_t i = 0; i < pts.size(); ++i) {
-        GEOSCoordSeq_setXY_r(h_, s, static_cast<unsigned>(i), pts[i].second, pts[i].first);
-      }
-      polygons_.push_back(GEOSGeom_createPolygon_r(h_, GEOSGeom_createLinearRing_r(h_, s), nullptr, 0));
-    }
+    for (const MapShapes::Shape& p : shapes.parcels) polygons_.push_back(test::geos_polygon(h_, *p.points));
   }
   ~GeosParcels() {
-    for (GEOSGeometry* g : polygons_) GEOSGeom_destroy_r(h_, g);
+    for (GEOSGeometry* g : polygons_) {
+      if (g != nullptr) GEOSGeom_destroy_r(h_, g);
+    }
     GEOS_finish_r(h_);
   }
   GeosParcels(const GeosParcels&) = delete;
@@ -202,11 +195,7 @@ class GeosParcels {
 
   // The box of half sizes (hw, hh) about (e, n) lies inside parcel k.
   bool holds(std::size_t k, double e, double n, double hw, double hh) const {
-    GEOSCoordSequence* s = GEOSCoordSeq_create_r(h_, 5, 2);
-    const double xs[] = {e - hw, e + hw, e + hw, e - hw, e - hw};
-    const double ys[] = {n - hh, n - hh, n + hh, n + hh, n - hh};
-    for (unsigned i = 0; i < 5; ++i) GEOSCoordSeq_setXY_r(h_, s, i, xs[i], ys[i]);
-    GEOSGeometry* box = GEOSGeom_createPolygon_r(h_, GEOSGeom_createLinearRing_r(h_, s), nullptr, 0);
+    GEOSGeometry* box = test::geos_box(h_, e, n, hw, hh);
     const bool in = GEOSCovers_r(h_, polygons_[k], box) == 1;
     GEOSGeom_destroy_r(h_, box);
     return in;
@@ -346,39 +335,6 @@ TEST(MapLabels, AViewShowsTheReadableLabelsWhosePointsItHolds) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(map_labels_in(*shapes, labels, c.area, c.s), c.want);
   }
-}
-
-TEST(MapIndexTest, FindsExactlyTheBoxesThatMeetAnArea) {
-  std::mt19937 rng(3);
-  std::uniform_real_distribution<double> at(0, 1000), size(0, 30);
-  std::vector<MapRect> boxes;
-  for (int i = 0; i < 5000; ++i) {
-    const double e = at(rng), n = at(rng);
-    boxes.push_back({e, n, e + size(rng), n + size(rng)});
-  }
-  boxes.push_back({-1e6, 500, 1e6, 501});  // a road across everything
-  boxes.push_back({700, 700, 700, 700});   // a point
-  const MapIndex index(boxes);
-  const MapRect areas[] = {
-      {0, 0, 1000, 1000},   {100, 100, 200, 150},   {700, 700, 700, 700},
-      {-50, -50, -10, -10}, {400, 499, 600, 499.5}, {2000, 2000, 3000, 3000},
-  };
-  for (const MapRect& a : areas) {
-    SCOPED_TRACE(testing::Message() << a.e0 << " " << a.n0 << " " << a.e1 << " " << a.n1);
-    std::set<std::uint32_t> want, got;
-    for (std::uint32_t i = 0; i < boxes.size(); ++i) {
-      if (boxes[i].meets(a)) want.insert(i);
-    }
-    std::size_t calls = 0;
-    index.query(a, [&](std::uint32_t i) {
-      got.insert(i);
-      ++calls;
-    });
-    EXPECT_EQ(got, want);
-    EXPECT_EQ(calls, want.size());
-  }
-  MapIndex none;
-  none.query({0, 0, 1, 1}, [](std::uint32_t) { FAIL(); });
 }
 
 }  // namespace

@@ -7,12 +7,17 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "app/logic/map_labels.hpp"
+#include "app/logic/map_view.hpp"
+#include "tests/support/geos_polygon.hpp"
 
 namespace terravid::app {
 namespace {
@@ -38,14 +43,8 @@ class Geos {
   Geos(const Geos&) = delete;
   Geos& operator=(const Geos&) = delete;
 
-  GEOSGeometry* polygon(const std::vector<Ring>& rings) const {
-    std::vector<GEOSGeometry*> holes;
-    for (std::size_t i = 1; i < rings.size(); ++i) holes.push_back(ring(rings[i]));
-    return GEOSGeom_createPolygon_r(h_, ring(rings[0]), holes.data(), static_cast<unsigned>(holes.size()));
-  }
-  GEOSGeometry* box(double e, double n, double hw, double hh) const {
-    return polygon({{{e - hw, n - hh}, {e + hw, n - hh}, {e + hw, n + hh}, {e - hw, n + hh}}});
-  }
+  GEOSGeometry* polygon(const std::vector<Ring>& rings) const { return test::geos_polygon(h_, outline_of(rings)); }
+  GEOSGeometry* box(double e, double n, double hw, double hh) const { return test::geos_box(h_, e, n, hw, hh); }
   GEOSGeometry* point(double e, double n) const { return GEOSGeom_createPointFromXY_r(h_, e, n); }
 
   // The radius of the largest circle inside `g`, to within `tolerance` below it.
@@ -65,16 +64,9 @@ class Geos {
     return d;
   }
   void destroy(GEOSGeometry* g) const { GEOSGeom_destroy_r(h_, g); }
+  GEOSContextHandle_t handle() const { return h_; }
 
  private:
-  GEOSGeometry* ring(const Ring& r) const {
-    GEOSCoordSequence* s = GEOSCoordSeq_create_r(h_, static_cast<unsigned>(r.size() + 1), 2);
-    for (std::size_t i = 0; i <= r.size(); ++i) {
-      const auto& [e, n] = r[i % r.size()];
-      GEOSCoordSeq_setXY_r(h_, s, static_cast<unsigned>(i), e, n);
-    }
-    return GEOSGeom_createLinearRing_r(h_, s);
-  }
   GEOSContextHandle_t h_;
 };
 
@@ -111,7 +103,8 @@ struct Shape {
   std::vector<Ring> rings;
   Outline stored;  // as the file stores it; empty: the rings closed one after another
   std::optional<Point> centre{};
-  double radius = -1;  // expected exactly where >= 0
+  double radius = -1;   // expected exactly where >= 0
+  bool capped = false;  // more squares than the search looks at: its bound tells how far short it is
 
   Outline points() const { return stored.empty() ? outline_of(rings) : stored; }
 };
@@ -139,6 +132,18 @@ std::vector<Shape> shapes() {
   Shape repeated{"a ring with repeated points", {rect(E, N, 20, 40)}, {}, Point{N + 20, E + 10}, 10};
   repeated.stored = {{N, E}, {N, E + 20}, {N, E + 20}, {N + 40, E + 20}, {N + 40, E}, {N, E}, {N, E}};
   out.push_back(repeated);
+  // The rectangle again, stored with its first point four times.
+  Shape fourfold{"a ring whose first point is stored four times", {rect(E, N, 20, 40)}, {}, Point{N + 20, E + 10}, 10};
+  fourfold.stored = {{N, E}, {N, E}, {N, E}, {N, E}, {N, E + 20}, {N + 40, E + 20}, {N + 40, E}, {N, E}};
+  out.push_back(fourfold);
+  // A road of 20 km tapering from 6 m to 2 m: its largest circle (at the wide end) lies beyond the squares
+  // the search looks at.
+  out.push_back({"a tapered road of 20 km",
+                 {{{E, N - 3}, {E + 20000, N - 1}, {E + 20000, N + 1}, {E, N + 3}}},
+                 {},
+                 {},
+                 -1,
+                 true});
   std::mt19937 rng(7);
   for (int i = 0; i < 40; ++i) {
     out.push_back({"a generated outline " + std::to_string(i), {blob(rng, E, N, 28, 15 + i % 26)}, {}, {}, -1});
@@ -157,11 +162,15 @@ TEST(MapLabelSpot, CentreOfTheLargestCircleInsideAsGeosFindsIt) {
     EXPECT_TRUE(geos.contains(poly, at));
     EXPECT_NEAR(geos.boundary_distance(poly, at), spot.radius, 1e-6);
     EXPECT_LE(spot.radius, spot.bound);
-    EXPECT_LE(spot.bound - spot.radius, TOLERANCE);
-    // GEOS's radius lies within its tolerance below the largest one, ours within ours.
+    // GEOS's radius lies within its tolerance below the largest one, ours within ours, or, where the
+    // search stopped short, within its bound.
     const double theirs = geos.inscribed_radius(poly, TOLERANCE);
-    EXPECT_GE(spot.radius, theirs - TOLERANCE);
     EXPECT_LE(spot.radius, theirs + TOLERANCE + 1e-9);
+    EXPECT_LE(theirs, spot.bound + 1e-9);
+    if (!c.capped) {
+      EXPECT_LE(spot.bound - spot.radius, TOLERANCE);
+      EXPECT_GE(spot.radius, theirs - TOLERANCE);
+    }
     if (c.radius >= 0) {
       EXPECT_NEAR(spot.radius, c.radius, TOLERANCE);
     }
@@ -189,6 +198,66 @@ TEST(MapLabelSpot, AnOutlineWithoutAreaHasNoSpot) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(map_label_spot(c.points, TOLERANCE).radius, 0.0);
     EXPECT_EQ(map_box_fit(c.points, {1, 1}, HW, HH), INF);
+  }
+}
+
+// Outlines far wider than any parcel, or far from the origin: each gets a finite spot inside it, or
+// none, and a label only from a scale at which it fits.
+TEST(MapLabelSpot, ExtremeOutlinesGetAFiniteSpotInsideThemOrNone) {
+  constexpr double DMAX = std::numeric_limits<double>::max();
+  struct Case {
+    const char* what;
+    Outline points;  // (northing, easting)
+  };
+  const Case cases[] = {
+      {"a triangle 1.56e308 wide", {{-1, -1}, {-1, 0.0138}, {462579.9, -1.56e308}}},
+      {"a ±1e200 square", {{-1e200, -1e200}, {-1e200, 1e200}, {1e200, 1e200}, {1e200, -1e200}, {-1e200, -1e200}}},
+      {"a ±1e308 square", {{-1e308, -1e308}, {-1e308, 1e308}, {1e308, 1e308}, {1e308, -1e308}, {-1e308, -1e308}}},
+      {"a triangle across the doubles", {{-DMAX, -DMAX}, {DMAX, DMAX}, {DMAX, -DMAX}}},
+      {"a strip 1e160 long and 1 wide", outline_of({rect(0, 0, 1e160, 1)})},
+      {"a square 1e294 wide 1e300 out", outline_of({rect(1e300, -1e300, 1e294, 1e294)})},
+  };
+  const Geos geos;
+  std::vector<Parcel> parcels;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const LabelSpot spot = map_label_spot(c.points, TOLERANCE);
+    ASSERT_TRUE(std::isfinite(spot.at.first) && std::isfinite(spot.at.second));
+    EXPECT_TRUE(std::isfinite(spot.radius) && std::isfinite(spot.bound));
+    EXPECT_LE(0.0, spot.radius);
+    EXPECT_LE(spot.radius, spot.bound);
+    const double fit = map_box_fit(c.points, spot.at, HW, HH);
+    EXPECT_TRUE(fit > 0.0) << fit;
+    if (spot.radius > 0.0) {
+      // GEOS's answer on a copy scaled by a power of two (exactly) into a range it computes in.
+      double most = 0.0;
+      for (const Point& p : c.points) most = std::max({most, std::abs(p.first), std::abs(p.second)});
+      const int shift = std::max(0, std::ilogb(most) - 300);
+      Outline scaled;
+      for (const Point& p : c.points) scaled.emplace_back(std::ldexp(p.first, -shift), std::ldexp(p.second, -shift));
+      GEOSGeometry* poly = test::geos_polygon(geos.handle(), scaled);
+      GEOSGeometry* at = geos.point(std::ldexp(spot.at.second, -shift), std::ldexp(spot.at.first, -shift));
+      EXPECT_TRUE(geos.contains(poly, at));
+      EXPECT_NEAR(std::ldexp(geos.boundary_distance(poly, at), shift) / spot.radius, 1.0, 1e-6);
+      geos.destroy(at);
+      geos.destroy(poly);
+    }
+    Parcel p;
+    p.nr = "1";
+    p.geom = c.points;
+    parcels.push_back(p);
+  }
+  // The labels of a file of these outlines: each shown only from where its box fits.
+  const auto shapes = map_shapes(std::make_shared<const std::vector<Parcel>>(parcels), nullptr);
+  ASSERT_EQ(shapes->parcels.size(), std::size(cases));
+  const MapLabelIndex labels = map_place_labels(*shapes, std::vector<double>(parcels.size(), 2 * HW), 2 * HH, 0.0);
+  for (std::size_t k = 0; k < shapes->parcels.size(); ++k) {
+    SCOPED_TRACE(cases[k].what);
+    const Point& at = shapes->parcels[k].label;
+    ASSERT_TRUE(std::isfinite(at.first) && std::isfinite(at.second));
+    for (const MapLabelIndex::Span& sp : labels.spans(k)) {
+      EXPECT_GE(sp.from, map_box_fit(cases[k].points, at, HW, HH));
+    }
   }
 }
 
@@ -269,6 +338,65 @@ TEST(MapPointWeights, DrawnAtTauEveryPointStaysWithinTauAndEveryRingKeepsItsBox)
       }
       before = indices;
     }
+  }
+}
+
+TEST(MapRings, ARingEndsAtTheRepeatOfItsFirstPointAndRepeatsAddNothing) {
+  const Point a{0, 0}, b{0, 10}, c{10, 10}, d{10, 0}, p{20, 20}, q{20, 30}, r{30, 30};
+  struct Case {
+    const char* what;
+    Outline points;
+    std::vector<std::vector<std::size_t>> want;  // each ring's points, by position
+  };
+  const Case cases[] = {
+      {"a closed ring", {a, b, c, d, a}, {{0, 1, 2, 3}}},
+      {"two rings", {a, b, c, d, a, p, q, r, p}, {{0, 1, 2, 3}, {5, 6, 7}}},
+      {"the first point four times", {a, a, a, a, b, c, d, a}, {{0, 4, 5, 6}}},
+      {"a point repeated inside and the closing point twice", {a, b, b, c, d, a, a}, {{0, 1, 3, 4}}},
+      {"the last ring closed by its first point", {a, b, c, d, a, p, q, r}, {{0, 1, 2, 3}, {5, 6, 7}}},
+      {"the first point again before three others", {a, b, a, c, a}, {{0, 1, 2, 3}}},
+      {"two points after the last ring", {a, b, c, a, p, q}, {{0, 1, 2}}},
+      {"fewer than three points", {a, b, b}, {}},
+      {"nothing", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::vector<std::size_t>> got;
+    for (const MapRing& ring : map_rings(c.points)) {
+      got.emplace_back();
+      map_ring_points(c.points, ring, [&](std::size_t i) { got.back().push_back(i); });
+    }
+    EXPECT_EQ(got, c.want);
+  }
+}
+
+TEST(MapPointWeights, RepeatedPointsWeighNothingAndLeaveTheOthersAsTheyWere) {
+  // A square with a point on its southern side, which any τ leaves out.
+  const Point a{0, 0}, m{0, 5}, b{0, 10}, c{10, 10}, d{10, 0};
+  struct Case {
+    const char* what;
+    Outline stored;
+  };
+  const Case cases[] = {
+      {"the first point four times", {a, a, a, a, m, b, c, d, a}},
+      {"a point repeated inside", {a, m, m, b, c, c, d, a}},
+  };
+  const Outline plain{a, m, b, c, d, a};
+  const std::vector<float> want = map_point_weights(plain);
+  ASSERT_EQ(want[1], 0.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<float> w = map_point_weights(c.stored);
+    ASSERT_EQ(w.size(), c.stored.size());
+    std::vector<float> kept;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      if (i > 0 && c.stored[i] == c.stored[i - 1]) {
+        EXPECT_EQ(w[i], 0.0f) << "point " << i;
+      } else {
+        kept.push_back(w[i]);
+      }
+    }
+    EXPECT_EQ(kept, want);
   }
 }
 

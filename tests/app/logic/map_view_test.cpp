@@ -64,10 +64,10 @@ TEST(MapShapes, DrawsOutlinesOfThreeUsablePointsOrMore) {
 
   // Points of outlines that are not drawn do not widen the extent.
   ASSERT_TRUE(shapes->extent);
-  EXPECT_EQ(shapes->extent->n_min, 10);
-  EXPECT_EQ(shapes->extent->n_max, 22);
-  EXPECT_EQ(shapes->extent->e_min, 0);
-  EXPECT_EQ(shapes->extent->e_max, 2);
+  EXPECT_EQ(shapes->extent->n0, 10);
+  EXPECT_EQ(shapes->extent->n1, 22);
+  EXPECT_EQ(shapes->extent->e0, 0);
+  EXPECT_EQ(shapes->extent->e1, 2);
 }
 
 TEST(MapShapes, BuildingsAloneAreDrawnAndWidenTheExtent) {
@@ -76,10 +76,10 @@ TEST(MapShapes, BuildingsAloneAreDrawnAndWidenTheExtent) {
   EXPECT_TRUE(shapes->parcels.empty());
   EXPECT_EQ(indices(shapes->buildings), (std::vector<std::uint32_t>{0, 2}));
   ASSERT_TRUE(shapes->extent);
-  EXPECT_EQ(shapes->extent->n_min, -1);
-  EXPECT_EQ(shapes->extent->n_max, 8);
-  EXPECT_EQ(shapes->extent->e_min, 5);
-  EXPECT_EQ(shapes->extent->e_max, 10);
+  EXPECT_EQ(shapes->extent->n0, -1);
+  EXPECT_EQ(shapes->extent->n1, 8);
+  EXPECT_EQ(shapes->extent->e0, 5);
+  EXPECT_EQ(shapes->extent->e1, 10);
 }
 
 TEST(MapShapes, NothingToDrawGivesNoExtent) {
@@ -90,8 +90,8 @@ TEST(MapShapes, NothingToDrawGivesNoExtent) {
                   ->empty());
 }
 
-// An extent of 100 × 200 (northing × easting) from (1000, 5000).
-constexpr MapExtent EXTENT{1000, 1100, 5000, 5200};
+// An extent of 200 × 100 (easting × northing) from (5000, 1000).
+constexpr MapRect EXTENT{5000, 1000, 5200, 1100};
 
 TEST(MapView, FitsAndRefitsByTheRules) {
   struct Case {
@@ -165,13 +165,13 @@ TEST(MapView, FitCentresTheExtentEastRightNorthUp) {
 TEST(MapView, DegenerateExtentsStayFinite) {
   struct Case {
     const char* what;
-    MapExtent extent;
+    MapRect extent;
     double s_fit;
   };
   const Case cases[] = {
-      {"one easting: fitted by the northings", {0, 10, 7, 7}, (300.0 - 32) / 10},
-      {"one northing: fitted by the eastings", {3, 3, 0, 20}, (400.0 - 32) / 20},
-      {"one point", {3, 3, 7, 7}, (300.0 - 32) / 1e-9},
+      {"one easting: fitted by the northings", {7, 0, 7, 10}, (300.0 - 32) / 10},
+      {"one northing: fitted by the eastings", {0, 3, 20, 3}, (400.0 - 32) / 20},
+      {"one point", {7, 3, 7, 3}, (300.0 - 32) / 1e-9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -217,7 +217,7 @@ TEST(MapView, ExtremeFiniteExtentsFitInsideTheCanvas) {
     ASSERT_EQ(shapes->parcels.size(), 1u);
     const MapShapes::Shape& p = shapes->parcels[0];
     ASSERT_TRUE(std::isfinite(p.label.first) && std::isfinite(p.label.second));
-    const MapExtent& x = *shapes->extent;
+    const MapRect& x = *shapes->extent;
     MapViewState v;
     const MapTransform t = map_prepare_view(v, x, 0, W, H);
     ASSERT_TRUE(std::isfinite(t.s) && t.s > 0);
@@ -226,7 +226,7 @@ TEST(MapView, ExtremeFiniteExtentsFitInsideTheCanvas) {
     // Every point, the label and the extent's corners land on the canvas.
     Outline points = c.outline;
     points.push_back(p.label);
-    points.insert(points.end(), {{x.n_min, x.e_min}, {x.n_max, x.e_max}});
+    points.insert(points.end(), {{x.n0, x.e0}, {x.n1, x.e1}});
     for (const Point& q : points) {
       SCOPED_TRACE(testing::Message() << q.first << ", " << q.second);
       EXPECT_GE(t.x(q.second), 0);
@@ -330,7 +330,7 @@ TEST(MapZoom, StopsAtSixtyAndAtOneFifthOfTheFitScale) {
 
 TEST(MapZoom, ACountyReachesTwentyPixelsPerMetre) {
   // 30 km across: 60 fit scales leave a 20 m parcel about 20 pixels wide, too narrow for its number.
-  const MapExtent county{5'800'000, 5'830'000, 7'500'000, 7'530'000};
+  const MapRect county{7'500'000, 5'800'000, 7'530'000, 5'830'000};
   MapViewState v;
   map_prepare_view(v, county, 1, 800, 600);
   const double fit = *v.s_fit;
@@ -345,14 +345,63 @@ TEST(MapZoom, ACountyReachesTwentyPixelsPerMetre) {
   EXPECT_DOUBLE_EQ(*v.s, fit * MAP_ZOOM_MIN);
 }
 
+TEST(MapZoom, ThousandsOfWheelStepsKeepTheViewOfAHugeExtentFinite) {
+  constexpr double E307 = 1e307;
+  struct Case {
+    const char* what;
+    Outline outline;  // (northing, easting)
+  };
+  const Case cases[] = {
+      {"a ±1e307 square", {{-E307, -E307}, {-E307, E307}, {E307, E307}, {E307, -E307}, {-E307, -E307}}},
+      {"a ±1e308 square", {{-BIG, -BIG}, {-BIG, BIG}, {BIG, BIG}, {BIG, -BIG}, {-BIG, -BIG}}},
+      {"the largest doubles", {{-DMAX, -DMAX}, {DMAX, DMAX}, {DMAX, -DMAX}}},
+  };
+  constexpr int W = 400;
+  constexpr int H = 300;
+  const std::pair<int, int> pointers[] = {{0, 0}, {W / 2, H / 2}, {W - 1, H - 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto shapes = shapes_of({parcel("1", c.outline)});
+    const MapRect& x = *shapes->extent;
+    const Point middle{x.n0 * 0.5 + x.n1 * 0.5, x.e0 * 0.5 + x.e1 * 0.5};
+    for (const auto& [mx, my] : pointers) {
+      SCOPED_TRACE(testing::Message() << "pointer at " << mx << ", " << my);
+      MapViewState v;
+      map_prepare_view(v, x, 0, W, H);
+      const double fit = *v.s_fit;
+      auto finite = [&](const MapTransform& t) {
+        for (const Point& q : {Point{x.n0, x.e0}, Point{x.n1, x.e1}, middle}) {
+          if (!std::isfinite(t.x(q.second)) || !std::isfinite(t.y(q.first))) return false;
+        }
+        return std::isfinite(t.ox) && std::isfinite(t.oy);
+      };
+      // The wheel turned in well past the limit, out to the lower one, and in again.
+      for (const double factor : {MAP_ZOOM_IN, MAP_ZOOM_OUT, MAP_ZOOM_IN}) {
+        for (int i = 0; i < 4000; ++i) {
+          map_zoom_at(v, factor, mx, my);
+          ASSERT_TRUE(finite(map_prepare_view(v, x, 0, W, H))) << "step " << i;
+        }
+      }
+      EXPECT_EQ(*v.s, map_zoom_limit(fit));
+      EXPECT_GT(*v.s, fit * MAP_ZOOM_MAX);
+      // Zoomed in about the middle, the middle stays where it was, far from the clamp.
+      if (mx == W / 2) {
+        const MapTransform t = map_prepare_view(v, x, 0, W, H);
+        EXPECT_NEAR(t.x(middle.second), W / 2.0, 1.0);
+        EXPECT_NEAR(t.y(middle.first), H / 2.0, 1.0);
+      }
+    }
+  }
+}
+
 TEST(MapZoom, KeepsThePointUnderThePointerAndMakesTheViewManual) {
   MapViewState v = fitted();
-  const MapTransform before{*v.s, v.ox, v.oy, EXTENT.e_min, EXTENT.n_max};
+  const MapTransform before{*v.s, v.ox, v.oy, EXTENT.e0, EXTENT.n1};
   // The map point under (100, 300): its coordinates from the transform before the step.
-  const double e = EXTENT.e_min + (100 - before.ox) / before.s;
-  const double n = EXTENT.n_max - (300 - before.oy) / before.s;
+  const double e = EXTENT.e0 + (100 - before.ox) / before.s;
+  const double n = EXTENT.n1 - (300 - before.oy) / before.s;
   ASSERT_TRUE(map_zoom_at(v, MAP_ZOOM_IN, 100, 300));
-  const MapTransform after{*v.s, v.ox, v.oy, EXTENT.e_min, EXTENT.n_max};
+  const MapTransform after{*v.s, v.ox, v.oy, EXTENT.e0, EXTENT.n1};
   EXPECT_DOUBLE_EQ(*v.s, before.s * 1.25);
   EXPECT_NEAR(after.x(e), 100, 1e-9);
   EXPECT_NEAR(after.y(n), 300, 1e-9);

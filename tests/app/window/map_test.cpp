@@ -737,8 +737,8 @@ struct LabelModel {
     }
     app::MapTransform t;
     t.s = (x1 - x0) / (ref.box.e1 - ref.box.e0);
-    t.e_min = shapes->extent->e_min;
-    t.n_max = shapes->extent->n_max;
+    t.e_min = shapes->extent->e0;
+    t.n_max = shapes->extent->n1;
     t.ox = x0 - (ref.box.e0 - t.e_min) * t.s;
     t.oy = y0 - (t.n_max - ref.box.n1) * t.s;
     const std::set<std::string> shown = v.tags();
@@ -788,8 +788,7 @@ DriverFacts driver_facts(const fs::path& gml) {
   auto dzialki = std::make_shared<const std::vector<Parcel>>(std::move(reg.dzialki));
   auto meta = std::make_shared<const RegisterMeta>(std::move(reg.meta));
   const auto shapes = app::map_shapes(dzialki, meta);
-  const double n = (shapes->extent->n_min + shapes->extent->n_max) / 2,
-               e = (shapes->extent->e_min + shapes->extent->e_max) / 2;
+  const double n = (shapes->extent->n0 + shapes->extent->n1) / 2, e = (shapes->extent->e0 + shapes->extent->e1) / 2;
   std::vector<std::string> texts;
   double nearest = 1e300;
   DriverFacts out;

@@ -145,5 +145,59 @@ TEST(OrderedWork, AFailureOfUseStopsTheWork) {
   EXPECT_LE(made.load(), 10u + 4u + 1u);
 }
 
+// Every index in exactly one chunk of the size asked, whatever threads the system gives.
+TEST(ParallelChunks, CoversEveryIndexOnceInChunksWithTheThreadsTheSystemGives) {
+  struct Case {
+    std::size_t n;
+    std::size_t chunk;
+    int threads_left;  // threads the system still starts; -1: as many as asked
+  };
+  constexpr Case kCases[] = {{1000, 64, -1}, {1000, 64, 0}, {1000, 64, 1}, {1024, 64, -1},
+                             {5, 64, -1},    {0, 64, -1},   {7, 1, 3},     {7, 0, -1}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.n << " by " << c.chunk << ", threads left " << c.threads_left);
+    std::mutex mutex;
+    std::vector<int> seen(c.n, 0);
+    std::set<std::thread::id> workers;
+    std::size_t calls = 0;
+    auto work = [&](std::size_t begin, std::size_t end) {
+      std::lock_guard lock(mutex);
+      ++calls;
+      workers.insert(std::this_thread::get_id());
+      EXPECT_LT(begin, end);
+      EXPECT_EQ(begin % std::max<std::size_t>(c.chunk, 1), 0u);
+      EXPECT_TRUE(end - begin == std::max<std::size_t>(c.chunk, 1) || end == c.n);
+      for (std::size_t i = begin; i < end; ++i) ++seen[i];
+    };
+    try {
+      if (c.threads_left >= 0) {
+        const test::RefusedThreads refused(c.threads_left);
+        parallel_chunks(c.n, c.chunk, 8, work);
+      } else {
+        parallel_chunks(c.n, c.chunk, 8, work);
+      }
+    } catch (const std::system_error& e) {
+      ADD_FAILURE() << e.what();
+    }
+    EXPECT_EQ(seen, std::vector<int>(c.n, 1));
+    const std::size_t size = std::max<std::size_t>(c.chunk, 1);
+    EXPECT_EQ(calls, (c.n + size - 1) / size);
+    if (c.threads_left == 0 && c.n > 0) {
+      EXPECT_EQ(workers, std::set<std::thread::id>{std::this_thread::get_id()});
+    }
+  }
+}
+
+TEST(ParallelChunks, AFailingChunkReachesTheCaller) {
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    EXPECT_THROW(parallel_chunks(1000, 10, threads,
+                                 [](std::size_t begin, std::size_t) {
+                                   if (begin == 500) throw Failure(begin);
+                                 }),
+                 Failure);
+  }
+}
+
 }  // namespace
 }  // namespace terravid
