@@ -23,6 +23,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <map>
 #include <memory>
@@ -84,11 +85,29 @@ constexpr const char* kNewTag = "nowy";
 // Shares of the view's width and height on each side: outlines are made for the view and the first
 // margin and, once a canvas holds more than kKeptItems of them, deleted beyond the second, so that a pan
 // or a zoom step back makes few; labels are made for the view and the third. Making an item costs Tk
-// about ten times what scaling it does, so a map of a town keeps every outline it has made.
+// about ten times what scaling it does, so a map of a town keeps every outline it has made; at county
+// size the steps out of the first deep views would make again what the steps in deleted, while each
+// item kept costs every later step its scaling: 50 000 items scale in about as long as Tk draws the
+// views of the first steps past the sixth.
 constexpr double kMakeMargin = 0.1;
 constexpr double kKeepMargin = 0.5;
 constexpr double kLabelMargin = 0.25;
-constexpr std::size_t kKeptItems = 20000;
+constexpr std::size_t kKeptItems = 50000;
+
+// kKeptItems, or for a test run (TERRAVID_TEST_DRIVER set) TERRAVID_TEST_MAP_KEPT_ITEMS, so that a test
+// reaches the deletions with a smaller file.
+std::size_t kept_items() {
+  static const std::size_t kept = [] {
+    const char* driver = std::getenv("TERRAVID_TEST_DRIVER");
+    const char* value = std::getenv("TERRAVID_TEST_MAP_KEPT_ITEMS");
+    std::size_t n = 0;
+    if (driver == nullptr || *driver == '\0' || value == nullptr) return kKeptItems;
+    const std::string_view text(value);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    return ec == std::errc() && end == text.data() + text.size() && n > 0 ? n : kKeptItems;
+  }();
+  return kept;
+}
 
 // The detail of a view at scale s: level L draws the points whose weight is at least
 // 0.25 / (ref · 4^L), within a quarter of a pixel of the stored outline at ref · 4^L and within a pixel
@@ -131,7 +150,8 @@ struct MapState {
   std::shared_ptr<const MapWork> work;
   std::uint64_t generation = 0;
   std::shared_ptr<const MapLabelIndex> labels;
-  tk::Var busy;  // 1 while the latest work has not brought its labels (tests wait for it)
+  bool launch_waiting = false;  // the idle call that starts the latest work's worker is pending
+  tk::Var busy;                 // 1 while the latest work has not brought its labels (tests wait for it)
 
   std::map<std::string, MapCanvas> canvases;  // by canvas path
   Obj zoom_cmd;                               // {zoom_cmd canvas factor}
@@ -382,7 +402,7 @@ void drop_unwanted(Drawing& d, const std::vector<char>& wanted) {
     mc.labels[k] = Obj();
     return true;
   });
-  const bool crowded = mc.live_parcels.size() + mc.live_buildings.size() > kKeptItems;
+  const bool crowded = mc.live_parcels.size() + mc.live_buildings.size() > kept_items();
   if (crowded) {
     drop_outside(mc.live_parcels, mc.parcels, d.shapes.parcels, d.keep, gone);
     drop_outside(mc.live_buildings, mc.buildings, d.shapes.buildings, d.keep, gone);
@@ -518,6 +538,7 @@ ParcelMap::ParcelMap(const tk::Interp& ui, Session& session, Callbacks callbacks
 
 ParcelMap::~ParcelMap() {
   if (!map_state) return;
+  if (map_state->launch_waiting) Tcl_CancelIdleCall(&ParcelMap::_idle_launch, this);
   for (auto& [path, mc] : map_state->canvases) {
     if (mc.pending) Tcl_CancelIdleCall(&ParcelMap::_idle_drawing, &mc);
   }
@@ -611,9 +632,35 @@ void ParcelMap::_start_work() {
   st.for_dzialki = dzialki;
   st.for_meta = meta;
   st.for_problem = problem;
-  const std::uint64_t id = ++st.started;
+  ++st.started;
   if (st.busy.name().empty()) st.busy = tk::Var(ui, "::tv::map_busy");
   st.busy.set_bool(true);
+  // A model with nothing to draw needs no worker. Else the worker starts once the event loop is idle,
+  // so that the load's own drawing (the list) does not share the cores with it.
+  if (dzialki->empty() && meta->budynki.empty()) {
+    _launch_work(false);
+  } else if (!st.launch_waiting) {
+    st.launch_waiting = true;
+    Tcl_DoWhenIdle(&ParcelMap::_idle_launch, this);
+  }
+}
+
+void ParcelMap::_idle_launch(ClientData data) {
+  auto* map = static_cast<ParcelMap*>(data);
+  map->map_state->launch_waiting = false;
+  try {
+    map->_launch_work(true);
+  } catch (...) {
+    tk::report_background_error(failure_message(std::current_exception()));
+  }
+}
+
+void ParcelMap::_launch_work(bool on_worker) {
+  MapState& st = *map_state;
+  const std::uint64_t id = st.started;
+  std::shared_ptr<const std::vector<Parcel>> dzialki = st.for_dzialki;
+  std::shared_ptr<const RegisterMeta> meta = st.for_meta;
+  std::shared_ptr<const ProblemSet> problem = st.for_problem;
   double line = 0.0;
   std::vector<double> widths = label_widths(ui, *dzialki, line);
   auto work = [this, id, dzialki, meta, problem, widths = std::move(widths), line](bool posted) {
@@ -637,11 +684,11 @@ void ParcelMap::_start_work() {
       _labels_arrived(id, labels);
     }
   };
-  // A model with nothing to draw needs no worker, and without one the work is done here.
-  if (dzialki->empty() && meta->budynki.empty()) {
+  if (!on_worker) {
     work(false);
     return;
   }
+  // Without a thread the work is done here.
   try {
     tk::start_worker([work] { work(true); });
   } catch (const std::system_error&) {

@@ -815,7 +815,7 @@ DriverFacts driver_facts(const fs::path& gml) {
 // polygon, every shown label's box lies inside its own parcel's drawn outline
 // and the labels are exactly those of the parcels shown at the view's scale whose points lie in the view
 // and its margin, so that a pan brings the labels of what comes into view.
-void check_labels_follow_view(const WindowSandbox& box, const fs::path& gml) {
+void check_labels_follow_view(const WindowSandbox& box, const fs::path& gml, const std::vector<std::string>& env = {}) {
   const DriverFacts facts = driver_facts(gml);
   WindowRun run = box.run(file_dialogs() + std::string(MAP_HELPERS) + "set nrs {" + facts.numbers + "}\nset middle " +
                               facts.middle + "\n" + R"TCL(
@@ -882,7 +882,7 @@ void check_labels_follow_view(const WindowSandbox& box, const fs::path& gml) {
     tv::test::put "strays" $bad
     tv::test::finish
   )TCL",
-                          {}, 300);
+                          env, 300);
   ASSERT_EQ(run.status, 0) << run.dump();
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.get("strays"), "");
@@ -1003,11 +1003,11 @@ TEST(MapLabelsOnScreen, LShapedParcelsAtEveryStepAndAPan) {
   check_labels_follow_view(box, generated(box, "lshape", 400));
 }
 
-// More outlines than a canvas keeps beyond the view's margins: zooming in deletes them, zooming out and
-// panning make them again.
+// More outlines than a canvas keeps beyond the view's margins (lowered for the test, so that a block of
+// this size is enough): zooming in deletes them, zooming out and panning make them again.
 TEST(MapLabelsOnScreen, VillageBlockOfMoreItemsThanACanvasKeepsAtEveryStepAndAPan) {
   WindowSandbox box;
-  check_labels_follow_view(box, generated(box, "village", 24000));
+  check_labels_follow_view(box, generated(box, "village", 24000), {"TERRAVID_TEST_MAP_KEPT_ITEMS=20000"});
 }
 
 TEST(MapLabelsOnScreen, RealTrainingExportAtEveryStepAndAPan) {
