@@ -19,10 +19,6 @@
 // the items in view. A tick change reconfigures only the polygons whose look changed, by item id.
 #include "app/window/map.hpp"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -97,9 +93,6 @@ constexpr double kMakeMargin = 0.1;
 constexpr double kKeepMargin = 0.5;
 constexpr double kLabelMargin = 0.25;
 constexpr std::size_t kKeptItems = 50000;
-
-// The nice value of the map's work after a load.
-constexpr int kWorkNice = 10;
 
 // kKeptItems, or for a test run (TERRAVID_TEST_DRIVER set) TERRAVID_TEST_MAP_KEPT_ITEMS, so that a test
 // reaches the deletions with a smaller file.
@@ -695,13 +688,9 @@ void ParcelMap::_launch_work(bool on_worker) {
     work(false);
     return;
   }
-  // Without a thread the work is done here. The worker and the threads it starts yield to the event
-  // loop (Linux gives each thread its own nice value, and new threads take their creator's).
+  // Without a thread the work is done here.
   try {
-    tk::start_worker([work] {
-      setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kWorkNice);
-      work(true);
-    });
+    tk::start_worker([work] { work(true); });
   } catch (const std::system_error&) {
     work(false);
   }
