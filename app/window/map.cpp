@@ -94,6 +94,9 @@ constexpr double kKeepMargin = 0.5;
 constexpr double kLabelMargin = 0.25;
 constexpr std::size_t kKeptItems = 50000;
 
+// Milliseconds from the end of a load to the start of its map work.
+constexpr int kLaunchDelayMs = 100;
+
 // kKeptItems, or for a test run (TERRAVID_TEST_DRIVER set) TERRAVID_TEST_MAP_KEPT_ITEMS, so that a test
 // reaches the deletions with a smaller file.
 std::size_t kept_items() {
@@ -150,8 +153,8 @@ struct MapState {
   std::shared_ptr<const MapWork> work;
   std::uint64_t generation = 0;
   std::shared_ptr<const MapLabelIndex> labels;
-  bool launch_waiting = false;  // the idle call that starts the latest work's worker is pending
-  tk::Var busy;                 // 1 while the latest work has not brought its labels (tests wait for it)
+  tk::TimerId launch_timer = 0;  // starts the latest work's worker
+  tk::Var busy;                  // 1 while the latest work has not brought its labels (tests wait for it)
 
   std::map<std::string, MapCanvas> canvases;  // by canvas path
   Obj zoom_cmd;                               // {zoom_cmd canvas factor}
@@ -538,7 +541,7 @@ ParcelMap::ParcelMap(const tk::Interp& ui, Session& session, Callbacks callbacks
 
 ParcelMap::~ParcelMap() {
   if (!map_state) return;
-  if (map_state->launch_waiting) Tcl_CancelIdleCall(&ParcelMap::_idle_launch, this);
+  if (map_state->launch_timer != 0) tk::cancel(map_state->launch_timer);
   for (auto& [path, mc] : map_state->canvases) {
     if (mc.pending) Tcl_CancelIdleCall(&ParcelMap::_idle_drawing, &mc);
   }
@@ -635,23 +638,15 @@ void ParcelMap::_start_work() {
   ++st.started;
   if (st.busy.name().empty()) st.busy = tk::Var(ui, "::tv::map_busy");
   st.busy.set_bool(true);
-  // A model with nothing to draw needs no worker. Else the worker starts once the event loop is idle,
-  // so that the load's own drawing (the list) does not share the cores with it.
+  // A model with nothing to draw needs no worker. Else the worker starts a moment after the load, once
+  // the window has drawn what the load changed (the list), so that the two do not share the cores.
   if (dzialki->empty() && meta->budynki.empty()) {
     _launch_work(false);
-  } else if (!st.launch_waiting) {
-    st.launch_waiting = true;
-    Tcl_DoWhenIdle(&ParcelMap::_idle_launch, this);
-  }
-}
-
-void ParcelMap::_idle_launch(ClientData data) {
-  auto* map = static_cast<ParcelMap*>(data);
-  map->map_state->launch_waiting = false;
-  try {
-    map->_launch_work(true);
-  } catch (...) {
-    tk::report_background_error(failure_message(std::current_exception()));
+  } else if (st.launch_timer == 0) {
+    st.launch_timer = tk::after(kLaunchDelayMs, [this] {
+      map_state->launch_timer = 0;
+      _launch_work(true);
+    });
   }
 }
 

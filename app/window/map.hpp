@@ -58,9 +58,8 @@ class ParcelMap {
   // Starts the map work of the session's model, unless it is the one already worked on or shown.
   void _start_work();
   // Makes the latest work's label widths and starts its worker (or, with `on_worker` false or no thread
-  // to be had, does the work here); the idle call of _start_work, whose `data` is the ParcelMap.
+  // to be had, does the work here).
   void _launch_work(bool on_worker);
-  static void _idle_launch(ClientData data);
   // The work of number `id` has the shapes, then the labels; the latest work only is kept.
   void _shapes_arrived(std::uint64_t id, std::shared_ptr<const MapWork> work);
   void _labels_arrived(std::uint64_t id, std::shared_ptr<const MapLabelIndex> labels);
