@@ -1,6 +1,15 @@
 // The parcel maps: the tab's canvas and the separate map windows, their drawing, navigation and click
 // selection.
 //
+// Each canvas has one record: its window, its view state, its items and whether a drawing is asked for.
+// Handlers change the view state and ask for a drawing; the drawing runs once the event loop is idle, as
+// Tk's own widgets redisplay, so that a burst of queued events is drawn once, in the view they left. A
+// canvas that cannot be seen waits for its mapping.
+//
+// The shapes, label points, point weights and label scales of a loaded model are made once, on
+// workers, as soon as the load ends, whether a map is shown or not; a map shown before they arrive draws
+// its outlines when the shapes come and adds the labels when their scales do.
+//
 // A canvas holds items only for what its view can see: the outlines whose boxes meet the view widened by
 // a margin, found through the loaded file's spatial index, and the labels whose points lie in the view
 // and a margin and that can be read at its scale. A view change deletes the items that fall out of a
@@ -14,18 +23,28 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
+#include <tcl.h>
+
 #include "app/logic/map_labels.hpp"
+#include "app/logic/map_view.hpp"
 #include "app/tk/font.hpp"
+#include "app/tk/post.hpp"
 #include "app/window/tooltip.hpp"
 #include "app/window/widgets.hpp"
+#include "terravid/base/failure.hpp"
+#include "terravid/checks/problems.hpp"
 
 namespace terravid::app {
 
@@ -40,9 +59,9 @@ struct Item {
   MapLook look = MapLook::plain;
 };
 
-// What one canvas shows.
-struct MapCanvas {
-  std::uint64_t made_for = 0;  // generation of the shapes its items show; 0: none
+// The items of one canvas.
+struct MapItems {
+  std::uint64_t made_for = 0;  // number of the work whose shapes its items show; 0: none
   bool hint = false;           // the hint text is its one item
   std::vector<Item> parcels;   // by position in MapShapes::parcels
   std::vector<Item> buildings;
@@ -66,11 +85,32 @@ constexpr const char* kNewTag = "nowy";
 // Shares of the view's width and height on each side: outlines are made for the view and the first
 // margin and, once a canvas holds more than kKeptItems of them, deleted beyond the second, so that a pan
 // or a zoom step back makes few; labels are made for the view and the third. Making an item costs Tk
-// about ten times what scaling it does, so a map of a town keeps every outline it has made.
+// about ten times what scaling it does, so a map of a town keeps every outline it has made; at county
+// size the steps out of the first deep views would make again what the steps in deleted, while each
+// item kept costs every later step its scaling: 50 000 items scale in about as long as Tk draws the
+// views of the first steps past the sixth.
 constexpr double kMakeMargin = 0.1;
 constexpr double kKeepMargin = 0.5;
 constexpr double kLabelMargin = 0.25;
-constexpr std::size_t kKeptItems = 20000;
+constexpr std::size_t kKeptItems = 50000;
+
+// Milliseconds from the end of a load to the start of its map work.
+constexpr int kLaunchDelayMs = 100;
+
+// kKeptItems, or for a test run (TERRAVID_TEST_DRIVER set) TERRAVID_TEST_MAP_KEPT_ITEMS, so that a test
+// reaches the deletions with a smaller file.
+std::size_t kept_items() {
+  static const std::size_t kept = [] {
+    const char* driver = std::getenv("TERRAVID_TEST_DRIVER");
+    const char* value = std::getenv("TERRAVID_TEST_MAP_KEPT_ITEMS");
+    std::size_t n = 0;
+    if (driver == nullptr || *driver == '\0' || value == nullptr) return kKeptItems;
+    const std::string_view text(value);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    return ec == std::errc() && end == text.data() + text.size() && n > 0 ? n : kKeptItems;
+  }();
+  return kept;
+}
 
 // The detail of a view at scale s: level L draws the points whose weight is at least
 // 0.25 / (ref · 4^L), within a quarter of a pixel of the stored outline at ref · 4^L and within a pixel
@@ -84,17 +124,41 @@ float detail_weight(int level, double ref) { return static_cast<float>(0.25 / (r
 
 }  // namespace
 
-struct MapState {
-  std::shared_ptr<const MapShapes> shapes;  // of the loaded model
-  std::uint64_t generation = 0;             // raised with every new `shapes`
-  double detail_ref = 1.0;                  // see detail_level
-  MapLabelIndex labels;                     // the scales at which each drawn parcel's label shows
-  std::vector<Obj> label_texts;             // the text of each drawn parcel's label
-  const ProblemSet* flagged_for = nullptr;
+// One map canvas: the tab's or a separate window's.
+struct MapCanvas {
+  ParcelMap* owner = nullptr;
+  std::string window;  // the separate window it fills; empty for the tab's
+  std::string path;
+  MapViewState view;
+  MapItems items;
+  bool pending = false;  // a drawing is asked for at idle
+  std::uint64_t drawings = 0;
+};
+
+// What the workers make of one loaded model for every map.
+struct MapWork {
+  std::shared_ptr<const MapShapes> shapes;
+  std::shared_ptr<const ProblemSet> problem;
   std::vector<bool> flagged;  // each drawn parcel is in the problem set
-  std::map<std::string, MapCanvas> canvases;
-  Obj zoom_cmd;  // {zoom_cmd canvas factor}
-  Obj fit_cmd;   // {fit_cmd canvas}
+  double detail_ref = 1.0;    // see detail_level
+};
+
+struct MapState {
+  // The model the latest work was started for, and its number.
+  std::shared_ptr<const std::vector<Parcel>> for_dzialki;
+  std::shared_ptr<const RegisterMeta> for_meta;
+  std::shared_ptr<const ProblemSet> for_problem;
+  std::uint64_t started = 0;
+  // The latest work whose shapes arrived, its number and, once they arrived, its labels.
+  std::shared_ptr<const MapWork> work;
+  std::uint64_t generation = 0;
+  std::shared_ptr<const MapLabelIndex> labels;
+  tk::TimerId launch_timer = 0;  // starts the latest work's worker
+  tk::Var busy;                  // 1 while the latest work has not brought its labels (tests wait for it)
+
+  std::map<std::string, MapCanvas> canvases;  // by canvas path
+  Obj zoom_cmd;                               // {zoom_cmd canvas factor}
+  Obj fit_cmd;                                // {fit_cmd canvas}
   bool bound = false;
 };
 
@@ -169,30 +233,43 @@ const LookWords& look_words() {
 // The labels' font, as their items name it.
 Obj label_font() { return Obj::list({"Segoe UI", 8}); }
 
-// The label texts of `shapes` and the scales at which they can be read in the labels' font.
-void index_labels(const tk::Interp& ui, const std::vector<Parcel>& dzialki, MapState& st) {
-  const Obj font = label_font();
-  const tk::FontMeasure measure(ui, font.str());
-  const double line = ui.call({"font", "metrics", font, "-linespace"}).to_double();
-  const std::vector<MapShapes::Shape>& parcels = st.shapes->parcels;
-  std::vector<double> widths(parcels.size(), 0.0);
-  st.label_texts.assign(parcels.size(), Obj());
-  for (std::size_t k = 0; k < parcels.size(); ++k) {
-    const Text& nr = dzialki[parcels[k].index].nr;
-    if (!nr || nr->empty()) continue;
-    widths[k] = measure.width(*nr);
-    st.label_texts[k] = Obj(*nr);
+// The shapes of a model and what its drawings need of them.
+std::shared_ptr<const MapWork> make_work(std::shared_ptr<const std::vector<Parcel>> dzialki,
+                                         std::shared_ptr<const RegisterMeta> meta,
+                                         std::shared_ptr<const ProblemSet> problem) {
+  auto work = std::make_shared<MapWork>();
+  work->shapes = map_shapes(dzialki, meta);
+  const MapShapes& shapes = *work->shapes;
+  work->flagged.assign(shapes.parcels.size(), false);
+  for (std::size_t k = 0; k < shapes.parcels.size(); ++k) {
+    work->flagged[k] = problem->contains((*dzialki)[shapes.parcels[k].index]);
   }
-  st.labels = map_place_labels(*st.shapes, widths, line, MAP_LABEL_MARGIN);
+  work->problem = std::move(problem);
+  if (!shapes.empty()) work->detail_ref = map_fit_scale(*shapes.extent, 1024, 1024);
+  return work;
 }
 
-// Makes the label of drawn parcel k under `t`, centred on its label point, with its parcel's tag.
-Obj make_label(const tk::Interp& ui, const std::string& c, const MapState& st, std::size_t k, const MapTransform& t) {
-  static const Obj fill(MAP_LABEL_FILL);
-  const MapShapes::Shape& p = st.shapes->parcels[k];
-  return ui.call({c, "create", "text", number_obj(map_canvas_coord(t.x(p.label.second))),
-                  number_obj(map_canvas_coord(t.y(p.label.first))), "-text", st.label_texts[k], "-fill", fill, "-font",
-                  label_font(), "-tags", map_tag(p.index)});
+// The scales at which each drawn parcel's label can be read: `widths` holds each parcel's text width in
+// pixels, by position in dzialki.
+std::shared_ptr<const MapLabelIndex> make_labels(const MapShapes& shapes, const std::vector<double>& widths,
+                                                 double line) {
+  std::vector<double> drawn(shapes.parcels.size(), 0.0);
+  for (std::size_t k = 0; k < shapes.parcels.size(); ++k) drawn[k] = widths[shapes.parcels[k].index];
+  return std::make_shared<const MapLabelIndex>(map_place_labels(shapes, drawn, line, MAP_LABEL_MARGIN));
+}
+
+// The widths in the labels' font of the parcels' numbers, by position; 0 for none. Tk's fonts are the
+// event loop's, so this runs there; it measures each character once.
+std::vector<double> label_widths(const tk::Interp& ui, const std::vector<Parcel>& dzialki, double& line) {
+  const Obj font = label_font();
+  const tk::FontMeasure measure(ui, font.str());
+  line = ui.call({"font", "metrics", font, "-linespace"}).to_double();
+  std::vector<double> widths(dzialki.size(), 0.0);
+  for (std::size_t i = 0; i < dzialki.size(); ++i) {
+    const Text& nr = dzialki[i].nr;
+    if (nr && !nr->empty()) widths[i] = measure.width(*nr);
+  }
+  return widths;
 }
 
 // Moves the items of `c` from the transform they stand in to `t`.
@@ -229,18 +306,253 @@ void drop_outside(std::vector<std::uint32_t>& live, std::vector<Item>& items,
   });
 }
 
+// One drawing of a canvas whose items show the shapes of `work`: the view and what it needs.
+struct Drawing {
+  const tk::Interp& ui;
+  const std::string& c;
+  const MapWork& work;
+  const MapShapes& shapes;
+  const MapLabelIndex* labels;  // none until they arrive
+  MapItems& items;
+  MapTransform t;
+  MapRect view;   // what the canvas shows
+  MapRect keep;   // beyond it, a crowded canvas drops outlines
+  MapRect make;   // outlines are made for it
+  MapRect label;  // labels are made for it
+  int level = 0;
+  float least = 0.0F;
+  std::vector<bool> ticked;
+  std::string buffer;
+  std::vector<Tcl_Obj*> numbers;
+};
+
+// Puts the hint on a canvas of a model with nothing to draw.
+void show_hint(const tk::Interp& ui, const std::string& c, MapCanvas& mc, std::uint64_t generation) {
+  if (!mc.items.hint || mc.items.made_for != generation) {
+    ui.call({c, "delete", "all"});
+    ui.call({c, "create", "text", 12, 12, "-text", MAP_HINT, "-anchor", "nw", "-fill", MAP_HINT_FILL});
+    mc.items = MapItems();
+    mc.items.hint = true;
+    mc.items.made_for = generation;
+  }
+  map_clear_view(mc.view);
+}
+
+// The view: its transform from the canvas's size and view state, the rectangles of its margins, its
+// detail; the items of an earlier model go.
+Drawing begin_drawing(const tk::Interp& ui, MapCanvas& mc, const MapWork& work, std::uint64_t generation,
+                      const MapLabelIndex* labels, const Session& session) {
+  const std::string& c = mc.path;
+  const MapShapes& shapes = *work.shapes;
+  const int width = ui.call({"winfo", "width", c}).to_int();
+  const int height = ui.call({"winfo", "height", c}).to_int();
+  const MapTransform t = map_prepare_view(mc.view, *shapes.extent, session.map_stamp(), width, height);
+  MapItems& items = mc.items;
+  if (items.made_for != generation || items.hint) {
+    ui.call({c, "delete", "all"});
+    items = MapItems();
+    items.made_for = generation;
+    items.shown = t;
+    items.parcels.resize(shapes.parcels.size());
+    items.buildings.resize(shapes.buildings.size());
+    items.labels.resize(shapes.parcels.size());
+    for (Obj* marker : {&items.parcels_top, &items.buildings_top}) {
+      *marker = ui.call({c, "create", "rectangle", 0, 0, 0, 0, "-state", "hidden", "-outline", ""});
+    }
+  }
+  const int cw = std::max(width, 1);
+  const int ch = std::max(height, 1);
+  const int level = detail_level(t.s, work.detail_ref);
+  return Drawing{ui,
+                 c,
+                 work,
+                 shapes,
+                 labels,
+                 items,
+                 t,
+                 map_view_area(t, cw, ch, 0.0),
+                 map_view_area(t, cw, ch, kKeepMargin),
+                 map_view_area(t, cw, ch, kMakeMargin),
+                 map_view_area(t, cw, ch, kLabelMargin),
+                 level,
+                 detail_weight(level, work.detail_ref),
+                 session.ticked_flags(),
+                 {},
+                 {}};
+}
+
+// The labels the view shows: their points in the view and its margin, readable at its scale. Marks
+// them in `wanted` and gives those not yet on the canvas.
+std::vector<std::uint32_t> wanted_labels(const Drawing& d, std::vector<char>& wanted) {
+  wanted.assign(d.shapes.parcels.size(), 0);
+  std::vector<std::uint32_t> coming;
+  if (d.labels == nullptr) return coming;
+  for (const std::uint32_t k : map_labels_in(d.shapes, *d.labels, d.label, d.t.s)) {
+    wanted[k] = 1;
+    if (!d.items.labels[k]) coming.push_back(k);
+  }
+  return coming;
+}
+
+// Off the canvas first, so that what goes is neither moved nor scaled: labels no longer wanted and,
+// from a crowded canvas, outlines beyond the wider margin.
+void drop_unwanted(Drawing& d, const std::vector<char>& wanted) {
+  MapItems& mc = d.items;
+  std::vector<Obj> gone{d.c, "delete"};
+  std::erase_if(mc.live_labels, [&](std::uint32_t k) {
+    if (wanted[k]) return false;
+    gone.push_back(std::move(mc.labels[k]));
+    mc.labels[k] = Obj();
+    return true;
+  });
+  const bool crowded = mc.live_parcels.size() + mc.live_buildings.size() > kept_items();
+  if (crowded) {
+    drop_outside(mc.live_parcels, mc.parcels, d.shapes.parcels, d.keep, gone);
+    drop_outside(mc.live_buildings, mc.buildings, d.shapes.buildings, d.keep, gone);
+  }
+  if (gone.size() > 2) d.ui.call(gone);
+  if (crowded && mc.complete) {
+    const MapRect& k = *mc.complete;
+    const MapRect both{std::max(k.e0, d.keep.e0), std::max(k.n0, d.keep.n0), std::min(k.e1, d.keep.e1),
+                       std::min(k.n1, d.keep.n1)};
+    mc.complete = both.e0 <= both.e1 && both.n0 <= both.n1 ? std::optional<MapRect>(both) : std::nullopt;
+  }
+}
+
+// The items that stay, moved and scaled into the view.
+void move_items(Drawing& d) {
+  if (d.t == d.items.shown) return;
+  transform_items(d.ui, d.c, d.items.shown, d.t);
+  d.items.shown = d.t;
+}
+
+// Makes the items of the outlines of `index` that meet the make area and are not on the canvas, in list
+// order; `words_of` adds each one's options. False when none came.
+template <class WordsOf>
+bool make_items(Drawing& d, const MapIndex& index, const std::vector<MapShapes::Shape>& all, std::vector<Item>& items,
+                std::vector<std::uint32_t>& live, WordsOf&& words_of) {
+  std::vector<std::uint32_t> found;
+  index.query(d.make, [&](std::uint32_t k) {
+    if (!items[k].id) found.push_back(k);
+  });
+  if (found.empty()) return false;
+  std::sort(found.begin(), found.end());
+  std::vector<Obj> words{d.c, "create", "polygon", Obj()};
+  for (const std::uint32_t k : found) {
+    const MapShapes::Shape& s = all[k];
+    words.resize(4);
+    words[3] = coords_of(*s.points, d.shapes.weights_of(s), d.least, d.t, d.buffer, d.numbers);
+    words_of(k, items[k], words);
+    items[k].id = d.ui.call(words);
+    items[k].level = static_cast<std::int8_t>(d.level);
+    live.push_back(k);
+  }
+  return true;
+}
+
+// The outlines that come into the view and its margin, each in its layer.
+void make_outlines(Drawing& d) {
+  MapItems& mc = d.items;
+  if (mc.complete && mc.complete->holds(d.make)) return;
+  const LookWords& looks = look_words();
+  const bool new_parcels = make_items(d, d.shapes.parcel_index, d.shapes.parcels, mc.parcels, mc.live_parcels,
+                                      [&](std::uint32_t k, Item& item, std::vector<Obj>& words) {
+                                        const std::uint32_t index = d.shapes.parcels[k].index;
+                                        item.look = map_look(d.ticked[index], d.work.flagged[k]);
+                                        words.insert(words.end(), looks[item.look].begin(), looks[item.look].end());
+                                        words.emplace_back("-tags");
+                                        words.push_back(Obj::list({map_tag(index), kNewTag}));
+                                      });
+  if (new_parcels) {
+    d.ui.call({d.c, "lower", kNewTag, mc.parcels_top});
+    d.ui.call({d.c, "dtag", kNewTag});
+  }
+  const MapColours b = MAP_BUILDING;
+  const std::vector<Obj> building_words{"-fill",  Obj(b.fill), "-outline", Obj(b.outline),
+                                        "-width", b.width,     "-tags",    Obj::list({"bud", kNewTag})};
+  const bool new_buildings = make_items(d, d.shapes.building_index, d.shapes.buildings, mc.buildings, mc.live_buildings,
+                                        [&](std::uint32_t, Item&, std::vector<Obj>& words) {
+                                          words.insert(words.end(), building_words.begin(), building_words.end());
+                                        });
+  if (new_buildings) {
+    d.ui.call({d.c, "lower", kNewTag, mc.buildings_top});
+    d.ui.call({d.c, "dtag", kNewTag});
+  }
+  mc.complete = d.make;
+}
+
+// The labels that come, above everything, centred on their label points, with their parcel's tag.
+void make_labels(Drawing& d, const std::vector<std::uint32_t>& coming) {
+  static const Obj fill(MAP_LABEL_FILL);
+  const Obj font = label_font();
+  const std::vector<Parcel>& dzialki = *d.shapes.dzialki;
+  for (const std::uint32_t k : coming) {
+    const MapShapes::Shape& p = d.shapes.parcels[k];
+    d.items.labels[k] = d.ui.call({d.c, "create", "text", number_obj(map_canvas_coord(d.t.x(p.label.second))),
+                                   number_obj(map_canvas_coord(d.t.y(p.label.first))), "-text",
+                                   Obj(*dzialki[p.index].nr), "-fill", fill, "-font", font, "-tags", map_tag(p.index)});
+    d.items.live_labels.push_back(k);
+  }
+}
+
+// Outlines in view drawn at another detail get the points that matter at this one, where that changes
+// what is drawn.
+void refine(Drawing& d, const MapIndex& index, const std::vector<MapShapes::Shape>& all, std::vector<Item>& items) {
+  std::vector<Obj> words{d.c, "coords", Obj(), Obj()};
+  index.query(d.view, [&](std::uint32_t k) {
+    Item& item = items[k];
+    if (!item.id || item.level == d.level) return;
+    const MapShapes::Shape& s = all[k];
+    const std::span<const float> weights = d.shapes.weights_of(s);
+    if (drawn_points(weights, d.least) != drawn_points(weights, detail_weight(item.level, d.work.detail_ref))) {
+      words[2] = item.id;
+      words[3] = coords_of(*s.points, weights, d.least, d.t, d.buffer, d.numbers);
+      d.ui.call(words);
+    }
+    item.level = static_cast<std::int8_t>(d.level);
+  });
+}
+
+void refine_outlines(Drawing& d) {
+  refine(d, d.shapes.parcel_index, d.shapes.parcels, d.items.parcels);
+  refine(d, d.shapes.building_index, d.shapes.buildings, d.items.buildings);
+}
+
+// Ticks: the polygons whose look changed.
+void recolour(Drawing& d) {
+  const LookWords& looks = look_words();
+  std::vector<Obj> words{d.c, "itemconfigure", Obj()};
+  for (const std::uint32_t k : d.items.live_parcels) {
+    Item& item = d.items.parcels[k];
+    const MapLook look = map_look(d.ticked[d.shapes.parcels[k].index], d.work.flagged[k]);
+    if (look == item.look) continue;
+    words.resize(3);
+    words[2] = item.id;
+    words.insert(words.end(), looks[look].begin(), looks[look].end());
+    d.ui.call(words);
+    item.look = look;
+  }
+}
+
 }  // namespace
 
 ParcelMap::ParcelMap(const tk::Interp& ui, Session& session, Callbacks callbacks)
     : ui(ui), session(session), callbacks(std::move(callbacks)) {}
 
-ParcelMap::~ParcelMap() = default;
+ParcelMap::~ParcelMap() {
+  if (!map_state) return;
+  if (map_state->launch_timer != 0) tk::cancel(map_state->launch_timer);
+  for (auto& [path, mc] : map_state->canvases) {
+    if (mc.pending) Tcl_CancelIdleCall(&ParcelMap::_idle_drawing, &mc);
+  }
+}
 
 void ParcelMap::build_tab(const std::string& notebook) {
   const std::string tab_map = notebook + ".map";
   const std::string map_bar = tab_map + ".bar";
   const std::string b_mapwin = map_bar + ".window";
   const std::string lbl_map = map_bar + ".label";
+  map_canvas = tab_map + ".canvas";
   ui.call({"ttk::frame", tab_map});
   ui.call({"ttk::frame", map_bar});
   ui.call({"pack", map_bar, "-side", "top", "-fill", "x"});
@@ -252,7 +564,7 @@ void ParcelMap::build_tab(const std::string& notebook) {
            "-anchor", "w"});
   ui.call({"pack", lbl_map, "-side", "left", "-fill", "x", "-expand", 1, "-padx", 6});
   ui.call({"pack", map_canvas, "-fill", "both", "-expand", 1});
-  _bind_map_nav(map_canvas);
+  _add_canvas("", map_canvas);
   ui.call({notebook, "add", tab_map, "-text", "Mapa"});
 
   Tooltip::attach(ui, b_mapwin, "Otwiera mapę w osobnym, skalowalnym oknie — lista i mapa widoczne naraz.");
@@ -265,225 +577,182 @@ void ParcelMap::build_tab(const std::string& notebook) {
                   "działce zaznacza ją na liście.");
 }
 
-MapViewState& ParcelMap::_map_view(const std::string& canvas) { return _map_v[canvas]; }
-
-void ParcelMap::_draw_map(const std::string& c) {
-  const std::shared_ptr<const std::vector<Parcel>>& dzialki = session.dzialki();
-  const std::shared_ptr<const RegisterMeta>& meta = session.meta();
-  const std::shared_ptr<const ProblemSet>& problem = session.problem();
+MapCanvas& ParcelMap::_add_canvas(const std::string& window, const std::string& canvas) {
   MapState& st = state_of(map_state);
-  const bool stale = !st.shapes || st.shapes->dzialki != dzialki || st.shapes->meta != meta;
-  // A canvas that cannot be seen (another tab shown, a withdrawn window) is drawn when it is mapped
-  // again, so that a load makes neither the shapes nor items for a map nobody looks at; the items of an
-  // earlier file go.
-  if (!ui.call({"winfo", "viewable", c}).to_bool()) {
-    auto old = st.canvases.find(c);
-    if (old != st.canvases.end() && old->second.made_for != 0 && (stale || old->second.made_for != st.generation)) {
-      ui.call({c, "delete", "all"});
-      old->second = MapCanvas();
-    }
-    return;
-  }
-  if (stale) {
-    st.shapes = map_shapes(dzialki, meta);
-    ++st.generation;
-    st.flagged_for = nullptr;
-    if (!st.shapes->empty()) st.detail_ref = map_fit_scale(*st.shapes->extent, 1024, 1024);
-    index_labels(ui, *dzialki, st);
-  }
-  const std::shared_ptr<const MapShapes> shapes = st.shapes;
-  if (st.flagged_for != problem.get()) {
-    st.flagged.assign(shapes->parcels.size(), false);
-    for (std::size_t k = 0; k < shapes->parcels.size(); ++k) {
-      st.flagged[k] = problem->contains((*dzialki)[shapes->parcels[k].index]);
-    }
-    st.flagged_for = problem.get();
-  }
-  MapCanvas& mc = st.canvases[c];
-  MapViewState& v = _map_view(c);
-
-  if (shapes->empty()) {
-    if (!mc.hint) {
-      ui.call({c, "delete", "all"});
-      ui.call({c, "create", "text", 12, 12, "-text", MAP_HINT, "-anchor", "nw", "-fill", MAP_HINT_FILL});
-      mc = MapCanvas();
-      mc.hint = true;
-    }
-    map_clear_view(v);
-    return;
-  }
-
-  const int width = ui.call({"winfo", "width", c}).to_int();
-  const int height = ui.call({"winfo", "height", c}).to_int();
-  const MapTransform t = map_prepare_view(v, *shapes->extent, session.map_stamp(), width, height);
-
-  if (mc.made_for != st.generation) {
-    ui.call({c, "delete", "all"});
-    mc = MapCanvas();
-    mc.made_for = st.generation;
-    mc.shown = t;
-    mc.parcels.resize(shapes->parcels.size());
-    mc.buildings.resize(shapes->buildings.size());
-    mc.labels.resize(shapes->parcels.size());
-    for (Obj* marker : {&mc.parcels_top, &mc.buildings_top}) {
-      *marker = ui.call({c, "create", "rectangle", 0, 0, 0, 0, "-state", "hidden", "-outline", ""});
-    }
-  }
-
-  const int cw = std::max(width, 1);
-  const int ch = std::max(height, 1);
-  const MapRect view = map_view_area(t, cw, ch, 0.0);
-  const MapRect keep = map_view_area(t, cw, ch, kKeepMargin);
-  const MapRect make = map_view_area(t, cw, ch, kMakeMargin);
-
-  // The labels the view shows: their points in the view and its margin, readable at its scale.
-  std::vector<char> wanted(shapes->parcels.size(), 0);
-  std::vector<std::uint32_t> coming;
-  for (const std::uint32_t k : map_labels_in(*shapes, st.labels, map_view_area(t, cw, ch, kLabelMargin), t.s)) {
-    wanted[k] = 1;
-    if (!mc.labels[k]) coming.push_back(k);
-  }
-
-  // Off the canvas first, so that what goes is neither moved nor scaled: labels no longer wanted and,
-  // from a crowded canvas, outlines beyond the wider margin.
-  std::vector<Obj> gone{c, "delete"};
-  std::erase_if(mc.live_labels, [&](std::uint32_t k) {
-    if (wanted[k]) return false;
-    gone.push_back(std::move(mc.labels[k]));
-    mc.labels[k] = Obj();
-    return true;
-  });
-  const bool crowded = mc.live_parcels.size() + mc.live_buildings.size() > kKeptItems;
-  if (crowded) {
-    drop_outside(mc.live_parcels, mc.parcels, shapes->parcels, keep, gone);
-    drop_outside(mc.live_buildings, mc.buildings, shapes->buildings, keep, gone);
-  }
-  if (gone.size() > 2) ui.call(gone);
-  if (crowded && mc.complete) {
-    const MapRect& k = *mc.complete;
-    const MapRect both{std::max(k.e0, keep.e0), std::max(k.n0, keep.n0), std::min(k.e1, keep.e1),
-                       std::min(k.n1, keep.n1)};
-    mc.complete = both.e0 <= both.e1 && both.n0 <= both.n1 ? std::optional<MapRect>(both) : std::nullopt;
-  }
-
-  if (t != mc.shown) {
-    transform_items(ui, c, mc.shown, t);
-    mc.shown = t;
-  }
-
-  const std::vector<bool> ticked = session.ticked_flags();
-  const LookWords& looks = look_words();
-  const int level = detail_level(t.s, st.detail_ref);
-  const float least = detail_weight(level, st.detail_ref);
-  std::string buffer;
-  std::vector<Tcl_Obj*> numbers;
-
-  // The outlines that come into the view and its margin, in list order within their layer.
-  if (!mc.complete || !mc.complete->holds(make)) {
-    std::vector<std::uint32_t> found;
-    auto make_items = [&](const MapIndex& index, const std::vector<MapShapes::Shape>& all, std::vector<Item>& items,
-                          std::vector<std::uint32_t>& live, auto&& words_of) {
-      found.clear();
-      index.query(make, [&](std::uint32_t k) {
-        if (!items[k].id) found.push_back(k);
-      });
-      if (found.empty()) return false;
-      std::sort(found.begin(), found.end());
-      std::vector<Obj> words{c, "create", "polygon", Obj()};
-      for (const std::uint32_t k : found) {
-        const MapShapes::Shape& s = all[k];
-        words.resize(4);
-        words[3] = coords_of(*s.points, shapes->weights_of(s), least, t, buffer, numbers);
-        words_of(k, items[k], words);
-        items[k].id = ui.call(words);
-        items[k].level = static_cast<std::int8_t>(level);
-        live.push_back(k);
-      }
-      return true;
-    };
-    const bool new_parcels = make_items(shapes->parcel_index, shapes->parcels, mc.parcels, mc.live_parcels,
-                                        [&](std::uint32_t k, Item& item, std::vector<Obj>& words) {
-                                          item.look = map_look(ticked[shapes->parcels[k].index], st.flagged[k]);
-                                          words.insert(words.end(), looks[item.look].begin(), looks[item.look].end());
-                                          words.emplace_back("-tags");
-                                          words.push_back(Obj::list({map_tag(shapes->parcels[k].index), kNewTag}));
-                                        });
-    if (new_parcels) {
-      ui.call({c, "lower", kNewTag, mc.parcels_top});
-      ui.call({c, "dtag", kNewTag});
-    }
-    const MapColours b = MAP_BUILDING;
-    const std::vector<Obj> building_words{"-fill",  Obj(b.fill), "-outline", Obj(b.outline),
-                                          "-width", b.width,     "-tags",    Obj::list({"bud", kNewTag})};
-    const bool new_buildings = make_items(shapes->building_index, shapes->buildings, mc.buildings, mc.live_buildings,
-                                          [&](std::uint32_t, Item&, std::vector<Obj>& words) {
-                                            words.insert(words.end(), building_words.begin(), building_words.end());
-                                          });
-    if (new_buildings) {
-      ui.call({c, "lower", kNewTag, mc.buildings_top});
-      ui.call({c, "dtag", kNewTag});
-    }
-    mc.complete = make;
-  }
-
-  // Labels above everything.
-  for (const std::uint32_t k : coming) {
-    mc.labels[k] = make_label(ui, c, st, k, t);
-    mc.live_labels.push_back(k);
-  }
-
-  // Outlines in view drawn at another detail get the points that matter at this one, where that
-  // changes what is drawn.
-  auto refine = [&](const MapIndex& index, const std::vector<MapShapes::Shape>& all, std::vector<Item>& items) {
-    std::vector<Obj> words{c, "coords", Obj(), Obj()};
-    index.query(view, [&](std::uint32_t k) {
-      Item& item = items[k];
-      if (!item.id || item.level == level) return;
-      const MapShapes::Shape& s = all[k];
-      const std::span<const float> weights = shapes->weights_of(s);
-      if (drawn_points(weights, least) != drawn_points(weights, detail_weight(item.level, st.detail_ref))) {
-        words[2] = item.id;
-        words[3] = coords_of(*s.points, weights, least, t, buffer, numbers);
-        ui.call(words);
-      }
-      item.level = static_cast<std::int8_t>(level);
-    });
-  };
-  refine(shapes->parcel_index, shapes->parcels, mc.parcels);
-  refine(shapes->building_index, shapes->buildings, mc.buildings);
-
-  // Ticks: the polygons whose look changed.
-  std::vector<Obj> words{c, "itemconfigure", Obj()};
-  for (const std::uint32_t k : mc.live_parcels) {
-    Item& item = mc.parcels[k];
-    const MapLook look = map_look(ticked[shapes->parcels[k].index], st.flagged[k]);
-    if (look == item.look) continue;
-    words.resize(3);
-    words[2] = item.id;
-    words.insert(words.end(), looks[look].begin(), looks[look].end());
-    ui.call(words);
-    item.look = look;
-  }
+  _bind_map_nav();
+  std::vector<Obj> tags = ui.call({"bindtags", canvas}).elements();
+  tags.insert(tags.begin() + 1, Obj(kNavTag));
+  ui.call({"bindtags", canvas, Obj::list(tags)});
+  MapCanvas& mc = st.canvases[canvas];
+  mc.owner = this;
+  mc.window = window;
+  mc.path = canvas;
+  return mc;
 }
 
-void ParcelMap::_map_fit(const std::string& c) {
-  map_reset_view(_map_view(c));
-  _draw_map(c);
+MapCanvas* ParcelMap::_canvas(const std::string& canvas) {
+  if (!map_state) return nullptr;
+  auto it = map_state->canvases.find(canvas);
+  return it == map_state->canvases.end() ? nullptr : &it->second;
+}
+
+void ParcelMap::_forget_canvas(const std::string& canvas) {
+  MapCanvas* mc = _canvas(canvas);
+  if (mc == nullptr) return;
+  if (mc->pending) Tcl_CancelIdleCall(&ParcelMap::_idle_drawing, mc);
+  map_state->canvases.erase(canvas);
+}
+
+void ParcelMap::_ask_drawing(MapCanvas& mc) {
+  if (mc.pending) return;
+  mc.pending = true;
+  Tcl_DoWhenIdle(&ParcelMap::_idle_drawing, &mc);
+}
+
+void ParcelMap::_idle_drawing(ClientData data) {
+  auto* mc = static_cast<MapCanvas*>(data);
+  mc->pending = false;
+  // Nothing may leave an idle call into Tcl's C frames.
+  try {
+    mc->owner->_draw_map(*mc);
+  } catch (...) {
+    tk::report_background_error(failure_message(std::current_exception()));
+  }
 }
 
 void ParcelMap::_redraw_maps() {
-  if (ui.call({"winfo", "exists", map_canvas}).to_bool()) _draw_map(map_canvas);
-  std::vector<std::pair<std::string, std::string>> kept;
-  for (const auto& [window, canvas] : _map_windows) {
-    if (ui.call({"winfo", "exists", window}).to_bool()) {
-      _draw_map(canvas);
-      kept.emplace_back(window, canvas);
-    } else {
-      _map_v.erase(canvas);
-      if (map_state) map_state->canvases.erase(canvas);
-    }
+  _start_work();
+  if (!map_state) return;
+  for (auto& [path, mc] : map_state->canvases) _ask_drawing(mc);
+}
+
+void ParcelMap::_start_work() {
+  MapState& st = state_of(map_state);
+  const std::shared_ptr<const std::vector<Parcel>>& dzialki = session.dzialki();
+  const std::shared_ptr<const RegisterMeta>& meta = session.meta();
+  const std::shared_ptr<const ProblemSet>& problem = session.problem();
+  if (st.started != 0 && st.for_dzialki == dzialki && st.for_meta == meta && st.for_problem == problem) return;
+  st.for_dzialki = dzialki;
+  st.for_meta = meta;
+  st.for_problem = problem;
+  ++st.started;
+  if (st.busy.name().empty()) st.busy = tk::Var(ui, "::tv::map_busy");
+  st.busy.set_bool(true);
+  // A model with nothing to draw needs no worker. Else the worker starts a moment after the load, once
+  // the window has drawn what the load changed (the list), so that the two do not share the cores.
+  if (dzialki->empty() && meta->budynki.empty()) {
+    _launch_work(false);
+  } else if (st.launch_timer == 0) {
+    st.launch_timer = tk::after(kLaunchDelayMs, [this] {
+      map_state->launch_timer = 0;
+      _launch_work(true);
+    });
   }
-  _map_windows = std::move(kept);
+}
+
+void ParcelMap::_launch_work(bool on_worker) {
+  MapState& st = *map_state;
+  const std::uint64_t id = st.started;
+  std::shared_ptr<const std::vector<Parcel>> dzialki = st.for_dzialki;
+  std::shared_ptr<const RegisterMeta> meta = st.for_meta;
+  std::shared_ptr<const ProblemSet> problem = st.for_problem;
+  double line = 0.0;
+  std::vector<double> widths = label_widths(ui, *dzialki, line);
+  auto work = [this, id, dzialki, meta, problem, widths = std::move(widths), line](bool posted) {
+    std::shared_ptr<const MapWork> made;
+    std::shared_ptr<const MapLabelIndex> labels;
+    try {
+      made = make_work(dzialki, meta, problem);
+      if (posted) tk::post([this, id, made] { _shapes_arrived(id, made); });
+      labels =
+          made->shapes->empty() ? std::make_shared<const MapLabelIndex>() : make_labels(*made->shapes, widths, line);
+    } catch (...) {
+      const std::string message = failure_message(std::current_exception());
+      if (posted) tk::post([this, id, message] { _work_failed(id, message); });
+      if (!posted) _work_failed(id, message);
+      return;
+    }
+    if (posted) {
+      tk::post([this, id, labels] { _labels_arrived(id, labels); });
+    } else {
+      _shapes_arrived(id, made);
+      _labels_arrived(id, labels);
+    }
+  };
+  if (!on_worker) {
+    work(false);
+    return;
+  }
+  // Without a thread the work is done here.
+  try {
+    tk::start_worker([work] { work(true); });
+  } catch (const std::system_error&) {
+    work(false);
+  }
+}
+
+void ParcelMap::_shapes_arrived(std::uint64_t id, std::shared_ptr<const MapWork> work) {
+  MapState& st = *map_state;
+  if (id != st.started) return;
+  st.work = std::move(work);
+  st.generation = id;
+  st.labels.reset();
+  for (auto& [path, mc] : st.canvases) _ask_drawing(mc);
+}
+
+void ParcelMap::_labels_arrived(std::uint64_t id, std::shared_ptr<const MapLabelIndex> labels) {
+  MapState& st = *map_state;
+  if (id != st.started) return;
+  st.labels = std::move(labels);
+  st.busy.set_bool(false);
+  for (auto& [path, mc] : st.canvases) _ask_drawing(mc);
+}
+
+void ParcelMap::_work_failed(std::uint64_t id, const std::string& message) {
+  MapState& st = *map_state;
+  if (id != st.started) return;
+  st.busy.set_bool(false);
+  tk::report_background_error(message);
+}
+
+void ParcelMap::_draw_map(MapCanvas& mc) {
+  MapState& st = state_of(map_state);
+  _start_work();
+  const std::string& c = mc.path;
+  const bool current = st.work && st.generation == st.started;
+  if (!ui.call({"winfo", "viewable", c}).to_bool() || !current) {
+    // A canvas that cannot be seen (another tab shown, a withdrawn window) is drawn when it is mapped
+    // again, and one whose model's shapes are still being made when they come; the items of an earlier
+    // model go.
+    if ((mc.items.made_for != 0 || mc.items.hint) && mc.items.made_for != st.started) {
+      ui.call({c, "delete", "all"});
+      mc.items = MapItems();
+    }
+    return;
+  }
+  ++mc.drawings;
+  ui.set_var("::tv::map_drawings(" + c + ")", Obj::wide(static_cast<long long>(mc.drawings)));
+  const MapWork& work = *st.work;
+  if (work.shapes->empty()) {
+    show_hint(ui, c, mc, st.generation);
+    return;
+  }
+  Drawing d = begin_drawing(ui, mc, work, st.generation, st.labels.get(), session);
+  std::vector<char> wanted;
+  const std::vector<std::uint32_t> coming = wanted_labels(d, wanted);
+  drop_unwanted(d, wanted);
+  move_items(d);
+  make_outlines(d);
+  make_labels(d, coming);
+  refine_outlines(d);
+  recolour(d);
+}
+
+void ParcelMap::_map_fit(const std::string& c) {
+  MapCanvas* mc = _canvas(c);
+  if (mc == nullptr) return;
+  map_reset_view(mc->view);
+  _ask_drawing(*mc);
 }
 
 void ParcelMap::_add_map_controls(const std::string& bar, const std::string& canvas) {
@@ -506,36 +775,37 @@ void ParcelMap::_add_map_controls(const std::string& bar, const std::string& can
   Tooltip::attach(ui, fit, "Wraca do widoku całości (wszystkie działki w oknie). To samo robi dwuklik na mapie.");
 }
 
-void ParcelMap::_bind_map_nav(const std::string& canvas) {
+void ParcelMap::_bind_map_nav() {
   MapState& st = state_of(map_state);
-  if (!st.bound) {
-    // One set of handlers for every map canvas; %W names the canvas.
-    st.bound = true;
-    ui.bind_add(kNavTag, "<Configure>", {"%W"}, [this](const tk::Args& a) { _draw_map(a.str(0)); });
-    ui.bind_add(kNavTag, "<Map>", {"%W"}, [this](const tk::Args& a) { _draw_map(a.str(0)); });
-    ui.bind_add(kNavTag, "<MouseWheel>", {"%W", "%D", "%x", "%y"},
-                [this](const tk::Args& a) { _map_wheel(a.str(0), a.number(1), a.integer(2), a.integer(3)); });
-    ui.bind_add(kNavTag, "<Button-4>", {"%W", "%x", "%y"},
-                [this](const tk::Args& a) { _map_wheel(a.str(0), 120, a.integer(1), a.integer(2)); });
-    ui.bind_add(kNavTag, "<Button-5>", {"%W", "%x", "%y"},
-                [this](const tk::Args& a) { _map_wheel(a.str(0), -120, a.integer(1), a.integer(2)); });
-    for (int b = 1; b <= 3; ++b) {
-      ui.bind_add(kNavTag, "<ButtonPress-" + std::to_string(b) + ">", {"%W", "%x", "%y"},
-                  [this](const tk::Args& a) { _map_pan_start(a.str(0), a.integer(1), a.integer(2)); });
-      ui.bind_add(kNavTag, "<B" + std::to_string(b) + "-Motion>", {"%W", "%x", "%y"},
-                  [this](const tk::Args& a) { _map_pan_move(a.str(0), a.integer(1), a.integer(2)); });
-    }
-    ui.bind_add(kNavTag, "<ButtonRelease-1>", {"%W", "%x", "%y"},
-                [this](const tk::Args& a) { _map_click_release(a.str(0), a.integer(1), a.integer(2)); });
-    ui.bind_add(kNavTag, "<Double-Button-1>", {"%W"}, [this](const tk::Args& a) { on_map_double_click(a.str(0)); });
+  if (st.bound) return;
+  // One set of handlers for every map canvas; %W names the canvas.
+  st.bound = true;
+  auto ask = [this](const tk::Args& a) {
+    if (MapCanvas* mc = _canvas(a.str(0))) _ask_drawing(*mc);
+  };
+  ui.bind_add(kNavTag, "<Configure>", {"%W"}, ask);
+  ui.bind_add(kNavTag, "<Map>", {"%W"}, ask);
+  ui.bind_add(kNavTag, "<Destroy>", {"%W"}, [this](const tk::Args& a) { _forget_canvas(a.str(0)); });
+  ui.bind_add(kNavTag, "<MouseWheel>", {"%W", "%D", "%x", "%y"},
+              [this](const tk::Args& a) { _map_wheel(a.str(0), a.number(1), a.integer(2), a.integer(3)); });
+  ui.bind_add(kNavTag, "<Button-4>", {"%W", "%x", "%y"},
+              [this](const tk::Args& a) { _map_wheel(a.str(0), 120, a.integer(1), a.integer(2)); });
+  ui.bind_add(kNavTag, "<Button-5>", {"%W", "%x", "%y"},
+              [this](const tk::Args& a) { _map_wheel(a.str(0), -120, a.integer(1), a.integer(2)); });
+  for (int b = 1; b <= 3; ++b) {
+    ui.bind_add(kNavTag, "<ButtonPress-" + std::to_string(b) + ">", {"%W", "%x", "%y"},
+                [this](const tk::Args& a) { _map_pan_start(a.str(0), a.integer(1), a.integer(2)); });
+    ui.bind_add(kNavTag, "<B" + std::to_string(b) + "-Motion>", {"%W", "%x", "%y"},
+                [this](const tk::Args& a) { _map_pan_move(a.str(0), a.integer(1), a.integer(2)); });
   }
-  std::vector<Obj> tags = ui.call({"bindtags", canvas}).elements();
-  tags.insert(tags.begin() + 1, Obj(kNavTag));
-  ui.call({"bindtags", canvas, Obj::list(tags)});
+  ui.bind_add(kNavTag, "<ButtonRelease-1>", {"%W", "%x", "%y"},
+              [this](const tk::Args& a) { _map_click_release(a.str(0), a.integer(1), a.integer(2)); });
+  ui.bind_add(kNavTag, "<Double-Button-1>", {"%W"}, [this](const tk::Args& a) { on_map_double_click(a.str(0)); });
 }
 
 void ParcelMap::_map_zoom_at(const std::string& c, double factor, double mx, double my) {
-  if (map_zoom_at(_map_view(c), factor, mx, my)) _draw_map(c);
+  MapCanvas* mc = _canvas(c);
+  if (mc != nullptr && map_zoom_at(mc->view, factor, mx, my)) _ask_drawing(*mc);
 }
 
 void ParcelMap::_map_zoom_step(const std::string& c, double factor) {
@@ -548,32 +818,38 @@ void ParcelMap::_map_wheel(const std::string& c, double delta, int x, int y) {
   _map_zoom_at(c, map_wheel_factor(delta), x, y);
 }
 
-void ParcelMap::_map_pan_start(const std::string& c, int x, int y) { map_pan_start(_map_view(c), x, y); }
+void ParcelMap::_map_pan_start(const std::string& c, int x, int y) {
+  if (MapCanvas* mc = _canvas(c)) map_pan_start(mc->view, x, y);
+}
 
 void ParcelMap::_map_pan_move(const std::string& c, int x, int y) {
-  if (map_pan_move(_map_view(c), x, y)) _draw_map(c);
+  MapCanvas* mc = _canvas(c);
+  if (mc != nullptr && map_pan_move(mc->view, x, y)) _ask_drawing(*mc);
 }
 
 void ParcelMap::_map_click_release(const std::string& c, int x, int y) {
-  if (map_release(_map_view(c)) != MapRelease::click) return;
+  MapCanvas* mc = _canvas(c);
+  if (mc == nullptr || map_release(mc->view) != MapRelease::click) return;
   const std::optional<std::size_t> idx = _map_hit(c, x, y);
   if (!idx) {
-    map_note_click(_map_view(c), std::nullopt);
+    map_note_click(mc->view, std::nullopt);
     return;
   }
   _map_toggle(*idx);
   const bool ticked = session.is_ticked(std::to_string(*idx));
-  map_note_click(_map_view(c), MapToggle{static_cast<std::uint32_t>(*idx), ticked, session.map_stamp()});
+  map_note_click(mc->view, MapToggle{static_cast<std::uint32_t>(*idx), ticked, session.map_stamp()});
 }
 
 void ParcelMap::on_map_double_click(const std::string& c) {
+  MapCanvas* mc = _canvas(c);
+  if (mc == nullptr) return;
   const std::optional<std::uint32_t> undo = map_double_click(
-      _map_view(c), session.map_stamp(), [this](std::uint32_t i) { return session.is_ticked(std::to_string(i)); });
-  // The rebuild after the toggle draws every map, this one fitted.
+      mc->view, session.map_stamp(), [this](std::uint32_t i) { return session.is_ticked(std::to_string(i)); });
+  // The rebuild after the toggle asks every map for a drawing, this one fitted.
   if (undo) {
     _map_toggle(*undo);
   } else {
-    _draw_map(c);
+    _ask_drawing(*mc);
   }
 }
 
@@ -605,8 +881,7 @@ void ParcelMap::open_map_window() {
   ui.call({"canvas", canvas, "-background", "#FFFFFF", "-highlightthickness", 0});
   _add_map_controls(bar, canvas);
   ui.call({"pack", canvas, "-fill", "both", "-expand", 1});
-  _bind_map_nav(canvas);
-  _map_windows.emplace_back(window, canvas);
+  _add_canvas(window, canvas);
 }
 
 }  // namespace terravid::app

@@ -3,28 +3,24 @@
 // its own view state, their drawing, navigation and click selection. A click on a parcel ticks or
 // unticks it in the session and says so. Event-loop thread only.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "app/logic/map_view.hpp"
 #include "app/logic/session.hpp"
 #include "app/tk/interp.hpp"
 
 namespace terravid::app {
 
+class MapLabelIndex;
+struct MapCanvas;
 struct MapState;
+struct MapWork;
 
 class ParcelMap {
  public:
-  static constexpr int MAP_DRAG_PX = app::MAP_DRAG_PX;
-  static constexpr double MAP_ZOOM_MAX = app::MAP_ZOOM_MAX;
-  static constexpr double MAP_ZOOM_MIN = app::MAP_ZOOM_MIN;
-
   struct Callbacks {
     // A click toggled the tick of row `iid`: the list is rebuilt (which redraws every map) and the
     // preview follows.
@@ -38,23 +34,43 @@ class ParcelMap {
 
   // The tab "Mapa" of `notebook`: its bar with the map controls and the canvas.
   void build_tab(const std::string& notebook);
-  // Draws the tab's map and every separate map window still open; drops the closed ones.
+  // Follows the session: starts the shapes and labels of a newly loaded model on workers (whether a map
+  // is shown or not) and asks every map for a drawing.
   void _redraw_maps();
   void open_map_window();
 
  private:
-  // The view state of `canvas`, made on first use.
-  MapViewState& _map_view(const std::string& canvas);
-  // Draws `canvas` from the session: the loaded parcels and buildings, or the hint. Its items are made
-  // once per loaded model; later drawings move and scale them with the view and recolour the parcels
-  // whose tick state changed.
-  void _draw_map(const std::string& canvas);
+  // Makes the record of a new map canvas `canvas` (in the separate window `window`, or none for the
+  // tab's), with its bindings.
+  MapCanvas& _add_canvas(const std::string& window, const std::string& canvas);
+  // The record of `canvas`; none for a canvas that is no map (or no longer is).
+  MapCanvas* _canvas(const std::string& canvas);
+  // The canvas is going: its record and its drawing still asked for go with it.
+  void _forget_canvas(const std::string& canvas);
+  // Asks for one drawing of `mc` when the event loop is next idle, as Tk's widgets redisplay: every
+  // change until then is drawn by that one.
+  void _ask_drawing(MapCanvas& mc);
+  // The drawing asked for: draws `mc` from the session, or waits for its mapping when it cannot be seen.
+  void _draw_map(MapCanvas& mc);
+  // The idle call of _ask_drawing; `data` is the MapCanvas.
+  static void _idle_drawing(ClientData data);
+
+  // Starts the map work of the session's model, unless it is the one already worked on or shown.
+  void _start_work();
+  // Makes the latest work's label widths and starts its worker (or, with `on_worker` false or no thread
+  // to be had, does the work here).
+  void _launch_work(bool on_worker);
+  // The work of number `id` has the shapes, then the labels; the latest work only is kept.
+  void _shapes_arrived(std::uint64_t id, std::shared_ptr<const MapWork> work);
+  void _labels_arrived(std::uint64_t id, std::shared_ptr<const MapLabelIndex> labels);
+  void _work_failed(std::uint64_t id, const std::string& message);
+
   // Back to the whole view, drawn.
   void _map_fit(const std::string& canvas);
   // The "＋", "－" and "Dopasuj" buttons in `bar`, acting on `canvas`.
   void _add_map_controls(const std::string& bar, const std::string& canvas);
-  // The mouse and resize bindings of a map canvas.
-  void _bind_map_nav(const std::string& canvas);
+  // The mouse and resize bindings of every map canvas, on the binding tag each carries.
+  void _bind_map_nav();
   void _map_zoom_at(const std::string& canvas, double factor, double mx, double my);
   void _map_zoom_step(const std::string& canvas, double factor);
   void _map_wheel(const std::string& canvas, double delta, int x, int y);
@@ -72,11 +88,9 @@ class ParcelMap {
   Session& session;
   Callbacks callbacks;
 
-  std::string map_canvas = ".panes.nb.map.canvas";
-  std::vector<std::pair<std::string, std::string>> _map_windows;  // (window, canvas) paths
+  std::string map_canvas;  // the tab's canvas, in the notebook build_tab was given
   int map_windows_opened = 0;
-  std::map<std::string, MapViewState> _map_v;  // by canvas path
-  std::unique_ptr<MapState> map_state;         // the shapes of the loaded model and each canvas's items
+  std::unique_ptr<MapState> map_state;  // the loaded model's shapes and labels, and one record per canvas
 };
 
 }  // namespace terravid::app

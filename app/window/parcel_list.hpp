@@ -34,11 +34,12 @@ class ParcelList {
   // Rebuilds the list from the session under the filter and sort; ends by telling that it did. The rows
   // are made once per loaded model; a rebuild reorders and hides them.
   void refresh_tree();
-  // The row ids that the list shows, in display order, as of the last rebuild.
-  std::vector<std::string> shown_rows() const;
-  // The first of them, none when the list shows no row.
+  // The first row id that the list shows, as of the last rebuild; none when it shows no row.
   std::optional<std::string> first_shown_row() const;
 
+ private:
+  // The row ids that the list shows, in display order, as of the last rebuild.
+  std::vector<std::string> shown_rows() const;
   void sort_by(const std::string& col);
   void toggle_all_visible();
   void select_all(bool on);
@@ -46,8 +47,6 @@ class ParcelList {
   void on_click(int x, int y);
   void on_motion(int x, int y);
   void on_leave();
-
- private:
   void _autosize_columns();
   void _update_sel_header();
   void _update_count();

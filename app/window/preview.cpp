@@ -23,6 +23,7 @@ Preview::Preview(const tk::Interp& ui, const Program& prog, const Session& sessi
 void Preview::build_tab(const std::string& notebook) {
   const std::string page = notebook + ".preview";
   const std::string vsb = page + ".vsb";
+  pv_canvas = page + ".canvas";
   ui.call({"ttk::frame", page});
   ui.call({"canvas", pv_canvas, "-background", "#9AA0A6", "-highlightthickness", 0});
   ui.call({"ttk::scrollbar", vsb, "-orient", "vertical", "-command", widget_command(pv_canvas, "yview")});

@@ -30,12 +30,12 @@ class Preview {
   // Requests are numbered: a render whose request is no longer the latest, or whose register was
   // detached or replaced, is dropped.
   void _schedule_preview(std::optional<std::string> iid = std::nullopt);
-  // The empty preview (no pages, total 0), as after detaching; nothing without a rasteriser.
-  void show_empty_preview();
   // Forgets the remembered row and shows the empty preview: the preview of a parcel no longer loaded.
   void forget_row();
 
  private:
+  // The empty preview (no pages, total 0), as after detaching; nothing without a rasteriser.
+  void show_empty_preview();
   // The debounce timer's callback: captures the inputs and starts the render's worker.
   void _render_preview();
   // Shows rendered pages (of an extract of `total` pages), or the empty hint for no pages.
@@ -50,7 +50,7 @@ class Preview {
   const Session& session;
   std::function<RenderContext()> fresh_ctx;
 
-  std::string pv_canvas = ".panes.nb.preview.canvas";
+  std::string pv_canvas;  // in the notebook build_tab was given
   tk::TimerId _preview_after = 0;
   std::vector<tk::Obj> _preview_imgs;
   std::optional<std::string> _preview_iid;

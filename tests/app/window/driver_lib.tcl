@@ -124,6 +124,19 @@ proc ::tv::test::wait_mapped {w {ms 10000}} {
   for {set i 0} {$i < $ms / 50 && !([winfo exists $w] && [winfo ismapped $w])} {incr i} { ::tv::test::wait 50 }
 }
 
+# Lets the event loop run until the maps have the shapes and labels of the loaded file, which workers
+# make after a load (for at most `ms` milliseconds), then draws what they ask for.
+proc ::tv::test::wait_map {{ms 120000}} {
+  for {set i 0} {$i < $ms / 20 && [info exists ::tv::map_busy] && $::tv::map_busy} {incr i} { ::tv::test::wait 20 }
+  update
+}
+
+# The drawings of map canvas `c` so far.
+proc ::tv::test::map_drawings {c} {
+  if {![info exists ::tv::map_drawings($c)]} { return 0 }
+  return $::tv::map_drawings($c)
+}
+
 # Opens a separate map window from the map tab's bar and returns it once its canvas is shown.
 proc ::tv::test::open_map_window {} {
   ::tv::test::press .panes.nb.map.bar.window

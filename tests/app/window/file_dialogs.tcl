@@ -32,10 +32,13 @@ proc answer_box {key button} {
   $w.$button invoke
 }
 
-# "Wczytaj GML…" answered with `path`.
+# "Wczytaj GML…" answered with `path`; returns once the maps have what they draw of it. The pointer
+# leaves the button first, so that its hint does not open during the wait.
 proc open_gml {path} {
   after 20 [list answer_file $path]
   tv::test::press .filebar.open_gml
+  event generate .filebar.open_gml <Leave>
+  tv::test::wait_map
 }
 
 proc rows {} { return [$::t children {}] }

@@ -608,7 +608,7 @@ TEST(PreviewWindow, WithoutThePluginTheNoticeStaysAndTheRestWorks) {
     tv::test::press .actions.csv
     # The map draws the parcels, and a click on the first one ticks it in the list.
     .panes.nb select .panes.nb.map
-    update
+    tv::test::wait_map
     set m .panes.nb.map.canvas
     lassign [$m coords [lindex [$m find withtag dz0] end]] x y
     event generate $m <ButtonPress-1> -x [expr {int($x)}] -y [expr {int($y)}]

@@ -145,6 +145,12 @@ proc label_report {c} {
   return [join $out \n]
 }
 
+# The polygon of a parcel tag on canvas c, or none.
+proc polygon_of {c tag} {
+  foreach i [$c find withtag $tag] { if {[$c type $i] eq "polygon"} { return $i } }
+  return ""
+}
+
 # The tags of item i but "current", which Tk gives the item under the pointer.
 proc tags {c i} { return [lsearch -all -inline -not -exact [$c gettags $i] current] }
 
@@ -808,7 +814,7 @@ DriverFacts driver_facts(const fs::path& gml) {
 // polygon, every shown label's box lies inside its own parcel's drawn outline
 // and the labels are exactly those of the parcels shown at the view's scale whose points lie in the view
 // and its margin, so that a pan brings the labels of what comes into view.
-void check_labels_follow_view(const WindowSandbox& box, const fs::path& gml) {
+void check_labels_follow_view(const WindowSandbox& box, const fs::path& gml, const std::vector<std::string>& env = {}) {
   const DriverFacts facts = driver_facts(gml);
   WindowRun run = box.run(file_dialogs() + std::string(MAP_HELPERS) + "set nrs {" + facts.numbers + "}\nset middle " +
                               facts.middle + "\n" + R"TCL(
@@ -875,7 +881,7 @@ void check_labels_follow_view(const WindowSandbox& box, const fs::path& gml) {
     tv::test::put "strays" $bad
     tv::test::finish
   )TCL",
-                          {}, 300);
+                          env, 300);
   ASSERT_EQ(run.status, 0) << run.dump();
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.get("strays"), "");
@@ -933,16 +939,74 @@ fs::path generated(const WindowSandbox& box, const std::string& layout, int parc
   return gml;
 }
 
+// Drawings run when the event loop is idle, once for everything asked before: five wheel steps queued
+// behind each other on a separate window of 10 000 parcels draw once, to the view that five steps each
+// drawn on their own reach in a second window; opening a window draws it once; a canvas that cannot be
+// seen draws only when it is mapped again.
+TEST(MapWindow, DrawsOnceForEventsQueuedBehindEachOther) {
+  WindowSandbox box;
+  const fs::path gml = generated(box, "grid", 10000);
+  WindowRun run = box.run(file_dialogs() + std::string(MAP_HELPERS) + R"TCL(
+    tv::test::show
+    open_gml {)TCL" + gml.string() +
+                              R"TCL(}
+    set a [tv::test::open_map_window].canvas
+    set b [tv::test::open_map_window].canvas
+    tv::test::put "opened" "[tv::test::map_drawings $a] [tv::test::map_drawings $b]"
+    for {set i 0} {$i < 5} {incr i} { event generate $a <Button-4> -x 300 -y 200 -when tail }
+    update
+    for {set i 0} {$i < 5} {incr i} {
+      event generate $b <Button-4> -x 300 -y 200
+      update
+    }
+    tv::test::put "drawn" "[tv::test::map_drawings $a] [tv::test::map_drawings $b]"
+    # The same polygons at the same points, and the same labels.
+    set worst 0
+    set compared 0
+    foreach i [$a find all] {
+      set tag [lindex [tags $a $i] 0]
+      if {[$a type $i] ne "polygon" || ![regexp {^dz\d+$} $tag]} continue
+      set other [polygon_of $b $tag]
+      if {$other eq ""} { set worst missing; break }
+      foreach p [$a coords $i] q [$b coords $other] { set worst [expr {max($worst, abs($p - $q))}] }
+      incr compared
+    }
+    tv::test::put "same view" "[expr {$worst ne "missing" && $worst < 1e-6}] [expr {$compared > 100}]"
+    tv::test::put "same labels" [expr {[labelled $a] eq [labelled $b]}]
+    set w [winfo toplevel $a]
+    wm withdraw $w
+    update
+    set hidden [tv::test::map_drawings $a]
+    event generate $a <Button-5> -x 300 -y 200
+    update
+    tv::test::put "withdrawn" [expr {[tv::test::map_drawings $a] - $hidden}]
+    wm deiconify $w
+    tv::test::wait_mapped $w
+    update
+    tv::test::put "mapped again" [expr {[tv::test::map_drawings $a] - $hidden}]
+    tv::test::finish
+  )TCL",
+                          {}, 180);
+  ASSERT_EQ(run.status, 0) << run.dump();
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.get("opened"), "1 1");
+  EXPECT_EQ(run.get("drawn"), "2 6");
+  EXPECT_EQ(run.get("same view"), "1 1");
+  EXPECT_EQ(run.get("same labels"), "1");
+  EXPECT_EQ(run.get("withdrawn"), "0");
+  EXPECT_EQ(run.get("mapped again"), "1");
+}
+
 TEST(MapLabelsOnScreen, LShapedParcelsAtEveryStepAndAPan) {
   WindowSandbox box;
   check_labels_follow_view(box, generated(box, "lshape", 400));
 }
 
-// More outlines than a canvas keeps beyond the view's margins: zooming in deletes them, zooming out and
-// panning make them again.
+// More outlines than a canvas keeps beyond the view's margins (lowered for the test, so that a block of
+// this size is enough): zooming in deletes them, zooming out and panning make them again.
 TEST(MapLabelsOnScreen, VillageBlockOfMoreItemsThanACanvasKeepsAtEveryStepAndAPan) {
   WindowSandbox box;
-  check_labels_follow_view(box, generated(box, "village", 24000));
+  check_labels_follow_view(box, generated(box, "village", 24000), {"TERRAVID_TEST_MAP_KEPT_ITEMS=20000"});
 }
 
 TEST(MapLabelsOnScreen, RealTrainingExportAtEveryStepAndAPan) {
