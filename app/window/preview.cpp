@@ -12,7 +12,6 @@
 #include "app/logic/texts.hpp"
 #include "app/tk/post.hpp"
 #include "app/window/widgets.hpp"
-#include "render_official/fonts.hpp"
 
 namespace terravid::app {
 
@@ -78,8 +77,6 @@ void Preview::_render_preview() {
     tk::start_worker([this, choice, model, m, p, ctx, cw, request, temp_dir, plugin = prog.raster] {
       std::optional<PreviewResult> result;
       try {
-        // The text engine of this thread first, before the render opens its file.
-        prepare_extract_fonts();
         std::vector<Parcel> storage;
         result = render_preview(plugin, choice.parcels(storage), *m, ctx, *p, cw, MAX_PREVIEW_PAGES, temp_dir);
       } catch (...) {
