@@ -1,15 +1,22 @@
 #include "pdf_layout/document.hpp"
 
+#include <unistd.h>
+
+#include <cstring>
 #include <deque>
+#include <new>
 
 #include <cairo-pdf.h>
+#include <glib.h>
 
 #include "pdf_layout/error.hpp"
 #include "pdf_layout/flowable.hpp"
 #include "pdf_layout/typesetter.hpp"
 #include "terravid/base/atomic_file.hpp"
+#include "terravid/base/failure.hpp"
 #include "terravid/base/io_error.hpp"
 #include "terravid/base/text.hpp"
+#include "terravid/base/threads.hpp"
 
 namespace pdf_layout {
 
@@ -183,6 +190,7 @@ class PageBuilder {
 void check(cairo_status_t status, const terravid::AtomicOutput& file) {
   if (status == CAIRO_STATUS_SUCCESS) return;
   file.check_writes();
+  if (status == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
   throw Error(std::string("Nie można utworzyć dokumentu PDF: ") + cairo_status_to_string(status) + ".");
 }
 
@@ -228,6 +236,50 @@ int build_document(const std::filesystem::path& out, const DocumentTemplate& tpl
     file.commit();
   }
   return pages;
+}
+
+void prepare_fonts(FontRegistry& fonts) {
+  FontSet set;
+  {
+    // The registry's first snapshot reads the system's whole font configuration, and fontconfig does
+    // not survive memory that runs out.
+    const terravid::ThreadReservation room(0, std::size_t{32} << 20);
+    set = fonts.snapshot();
+  }
+  Typesetter ts(set);
+  for (const auto& [name, key] : set.faces) ts.metrics(key, 10);
+}
+
+namespace {
+
+void take_message(const gchar*, GLogLevelFlags level, const gchar*, gpointer) {
+  if ((level & (G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL)) == 0) return;
+  // GLib ends the process when this returns: what is left is to say why in the user's words and to
+  // leave no temporary file.
+  terravid::abandon_outputs();
+  // Written as it stands: memory may be what ran out.
+  const char* text = terravid::OUT_OF_MEMORY_TEXT;
+  if (::write(STDERR_FILENO, text, std::strlen(text)) < 0 || ::write(STDERR_FILENO, "\n", 1) < 0) {
+    // Nothing more can be told.
+  }
+  ::_exit(1);
+}
+
+GLogWriterOutput take_structured(GLogLevelFlags level, const GLogField*, gsize, gpointer) {
+  take_message(nullptr, level, nullptr, nullptr);
+  return G_LOG_WRITER_HANDLED;
+}
+
+}  // namespace
+
+void take_over_library_failures() {
+  // GLib takes a writer once in a process.
+  static const bool taken = [] {
+    g_log_set_default_handler(take_message, nullptr);
+    g_log_set_writer_func(take_structured, nullptr, nullptr);
+    return true;
+  }();
+  (void)taken;
 }
 
 }  // namespace pdf_layout

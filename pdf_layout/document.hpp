@@ -84,4 +84,17 @@ int build_document(const std::filesystem::path& out, const DocumentTemplate& tpl
                    FontRegistry& fonts = FontRegistry::global(),
                    std::unique_ptr<terravid::AtomicOutput>* hold = nullptr);
 
+// Sets up, for the renderings of this thread, what the first of them would otherwise set up inside its
+// layout: fontconfig, the font configuration of `fonts` and this thread's font map with every face of it
+// matched. For a program to call before it reads its input and opens its outputs, so that a thread or
+// memory that cannot be had there fails as an exception (std::system_error, std::bad_alloc, Error), not
+// inside a library.
+void prepare_fonts(FontRegistry& fonts = FontRegistry::global());
+
+// Takes over the messages of GLib, which the text engine runs on: they are not printed, and a failure
+// after which GLib would end the process on its own (a thread or memory it could not have) ends it with
+// the out-of-memory text on the error stream and status 1, once the temporary files of the outputs being
+// written are removed. Programs call it once at start.
+void take_over_library_failures();
+
 }  // namespace pdf_layout

@@ -8,17 +8,13 @@
 
 #include "pdf_layout/error.hpp"
 #include "terravid/base/text.hpp"
+#include "terravid/base/threads.hpp"
 
 namespace pdf_layout {
 
 namespace {
 
-struct DescDeleter {
-  void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
-};
-using DescPtr = std::unique_ptr<PangoFontDescription, DescDeleter>;
-
-DescPtr description(const std::string& key, double size) {
+DescPtr make_description(const std::string& key, double size) {
   DescPtr d(pango_font_description_new());
   pango_font_description_set_family(d.get(), key.c_str());
   pango_font_description_set_absolute_size(d.get(), size * PANGO_SCALE);
@@ -69,11 +65,18 @@ struct ThreadFontMap {
   std::shared_ptr<FcConfig> config;
   FontMapPtr map;
   std::map<std::pair<std::string, double>, FontMetrics> metrics;
+  std::map<std::pair<std::string, double>, GPtr<PangoFontset>> fontsets;
   bool in_use = false;
 };
 thread_local ThreadFontMap thread_font_map;
 
+// What fontconfig may take while it matches or sets up: it does not survive memory that runs out.
+constexpr std::size_t kFontconfigRoom = std::size_t{16} << 20;
+
 FontMapPtr new_font_map(FcConfig* config) {
+  // The first map of the process starts a thread that initialises fontconfig, and GLib ends the
+  // process when it cannot.
+  const terravid::ThreadReservation room(1, kFontconfigRoom);
   FontMapPtr map(pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT));
   if (!map) throw FontError("Nie można przygotować czcionek dokumentu.");
   pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map.get()), config);
@@ -93,18 +96,22 @@ Typesetter::Typesetter(FontSet fonts) : fonts_(std::move(fonts)) {
   ThreadFontMap& cached = thread_font_map;
   if (!cached.in_use) {
     if (!cached.map || cached.config != fonts_.config) {
+      cached.fontsets.clear();  // before the map they came from
+      cached.metrics.clear();
+      cached.map.reset();
       cached.map = new_font_map(fonts_.config.get());
       cached.config = fonts_.config;
-      cached.metrics.clear();
     }
     cached.in_use = true;
     uses_thread_map_ = true;
     font_map_.reset(PANGO_FONT_MAP(g_object_ref(cached.map.get())));
     metrics_cache_ = &cached.metrics;
+    fontsets_ = &cached.fontsets;
   } else {
     // A rendering inside a rendering on this thread: a map of its own.
     font_map_ = new_font_map(fonts_.config.get());
     metrics_cache_ = &own_metrics_;
+    fontsets_ = &own_fontsets_;
   }
   context_.reset(pango_font_map_create_context(font_map_.get()));
   // Widths must not depend on a screen: no hinting of outlines or metrics, no rounding of positions.
@@ -120,7 +127,37 @@ Typesetter::Typesetter(FontSet fonts) : fonts_(std::move(fonts)) {
 }
 
 Typesetter::~Typesetter() {
+  own_fontsets_.clear();  // before the map they came from
   if (uses_thread_map_) thread_font_map.in_use = false;
+}
+
+DescPtr Typesetter::description(const std::string& key, double size) {
+  DescPtr d = make_description(key, size);
+  auto ck = std::make_pair(key, size);
+  if (fontsets_->count(ck)) return d;
+  // Pango matches a face it has not met in this map on two threads of its own, started together, and
+  // GLib ends the process when one cannot start; so they are asked for here, where the room for them
+  // was just seen, not inside a layout. The fontset is kept: it keeps the match, and no later layout
+  // starts threads for it again.
+  PangoLanguage* language = pango_context_get_language(context_.get());
+  GPtr<PangoFontset> set;
+  {
+    const terravid::ThreadReservation room(2, kFontconfigRoom);
+    set.reset(pango_font_map_load_fontset(font_map_.get(), context_.get(), d.get(), language));
+  }
+  if (!set) throw FontError("Nie można przygotować czcionek dokumentu.");
+  // A layout asks the font for its line metrics, which pango measures on a sample text in a context of
+  // its own, matched on threads again: they are asked for here too, in the two languages a layout
+  // names (the paragraph's and none). The font keeps them.
+  GPtr<PangoFont> font(pango_fontset_get_font(set.get(), 'a'));
+  if (font) {
+    for (PangoLanguage* lang : {language, static_cast<PangoLanguage*>(nullptr)}) {
+      const terravid::ThreadReservation room(2, kFontconfigRoom);
+      pango_font_metrics_unref(pango_font_get_metrics(font.get(), lang));
+    }
+  }
+  fontsets_->emplace(std::move(ck), std::move(set));
+  return d;
 }
 
 const std::string& Typesetter::face_key(const std::string& font, bool bold, bool italic) {
@@ -145,6 +182,9 @@ FontMetrics Typesetter::metrics(const std::string& key, double size) {
   auto ck = std::make_pair(key, size);
   if (auto it = metrics_cache_->find(ck); it != metrics_cache_->end()) return it->second;
   DescPtr d = description(key, size);
+  // The metrics lay out a sample text in the language of the locale, whose fonts pango matches on
+  // threads of its own as for any face.
+  const terravid::ThreadReservation room(2, kFontconfigRoom);
   PangoFontMetrics* m = pango_context_get_metrics(context_.get(), d.get(), nullptr);
   FontMetrics fm{pango_font_metrics_get_ascent(m) / double(PANGO_SCALE),
                  pango_font_metrics_get_descent(m) / double(PANGO_SCALE)};

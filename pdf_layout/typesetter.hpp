@@ -35,6 +35,11 @@ struct FontMapDeleter {
 };
 using FontMapPtr = std::unique_ptr<PangoFontMap, FontMapDeleter>;
 
+struct DescDeleter {
+  void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
+};
+using DescPtr = std::unique_ptr<PangoFontDescription, DescDeleter>;
+
 struct FontMetrics {
   double ascent = 0, descent = 0;  // points, both positive
 };
@@ -78,6 +83,9 @@ class Typesetter {
   GPtr<PangoLayout> line(const std::string& key, double size, std::string_view text);
 
  private:
+  // The description of a face at `size`, its fonts matched in this map before it is first used.
+  DescPtr description(const std::string& key, double size);
+
   FontSet fonts_;
   FontMapPtr font_map_;
   GPtr<PangoContext> context_;
@@ -88,6 +96,8 @@ class Typesetter {
   GPtr<PangoLayout> measure_;
   std::map<std::pair<std::string, double>, FontMetrics>* metrics_cache_;  // the thread map's, or own_metrics_
   std::map<std::pair<std::string, double>, FontMetrics> own_metrics_;
+  std::map<std::pair<std::string, double>, GPtr<PangoFontset>>* fontsets_;  // likewise
+  std::map<std::pair<std::string, double>, GPtr<PangoFontset>> own_fontsets_;
   bool uses_thread_map_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "pdf_layout/document.hpp"
 #include "pdf_layout/error.hpp"
 #include "terravid/base/error.hpp"
 
@@ -100,5 +101,16 @@ std::string _register_fonts(pdf_layout::FontRegistry& registry, const FontSearch
   registry.register_family("Body", {"Body", "Body-Bold", "Body-It", "Body-BoldIt"});
   return "Body";
 }
+
+void prepare_extract_fonts() {
+  _register_fonts();
+  try {
+    pdf_layout::prepare_fonts(pdf_layout::FontRegistry::global());
+  } catch (const pdf_layout::Error& e) {
+    throw Error(e.what());
+  }
+}
+
+void take_over_library_failures() { pdf_layout::take_over_library_failures(); }
 
 }  // namespace terravid

@@ -43,4 +43,14 @@ FontSearch default_font_search();
 std::string _register_fonts(pdf_layout::FontRegistry& registry = pdf_layout::FontRegistry::global(),
                             const FontSearch& search = default_font_search());
 
+// Registers the extract's faces and sets up the text engine of this thread for them
+// (pdf_layout::prepare_fonts): for the callers of the extract to run once, before they read their input
+// or open their outputs. Throws Error, std::system_error or std::bad_alloc.
+void prepare_extract_fonts();
+
+// pdf_layout::take_over_library_failures, for the programs that reach the PDF layer through the extract:
+// GLib under the text engine prints nothing, and where it would end the process on its own, the process
+// ends with the out-of-memory text and status 1.
+void take_over_library_failures();
+
 }  // namespace terravid

@@ -10,6 +10,7 @@
 #include "app/tk/post.hpp"
 #include "app/window/app.hpp"
 #include "app/window/message_box.hpp"
+#include "render_official/fonts.hpp"
 #include "terravid/base/failure.hpp"
 #include "terravid/base/io_error.hpp"
 #include "terravid/extract/extract.hpp"
@@ -75,6 +76,8 @@ void App::generate(bool all_rows) {
   try {
     tk::start_worker([this, choice, m, p, ctx, out, steps] {
       try {
+        // The text engine of this thread first, before the request opens any file.
+        prepare_extract_fonts();
         std::vector<Parcel> storage;
         build_official(choice.parcels(storage), *m, fs::path(out), ctx, *p);
       } catch (...) {
@@ -123,6 +126,7 @@ void App::generate_split(const std::string& mode_text) {
     tk::start_worker([this, choice, m, p, ctx, outdir, mode, zip, key, steps] {
       std::size_t written = 0;
       try {
+        prepare_extract_fonts();
         std::vector<Parcel> storage;
         const SplitProgress prog = [this](int i, int n) {
           tk::post([this, i, n] { set_status(split_progress_status(i, n)); });

@@ -76,9 +76,13 @@ void Preview::_render_preview() {
   if (ec) temp_dir = "/tmp";
   try {
     tk::start_worker([this, choice, model, m, p, ctx, cw, request, temp_dir, plugin = prog.raster] {
-      std::vector<Parcel> storage;
-      std::optional<PreviewResult> result =
-          render_preview(plugin, choice.parcels(storage), *m, ctx, *p, cw, MAX_PREVIEW_PAGES, temp_dir);
+      std::optional<PreviewResult> result;
+      try {
+        std::vector<Parcel> storage;
+        result = render_preview(plugin, choice.parcels(storage), *m, ctx, *p, cw, MAX_PREVIEW_PAGES, temp_dir);
+      } catch (...) {
+        result.emplace();  // no pages: the preview says it failed
+      }
       if (!result) return;
       tk::post([this, model, request, result = std::move(*result)] {
         // A newer request, or a file detached or loaded since, makes this render stale.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -15,9 +16,11 @@
 #include "app/tk/startup.hpp"
 #include "app/window/app.hpp"
 #include "app/window/update_flow.hpp"
+#include "render_official/fonts.hpp"
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
 #include "terravid/base/failure.hpp"
+#include "terravid/base/threads.hpp"
 
 namespace terravid::app {
 
@@ -43,6 +46,18 @@ namespace {
     }
   }
   end_process(1);
+}
+
+// Tcl ends the process through its panic when it cannot have memory or the thread of its notifier
+// (a user at the limit of the threads the system gives): the reason in one Polish line, status 1, and
+// no temporary file of a request left behind.
+[[noreturn]] void on_tcl_panic(const char* format, ...) {
+  abandon_outputs();
+  const bool resources = std::strstr(format, "alloc") != nullptr || std::strstr(format, "thread") != nullptr;
+  const char* reason = resources ? OUT_OF_MEMORY_TEXT : UNEXPECTED_FAILURE_TEXT;
+  std::fprintf(stderr, "terravid-desktop: %s\n", reason);
+  std::fflush(stderr);
+  _exit(1);
 }
 
 // Tk's own failure to start as the program's: its Polish reason is the message, Tcl's own text a line of
@@ -74,6 +89,9 @@ void run_test_driver(const tk::Interp& ui) {
 }  // namespace
 
 int run_desktop(int /*argc*/, char** argv) {
+  share_heap_under_address_limit();
+  Tcl_SetPanicProc(on_tcl_panic);
+  take_over_library_failures();
   tk::init_process(argv[0]);
   // Before any thread: the HTTPS library is set up once for the whole run.
   UpdateFlow::prepare_network();

@@ -160,14 +160,56 @@ fs::path make_aside(const fs::path& target) {
 AtomicOutput::AtomicOutput(fs::path target) : target_(checked_target(target)) {
   remove_stale_temps(target_);
   const StepGuard guard(target_);
+  fs::path dir = target_.parent_path();
+  if (dir.empty()) dir = ".";
+  // A file without a name, which no death of the process can leave behind; 0666 less the umask, as an
+  // ordinary new file gets.
+  // It is linked into place through /proc (a link from the descriptor itself needs a privilege).
+  static const bool can_link = ::access("/proc/self/fd", X_OK) == 0;
+  if (can_link) fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd_ >= 0) {
+    if (g_abandoned.load()) {
+      ::close(fd_);
+      throw Error(write_error(target_, IoCause::abandoned));
+    }
+    return;
+  }
+  // The errors of a file system (or a kernel) that makes no unnamed files; any other is the folder's.
+  if (can_link && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw Error(write_error(target_, errno));
+  create_named_temp();
+}
+
+void AtomicOutput::create_named_temp() {
   for (unsigned k = 0; fd_ < 0; ++k) {
     temp_ = temp_name(target_, k, ".tmp");
-    // 0666 less the umask, as an ordinary new file gets; O_EXCL never takes over another file.
+    // O_EXCL never takes over another file.
     fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0 && (errno != EEXIST || k >= 10000)) throw Error(write_error(target_, errno));
   }
   ::flock(fd_, LOCK_EX | LOCK_NB);
   register_or_abandon();
+}
+
+const fs::path& AtomicOutput::temp_path() {
+  if (temp_.empty()) name_unnamed(".tmp");
+  return temp_;
+}
+
+// Gives the unnamed file the first free ".<name>.<k><kind>" beside the target, locked as a named
+// temporary file is.
+void AtomicOutput::name_unnamed(const char* kind) {
+  const StepGuard guard(target_);
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  for (unsigned k = 0;; ++k) {
+    const fs::path p = temp_name(target_, k, kind);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, p.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temp_ = p;
+      break;
+    }
+    if (errno != EEXIST || k >= 10000) throw Error(write_error(target_, errno));
+  }
+  ::flock(fd_, LOCK_EX | LOCK_NB);
+  slot_ = register_temp(temp_);
 }
 
 AtomicOutput::AtomicOutput(fs::path target, fs::path temp) : target_(checked_target(target)), temp_(std::move(temp)) {
@@ -190,7 +232,7 @@ void AtomicOutput::register_or_abandon() {
 
 AtomicOutput::~AtomicOutput() {
   if (committed_) return;
-  ::unlink(temp_.c_str());
+  if (!temp_.empty()) ::unlink(temp_.c_str());
   unregister_temp(slot_);
   if (fd_ >= 0) ::close(fd_);
 }
@@ -226,6 +268,10 @@ void AtomicOutput::check_writes() const {
 
 void AtomicOutput::sync_temp() {
   check_writes();
+  if (temp_.empty()) {
+    if (::fsync(fd_) != 0 && errno != EINVAL) throw Error(write_error(target_, errno));
+    return;
+  }
   // A library may have replaced the file under the temporary name, so the name is synced, not fd_.
   const int fd = ::open(temp_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) throw Error(write_error(target_, errno));
@@ -261,6 +307,20 @@ void AtomicOutput::commit() {
 }
 
 void AtomicOutput::move_into_place() {
+  if (temp_.empty()) {
+    // A new target takes the unnamed file at once; an existing one is replaced by a rename, which
+    // needs a name to rename from.
+    const StepGuard guard(target_);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      committed_ = true;
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+    if (errno != EEXIST) throw Error(write_error(target_, errno));
+  }
+  if (temp_.empty()) name_unnamed(".tmp");
   const StepGuard guard(target_);
   if (::rename(temp_.c_str(), target_.c_str()) != 0) throw Error(write_error(target_, errno));
   committed_ = true;

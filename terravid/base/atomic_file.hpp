@@ -11,9 +11,12 @@ namespace terravid {
 // A temporary file beside `target`; `commit` renames it over the target. Dropped without a commit, it
 // removes the temporary file and leaves an existing target as it was.
 //
-// The temporary file is ".<name>.<k>.tmp" in the target's folder, created as a new file (permissions as
-// the umask gives them) and locked while it lives; one that is left unlocked belongs to a process that
-// died and is removed by the next output to the same target.
+// Where the file system can (Linux: ext4, tmpfs, overlay and most others), the temporary file has no name
+// until commit links it into place: a process that dies at any moment leaves nothing behind. Elsewhere,
+// and once temp_path is asked for, it is ".<name>.<k>.tmp" in the target's folder, created as a new file
+// (permissions as the umask gives them) and locked while it lives; one that is left unlocked belongs to
+// a process that died and is removed by the next output to the same target. An existing target is
+// replaced through such a name too, for the moment between its link and its rename.
 class AtomicOutput {
  public:
   // Refuses, before anything is written, an empty path, a folder or a device, pipe or socket at the
@@ -28,8 +31,9 @@ class AtomicOutput {
   AtomicOutput(const AtomicOutput&) = delete;
   AtomicOutput& operator=(const AtomicOutput&) = delete;
 
-  // Where the content goes, for libraries that write a file by name (it exists, empty, at first).
-  const std::filesystem::path& temp_path() const { return temp_; }
+  // Where the content goes, for libraries that write a file by name (it exists, empty, at first): the
+  // temporary file gets its name now. Throws Error when it cannot.
+  const std::filesystem::path& temp_path();
   // The file that commit replaces.
   const std::filesystem::path& target() const { return target_; }
 
@@ -59,6 +63,8 @@ class AtomicOutput {
   static void commit_all(const std::vector<AtomicOutput*>& outputs);
 
  private:
+  void create_named_temp();
+  void name_unnamed(const char* kind);
   void register_or_abandon();
   void sync_temp();
   void move_into_place();

@@ -10,12 +10,6 @@
 
 namespace terravid {
 
-namespace {
-
-constexpr const char* kUnexpectedFailure = "Nieoczekiwany błąd programu.";
-
-}  // namespace
-
 std::string failure_message(std::exception_ptr failure) {
   try {
     std::rethrow_exception(std::move(failure));
@@ -32,9 +26,9 @@ std::string failure_message(std::exception_ptr failure) {
     if (c == std::errc::resource_unavailable_try_again || c == std::errc::not_enough_memory ||
         c == std::errc::no_buffer_space)
       return OUT_OF_MEMORY_TEXT;
-    return kUnexpectedFailure;
+    return UNEXPECTED_FAILURE_TEXT;
   } catch (...) {
-    return kUnexpectedFailure;
+    return UNEXPECTED_FAILURE_TEXT;
   }
 }
 

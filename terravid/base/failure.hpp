@@ -9,6 +9,8 @@ namespace terravid {
 
 // The text shown when memory ran out, whatever was being done.
 inline constexpr const char* OUT_OF_MEMORY_TEXT = "Za mało pamięci, aby dokończyć operację.";
+// The text shown for a failure that has no words of its own.
+inline constexpr const char* UNEXPECTED_FAILURE_TEXT = "Nieoczekiwany błąd programu.";
 
 // The Polish message of a failure: a terravid::Error's own text, a file-system failure worded by the
 // one I/O table, the out-of-memory text (also for a thread or another resource that the system could

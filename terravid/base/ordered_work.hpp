@@ -35,7 +35,7 @@ void ordered_work(std::size_t n, unsigned threads, std::size_t window, Make make
   std::mutex mutex;
   std::condition_variable changed;
   std::size_t next = 0, used = 0;
-  bool failed = false, stop = false;
+  bool failed = false, stop = false, started = false;
   if (window < 1) window = 1;
 
   auto work = [&] {
@@ -43,7 +43,7 @@ void ordered_work(std::size_t n, unsigned threads, std::size_t window, Make make
       std::size_t i;
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return stop || failed || next >= n || next < used + window; });
+        changed.wait(lock, [&] { return stop || (started && (failed || next >= n || next < used + window)); });
         if (stop || failed || next >= n) return;
         i = next++;
       }
@@ -92,6 +92,13 @@ void ordered_work(std::size_t n, unsigned threads, std::size_t window, Make make
       for (std::size_t i = 0; i < n; ++i) use(i, make(i));
       return;
     }
+    // The items begin once every worker is there: a library that an item calls and that starts threads
+    // of its own finds the threads it was shown room for still free.
+    {
+      std::lock_guard lock(mutex);
+      started = true;
+    }
+    changed.notify_all();
     for (std::size_t i = 0; i < n; ++i) {
       std::optional<Item> item;
       {

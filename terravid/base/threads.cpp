@@ -1,9 +1,23 @@
 #include "terravid/base/threads.hpp"
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <new>
+#include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 namespace terravid {
 
@@ -28,5 +42,90 @@ unsigned worker_threads(unsigned cap) {
 }
 
 bool threads_forced() { return forced() != 0; }
+
+void share_heap_under_address_limit() {
+#ifdef __GLIBC__
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) ::mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
+namespace {
+
+std::mutex g_reservations;
+
+// True when `count` threads could run at once. They are waited for until the system has let them go
+// (a joined thread still counts against the user's limit for a moment), so that their room is free.
+bool threads_can_start(unsigned count) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool go = false;
+  std::vector<pid_t> ids(count, 0);
+  std::vector<std::thread> trial;
+  bool ok = true;
+  for (unsigned i = 0; i < count; ++i) {
+    try {
+      trial.emplace_back([&, i] {
+        std::unique_lock lock(mutex);
+        ids[i] = ::gettid();
+        changed.notify_all();
+        changed.wait(lock, [&] { return go; });
+      });
+    } catch (const std::system_error&) {
+      ok = false;
+      break;
+    }
+  }
+  {
+    std::unique_lock lock(mutex);
+    // Every thread that started has its id before any is let go.
+    changed.wait(lock, [&] {
+      for (std::size_t i = 0; i < trial.size(); ++i)
+        if (ids[i] == 0) return false;
+      return true;
+    });
+    go = true;
+  }
+  changed.notify_all();
+  for (std::thread& t : trial) t.join();
+  for (std::size_t i = 0; i < trial.size(); ++i) {
+    const std::string task = "/proc/self/task/" + std::to_string(ids[i]);
+    struct stat st {};
+    for (int k = 0; k < 10'000 && ::stat(task.c_str(), &st) == 0; ++k) ::usleep(100);
+  }
+  return ok;
+}
+
+// True when `bytes` of address space could be mapped just now (an address-space limit counts every
+// mapping, the heap's included).
+bool memory_free(std::size_t bytes) {
+  if (bytes == 0) return true;
+  void* p = ::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) return false;
+  ::munmap(p, bytes);
+  return true;
+}
+
+}  // namespace
+
+ThreadReservation::ThreadReservation(unsigned count, std::size_t memory) : lock_(g_reservations) {
+  // Threads of an earlier call (a library's helpers) end within moments; a system that has no room
+  // for longer has none to give.
+  auto wait = std::chrono::microseconds(200);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  for (;;) {
+    const bool threads = threads_can_start(count);
+    const bool room = threads && memory_free(memory);
+    if (room) break;
+    if (std::chrono::steady_clock::now() >= until) {
+      if (!threads)
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                "no thread can be started");
+      throw std::bad_alloc();
+    }
+    std::this_thread::sleep_for(wait);
+    wait = std::min(wait * 2, std::chrono::microseconds(100'000));
+  }
+}
 
 }  // namespace terravid

@@ -4,6 +4,9 @@
 // TERRAVID_THREADS, for tests and benchmarks only, sets the count: "1" keeps every such piece of work on
 // the calling thread, a larger number uses that many workers and takes the parallel road even for
 // inputs that are otherwise too small to be worth it.
+#include <cstddef>
+#include <mutex>
+
 namespace terravid {
 
 // TERRAVID_THREADS when it holds a number from 1 to 256, otherwise the machine's hardware threads
@@ -12,5 +15,26 @@ unsigned worker_threads(unsigned cap);
 
 // True when TERRAVID_THREADS holds a number from 1 to 256.
 bool threads_forced();
+
+// Under an address-space limit, makes the threads allocate from the one heap of the process instead of
+// each reserving an arena of its own (64 MB of address space apiece), so that the limit goes to the work
+// itself. Programs call it once at start, before any thread.
+void share_heap_under_address_limit();
+
+// For a library call that starts threads of its own and ends the process, or fails on its own, when a
+// thread or memory cannot be had (GLib, fontconfig): while this lives, `count` threads could be started
+// at once just now, with `memory` bytes of address space free beside them, and no other reservation
+// runs. The call is made while it lives; the threads it checked with are gone, their room free.
+// Waits up to a second for threads that are ending to make room, then throws std::system_error
+// (resource_unavailable_try_again) or std::bad_alloc, which the user is told as memory that ran out.
+class ThreadReservation {
+ public:
+  explicit ThreadReservation(unsigned count, std::size_t memory = 0);
+  ThreadReservation(const ThreadReservation&) = delete;
+  ThreadReservation& operator=(const ThreadReservation&) = delete;
+
+ private:
+  std::unique_lock<std::mutex> lock_;
+};
 
 }  // namespace terravid

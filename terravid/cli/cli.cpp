@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "render_official/fonts.hpp"
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
 #include "terravid/base/failure.hpp"
@@ -208,6 +209,10 @@ int run(const OptionValues& o, std::ostream& out, std::ostream& err) {
   } else if (!o.flag("check")) {
     refuse_input(gml, output.files);
   }
+
+  // The PDF's text engine is set up while the input takes no memory yet, and before any output is opened.
+  if (!feedback && !o.flag("check") && (output.kind == OutputKind::Pdf || output.kind == OutputKind::Split))
+    prepare_extract_fonts();
 
   Register reg = parse(gml);
   for (const std::string& w : reg.meta.warnings) err << "UWAGA: " << w << '\n';

@@ -1,5 +1,7 @@
 #include "terravid/extract/split.hpp"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -101,21 +103,27 @@ std::vector<PlannedFile> plan(const std::vector<Parcel>& dzialki, const Register
   return files;
 }
 
-void make_folder(const fs::path& outdir) {
-  if (outdir.empty()) throw Error("Nie podano folderu wyjściowego.");
-  std::error_code ec, probe;
-  fs::create_directories(outdir, ec);
-  if (fs::is_directory(outdir, probe)) return;
-  if (fs::exists(outdir, probe)) throw Error("Nie można utworzyć folderu " + quote_path(outdir) + ": to jest plik.");
-  throw Error("Nie można utworzyć folderu " + quote_path(outdir) + ": " +
-              io_reason(io_cause(ec.value(), true), true, ec.value()) + ".");
-}
-
 // A path as normalising without a trailing separator leaves it: "a/b/." and "a/b/" give "a/b".
 fs::path normalised(const fs::path& p) {
   fs::path n = p.lexically_normal();
   if (n.filename().empty() && n.has_relative_path()) n = n.parent_path();
   return n;
+}
+
+// Creates `outdir` with the folders above it that are missing; gives those it created, the deepest first.
+std::vector<fs::path> make_folder(const fs::path& outdir) {
+  if (outdir.empty()) throw Error("Nie podano folderu wyjściowego.");
+  std::error_code ec, probe;
+  std::vector<fs::path> missing;
+  for (fs::path p = normalised(outdir); !p.empty() && !fs::exists(fs::symlink_status(p, probe)); p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  fs::create_directories(outdir, ec);
+  if (fs::is_directory(outdir, probe)) return missing;
+  if (fs::exists(outdir, probe)) throw Error("Nie można utworzyć folderu " + quote_path(outdir) + ": to jest plik.");
+  throw Error("Nie można utworzyć folderu " + quote_path(outdir) + ": " +
+              io_reason(io_cause(ec.value(), true), true, ec.value()) + ".");
 }
 
 struct ZipDeleter {
@@ -148,6 +156,10 @@ void write_zip(AtomicOutput& file, const std::vector<fs::path>& paths) {
   if (zip_close(za.get()) != 0) fail();
   za.release();
 }
+
+std::vector<fs::path> write_split(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, const fs::path& outdir,
+                                  const RenderContext& ctx, const ProblemSet& problem, SplitMode mode,
+                                  const fs::path& zip_path, const SplitProgress& progress_cb, const SplitLog& log);
 
 }  // namespace
 
@@ -193,7 +205,27 @@ std::vector<fs::path> build_split(const std::vector<Parcel>& dzialki, const Regi
                                   const SplitProgress& progress_cb, const SplitLog& log) {
   // Refused before any file is written: a run that cannot end with its archive does not start.
   const fs::path zip_path = make_zip ? split_zip_path(outdir) : fs::path();
-  make_folder(outdir);
+  const std::vector<fs::path> created = make_folder(outdir);
+  // A failure takes away the folders the run made while they are empty, and so does the end of the
+  // program under it; one that existed stays.
+  std::vector<std::unique_ptr<PendingFile>> pending;
+  try {
+    for (const fs::path& f : created) pending.push_back(std::make_unique<PendingFile>(f));
+    return write_split(dzialki, meta, outdir, ctx, problem, mode, zip_path, progress_cb, log);
+  } catch (...) {
+    for (const fs::path& f : created) {
+      if (::rmdir(f.c_str()) != 0) break;
+    }
+    throw;
+  }
+}
+
+namespace {
+
+std::vector<fs::path> write_split(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, const fs::path& outdir,
+                                  const RenderContext& ctx, const ProblemSet& problem, SplitMode mode,
+                                  const fs::path& zip_path, const SplitProgress& progress_cb, const SplitLog& log) {
+  const bool make_zip = !zip_path.empty();
   std::optional<AtomicOutput> zip_file;
   if (make_zip) zip_file.emplace(zip_path);
 
@@ -260,5 +292,7 @@ std::vector<fs::path> build_split(const std::vector<Parcel>& dzialki, const Regi
   }
   return paths;
 }
+
+}  // namespace
 
 }  // namespace terravid

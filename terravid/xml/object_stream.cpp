@@ -18,6 +18,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -278,6 +279,8 @@ class RangeRead {
     workers_.reserve(threads);
     try {
       for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      // The system starts no more threads now: those that started read every range.
     } catch (...) {
       stop();
       throw;
@@ -286,6 +289,9 @@ class RangeRead {
   ~RangeRead() { stop(); }
   RangeRead(const RangeRead&) = delete;
   RangeRead& operator=(const RangeRead&) = delete;
+
+  // True when at least one worker started, so that run can end.
+  bool has_workers() const { return !workers_.empty(); }
 
   // Hands the ranges to the sinks in order; false as soon as one fails.
   bool run() {
@@ -441,6 +447,8 @@ bool stream_objects_parallel(const std::filesystem::path& path, RangeSinks& sink
   bool whole;
   {
     RangeRead read(file, *size, *head, std::move(starts), sinks, workers);
+    // Without a worker the calling thread reads the file alone, as for a small one.
+    if (!read.has_workers()) return false;
     whole = read.run();
   }
 #ifdef __GLIBC__

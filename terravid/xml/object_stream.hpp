@@ -52,9 +52,9 @@ struct ParallelRead {
 // Reads the file in ranges cut before the root's "featureMember" children, one parser per range on a
 // pool of threads, and hands the ranges' sinks to `sinks.take` in document order: together they see
 // the objects stream_objects would give one sink. Returns false when the file cannot be read so: it
-// is small, cannot be opened or cut, declares a document type, is not UTF-8, or any range is not a
-// well-formed document, exceeds a limit or has a sink throw. What was taken before is then to be
-// dropped and the file read by stream_objects, which gives the result and the errors of the file.
+// is small, cannot be opened or cut, no worker thread can start, declares a document type, is not UTF-8, or any range
+// is not a well-formed document, exceeds a limit or has a sink throw. What was taken before is then to be dropped and
+// the file read by stream_objects, which gives the result and the errors of the file.
 bool stream_objects_parallel(const std::filesystem::path& path, RangeSinks& sinks, const ParallelRead& how = {});
 
 }  // namespace terravid

@@ -7,12 +7,14 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include <glib.h>
 #include <gtest/gtest.h>
 
 #include "tests/support/pdf_tools.hpp"
+#include "tests/support/refused_threads.hpp"
 
 namespace pdf_layout {
 namespace {
@@ -619,6 +621,41 @@ TEST_F(Doc, RenderingsOnOneThreadSeeTheFontsOfTheirOwnRegistry) {
       }
     }
   }
+}
+
+// Pango matches fonts on threads of its own and GLib ends the process when one cannot start: a
+// rendering on a thread that meets the fonts for the first time, where no thread can be had, fails as
+// an exception with nothing written, and one after it, with threads again, renders; so does the set-up
+// of a thread's fonts ahead of its renderings.
+TEST_F(Doc, WithoutThreadsToBeHadARenderingFailsAsAnExceptionAndTheNextOneRenders) {
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"the set-up of the fonts", [&] { prepare_fonts(fonts_); }},
+      {"a rendering", [&] { build({paragraph(bold("Zażółć") + " gęślą jaźń", style(11.5))}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(dir_ / "out.pdf") << "stary";
+    std::thread fresh([&] {
+      {
+        const terravid::test::RefusedThreads refused;
+        try {
+          c.run();
+          ADD_FAILURE() << "no failure without threads";
+        } catch (const std::system_error& e) {
+          EXPECT_EQ(e.code(), std::errc::resource_unavailable_try_again);
+        }
+      }
+      EXPECT_EQ(read(dir_ / "out.pdf"), "stary");
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+      c.run();
+    });
+    fresh.join();
+  }
+  EXPECT_TRUE(read(dir_ / "out.pdf").starts_with("%PDF"));
 }
 
 TEST_F(Doc, RendersOnTwoThreadsAtOnce) {

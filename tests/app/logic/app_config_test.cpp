@@ -225,11 +225,8 @@ TEST_F(ConfigFile, CrashBetweenWriteAndRenameKeepsTheOldFile) {
   write(config_bytes(AppConfig{}));
   EXPECT_EXIT(save_config(file_, sample(), [] { std::_Exit(3); }), ::testing::ExitedWithCode(3), "");
   EXPECT_EQ(read(), config_bytes(AppConfig{}));
-  // The crash leaves the finished temporary file beside it, never a half-written config.json.
-  ASSERT_EQ(others().size(), 1u);
-  std::ifstream tmp(dir_ / others()[0], std::ios::binary);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(tmp)), std::istreambuf_iterator<char>()),
-            config_bytes(sample()));
+  // The new content had no name yet: the crash leaves nothing beside the old file.
+  EXPECT_TRUE(others().empty());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "terravid/base/atomic_file.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -207,8 +209,8 @@ TEST_F(AtomicOutputTest, ANewFileGetsThePermissionsOfTheUmask) {
 }
 
 // A child that starts writing `target` and waits to be killed by `sig`; with `pending_folder`, the
-// target's folder is a PendingFile of the child's.
-pid_t writer_waiting_for(const fs::path& target, int sig, bool pending_folder = false) {
+// target's folder is a PendingFile of the child's; with `named`, its temporary file has a name.
+pid_t writer_waiting_for(const fs::path& target, int sig, bool pending_folder = false, bool named = false) {
   int ready[2];
   if (::pipe(ready) != 0) return -1;
   const pid_t pid = ::fork();
@@ -217,6 +219,7 @@ pid_t writer_waiting_for(const fs::path& target, int sig, bool pending_folder = 
     std::optional<PendingFile> folder;
     if (pending_folder) folder.emplace(target.parent_path());
     AtomicOutput o(target);
+    if (named) o.temp_path();
     o.write(std::string(1 << 20, 'x'));
     (void)!::write(ready[1], "1", 1);
     for (;;) ::pause();
@@ -236,7 +239,7 @@ TEST_F(AtomicOutputTest, AnInterruptedWriteLeavesNoTemporaryFile) {
   std::ofstream(dir_ / "wykaz.pdf") << "stary";
   for (int sig : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(sig);
-    writer_waiting_for(dir_ / "wykaz.pdf", sig);
+    writer_waiting_for(dir_ / "wykaz.pdf", sig, false, true);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
     EXPECT_EQ(slurp(dir_ / "wykaz.pdf"), "stary");
   }
@@ -264,10 +267,11 @@ TEST_F(AtomicOutputTest, AnInterruptedWriteLeavesNoPendingFolder) {
 
 TEST_F(AtomicOutputTest, TheNextWriteRemovesTheTemporaryFileOfAKilledWriter) {
   std::ofstream(dir_ / "wykaz.pdf") << "stary";
-  writer_waiting_for(dir_ / "wykaz.pdf", SIGKILL);
+  writer_waiting_for(dir_ / "wykaz.pdf", SIGKILL, false, true);
   ASSERT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);  // left behind
   // A write that is still going on keeps its file.
   AtomicOutput running(dir_ / "wykaz.pdf");
+  running.temp_path();  // named, as a writer on a file system without unnamed files has it
   running.write("trwa");
   {
     AtomicOutput o(dir_ / "wykaz.pdf");
@@ -279,6 +283,50 @@ TEST_F(AtomicOutputTest, TheNextWriteRemovesTheTemporaryFileOfAKilledWriter) {
   running.commit();
   EXPECT_EQ(slurp(dir_ / "wykaz.pdf"), "trwa");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// True when the file system of `dir` makes files without a name.
+bool makes_unnamed_files(const fs::path& dir) {
+  const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+// On the disk and in memory (tmpfs) alike, an output has no name until it is in place: a writer killed
+// at any moment, even by a signal it cannot catch, leaves only the old file; a commit replaces it.
+TEST(AtomicOutputOnFileSystems, AFileBeingWrittenHasNoNameAndAKilledWriterLeavesNone) {
+  const fs::path parents[] = {fs::temp_directory_path(), "/dev/shm"};
+  for (const fs::path& parent : parents) {
+    SCOPED_TRACE(parent.string());
+    const fs::path dir = parent / ("terravid-unnamed-" + std::to_string(::getpid()));
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec || !makes_unnamed_files(dir)) {
+      std::cout << "[ skipped  ] " << parent << ": no file system that makes unnamed files\n";
+      fs::remove_all(dir, ec);
+      continue;
+    }
+    const fs::path target = dir / "wykaz.pdf";
+    std::ofstream(target) << "stary";
+    for (int sig : {SIGKILL, SIGTERM}) {
+      SCOPED_TRACE(sig);
+      writer_waiting_for(target, sig);
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+      EXPECT_EQ(slurp(target), "stary");
+    }
+    for (bool existing : {true, false}) {
+      SCOPED_TRACE(existing ? "over the old file" : "a new file");
+      if (!existing) fs::remove(target);
+      AtomicOutput o(target);
+      o.write("nowy");
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), existing ? 1 : 0);
+      o.commit();
+      EXPECT_EQ(slurp(target), "nowy");
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    }
+    fs::remove_all(dir);
+  }
 }
 
 TEST(SameFile, TellsWhetherTwoPathsNameOneFile) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "terravid/base/threads.hpp"
 #include "tests/support/refused_threads.hpp"
 
 namespace terravid {
@@ -90,6 +92,29 @@ TEST(OrderedWork, MakesEveryItemWithTheThreadsTheSystemGives) {
     for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(used[i], i * 10);
     EXPECT_LE(makers.size(), c.most_makers);
     EXPECT_EQ(makers.count(std::this_thread::get_id()) == 1, c.on_caller);
+  }
+}
+
+// A reservation holds when the threads asked for can run at once, and refuses (as memory that ran out)
+// when fewer can.
+TEST(ThreadReservation, HoldsWhenTheThreadsCanRunAtOnceAndRefusesWhenFewerCan) {
+  struct Case {
+    int threads_left;  // threads the system still starts
+    unsigned asked;
+    bool holds;
+  };
+  constexpr Case kCases[] = {{-1, 2, true}, {4, 2, true}, {0, 1, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.threads_left);
+    std::optional<test::RefusedThreads> refused;
+    if (c.threads_left >= 0) refused.emplace(c.threads_left);
+    try {
+      const ThreadReservation room(c.asked);
+      EXPECT_TRUE(c.holds);
+    } catch (const std::system_error& e) {
+      EXPECT_FALSE(c.holds);
+      EXPECT_EQ(e.code(), std::errc::resource_unavailable_try_again);
+    }
   }
 }
 

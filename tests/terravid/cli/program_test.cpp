@@ -1,7 +1,12 @@
 // The command line run as a program where the system refuses what it asks for: the error stream holds
 // the program's own Polish line and nothing that a library printed.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,7 @@ TEST(CliProgram, UnderASystemLimitPrintsOnlyItsOwnPolishLine) {
     const char* what;
     std::string limits;  // shell commands
     std::vector<std::string> args;
+    int status;
     std::string out, err;
   };
   const Case cases[] = {
@@ -28,14 +34,17 @@ TEST(CliProgram, UnderASystemLimitPrintsOnlyItsOwnPolishLine) {
       {"the workbook on a full disk",
        "trap '' XFSZ && ulimit -f 4",
        {kSample.string(), "--export-xlsx", "wykaz.xlsx"},
+       1,
        "Działek: 3 | JRG: 2 | ostrzeżeń: 0\n",
        "Nie można zapisać pliku „wykaz.xlsx\": brak miejsca na dysku.\n"},
-      // Every thread's stack is larger than the whole address space allowed: no reading thread starts.
+      // Every thread's stack is larger than the whole address space allowed: no reading thread starts,
+      // and the calling thread reads the file alone.
       {"a reading thread that cannot start",
        "ulimit -v 1000000 && ulimit -s 2000000 && export TERRAVID_THREADS=4",
        {kSample.string(), "--check"},
-       "",
-       "Za mało pamięci, aby dokończyć operację.\n"},
+       0,
+       "Działek: 3 | JRG: 2 | ostrzeżeń: 0\n",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -50,11 +59,117 @@ TEST(CliProgram, UnderASystemLimitPrintsOnlyItsOwnPolishLine) {
       std::cout << "[ skipped  ] " << c.what << ": the limits cannot be set here\n";
       continue;
     }
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
     // Nothing is left behind, not even a temporary file.
     EXPECT_TRUE(fs::is_empty(dir)) << fs::directory_iterator(dir)->path();
+  }
+}
+
+// The files under `dir` (folders end in "/"), sorted, as one text.
+std::string tree(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir))
+    names.push_back(fs::relative(e.path(), dir).string() + (e.is_directory() ? "/" : ""));
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const std::string& n : names) out += n + "\n";
+  return out;
+}
+
+// How the limits are put on the program: the user's thread limit binds no root, so root runs it as
+// "nobody". Empty when it cannot be done here.
+std::string limited_launcher(const fs::path& dir) {
+  if (std::system("command -v prlimit >/dev/null 2>&1") != 0) return "";
+  if (::geteuid() != 0) return "prlimit";
+  const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  // The program, the sample and the folder must be within the user's reach.
+  const std::string probe = as_nobody + " sh -c " +
+                            shell_quote("test -x " + shell_quote(TERRAVID_BIN) + " && test -r " +
+                                        shell_quote(kSample.string()) + " && test -w " + shell_quote(dir.string())) +
+                            " 2>/dev/null";
+  return std::system(probe.c_str()) == 0 ? as_nobody + " prlimit" : "";
+}
+
+// The PDF, the split set and the check under a thread limit or an address-space limit end either with
+// their whole output, or with the one Polish line of memory that ran out and what was done before it;
+// never on a signal, with a library's text or with a temporary file left.
+TEST(CliProgram, UnderThreadAndMemoryLimitsEndsWholeOrWithTheOnePolishLine) {
+  struct Mode {
+    const char* what;
+    std::vector<std::string> args;
+    std::string out;    // the whole output
+    std::string files;  // what the whole run leaves in its folder
+  };
+  const std::string summary = "Działek: 3 | JRG: 2 | ostrzeżeń: 0\n";
+  const Mode modes[] = {
+      {"the extract", {"-o", "t.pdf"}, summary + "OK -> t.pdf\n", "t.pdf\n"},
+      {"the split set with its archive",
+       {"--split", "dzialka", "--zip", "--outdir", "s"},
+       summary + "  -> s/dz_0003_152-7.pdf\n  -> s/dz_0003_153.pdf\n  -> s/dz_0003_201.pdf\n  ZIP -> s.zip (3 "
+                 "plików)\nOK -> 3 PDF w s\n",
+       "s.zip\ns/\ns/dz_0003_152-7.pdf\ns/dz_0003_153.pdf\ns/dz_0003_201.pdf\n"},
+      {"the check", {"--check"}, summary, ""},
+  };
+  struct Limit {
+    const char* shell;  // before the program
+    std::string nproc;  // the thread limit, empty for none
+  };
+  const Limit limits[] = {{"", "1"},
+                          {"", "3"},
+                          {"", "6"},
+                          {"", "10"},
+                          {"ulimit -v 120000", ""},
+                          {"ulimit -v 200000", ""},
+                          {"ulimit -v 1500000", ""}};
+  const fs::path root = temp_dir() / "limits";
+  fs::create_directories(root);
+  fs::permissions(temp_dir(), fs::perms::all);
+  fs::permissions(root, fs::perms::all);
+  const std::string launcher = limited_launcher(root);
+  if (launcher.empty()) GTEST_SKIP() << "prlimit, or a user without root's exemption from the thread limit, is missing";
+  for (const Mode& m : modes) {
+    for (const Limit& l : limits) {
+      const std::string what = std::string(m.what) + ", " + (l.nproc.empty() ? l.shell : "nproc " + l.nproc);
+      SCOPED_TRACE(what);
+#if defined(__SANITIZE_ADDRESS__)
+      if (*l.shell != '\0') {
+        std::cout << "[ skipped  ] " << what << ": the sanitizer's shadow memory does not fit under the limit\n";
+        continue;
+      }
+#endif
+      const fs::path dir = root / std::to_string(&m - modes) / std::to_string(&l - limits);
+      fs::create_directories(dir);
+      fs::permissions(dir.parent_path(), fs::perms::all);
+      fs::permissions(dir, fs::perms::all);
+      std::vector<std::string> args;
+      std::istringstream words(launcher);
+      for (std::string w; words >> w;) args.push_back(w);
+      if (!l.nproc.empty()) args.push_back("--nproc=" + l.nproc + ":" + l.nproc);
+      args.push_back(TERRAVID_BIN);
+      args.push_back(kSample.string());
+      args.insert(args.end(), m.args.begin(), m.args.end());
+      const std::string program = args.front();
+      args.erase(args.begin());
+      const ProgramRun r = run_program(dir, program, args, l.shell);
+      if (r.status == 0) {
+        EXPECT_EQ(r.out, m.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(tree(dir), m.files);
+      } else {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Za mało pamięci, aby dokończyć operację.\n");
+        EXPECT_TRUE(m.out.starts_with(r.out)) << r.out;
+        // The files the failed run said it wrote stay, and nothing else: no temporary file, no folder it
+        // made and left empty.
+        std::istringstream files(tree(dir));
+        for (std::string name; std::getline(files, name);) {
+          const std::string told = name.ends_with("/") ? "-> " + name : "-> " + name + "\n";
+          EXPECT_NE(r.out.find(told), std::string::npos) << name;
+        }
+      }
+    }
   }
 }
 

@@ -334,9 +334,41 @@ TEST_F(Split, ArchiveWhoseNameIsTakenIsRefusedBeforeAnyPdf) {
   const fs::path out = dir_ / "wypis";
   fs::create_directories(dir_ / "wypis.zip" / "zajęte");  // a folder holds the archive's name
   EXPECT_THROW(run({parcel("0001", "1"), parcel("0001", "2")}, out, SplitMode::dzialka, true), Error);
-  EXPECT_TRUE(fs::is_empty(out));
+  EXPECT_FALSE(fs::exists(out));
   EXPECT_TRUE(fs::is_directory(dir_ / "wypis.zip" / "zajęte"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// A split that fails takes away the folders it made while they hold nothing; a folder that was there
+// stays, and so does one that holds the files written before the failure.
+TEST_F(Split, AFailedSplitTakesAwayTheEmptyFoldersItMadeOnly) {
+  struct Case {
+    const char* what;
+    fs::path outdir;
+    bool existed;
+    std::size_t failing;  // the file that cannot be made
+    Strings left;         // what the folder holds after, when it is there
+    bool outdir_left;
+    bool parent_left;
+  };
+  const Case cases[] = {
+      {"new folders, the first file failing", dir_ / "nowy" / "wypis", false, 0, {}, false, false},
+      {"a folder that was there", dir_ / "jest" / "wypis", true, 0, {}, true, true},
+      {"new folders, the second file failing", dir_ / "drugi" / "wypis", false, 1, {"dz_0001_1.pdf"}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.existed) fs::create_directories(c.outdir);
+    std::vector<Parcel> in = {parcel("0001", "1"), parcel("0001", "2")};
+    in[c.failing].pole_m2 = 1e13;  // beyond the area words
+    EXPECT_THROW(run(in, c.outdir, SplitMode::dzialka, true), NumberWordsRangeError);
+    EXPECT_EQ(fs::exists(c.outdir), c.outdir_left);
+    EXPECT_EQ(fs::exists(c.outdir.parent_path()), c.parent_left);
+    if (!fs::exists(c.outdir)) continue;
+    Strings left;
+    for (const fs::directory_entry& e : fs::directory_iterator(c.outdir)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, c.left);
+  }
 }
 
 TEST_F(Split, ArchiveThatFailsAfterTheFilesKeepsThePdfs) {
