@@ -61,4 +61,8 @@ void start_worker(std::function<void()> fn) {
   }).detach();
 }
 
+void when_idle(IdleProc proc, void* data) { Tcl_DoWhenIdle(proc, data); }
+
+void cancel_idle(IdleProc proc, void* data) { Tcl_CancelIdleCall(proc, data); }
+
 }  // namespace terravid::tk

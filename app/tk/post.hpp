@@ -16,4 +16,14 @@ void post(std::function<void()> fn);
 // `fn` is posted to the event loop as a background error.
 void start_worker(std::function<void()> fn);
 
+// A function the event loop calls with its `data` once it has nothing else to do.
+using IdleProc = void (*)(void* data);
+
+// Asks the event loop to call `proc(data)` once, when it is next idle, as Tk's widgets ask for their
+// redisplay; event-loop thread only.
+void when_idle(IdleProc proc, void* data);
+
+// Takes back every call of `proc(data)` that `when_idle` asked for and that has not run yet.
+void cancel_idle(IdleProc proc, void* data);
+
 }  // namespace terravid::tk

@@ -35,8 +35,6 @@
 #include <utility>
 #include <vector>
 
-#include <tcl.h>
-
 #include "app/logic/map_labels.hpp"
 #include "app/logic/map_view.hpp"
 #include "app/tk/font.hpp"
@@ -543,7 +541,7 @@ ParcelMap::~ParcelMap() {
   if (!map_state) return;
   if (map_state->launch_timer != 0) tk::cancel(map_state->launch_timer);
   for (auto& [path, mc] : map_state->canvases) {
-    if (mc.pending) Tcl_CancelIdleCall(&ParcelMap::_idle_drawing, &mc);
+    if (mc.pending) tk::cancel_idle(&ParcelMap::_idle_drawing, &mc);
   }
 }
 
@@ -599,17 +597,17 @@ MapCanvas* ParcelMap::_canvas(const std::string& canvas) {
 void ParcelMap::_forget_canvas(const std::string& canvas) {
   MapCanvas* mc = _canvas(canvas);
   if (mc == nullptr) return;
-  if (mc->pending) Tcl_CancelIdleCall(&ParcelMap::_idle_drawing, mc);
+  if (mc->pending) tk::cancel_idle(&ParcelMap::_idle_drawing, mc);
   map_state->canvases.erase(canvas);
 }
 
 void ParcelMap::_ask_drawing(MapCanvas& mc) {
   if (mc.pending) return;
   mc.pending = true;
-  Tcl_DoWhenIdle(&ParcelMap::_idle_drawing, &mc);
+  tk::when_idle(&ParcelMap::_idle_drawing, &mc);
 }
 
-void ParcelMap::_idle_drawing(ClientData data) {
+void ParcelMap::_idle_drawing(void* data) {
   auto* mc = static_cast<MapCanvas*>(data);
   mc->pending = false;
   // Nothing may leave an idle call into Tcl's C frames.

@@ -53,7 +53,7 @@ class ParcelMap {
   // The drawing asked for: draws `mc` from the session, or waits for its mapping when it cannot be seen.
   void _draw_map(MapCanvas& mc);
   // The idle call of _ask_drawing; `data` is the MapCanvas.
-  static void _idle_drawing(ClientData data);
+  static void _idle_drawing(void* data);
 
   // Starts the map work of the session's model, unless it is the one already worked on or shown.
   void _start_work();
