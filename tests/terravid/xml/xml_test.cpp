@@ -432,5 +432,70 @@ TEST(SafeParser, NamesWhatIsMissingWhenTheInputEndsEarly) {
   }
 }
 
+// Without the huge-document allowance a handler that builds no tree is held to the limits libxml2's
+// tree builder keeps: the same documents pass and fail, with the same message at the same line; with
+// the allowance both limits go.
+TEST(SafeParser, AHandlerOfItsOwnMeetsTheTreeBuildersDefaultLimits) {
+  const std::string deep = "Elementy są zagnieżdżone zbyt głęboko (ponad 256 poziomów).";
+  const std::string huge = "Tekst elementu jest zbyt długi (ponad 10000000 bajtów).";
+  auto nested = [](int depth) {
+    std::string open = "<r>\n\n";
+    for (int i = 1; i < depth; ++i) open += "<a>";
+    std::string close;
+    for (int i = 1; i < depth; ++i) close += "</a>";
+    return open + "\n" + close + "</r>";
+  };
+  const std::string x6(6000000, 'x');
+  struct Case {
+    const char* what;
+    std::string text;
+    std::optional<std::string> error;  // its message
+    long line;
+  };
+  const Case cases[] = {
+      {"257 levels", nested(257), std::nullopt, 0},
+      {"258 levels", nested(258), deep, 3},
+      {"a text of 10 000 000 bytes", "<r>\n" + std::string(9999999, 'x') + "</r>", std::nullopt, 0},
+      {"a text of 10 000 001 bytes", "<r>\n\n" + std::string(10000000, 'x') + "</r>", huge, 3},
+      {"a reference is part of the text", "<r>" + x6 + "&amp;" + x6 + "</r>", huge, 1},
+      {"white space is part of the text", "<r><a/>" + std::string(10000001, ' ') + "<a/></r>", huge, 1},
+      {"a comment ends a text", "<r>" + x6 + "<!---->" + x6 + "</r>", std::nullopt, 0},
+      {"an element ends a text", "<r>" + x6 + "<a/>" + x6 + "</r>", std::nullopt, 0},
+  };
+  struct Counts {
+    long elements = 0;
+    std::size_t bytes = 0;
+  };
+  xmlSAXHandler sax = streaming_sax();
+  sax.startElementNs = [](void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int, int,
+                          const xmlChar**) {
+    ++static_cast<Counts*>(SafeXmlParser::from_context(ctx)->user())->elements;
+  };
+  sax.characters = [](void* ctx, const xmlChar*, int len) {
+    static_cast<Counts*>(SafeXmlParser::from_context(ctx)->user())->bytes += static_cast<std::size_t>(len);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SafeXmlParser tree(0);
+    tree.parse_memory(c.text);
+    Counts seen;
+    SafeXmlParser own(0, &sax, &seen);
+    own.parse_memory(c.text);
+    for (const SafeXmlParser* p : {&tree, &own}) {
+      ASSERT_EQ(p->first_error().has_value(), c.error.has_value());
+      if (!c.error) continue;
+      EXPECT_EQ(p->first_error()->message, *c.error);
+      EXPECT_EQ(p->first_error()->line, c.line);
+    }
+    if (!c.error) {
+      EXPECT_GT(seen.bytes, 0U);
+    }
+    Counts all;
+    SafeXmlParser allowed(XML_PARSE_HUGE, &sax, &all);
+    allowed.parse_memory(c.text);
+    EXPECT_FALSE(allowed.first_error().has_value()) << allowed.first_error()->message;
+  }
+}
+
 }  // namespace
 }  // namespace terravid
