@@ -333,6 +333,111 @@ TEST(Download, RefusesAnAddressWithUserInformation) {
   }
 }
 
+// A redirect is followed as soon as its headers are in, whether its server closes the connection or
+// keeps it open as servers normally do, for the manifest and for the installer alike; every bound of the
+// first request holds for the ones that follow. Each case ends long before the 30 s time-out that a
+// wait for the redirect's body would run into.
+TEST(Redirects, AreFollowedAtOnceWhetherOrNotTheServerKeepsTheConnectionOpen) {
+  const std::string body = "MZ" + std::string(300 * 1024, 'x');
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, Reply>> replies;  // "{base}" and "{http}" in a Location stand for the server
+    std::optional<std::string> reason;                   // of the failure; none: the body arrives
+    std::size_t requests;
+    std::size_t max_bytes = terravid::updater::MANIFEST_MAX_BYTES;
+  };
+  auto kept = [](Reply r) {
+    r.keep_open = true;
+    return r;
+  };
+  Reply too_long(body);
+  too_long.content_length = "1000";
+  const std::vector<Case> cases = {
+      {"302, connection closed", {{"/start", Reply::redirect("{base}/final")}, {"/final", Reply(body)}}, {}, 2},
+      {"302, connection kept open",
+       {{"/start", kept(Reply::redirect("{base}/final"))}, {"/final", kept(Reply(body))}},
+       {},
+       2},
+      {"301, kept open", {{"/start", kept(Reply::redirect("{base}/final", 301))}, {"/final", Reply(body)}}, {}, 2},
+      {"303, kept open", {{"/start", kept(Reply::redirect("{base}/final", 303))}, {"/final", Reply(body)}}, {}, 2},
+      {"307, kept open", {{"/start", kept(Reply::redirect("{base}/final", 307))}, {"/final", Reply(body)}}, {}, 2},
+      {"308, kept open", {{"/start", kept(Reply::redirect("{base}/final", 308))}, {"/final", Reply(body)}}, {}, 2},
+      {"two redirects, the first relative, kept open",
+       {{"/start", kept(Reply::redirect("/mirror"))},
+        {"/mirror", kept(Reply::redirect("{base}/final"))},
+        {"/final", kept(Reply(body))}},
+       {},
+       3},
+      {"a redirect with a body, kept open",
+       {{"/start", kept(Reply("<a href=\"/final\">tutaj</a>", 302))}, {"/final", Reply(body)}},
+       "serwer odpowiedział kodem HTTP 302",
+       1},
+      {"to http, kept open",
+       {{"/start", kept(Reply::redirect("{http}/final"))}, {"/final", Reply(body)}},
+       "dozwolone są tylko adresy https://",
+       1},
+      {"to an address with a user, kept open",
+       {{"/start", kept(Reply::redirect("https://ktos@127.0.0.1:{port}/final"))}, {"/final", Reply(body)}},
+       "adres zawiera nazwę użytkownika lub hasło",
+       1},
+      {"in a loop, kept open", {{"/start", kept(Reply::redirect("/start"))}}, "zbyt wiele przekierowań", 11},
+      {"to a body over the limit",
+       {{"/start", kept(Reply::redirect("/final"))}, {"/final", Reply(body)}},
+       "odpowiedź serwera jest zbyt duża",
+       2,
+       1000},
+      {"to a body longer than its length",
+       {{"/start", kept(Reply::redirect("/final"))}, {"/final", too_long}},
+       "nieprawidłowa odpowiedź serwera",
+       2},
+      {"to a failure status, kept open",
+       {{"/start", kept(Reply::redirect("/final"))}, {"/final", kept(Reply("", 404))}},
+       "serwer odpowiedział kodem HTTP 404",
+       2},
+  };
+  constexpr std::chrono::seconds kTimeout{30};
+  trust();
+  for (const Case& c : cases) {
+    for (const bool installer : {false, true}) {
+      SCOPED_TRACE(c.name + (installer ? ", installer" : ", manifest"));
+      HttpsTestServer server(trust().ca.issue("127.0.0.1"));
+      for (auto [target, reply] : c.replies) {
+        for (auto& [key, value] : reply.headers) {
+          for (const auto& [mark, text] : {std::pair<std::string, std::string>{"{base}", server.base_url()},
+                                           {"{http}", "http://127.0.0.1:" + std::to_string(server.port())},
+                                           {"{port}", std::to_string(server.port())}})
+            if (auto at = value.find(mark); at != std::string::npos) value.replace(at, mark.size(), text);
+        }
+        server.serve(target, reply);
+      }
+      const auto start = std::chrono::steady_clock::now();
+      std::optional<std::string> failure;
+      if (installer) {
+        Folder folder;
+        try {
+          const DownloadResult r = download(server.url("/start"), folder.dest, sha256_hex(body), {}, {}, {}, kTimeout,
+                                            terravid::updater::DOWNLOAD_CHUNK, c.max_bytes);
+          EXPECT_TRUE(r.verified);
+          EXPECT_EQ(slurp(folder.dest), body);
+        } catch (const DownloadError& e) {
+          failure = e.what();
+        }
+        EXPECT_FALSE(exists_at_all(folder.part));
+      } else {
+        try {
+          EXPECT_EQ(terravid::updater::default_fetch(server.url("/start"), kTimeout, c.max_bytes), body);
+        } catch (const terravid::updater::HttpsError& e) {
+          failure = e.what();
+        }
+      }
+      EXPECT_LT(std::chrono::steady_clock::now() - start, kTimeout);
+      const std::string prefix = installer ? "Nie udało się pobrać pliku: " : "";
+      EXPECT_EQ(failure, c.reason ? std::optional<std::string>(prefix + *c.reason) : std::nullopt);
+      EXPECT_EQ(server.requests().size(), c.requests);
+    }
+  }
+}
+
 TEST(Download, LeftoverPartialFileIsOverwritten) {
   trust();
   HttpsTestServer server(trust().ca.issue("127.0.0.1"));
