@@ -173,7 +173,11 @@ fs::path make_download_dir() {
 }
 
 std::string installer_file_name(std::string_view version) {
-  std::string name = "Terravid-Setup-v";
+  constexpr std::string_view kHead = "Terravid-Setup-v";
+  constexpr std::string_view kTail = ".exe";
+  // A Linux folder entry holds at most 255 bytes, and the partial file adds ".part" to the name.
+  constexpr std::size_t kMaxName = 255 - std::string_view(".part").size();
+  std::string name(kHead);
   // A direction override or an invisible character would make a file manager show another name than
   // the file has ("…exe..txt" for "1.8.0\u202etxt."); a broken byte has already become U+FFFD.
   for (char32_t c : decode_utf8_lossy(version)) {
@@ -186,7 +190,13 @@ std::string installer_file_name(std::string_view version) {
       append_utf8(name, c);
     }
   }
-  return name + ".exe";
+  if (name.size() + kTail.size() > kMaxName) {
+    // Cut before a character, never inside one: the name stays valid UTF-8.
+    std::size_t cut = kMaxName - kTail.size();
+    while (cut > kHead.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return name + std::string(kTail);
 }
 
 }  // namespace terravid::updater

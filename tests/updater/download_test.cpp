@@ -624,4 +624,44 @@ TEST(InstallerFileName, NeverLeavesItsFolderAndShowsAsItIs) {
   }
 }
 
+// The longest version a manifest accepts (64 characters) still gives a name that, with the ".part" of
+// the partial file, fits a Linux folder entry (255 bytes), cut before a character, never inside one.
+TEST(InstallerFileName, FitsAFolderEntryWithItsPartialFileCutBeforeACharacter) {
+  auto times = [](std::string_view s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const std::string head = "Terravid-Setup-v";
+  struct Case {
+    std::string version, name;
+  };
+  const Case cases[] = {
+      // 16 + 2 + 58 * 4 + 4 = 254 bytes: one character too many.
+      {"9." + times("😀", 62), head + "9." + times("😀", 57) + ".exe"},
+      {"9." + times("😀", 57), head + "9." + times("😀", 57) + ".exe"},
+      // 250 bytes exactly stay whole.
+      {times("a", 230), head + times("a", 230) + ".exe"},
+      {times("a", 231), head + times("a", 230) + ".exe"},
+      // Three-byte characters: the one the cut falls in goes whole.
+      {"a" + times("€", 80), head + "a" + times("€", 76) + ".exe"},
+      {"a" + times("€", 76) + "b", head + "a" + times("€", 76) + "b.exe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    const std::string name = terravid::updater::installer_file_name(c.version);
+    EXPECT_EQ(name, c.name);
+    EXPECT_LE(name.size() + 5, 255u);
+  }
+  // The partial file of the longest name can be made.
+  trust();
+  HttpsTestServer server(trust().ca.issue("127.0.0.1"));
+  server.serve(kTarget, Reply("MZ"));
+  const fs::path dir = terravid::updater::make_download_dir();
+  const fs::path dest = dir / terravid::updater::installer_file_name("9." + times("😀", 62));
+  EXPECT_EQ(download(server.url(kTarget), dest, sha256_hex("MZ")).size, 2u);
+  EXPECT_EQ(slurp(dest), "MZ");
+  fs::remove_all(dir);
+}
+
 }  // namespace
