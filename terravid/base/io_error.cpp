@@ -14,6 +14,8 @@ IoCause io_cause(int err, bool writing) {
       return IoCause::folder_at_name;
     case ENOTDIR:
       return IoCause::not_a_folder;
+    case ELOOP:
+      return writing ? IoCause::link_at_name : IoCause::other;
     case EACCES:
     case EPERM:
       return IoCause::no_permission;
@@ -48,6 +50,8 @@ std::string io_reason(IoCause cause, bool writing, int err) {
       return "część ścieżki nie jest folderem";
     case IoCause::not_regular:
       return "to nie jest zwykły plik (urządzenie, potok lub gniazdo)";
+    case IoCause::link_at_name:
+      return "pod tą nazwą jest dowiązanie symboliczne";
     case IoCause::no_permission:
       return writing ? "brak uprawnień do zapisu" : "brak uprawnień do odczytu";
     case IoCause::disk_full:

@@ -12,6 +12,7 @@ enum class IoCause {
   folder_at_name,  // a folder stands where the file should be
   not_a_folder,    // a part of the path is a file, not a folder
   not_regular,     // the name belongs to a device, pipe or socket, not a file
+  link_at_name,    // writing: a symbolic link stands where a file is made that is never written through
   no_permission,
   disk_full,
   read_only,  // read-only file system

@@ -1,23 +1,30 @@
 #include "updater/download.hpp"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "terravid/base/failure.hpp"
+#include "tests/processes.hpp"
 #include "tests/support/sha256.hpp"
 #include "tests/test_files.hpp"
 #include "tests/updater/updater_fixture.hpp"
@@ -463,7 +470,8 @@ TEST(Download, LinkAtThePartialNameIsNotWrittenThrough) {
     ADD_FAILURE() << "no error";
   } catch (const DownloadError& e) {
     EXPECT_EQ(e.kind(), Kind::transfer);
-    EXPECT_EQ(e.what(), "Nie udało się pobrać pliku: nie można zapisać pliku „" + folder.part.string() + "\"");
+    EXPECT_EQ(e.what(),
+              "Nie można zapisać pliku „" + folder.part.string() + "\": pod tą nazwą jest dowiązanie symboliczne.");
   }
   EXPECT_EQ(slurp(victim), "nie ruszać");
   EXPECT_EQ(slurp(folder.dest), "stary instalator");
@@ -484,11 +492,8 @@ TEST(Download, FailureOfTheCallbacksRemovesThePartialFile) {
       {"progress throws",
        [](std::uint64_t, std::optional<std::uint64_t>) { throw std::runtime_error("boom"); },
        {},
-       "Nie udało się pobrać pliku: nieoczekiwany błąd"},
-      {"cancel test throws",
-       {},
-       []() -> bool { throw std::logic_error("boom"); },
-       "Nie udało się pobrać pliku: nieoczekiwany błąd"},
+       "Nieoczekiwany błąd programu."},
+      {"cancel test throws", {}, []() -> bool { throw std::logic_error("boom"); }, "Nieoczekiwany błąd programu."},
       {"progress throws DownloadError",
        [](std::uint64_t, std::optional<std::uint64_t>) { throw DownloadError(Kind::transfer, "własny komunikat"); },
        {},
@@ -518,7 +523,7 @@ TEST(Download, MissingFolderIsReportedWithThePartialFile) {
     download(server.url(kTarget), dest);
     ADD_FAILURE() << "no error";
   } catch (const DownloadError& e) {
-    EXPECT_EQ(e.what(), "Nie udało się pobrać pliku: nie można zapisać pliku „" + dest.string() + ".part\"");
+    EXPECT_EQ(e.what(), "Nie można zapisać pliku „" + dest.string() + ".part\": folder nie istnieje.");
   }
 }
 
@@ -572,6 +577,59 @@ TEST(Download, CancelAfterTheLastReadDoesNotHideTheOutcome) {
       EXPECT_EQ(e.kind(), *c.error);
     }
     EXPECT_TRUE(cancel_pressed);
+    EXPECT_FALSE(exists_at_all(folder.part));
+  }
+}
+
+// A write that fails names the disk's cause, worded by the one I/O table, and leaves no partial file; a
+// callback's failure is worded as every failure of the program is.
+TEST(Download, AFailureOfThisSideIsWordedAsEveryFailure) {
+  auto opener = [](const std::string&, std::chrono::seconds, const terravid::updater::StopTest&) {
+    return std::make_unique<ScriptedResponse>(std::string(200000, 'x'), nullptr);
+  };
+  struct Case {
+    const char* name;
+    terravid::updater::Progress progress;
+    bool file_limit;      // writes beyond 64 KiB fail as on a full disk (EFBIG)
+    std::string message;  // "{dest}" stands for the destination
+  };
+  const Case cases[] = {
+      {"a full disk", {}, true, "Nie można zapisać pliku „{dest}\": brak miejsca na dysku."},
+      {"out of memory", [](std::uint64_t, std::optional<std::uint64_t>) { throw std::bad_alloc(); }, false,
+       terravid::OUT_OF_MEMORY_TEXT},
+      {"a thread that cannot start",
+       [](std::uint64_t, std::optional<std::uint64_t>) {
+         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+       },
+       false, terravid::OUT_OF_MEMORY_TEXT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder folder;
+    std::string message = c.message;
+    if (auto at = message.find("{dest}"); at != std::string::npos) message.replace(at, 6, folder.dest.string());
+    // In a child, so that the file-size limit holds for it alone.
+    const terravid::ChildRun r = terravid::run_in_child([&] {
+      if (c.file_limit) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{65536, 65536};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+      }
+      try {
+        download("https://example.invalid/x.exe", folder.dest, "", c.progress, {}, opener,
+                 terravid::updater::DOWNLOAD_TIMEOUT, 16384);
+        std::cerr << "no error";
+        return 1;
+      } catch (const DownloadError& e) {
+        if (e.kind() != Kind::transfer || e.what() != message || exists_at_all(folder.part)) {
+          std::cerr << e.what();
+          return 2;
+        }
+      }
+      return 0;
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(folder.dest), "stary instalator");
     EXPECT_FALSE(exists_at_all(folder.part));
   }
 }
