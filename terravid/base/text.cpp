@@ -437,6 +437,14 @@ const char* entity_of(char32_t c, XmlUse use) {
       return "&gt;";
     case '"':
       return use == XmlUse::attribute ? "&quot;" : nullptr;
+    // A reader turns these into a blank in an attribute value and CR LF into LF anywhere: as
+    // character references they come back as written.
+    case '\t':
+      return use == XmlUse::attribute ? "&#9;" : nullptr;
+    case '\n':
+      return use == XmlUse::attribute ? "&#10;" : nullptr;
+    case '\r':
+      return "&#13;";
     default:
       return nullptr;
   }

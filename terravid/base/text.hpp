@@ -83,10 +83,11 @@ struct StringViewHash {
 
 // What an escaped text becomes in an XML document.
 enum class XmlUse {
-  // An attribute value between double quotes: "&", "<", ">" and the quote escaped, every other byte kept.
+  // An attribute value between double quotes: "&", "<", ">", the quote, tab, LF and CR escaped, every
+  // other byte kept.
   attribute,
-  // Character data: "&", "<" and ">" escaped, the characters that XML 1.0 forbids dropped, and whatever is
-  // not UTF-8 made U+FFFD.
+  // Character data: "&", "<", ">" and CR escaped, the characters that XML 1.0 forbids dropped, and
+  // whatever is not UTF-8 made U+FFFD.
   text,
 };
 

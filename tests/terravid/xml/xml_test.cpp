@@ -7,6 +7,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <libxml/tree.h>
 
 #include "terravid/base/error.hpp"
 #include "terravid/base/text.hpp"
@@ -494,6 +495,35 @@ TEST(SafeParser, AHandlerOfItsOwnMeetsTheTreeBuildersDefaultLimits) {
     SafeXmlParser allowed(XML_PARSE_HUGE, &sax, &all);
     allowed.parse_memory(c.text);
     EXPECT_FALSE(allowed.first_error().has_value()) << allowed.first_error()->message;
+  }
+}
+
+// The one escaper gives back, through libxml2, every text XML allows, in an attribute and as character
+// data: white space, line ends in every form, markup characters and other scripts alike.
+TEST(XmlEscaped, EveryTextComesBackFromTheParserAsWritten) {
+  const std::string texts[] = {
+      "",           "zwykły tekst", "a\tb",
+      "a\nb",       "a\rb",         "a\r\nb",
+      "\r\n\r\n",   "\n\r",         "  blanki na obu końcach  ",
+      "\t \n \r ",  "&<>\"'",       "&amp; ]]> <!-- -->",
+      "Łąka ⚠ — 𝄞",
+  };
+  auto back = [](xmlChar* got) {
+    std::string s = got ? reinterpret_cast<const char*>(got) : "";
+    xmlFree(got);
+    return s;
+  };
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(::testing::PrintToString(t));
+    const std::string doc =
+        "<r a=\"" + xml_escaped(t, XmlUse::attribute) + "\">" + xml_escaped(t, XmlUse::text) + "</r>";
+    SafeXmlParser parser(0);
+    parser.parse_memory(doc);
+    ASSERT_FALSE(parser.first_error().has_value()) << parser.first_error()->message;
+    XmlDoc d = parser.take_doc();
+    ASSERT_NE(d.root(), nullptr);
+    EXPECT_EQ(back(xmlGetProp(d.root(), reinterpret_cast<const xmlChar*>("a"))), t);
+    EXPECT_EQ(back(xmlNodeGetContent(d.root())), t);
   }
 }
 
