@@ -157,7 +157,8 @@ fs::path make_download_dir() {
   std::string pattern = (tmp / "terravid-update-XXXXXX").string();
   // mkdtemp makes the folder with mode 0700 under a name nobody could have prepared.
   if (!::mkdtemp(pattern.data()))
-    throw DownloadError(DownloadError::Kind::transfer, kFailed + "nie można utworzyć folderu w " + quote_path(tmp));
+    throw DownloadError(DownloadError::Kind::transfer,
+                        kFailed + "nie można utworzyć folderu w " + quoted(tmp.string()));
   return pattern;
 }
 

@@ -131,17 +131,17 @@ std::string install_question(std::string_view ver, const std::filesystem::path& 
   text +=
       "\n\nProgram zostanie teraz ZAMKNIĘTY i uruchomi się instalator.\nZapisz swoją pracę przed kontynuowaniem."
       "\n\nPlik: ";
-  return text + quote_path(path);
+  return text + quoted(path.string());
 }
 
 std::string installer_kept_status(const std::filesystem::path& path) {
-  return "Instalator pobrany: " + quote_path(path);
+  return "Instalator pobrany: " + quoted(path.string());
 }
 
 std::string install_failed_text(std::string_view reason, const std::filesystem::path& path) {
   std::string text = "Nie udało się uruchomić instalatora:\n";
   text += reason;
-  return text + "\n\nUruchom ręcznie: " + quote_path(path);
+  return text + "\n\nUruchom ręcznie: " + quoted(path.string());
 }
 
 }  // namespace terravid::app

@@ -32,9 +32,6 @@ IoCause io_cause(int err, bool writing);
 // The Polish reason of a cause, e.g. "folder nie istnieje"; `err` is named for IoCause::other.
 std::string io_reason(IoCause cause, bool writing, int err = 0);
 
-// A path in Polish quotes: „path".
-std::string quote_path(const std::filesystem::path& path);
-
 // "Nie można zapisać pliku „path": reason."
 std::string write_error(const std::filesystem::path& path, IoCause cause, int err = 0);
 std::string write_error(const std::filesystem::path& path, int err);

@@ -44,7 +44,7 @@ std::string escaped(std::string_view s) {
 }
 
 // A value as the error lines quote it: escaped, in Polish quotes.
-std::string quoted_value(std::string_view s) { return quote_path(escaped(s)); }
+std::string quoted_value(std::string_view s) { return quoted(escaped(s)); }
 
 bool is_negative_number(std::string_view s) {
   if (s.size() < 2 || s[0] != '-') return false;

@@ -212,7 +212,7 @@ std::string describe_invalid_utf8(std::string_view s, std::size_t at) {
     do --start;
     while (start > 0 && (static_cast<unsigned char>(before[start]) & 0xC0) == 0x80);
   }
-  return out + ", po „" + (start > 0 ? "…" : "") + std::string(before.substr(start)) + "\"";
+  return out + ", po " + quoted((start > 0 ? "…" : "") + std::string(before.substr(start)));
 }
 
 void append_utf8(std::string& out, char32_t c) {
@@ -350,6 +350,8 @@ std::string first_code_points(std::string_view s, std::size_t n) {
   }
   return std::string(s.substr(0, i));
 }
+
+std::string quoted(std::string_view s) { return "„" + std::string(s) + "\""; }
 
 std::string quoted_head(std::string_view s, std::size_t n) {
   // n + 1 characters come from at most this many bytes: a longer text is cut in any case.

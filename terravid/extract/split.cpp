@@ -106,8 +106,9 @@ void make_folder(const fs::path& outdir) {
   std::error_code ec, probe;
   fs::create_directories(outdir, ec);
   if (fs::is_directory(outdir, probe)) return;
-  if (fs::exists(outdir, probe)) throw Error("Nie można utworzyć folderu " + quote_path(outdir) + ": to jest plik.");
-  throw Error("Nie można utworzyć folderu " + quote_path(outdir) + ": " +
+  if (fs::exists(outdir, probe))
+    throw Error("Nie można utworzyć folderu " + quoted(outdir.string()) + ": to jest plik.");
+  throw Error("Nie można utworzyć folderu " + quoted(outdir.string()) + ": " +
               io_reason(io_cause(ec.value(), true), true, ec.value()) + ".");
 }
 
@@ -181,7 +182,7 @@ fs::path split_zip_path(const fs::path& outdir) {
   // "." or ".." has no name of its own: the archive is named after the folder they stand for.
   if (dir.filename() == "." || dir.filename() == "..") dir = normalised(fs::absolute(dir));
   if (dir.filename().empty()) {
-    throw Error("Folder " + quote_path(outdir) +
+    throw Error("Folder " + quoted(outdir.string()) +
                 " jest folderem głównym dysku: obok niego nie można utworzyć archiwum ZIP. Wybierz podfolder.");
   }
   dir.make_preferred();

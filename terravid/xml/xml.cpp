@@ -63,7 +63,7 @@ xmlParserInputPtr load_checked(xmlParserCtxtPtr ctxt, const std::string& target)
     note_failure(read_error(target, err));
     return nullptr;
   }
-  const std::string where = quote_path(target);
+  const std::string where = quoted(target);
   std::string_view bytes(reinterpret_cast<const char*>(xmlBufContent(buf->buffer)), xmlBufUse(buf->buffer));
   try {
     xmlSAXHandler sax = streaming_sax();
@@ -324,8 +324,8 @@ void SafeXmlParser::on_error(void* ctx, xmlErrorPtr error) {
 namespace {
 
 std::string entity_refusal(const xmlChar* name) {
-  return std::string("Plik zawiera deklarację encji XML „") + to_valid_utf8(reinterpret_cast<const char*>(name)) +
-         "\"; takich plików program ze względów bezpieczeństwa nie wczytuje.";
+  return "Plik zawiera deklarację encji XML " + quoted(to_valid_utf8(reinterpret_cast<const char*>(name))) +
+         "; takich plików program ze względów bezpieczeństwa nie wczytuje.";
 }
 
 }  // namespace
@@ -347,7 +347,7 @@ void SafeXmlParser::on_attribute_decl(void* ctx, const xmlChar* element, const x
   const std::string el = element ? reinterpret_cast<const char*>(element) : "";
   if (has_default && ++self->defaults_[el] > MAX_ATTRIBUTES) {
     if (tree) xmlFreeEnumeration(tree);
-    self->abort("Plik deklaruje dla elementu „" + to_valid_utf8(el) + "\" więcej niż " +
+    self->abort("Plik deklaruje dla elementu " + quoted(to_valid_utf8(el)) + " więcej niż " +
                 std::to_string(MAX_ATTRIBUTES) +
                 " atrybutów z wartością domyślną; takich plików program nie wczytuje.");
     return;
@@ -486,7 +486,7 @@ XmlDoc finish_root(SafeXmlParser& parser, const std::string& what) {
 XmlDoc load_root(const std::filesystem::path& path) {
   SafeXmlParser parser(XML_PARSE_HUGE | XML_PARSE_RECOVER);
   parser.parse_file(path);
-  return finish_root(parser, quote_path(path));
+  return finish_root(parser, quoted(path.string()));
 }
 
 XmlDoc load_root_memory(std::string_view data) {

@@ -8,8 +8,6 @@
 
 namespace terravid {
 
-std::string quoted(std::string_view s) { return "„" + std::string(s) + "\""; }
-
 std::optional<std::string_view> error_field(const char* s) {
   if (!s) return std::nullopt;
   return std::string_view(s);
