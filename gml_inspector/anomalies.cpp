@@ -62,7 +62,7 @@ std::string shown(std::string_view text) {
     if (!one_line.empty()) one_line += ' ';
     one_line.append(piece);
   }
-  return "„" + sample_val(one_line, false) + "\"";
+  return terravid::quoted(sample_val(one_line, false));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "terravid/base/io_error.hpp"
 #include "terravid/base/numbers.hpp"
 #include "terravid/base/options.hpp"
+#include "terravid/base/text.hpp"
 
 namespace gml_inspector {
 
@@ -36,7 +37,7 @@ Inspection inspect_gml(const fs::path& gml, const ScanOptions& options) {
   std::error_code ec;
   auto size = fs::file_size(gml, ec);
   if (ec)
-    throw terravid::Error("Nie można odczytać rozmiaru pliku " + terravid::quote_path(gml) + ": " +
+    throw terravid::Error("Nie można odczytać rozmiaru pliku " + terravid::quoted(gml.string()) + ": " +
                           terravid::io_reason(terravid::io_cause(ec.value(), false), false, ec.value()) + ".");
   in.meta.insert_or_assign("Rozmiar pliku", terravid::format_fixed(static_cast<double>(size) / 1048576.0, 2) + " MB");
   build_checklist(in);
@@ -71,7 +72,7 @@ int run(std::string_view argv0, const std::vector<std::string>& args, std::ostre
 
     std::error_code ec;
     if (!fs::exists(fs::path(gml), ec)) {
-      err << "Nie ma pliku: " << terravid::quote_path(gml) << "\n";
+      err << "Nie ma pliku: " << gml << "\n";
       return 1;
     }
     terravid::refuse_input(gml, {out_path, json_path});

@@ -233,7 +233,8 @@ void write_json_report(const std::filesystem::path& path, const Inspection& in) 
     text = dump(doc);
   } catch (const nlohmann::json::type_error&) {
     auto found = first_invalid(doc);
-    if (!found) throw terravid::Error("Nie można zapisać pliku " + terravid::quote_path(path) + ": błąd zapisu JSON.");
+    if (!found)
+      throw terravid::Error("Nie można zapisać pliku " + terravid::quoted(path.string()) + ": błąd zapisu JSON.");
     throw terravid::Error(terravid::invalid_text_error(path, "tekst raportu JSON", found->first, found->second));
   }
   file.write(text);

@@ -676,7 +676,7 @@ Statistics scan_file(const std::filesystem::path& path, const ScanOptions& optio
   xmlSAXHandler h = Scanner::handler();
   terravid::SafeXmlParser parser(XML_PARSE_HUGE | XML_PARSE_RECOVER, &h, &scanner);
   parser.parse_file(path);
-  return scanner.finish(parser, terravid::quote_path(path));
+  return scanner.finish(parser, terravid::quoted(path.string()));
 }
 
 Statistics scan_memory(std::string_view xml, const ScanOptions& options) {

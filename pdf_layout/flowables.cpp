@@ -257,7 +257,7 @@ class Paragraph : public Flowable {
         for (const Run& r : text_.runs()) chars += r.line_break ? 1 : char_count(r.text);
       }
       if (chars > MAX_PARAGRAPH_CHARS) {
-        throw Error("Tekst akapitu „" + beginning(text_) + "\" ma " + std::to_string(chars) +
+        throw Error("Tekst akapitu " + terravid::quoted(beginning(text_)) + " ma " + std::to_string(chars) +
                     " znaków, a akapit dokumentu PDF mieści najwyżej " +
                     terravid::group_thousands(MAX_PARAGRAPH_CHARS) + ".");
       }

@@ -25,7 +25,7 @@ void check_truetype(const fs::path& file) {
   const bool ok = FT_New_Face(lib, file.c_str(), 0, &face) == 0 && FT_IS_SFNT(face);
   if (face) FT_Done_Face(face);
   FT_Done_FreeType(lib);
-  if (!ok) throw FontError("Nie można wczytać czcionki TrueType z pliku " + terravid::quote_path(file) + ".");
+  if (!ok) throw FontError("Nie można wczytać czcionki TrueType z pliku " + terravid::quoted(file.string()) + ".");
 }
 
 // A configuration that knows only `files`, each under a family name of its own, so that a face
@@ -45,7 +45,7 @@ std::shared_ptr<FcConfig> make_config(const std::map<std::string, std::string>& 
     throw FontError("Nie można przygotować konfiguracji czcionek.");
   for (const auto& [file, key] : file_keys) {
     if (!FcConfigAppFontAddFile(cfg.get(), reinterpret_cast<const FcChar8*>(file.c_str())))
-      throw FontError("Nie można wczytać czcionki TrueType z pliku " + terravid::quote_path(file) + ".");
+      throw FontError("Nie można wczytać czcionki TrueType z pliku " + terravid::quoted(file) + ".");
   }
   return cfg;
 }

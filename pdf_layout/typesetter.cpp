@@ -174,7 +174,7 @@ const std::string& Typesetter::face_key(const std::string& font, bool bold, bool
   std::string face = font;
   if (fam) face = bold ? (italic ? fam->bold_italic : fam->bold) : (italic ? fam->italic : fam->normal);
   auto it = fonts_.faces.find(face);
-  if (it == fonts_.faces.end()) throw FontError("Nie zarejestrowano czcionki „" + face + "\".");
+  if (it == fonts_.faces.end()) throw FontError("Nie zarejestrowano czcionki " + terravid::quoted(face) + ".");
   return face_cache_.emplace(ck, it->second).first->second;
 }
 

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <memory>
-#include <new>
 #include <optional>
 #include <vector>
 
@@ -14,6 +13,7 @@
 
 #include "terravid/base/atomic_file.hpp"
 #include "terravid/base/error.hpp"
+#include "terravid/base/failure.hpp"
 #include "terravid/base/io_error.hpp"
 #include "terravid/base/text.hpp"
 
@@ -104,12 +104,7 @@ DownloadResult download(std::string_view url, const fs::path& dest, std::string_
     const std::optional<std::uint64_t> total = announced_total(response->header("Content-Length"));
     if (total && *total > max_bytes) throw LocalError(kTooLarge);
     // The partial file takes the final name only once every check has passed; dropped, it is removed.
-    std::optional<AtomicOutput> out;
-    try {
-      out.emplace(dest, part);
-    } catch (const terravid::Error&) {
-      throw LocalError("nie można zapisać pliku " + quote_path(part));
-    }
+    AtomicOutput out(dest, part);
     std::vector<char> block(chunk > 0 ? chunk : DOWNLOAD_CHUNK);
     while (true) {
       if (cancel && cancel()) throw cancelled();
@@ -118,7 +113,7 @@ DownloadResult download(std::string_view url, const fs::path& dest, std::string_
       // Nothing beyond the announced or the largest size reaches the disk.
       if (total && n > *total - got) throw LocalError("nieprawidłowa odpowiedź serwera");
       if (n > max_bytes - got) throw LocalError(kTooLarge);
-      if (!out->try_write(block.data(), n)) throw LocalError("nie można zapisać pliku " + quote_path(part));
+      out.write(std::string_view(block.data(), n));
       digest.update(block.data(), n);
       got += n;
       if (progress) progress(got, total);
@@ -133,11 +128,7 @@ DownloadResult download(std::string_view url, const fs::path& dest, std::string_
                           "podczas pobierania lub podmieniony. Instalacja przerwana; pobierz instalator ręcznie "
                           "ze strony.");
     // The rename replaces an existing dest in one step.
-    try {
-      out->commit();
-    } catch (const terravid::Error&) {
-      throw LocalError("nie można zapisać pliku " + quote_path(dest));
-    }
+    out.commit();
     return DownloadResult{dest, hex, got, verified};
   } catch (const DownloadError&) {
     rm(part);
@@ -151,13 +142,11 @@ DownloadResult download(std::string_view url, const fs::path& dest, std::string_
   } catch (const LocalError& e) {
     rm(part);
     throw DownloadError(DownloadError::Kind::transfer, kFailed + e.what());
-  } catch (const std::bad_alloc&) {
-    rm(part);
-    throw DownloadError(DownloadError::Kind::transfer, kFailed + "brak pamięci");
   } catch (...) {
-    // The text of an unknown failure may be in any language; it is not shown.
+    // The file's own failures (with the disk's cause), memory, and whatever a callback threw, worded as
+    // every failure of the program is.
     rm(part);
-    throw DownloadError(DownloadError::Kind::transfer, kFailed + "nieoczekiwany błąd");
+    throw DownloadError(DownloadError::Kind::transfer, failure_message(std::current_exception()));
   }
 }
 
@@ -168,12 +157,17 @@ fs::path make_download_dir() {
   std::string pattern = (tmp / "terravid-update-XXXXXX").string();
   // mkdtemp makes the folder with mode 0700 under a name nobody could have prepared.
   if (!::mkdtemp(pattern.data()))
-    throw DownloadError(DownloadError::Kind::transfer, kFailed + "nie można utworzyć folderu w " + quote_path(tmp));
+    throw DownloadError(DownloadError::Kind::transfer,
+                        kFailed + "nie można utworzyć folderu w " + quoted(tmp.string()));
   return pattern;
 }
 
 std::string installer_file_name(std::string_view version) {
-  std::string name = "Terravid-Setup-v";
+  constexpr std::string_view kHead = "Terravid-Setup-v";
+  constexpr std::string_view kTail = ".exe";
+  // A Linux folder entry holds at most 255 bytes, and the partial file adds ".part" to the name.
+  constexpr std::size_t kMaxName = 255 - std::string_view(".part").size();
+  std::string name(kHead);
   // A direction override or an invisible character would make a file manager show another name than
   // the file has ("…exe..txt" for "1.8.0\u202etxt."); a broken byte has already become U+FFFD.
   for (char32_t c : decode_utf8_lossy(version)) {
@@ -186,7 +180,13 @@ std::string installer_file_name(std::string_view version) {
       append_utf8(name, c);
     }
   }
-  return name + ".exe";
+  if (name.size() + kTail.size() > kMaxName) {
+    // Cut before a character, never inside one: the name stays valid UTF-8.
+    std::size_t cut = kMaxName - kTail.size();
+    while (cut > kHead.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return name + std::string(kTail);
 }
 
 }  // namespace terravid::updater

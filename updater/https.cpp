@@ -22,6 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const char kUserInfo[] = "adres zawiera nazwę użytkownika lub hasło";
+// As many redirects as libcurl's own following was allowed.
+constexpr int kMaxRedirects = 10;
 
 std::string describe(CURLcode code) {
   switch (code) {
@@ -151,6 +153,23 @@ bool starts_with_nocase(std::string_view s, std::string_view prefix) {
   return true;
 }
 
+// `location` read against the address just asked for, as libcurl resolves a redirect; empty when it
+// cannot be read as an address.
+std::string resolved(CURL* easy, const std::string& location) {
+  char* base = nullptr;
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+  if (!url || curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &base) != CURLE_OK || base == nullptr ||
+      curl_url_set(url.get(), CURLUPART_URL, base, 0) != CURLUE_OK ||
+      curl_url_set(url.get(), CURLUPART_URL, location.c_str(),
+                   CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE | CURLU_ALLOW_SPACE) != CURLUE_OK)
+    return {};
+  char* text = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK || text == nullptr) return {};
+  std::string out = text;
+  curl_free(text);
+  return out;
+}
+
 class CurlResponse final : public Response {
  public:
   CurlResponse(const std::string& url, std::chrono::seconds timeout, Bounds bounds);
@@ -164,6 +183,7 @@ class CurlResponse final : public Response {
   template <typename T>
   void set(CURLoption option, T value);
   void step();
+  void follow(const std::string& url);
   void check_status();
   [[noreturn]] void fail() const;
 
@@ -171,6 +191,10 @@ class CurlResponse final : public Response {
   CURL* const easy_ = transfer_.easy;
   CURLM* const multi_ = transfer_.multi;
   Bounds bounds_;
+  std::chrono::steady_clock::time_point deadline_;  // of the whole transfer, when bounds_.total is set
+  std::optional<std::string> location_;             // the Location of the reply whose headers are coming in
+  std::optional<std::string> redirect_;             // where the reply whose headers just ended sends; "": nowhere
+  int redirects_ = 0;
   std::size_t want_ = 1;  // body bytes the current read waits for
   std::string buffer_;    // body received and not yet read
   std::size_t received_ = 0;
@@ -198,9 +222,8 @@ CurlResponse::CurlResponse(const std::string& url, std::chrono::seconds timeout,
   const long seconds = std::max<long>(1, static_cast<long>(timeout.count()));
   set(CURLOPT_URL, url.c_str());
   set(CURLOPT_PROTOCOLS_STR, "https");
-  set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  set(CURLOPT_FOLLOWLOCATION, 1L);
-  set(CURLOPT_MAXREDIRS, 10L);
+  // Redirects are followed here (see on_header), each as a request of its own to an https address.
+  set(CURLOPT_FOLLOWLOCATION, 0L);
   set(CURLOPT_SSL_VERIFYPEER, 1L);
   set(CURLOPT_SSL_VERIFYHOST, 2L);
   set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
@@ -212,7 +235,10 @@ CurlResponse::CurlResponse(const std::string& url, std::chrono::seconds timeout,
   set(CURLOPT_CONNECTTIMEOUT, seconds);
   set(CURLOPT_LOW_SPEED_LIMIT, LOW_SPEED_BYTES_PER_SECOND);
   set(CURLOPT_LOW_SPEED_TIME, seconds);
-  if (bounds_.total.count() > 0) set(CURLOPT_TIMEOUT, static_cast<long>(bounds_.total.count()));
+  if (bounds_.total.count() > 0) {
+    deadline_ = std::chrono::steady_clock::now() + bounds_.total;
+    set(CURLOPT_TIMEOUT, static_cast<long>(bounds_.total.count()));
+  }
   set(CURLOPT_NOSIGNAL, 1L);
   // libcurl refuses a reply whose Content-Length is not a number; here such a reply only has no known
   // length, so the length is read and kept in on_header and on_body instead.
@@ -234,12 +260,27 @@ std::size_t CurlResponse::on_header(char* data, std::size_t size, std::size_t co
   const std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
     self->reply_length_.reset();
+    self->location_.reset();
   } else if (starts_with_nocase(line, "content-length:")) {
     self->reply_length_ = plain_length(strip(line.substr(15)));
+  } else if (starts_with_nocase(line, "location:")) {
+    self->location_ = std::string(strip(line.substr(9)));
   } else if (strip(line).empty()) {
     // The end of a reply's headers; only the final reply has a success status.
     long code = 0;
     curl_easy_getinfo(self->easy_, CURLINFO_RESPONSE_CODE, &code);
+    if (code >= 300 && code <= 399 && code != 304 && self->location_ && !self->location_->empty()) {
+      // A redirect's body is not read: with the length ignored, libcurl would wait for the server to
+      // close the connection, which a server that keeps it open never does. Ending the transfer here
+      // sends the next request at once.
+      self->redirect_ = resolved(self->easy_, *self->location_);
+      return 0;
+    }
+    if (code >= 300) {
+      // A failure status is final whatever its body: the same wait is not made for it either.
+      self->bad_status_ = code;
+      return 0;
+    }
     if (code >= 200 && code <= 299) {
       self->length_ = self->reply_length_;
       if (self->length_ == 0u) self->done_ = true;
@@ -252,7 +293,7 @@ std::size_t CurlResponse::on_body(char* data, std::size_t size, std::size_t coun
   auto* self = static_cast<CurlResponse*>(p);
   const std::size_t len = size * count;
   if (!self->status_ok_) {
-    // Bodies of followed redirects never come here, so this is the final reply.
+    // Redirects end at their headers, so this is the final reply.
     long code = 0;
     curl_easy_getinfo(self->easy_, CURLINFO_RESPONSE_CODE, &code);
     if (code < 200 || code > 299) {
@@ -300,6 +341,13 @@ void CurlResponse::step() {
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi_, &left))
       if (msg->msg == CURLMSG_DONE) result_ = msg->data.result;
+    if (redirect_) {
+      const std::string url = std::move(*redirect_);
+      redirect_.reset();
+      result_ = CURLE_OK;
+      follow(url);
+      return;
+    }
     // libcurl was told to ignore the length, so it takes an early close for the end of the body.
     if (result_ == CURLE_OK && length_ && received_ < *length_) result_ = CURLE_PARTIAL_FILE;
     done_ = true;
@@ -310,6 +358,33 @@ void CurlResponse::step() {
   const int wait_ms = bounds_.stop ? 50 : 1000;
   if (curl_multi_poll(multi_, nullptr, 0, wait_ms, nullptr) != CURLM_OK) throw HttpsError("błąd biblioteki HTTPS");
   if (bounds_.stop && bounds_.stop()) throw TransferStopped();
+}
+
+// Sends the request of a redirect on the same handle, so that every option and bound of the first one
+// holds for it; the whole transfer keeps its one deadline.
+void CurlResponse::follow(const std::string& url) {
+  auto end = [this](CURLcode result) {
+    result_ = result;
+    done_ = true;
+  };
+  if (redirects_ == kMaxRedirects) return end(CURLE_TOO_MANY_REDIRECTS);
+  ++redirects_;
+  if (url.empty()) return end(CURLE_URL_MALFORMAT);
+  // libcurl refuses such an address too (CURLOPT_DISALLOW_USERNAME_IN_URL); here nothing is sent at all.
+  if (has_user_info(url)) return end(CURLE_LOGIN_DENIED);
+  curl_multi_remove_handle(multi_, easy_);
+  transfer_.added = false;
+  if (bounds_.total.count() > 0) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return end(CURLE_OPERATION_TIMEDOUT);
+    set(CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+  }
+  set(CURLOPT_URL, url.c_str());
+  reply_length_.reset();
+  length_.reset();
+  if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) throw HttpsError("nie można przygotować połączenia");
+  transfer_.added = true;
 }
 
 void CurlResponse::check_status() {

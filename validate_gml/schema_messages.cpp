@@ -152,12 +152,12 @@ std::string schema_load_message(const xmlError& e, const std::filesystem::path& 
   const std::optional<std::string_view> named = error_field(e.str1);
   const std::string code = " (kod " + std::to_string(e.code) + ").";
   const std::string where =
-      "Schemat " + quote_path(schema) + (e.line > 0 ? " (linia " + std::to_string(e.line) + ")" : "");
+      "Schemat " + quoted(schema.string()) + (e.line > 0 ? " (linia " + std::to_string(e.line) + ")" : "");
   std::string out;
   if ((e.code == XML_SCHEMAP_SRC_INCLUDE || e.code == XML_SCHEMAP_FAILED_LOAD) && named)
-    out = where + ": nie udało się wczytać dołączanego dokumentu " + quote_path(*named) + code;
+    out = where + ": nie udało się wczytać dołączanego dokumentu " + quoted(*named) + code;
   else if (e.code == XML_SCHEMAP_NOT_SCHEMA && named)
-    out = "Dokument " + quote_path(*named) + " nie jest schematem XML" + code;
+    out = "Dokument " + quoted(*named) + " nie jest schematem XML" + code;
   else
     out = where + " jest niepoprawny" + code;
   make_valid_utf8(out);

@@ -11,6 +11,7 @@
 #include <libxml/xmlschemas.h>
 
 #include "terravid/base/error.hpp"
+#include "terravid/base/text.hpp"
 #include "terravid/xml/xml.hpp"
 #include "validate_gml/schema_messages.hpp"
 #include "validate_gml/strict_parse.hpp"
@@ -89,8 +90,8 @@ LoadedSchema load_schema(const std::filesystem::path& xsd_path) {
     out.failure = *local.failure();
   } else if (!local.refused().empty()) {
     out.schema.reset();
-    out.failure = "brak lokalnej kopii „" + local.refused().front() +
-                  "\" (sieć jest wyłączona; wskaż kopię w katalogu XML podanym w XML_CATALOG_FILES)";
+    out.failure = "brak lokalnej kopii " + quoted(local.refused().front()) +
+                  " (sieć jest wyłączona; wskaż kopię w katalogu XML podanym w XML_CATALOG_FILES)";
   } else if (!out.schema) {
     out.failure = log.first_error.value_or("to nie jest poprawny schemat XML");
   }

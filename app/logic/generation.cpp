@@ -121,7 +121,7 @@ void SplitFolders::release(const fs::path& key) {
 }
 
 std::string split_folder_busy_text(const std::string& outdir) {
-  return "Do katalogu " + quote_path(outdir) +
+  return "Do katalogu " + quoted(outdir) +
          " zapisuje jeszcze trwający podział na pliki PDF. Poczekaj, aż się zakończy, albo wybierz inny katalog.";
 }
 

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "terravid/base/io_error.hpp"
+#include "terravid/base/text.hpp"
 
 namespace terravid::app {
 
@@ -41,7 +42,7 @@ std::vector<fs::path> existing_files(const std::vector<fs::path>& paths) {
 
 std::string csv_replace_question(const std::vector<fs::path>& existing) {
   std::string text = "Eksport zastąpi istniejące pliki";
-  if (!existing.empty()) text += " w katalogu " + quote_path(existing.front().parent_path());
+  if (!existing.empty()) text += " w katalogu " + quoted(existing.front().parent_path().string());
   text += ":\n";
   for (const fs::path& p : existing) text += p.filename().string() + "\n";
   return text + "\nZastąpić?";

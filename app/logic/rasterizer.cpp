@@ -10,6 +10,7 @@
 
 #include "app/raster/raster.h"
 #include "terravid/base/io_error.hpp"
+#include "terravid/base/text.hpp"
 
 namespace terravid::app {
 
@@ -87,15 +88,15 @@ RasterDocument::RasterDocument(std::shared_ptr<const RasterPlugin> plugin, const
     case RASTER_OK:
       break;
     case RASTER_E_MISSING:
-      throw RasterError("Nie ma pliku " + quote_path(pdf) + ".");
+      throw RasterError("Nie ma pliku " + quoted(pdf.string()) + ".");
     case RASTER_E_MEMORY:
-      throw RasterError("Brak pamięci na otwarcie pliku PDF " + quote_path(pdf) + ".");
+      throw RasterError("Brak pamięci na otwarcie pliku PDF " + quoted(pdf.string()) + ".");
     default:
-      throw RasterError("Nie udało się otworzyć pliku PDF " + quote_path(pdf) + ".");
+      throw RasterError("Nie udało się otworzyć pliku PDF " + quoted(pdf.string()) + ".");
   }
   if (plugin_->page_count(doc_, &pages_) != RASTER_OK || pages_ < 0) {
     plugin_->close(doc_);
-    throw RasterError("Nie udało się odczytać stron pliku PDF " + quote_path(pdf) + ".");
+    throw RasterError("Nie udało się odczytać stron pliku PDF " + quoted(pdf.string()) + ".");
   }
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "terravid/base/error.hpp"
+#include "terravid/base/text.hpp"
 
 extern char** environ;
 
@@ -22,7 +23,7 @@ void start_program(const std::vector<std::string>& argv) {
   args.push_back(nullptr);
   pid_t pid = 0;
   if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) {
-    throw Error("Nie można uruchomić programu „" + argv[0] + "\".");
+    throw Error("Nie można uruchomić programu " + quoted(argv[0]) + ".");
   }
   // Reaped on a thread of its own, so that the event loop never waits for the program.
   try {

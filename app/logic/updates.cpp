@@ -110,11 +110,11 @@ std::string installer_ready_text(std::string_view ver, const std::filesystem::pa
   text += ".\n";
   text += "Plik zweryfikowany sumą kontrolną z serwera.";
   text += "\n\nProgram nie uruchamia instalatora (to program dla systemu Windows) — uruchom go sam.\n\nPlik: ";
-  return text + quote_path(path);
+  return text + quoted(path.string());
 }
 
 std::string installer_kept_status(const std::filesystem::path& path) {
-  return "Instalator pobrany: " + quote_path(path);
+  return "Instalator pobrany: " + quoted(path.string());
 }
 
 }  // namespace terravid::app

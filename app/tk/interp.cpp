@@ -1,9 +1,12 @@
 #include "app/tk/interp.hpp"
 
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <unordered_map>
 #include <utility>
+
+#include "terravid/base/failure.hpp"
 
 namespace terravid::tk {
 
@@ -28,7 +31,7 @@ int trampoline(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
   } catch (const std::exception& e) {
     Tcl_SetObjResult(interp, new_text(e.what()));
   } catch (...) {
-    Tcl_SetObjResult(interp, new_text("nieznany wyjątek"));
+    Tcl_SetObjResult(interp, new_text(failure_message(std::current_exception())));
   }
   return TCL_ERROR;
 }
@@ -138,7 +141,7 @@ void fire_timer(ClientData data) {
   } catch (const std::exception& e) {
     report_background_error(e.what());
   } catch (...) {
-    report_background_error("nieznany wyjątek");
+    report_background_error(failure_message(std::current_exception()));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <tcl.h>
 
 #include "app/tk/interp.hpp"
+#include "terravid/base/failure.hpp"
 
 namespace terravid::tk {
 
@@ -30,7 +31,7 @@ int run_posted(Tcl_Event* ev, int flags) {
   } catch (const std::exception& e) {
     report_background_error(e.what());
   } catch (...) {
-    report_background_error("nieznany wyjątek");
+    report_background_error(failure_message(std::current_exception()));
   }
   delete fn;
   return 1;
@@ -56,7 +57,7 @@ void start_worker(std::function<void()> fn) {
     } catch (const std::exception& e) {
       post([msg = std::string(e.what())] { report_background_error(msg); });
     } catch (...) {
-      post([] { report_background_error("nieznany wyjątek"); });
+      post([msg = failure_message(std::current_exception())] { report_background_error(msg); });
     }
   }).detach();
 }

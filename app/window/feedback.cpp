@@ -2,6 +2,7 @@
 // modal dialog and saved as a text file.
 #include "terravid/checks/feedback.hpp"
 
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -9,7 +10,7 @@
 #include "app/window/app.hpp"
 #include "app/window/message_box.hpp"
 #include "terravid/base/atomic_file.hpp"
-#include "terravid/base/error.hpp"
+#include "terravid/base/failure.hpp"
 #include "terravid/base/text.hpp"
 #include "validate_gml/schema_hint.hpp"
 
@@ -50,8 +51,8 @@ void App::save_feedback_report() {
     AtomicOutput out{std::filesystem::path(path)};
     out.write(report);
     out.commit();
-  } catch (const Error& e) {
-    message_box(ui, "error", "ok", "Błąd zapisu", e.what());
+  } catch (...) {
+    message_box(ui, "error", "ok", "Błąd zapisu", failure_message(std::current_exception()));
     return;
   }
   set_status("Zapisano raport zgłoszeniowy -> " + std::filesystem::path(path).filename().string());

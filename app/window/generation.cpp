@@ -13,6 +13,7 @@
 #include "render_official/fonts.hpp"
 #include "terravid/base/failure.hpp"
 #include "terravid/base/io_error.hpp"
+#include "terravid/base/text.hpp"
 #include "terravid/extract/extract.hpp"
 
 namespace terravid::app {
@@ -71,7 +72,7 @@ void App::generate(bool all_rows) {
   const std::shared_ptr<const RegisterMeta> m = session.meta();
   const std::shared_ptr<const ProblemSet> p = session.problem();
   const RenderContext ctx = _ctx();
-  std::vector<std::string> steps = {"operacja: generowanie wykazu PDF", "plik: " + quote_path(out),
+  std::vector<std::string> steps = {"operacja: generowanie wykazu PDF", "plik: " + quoted(out),
                                     parcel_count_line(choice.size())};
   try {
     tk::start_worker([this, choice, m, p, ctx, out, steps] {
@@ -120,7 +121,7 @@ void App::generate_split(const std::string& mode_text) {
   const std::shared_ptr<const RegisterMeta> m = session.meta();
   const std::shared_ptr<const ProblemSet> p = session.problem();
   const RenderContext ctx = _ctx();
-  std::vector<std::string> steps = {"operacja: " + split_operation_text(mode), "katalog: " + quote_path(outdir),
+  std::vector<std::string> steps = {"operacja: " + split_operation_text(mode), "katalog: " + quoted(outdir),
                                     std::string("ZIP: ") + (zip ? "tak" : "nie"), parcel_count_line(choice.size())};
   try {
     tk::start_worker([this, choice, m, p, ctx, outdir, mode, zip, key, steps] {

@@ -11,6 +11,7 @@
 #include "app/window/message_box.hpp"
 #include "terravid/base/failure.hpp"
 #include "terravid/base/io_error.hpp"
+#include "terravid/base/text.hpp"
 #include "terravid/checks/checks.hpp"
 #include "terravid/register/license.hpp"
 #include "terravid/register/reader.hpp"
@@ -36,7 +37,7 @@ bool App::load_gml(const std::filesystem::path& path) {
   auto fail = [&](std::string_view operation) {
     const std::exception_ptr failure = std::current_exception();
     const std::string detail =
-        failure_chain(failure, {"operacja: " + std::string(operation), "plik: " + quote_path(path)});
+        failure_chain(failure, {"operacja: " + std::string(operation), "plik: " + quoted(path.string())});
     message_box(ui, "error", "ok", "Błąd", load_error_text(failure_message(failure), detail));
     set_status("Błąd.");
     return false;

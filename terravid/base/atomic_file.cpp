@@ -424,7 +424,7 @@ bool same_file(const fs::path& in, const fs::path& out) {
 void refuse_input(const fs::path& gml, const std::vector<fs::path>& outputs) {
   for (const fs::path& f : outputs) {
     if (same_file(gml, f)) {
-      throw Error("Ścieżka wyjściowa " + quote_path(f) +
+      throw Error("Ścieżka wyjściowa " + quoted(f.string()) +
                   " wskazuje plik wejściowy GML: nic nie zapisano, wybierz inną ścieżkę.");
     }
   }

@@ -14,6 +14,8 @@ IoCause io_cause(int err, bool writing) {
       return IoCause::folder_at_name;
     case ENOTDIR:
       return IoCause::not_a_folder;
+    case ELOOP:
+      return writing ? IoCause::link_at_name : IoCause::other;
     case EACCES:
     case EPERM:
       return IoCause::no_permission;
@@ -48,6 +50,8 @@ std::string io_reason(IoCause cause, bool writing, int err) {
       return "część ścieżki nie jest folderem";
     case IoCause::not_regular:
       return "to nie jest zwykły plik (urządzenie, potok lub gniazdo)";
+    case IoCause::link_at_name:
+      return "pod tą nazwą jest dowiązanie symboliczne";
     case IoCause::no_permission:
       return writing ? "brak uprawnień do zapisu" : "brak uprawnień do odczytu";
     case IoCause::disk_full:
@@ -72,10 +76,8 @@ std::string io_reason(IoCause cause, bool writing, int err) {
   return err != 0 ? "błąd systemu (kod " + std::to_string(err) + ")" : std::string("błąd systemu");
 }
 
-std::string quote_path(const std::filesystem::path& path) { return "„" + path.string() + "\""; }
-
 std::string write_error(const std::filesystem::path& path, IoCause cause, int err) {
-  return "Nie można zapisać pliku " + quote_path(path) + ": " + io_reason(cause, true, err) + ".";
+  return "Nie można zapisać pliku " + quoted(path.string()) + ": " + io_reason(cause, true, err) + ".";
 }
 
 std::string write_error(const std::filesystem::path& path, int err) {
@@ -88,12 +90,12 @@ std::string invalid_text_error(const std::filesystem::path& path, std::string_vi
 }
 
 std::string invalid_text_error(const std::filesystem::path& path, std::string_view what, std::string_view fault) {
-  return "Nie można zapisać pliku " + quote_path(path) + ": " + std::string(what) +
+  return "Nie można zapisać pliku " + quoted(path.string()) + ": " + std::string(what) +
          " nie jest poprawnym tekstem UTF-8 (" + std::string(fault) + ").";
 }
 
 std::string read_error(const std::filesystem::path& path, IoCause cause, int err) {
-  return "Nie można odczytać pliku " + quote_path(path) + ": " + io_reason(cause, false, err) + ".";
+  return "Nie można odczytać pliku " + quoted(path.string()) + ": " + io_reason(cause, false, err) + ".";
 }
 
 std::string read_error(const std::filesystem::path& path, int err) {
@@ -101,8 +103,8 @@ std::string read_error(const std::filesystem::path& path, int err) {
 }
 
 std::string file_error(const std::filesystem::path& path, int err) {
-  return "Operacja na pliku " + quote_path(path) + " nie powiodła się: " + io_reason(io_cause(err, false), false, err) +
-         ".";
+  return "Operacja na pliku " + quoted(path.string()) +
+         " nie powiodła się: " + io_reason(io_cause(err, false), false, err) + ".";
 }
 
 }  // namespace terravid

@@ -12,6 +12,7 @@ enum class IoCause {
   folder_at_name,  // a folder stands where the file should be
   not_a_folder,    // a part of the path is a file, not a folder
   not_regular,     // the name belongs to a device, pipe or socket, not a file
+  link_at_name,    // writing: a symbolic link stands where a file is made that is never written through
   no_permission,
   disk_full,
   read_only,  // read-only file system
@@ -30,9 +31,6 @@ IoCause io_cause(int err, bool writing);
 
 // The Polish reason of a cause, e.g. "folder nie istnieje"; `err` is named for IoCause::other.
 std::string io_reason(IoCause cause, bool writing, int err = 0);
-
-// A path in Polish quotes: „path".
-std::string quote_path(const std::filesystem::path& path);
 
 // "Nie można zapisać pliku „path": reason."
 std::string write_error(const std::filesystem::path& path, IoCause cause, int err = 0);

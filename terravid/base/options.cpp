@@ -19,9 +19,9 @@ constexpr std::size_t kIndent = 2;
 
 bool is_single_dash(std::string_view name) { return name.size() >= 2 && name[0] == '-' && name[1] != '-'; }
 
-// A value as the error lines quote it: in Polish quotes, its control bytes written as escapes so that
-// the error stays on one line.
-std::string quoted_value(std::string_view s) {
+// An argument as the error lines show it: its control bytes written as escapes, so that the error
+// stays on one line and nothing of it reaches the terminal as a command.
+std::string escaped(std::string_view s) {
   std::string shown;
   static constexpr char kHex[] = "0123456789abcdef";
   for (char ch : s) {
@@ -40,8 +40,11 @@ std::string quoted_value(std::string_view s) {
       shown += ch;
     }
   }
-  return quote_path(shown);
+  return shown;
 }
+
+// A value as the error lines quote it: escaped, in Polish quotes.
+std::string quoted_value(std::string_view s) { return quoted(escaped(s)); }
 
 bool is_negative_number(std::string_view s) {
   if (s.size() < 2 || s[0] != '-') return false;
@@ -364,7 +367,7 @@ ParseResult OptionParser::parse(const std::vector<std::string>& args) const {
       for (const auto& m : matches) names.push_back(m.name);
       // A long option's value is no part of the name that failed to match.
       const std::string shown = arg[1] == '-' ? arg.substr(0, arg.find('=')) : arg;
-      return {{}, error("niejednoznaczna opcja: " + shown + " (pasuje: " + join(names, ", ") + ")")};
+      return {{}, error("niejednoznaczna opcja: " + escaped(shown) + " (pasuje: " + join(names, ", ") + ")")};
     } else if (arg == "-" || is_negative_number(arg) || arg.find(' ') != std::string::npos) {
       tokens.push_back({Kind::Positional, arg, {}});
     } else {
@@ -403,7 +406,7 @@ ParseResult OptionParser::parse(const std::vector<std::string>& args) const {
     Token& tok = tokens[t];
     if (tok.kind == Kind::EndOfOptions) continue;
     if (tok.kind == Kind::Unknown) {
-      unknown.push_back(tok.text);
+      unknown.push_back(escaped(tok.text));
       continue;
     }
     if (tok.kind == Kind::Positional) {

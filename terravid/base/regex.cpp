@@ -6,6 +6,7 @@
 #include <pcre2.h>
 
 #include "terravid/base/error.hpp"
+#include "terravid/base/text.hpp"
 
 namespace terravid {
 
@@ -19,8 +20,7 @@ Regex::Regex(std::string_view pattern, bool caseless) : code_(nullptr, &pcre2_co
   if (!code_) {
     PCRE2_UCHAR message[256];
     pcre2_get_error_message(error, message, sizeof message);
-    throw Error("Błędne wyrażenie regularne „" + std::string(pattern) +
-                "\": " + reinterpret_cast<const char*>(message));
+    throw Error("Błędne wyrażenie regularne " + quoted(pattern) + ": " + reinterpret_cast<const char*>(message));
   }
 }
 

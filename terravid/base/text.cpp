@@ -212,7 +212,7 @@ std::string describe_invalid_utf8(std::string_view s, std::size_t at) {
     do --start;
     while (start > 0 && (static_cast<unsigned char>(before[start]) & 0xC0) == 0x80);
   }
-  return out + ", po „" + (start > 0 ? "…" : "") + std::string(before.substr(start)) + "\"";
+  return out + ", po " + quoted((start > 0 ? "…" : "") + std::string(before.substr(start)));
 }
 
 void append_utf8(std::string& out, char32_t c) {
@@ -351,6 +351,8 @@ std::string first_code_points(std::string_view s, std::size_t n) {
   return std::string(s.substr(0, i));
 }
 
+std::string quoted(std::string_view s) { return "„" + std::string(s) + "\""; }
+
 std::string quoted_head(std::string_view s, std::size_t n) {
   // n + 1 characters come from at most this many bytes: a longer text is cut in any case.
   const std::string valid = to_valid_utf8(s.substr(0, std::min(s.size(), 4 * (n + 1))));
@@ -437,6 +439,14 @@ const char* entity_of(char32_t c, XmlUse use) {
       return "&gt;";
     case '"':
       return use == XmlUse::attribute ? "&quot;" : nullptr;
+    // A reader turns these into a blank in an attribute value and CR LF into LF anywhere: as
+    // character references they come back as written.
+    case '\t':
+      return use == XmlUse::attribute ? "&#9;" : nullptr;
+    case '\n':
+      return use == XmlUse::attribute ? "&#10;" : nullptr;
+    case '\r':
+      return "&#13;";
     default:
       return nullptr;
   }

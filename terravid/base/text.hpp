@@ -83,10 +83,11 @@ struct StringViewHash {
 
 // What an escaped text becomes in an XML document.
 enum class XmlUse {
-  // An attribute value between double quotes: "&", "<", ">" and the quote escaped, every other byte kept.
+  // An attribute value between double quotes: "&", "<", ">", the quote, tab, LF and CR escaped, every
+  // other byte kept.
   attribute,
-  // Character data: "&", "<" and ">" escaped, the characters that XML 1.0 forbids dropped, and whatever is
-  // not UTF-8 made U+FFFD.
+  // Character data: "&", "<", ">" and CR escaped, the characters that XML 1.0 forbids dropped, and
+  // whatever is not UTF-8 made U+FFFD.
   text,
 };
 
@@ -101,6 +102,12 @@ std::size_t cp_len(std::string_view s);
 
 // The first `n` code points of `s` (a byte that continues a sequence goes with the one before it).
 std::string first_code_points(std::string_view s, std::size_t n);
+
+// `s` in Polish quotes, closed by a plain ASCII quote: „s".
+std::string quoted(std::string_view s);
+// The same for a std::string, so that the call never means std::quoted, which argument-dependent lookup
+// also finds for one.
+inline std::string quoted(const std::string& s) { return quoted(std::string_view(s)); }
 
 // `s` as a message quotes it: its first `n` characters as valid UTF-8, then "…" when it has more.
 std::string quoted_head(std::string_view s, std::size_t n);

@@ -5,6 +5,7 @@
 #include <zip.h>
 
 #include "terravid/base/io_error.hpp"
+#include "terravid/base/text.hpp"
 
 namespace terravid {
 
@@ -23,7 +24,7 @@ inline std::string zip_reason(zip_error_t* e) {
 
 // "Nie można zapisać pliku „path": reason." for a failed archive.
 inline std::string zip_write_error(const std::filesystem::path& path, zip_error_t* e) {
-  return "Nie można zapisać pliku " + quote_path(path) + ": " + zip_reason(e) + ".";
+  return "Nie można zapisać pliku " + quoted(path.string()) + ": " + zip_reason(e) + ".";
 }
 
 // The same for a failure reported by code, as zip_open does.

@@ -82,7 +82,7 @@ Census census(const std::filesystem::path& path) {
   Counter c;
   SafeXmlParser parser(XML_PARSE_HUGE | XML_PARSE_RECOVER, &sax, &c);
   parser.parse_file(path);
-  if (c.elements() == 0) throw_no_element(parser, quote_path(path));
+  if (c.elements() == 0) throw_no_element(parser, quoted(path.string()));
   return c.result();
 }
 

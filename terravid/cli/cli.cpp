@@ -183,7 +183,7 @@ int run(const OptionValues& o, std::ostream& out, std::ostream& err) {
   std::error_code ec;
   // A folder cannot be read as a GML file: it is no more a file to read than a missing one.
   if (!fs::exists(gml, ec) || fs::is_directory(gml, ec)) {
-    err << "Nie ma pliku: " << quote_path(gml_text) << '\n';
+    err << "Nie ma pliku: " << gml_text << '\n';
     return 1;
   }
 

@@ -186,8 +186,8 @@ std::string document_xml(const std::vector<Parcel>& dzialki, const RegisterMeta&
         land_uses(d),         ha(d.pole_m2),     problem.contains(d) ? kWarn : std::string()};
     for (std::size_t i = 0; i < cells.size(); ++i)
       check_text(target, cells[i], [&] {
-        std::string what = "pole „" + std::string(kTitles[i]) + "\"";
-        if (i != 1 && d.id && invalid_utf8_at(*d.id) == std::string::npos) what += " działki „" + *d.id + "\"";
+        std::string what = "pole " + quoted(kTitles[i]);
+        if (i != 1 && d.id && invalid_utf8_at(*d.id) == std::string::npos) what += " działki " + quoted(*d.id);
         return what;
       });
     put_row(out, cells, false);

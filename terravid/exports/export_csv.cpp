@@ -87,9 +87,9 @@ class CsvFile {
   void check(std::string_view title, std::string_view text) const {
     std::size_t at = invalid_utf8_at(text);
     if (at == std::string_view::npos) return;
-    std::string what = title.empty() ? std::string("tekst") : "pole „" + std::string(title) + "\"";
+    std::string what = title.empty() ? std::string("tekst") : "pole " + quoted(title);
     what += " w wierszu " + std::to_string(record_);
-    if (!parcel_.empty()) what += " (działka „" + std::string(parcel_) + "\")";
+    if (!parcel_.empty()) what += " (działka " + quoted(parcel_) + ")";
     throw Error(invalid_text_error(out_.target(), what, text, at));
   }
 

@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::size_t kMaxRows = LXW_ROW_MAX;  // 1 048 576, the header row included
 
-std::string sheet_label(std::string_view name) { return "arkusza „" + std::string(name) + "\""; }
+std::string sheet_label(std::string_view name) { return "arkusza " + quoted(name); }
 
 std::string too_many_rows(std::string_view sheet, std::size_t rows) {
   return "Eksport XLSX wymaga " + std::to_string(rows) + " wierszy " + sheet_label(sheet) +
@@ -99,7 +99,7 @@ class Workbook {
     const int err = errno;
     if (e == LXW_ERROR_MEMORY_MALLOC_FAILED) throw Error(write_error(target_, IoCause::no_memory));
     if (is_file_failure(e) && err != 0 && io_cause(err, true) != IoCause::other) throw Error(write_error(target_, err));
-    throw Error("Nie można zapisać pliku " + quote_path(target_) + ": " + library_reason(e) + ".");
+    throw Error("Nie można zapisać pliku " + quoted(target_.string()) + ": " + library_reason(e) + ".");
   }
 
   lxw_format* bold() const { return bold_; }
@@ -190,8 +190,8 @@ class SheetWriter {
     if (at == std::string_view::npos) return;
     std::string what = "tekst w komórce " + cell_name() + " " + sheet_label(name_);
     std::vector<std::string> about;
-    if (col_ < columns_.size()) about.push_back("kolumna „" + std::string(columns_[col_]) + "\"");
-    if (!parcel_.empty()) about.push_back("działka „" + std::string(parcel_) + "\"");
+    if (col_ < columns_.size()) about.push_back("kolumna " + quoted(columns_[col_]));
+    if (!parcel_.empty()) about.push_back("działka " + quoted(parcel_));
     if (!about.empty()) what += " (" + join(about, ", ") + ")";
     throw Error(invalid_text_error(wb_.target(), what, s, at));
   }

@@ -24,7 +24,7 @@ void check_cell(std::string_view value, std::string_view field, const Owner& own
   if (value.size() <= pdf_layout::MAX_PARAGRAPH_CHARS) return;  // bytes bound the characters
   const std::size_t n = cp_len(value);
   if (n <= pdf_layout::MAX_PARAGRAPH_CHARS) return;
-  throw Error("Tekst pola „" + std::string(field) + "\" " + owner() + " ma " + std::to_string(n) +
+  throw Error("Tekst pola " + quoted(field) + " " + owner() + " ma " + std::to_string(n) +
               " znaków, a komórka wyciągu PDF mieści najwyżej " + group_thousands(pdf_layout::MAX_PARAGRAPH_CHARS) +
               ".");
 }
@@ -40,7 +40,7 @@ void check_cells(const std::vector<Parcel>& dzialki, const RegisterMeta& meta) {
   std::unordered_set<std::string> units;
   for (const Parcel& p : dzialki) {
     const std::string_view name = p.id ? *p.id : p.nr ? *p.nr : std::string_view("—");
-    const auto parcel = [&] { return "działki „" + shown(name) + "\""; };
+    const auto parcel = [&] { return "działki " + quoted(shown(name)); };
     check_given(p.nr, "Nr działki", parcel);
     check_given(p.id, "Identyfikator", parcel);
     check_given(p.arkusz, "Arkusz", parcel);
@@ -48,7 +48,7 @@ void check_cells(const std::vector<Parcel>& dzialki, const RegisterMeta& meta) {
     check_cell(p.kw, "KW / dokument", parcel);
     for (const LandUse& u : p.uzytki) check_cell(u.sym, "Użytek", parcel);
 
-    const auto precinct = [&] { return "obrębu „" + shown(p.obreb.value_or("—")) + "\""; };
+    const auto precinct = [&] { return "obrębu " + quoted(shown(p.obreb.value_or("—"))); };
     check_given(p.obreb, "Obręb", precinct);
     check_given(p.je, "Jednostka ewidencyjna", precinct);
     if (p.je && p.obreb) {
@@ -65,7 +65,7 @@ void check_cells(const std::vector<Parcel>& dzialki, const RegisterMeta& meta) {
     const RegistrationUnit* u = meta.jrg.find(*p.jrg_g);
     if (!u) continue;
     const auto unit = [&] {
-      return "jednostki rejestrowej „" + shown(u->nr.value_or("—")) + "\" (działka „" + shown(name) + "\")";
+      return "jednostki rejestrowej " + quoted(shown(u->nr.value_or("—"))) + " (działka " + quoted(shown(name)) + ")";
     };
     check_given(u->nr, "JRG", unit);
     for (const Share& s : u->wlasc) {

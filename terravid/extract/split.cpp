@@ -121,8 +121,8 @@ std::vector<fs::path> make_folder(const fs::path& outdir) {
   }
   fs::create_directories(outdir, ec);
   if (fs::is_directory(outdir, probe)) return missing;
-  if (fs::exists(outdir, probe)) throw Error("Nie można utworzyć folderu " + quote_path(outdir) + ": to jest plik.");
-  throw Error("Nie można utworzyć folderu " + quote_path(outdir) + ": " +
+  if (fs::exists(outdir, probe)) throw Error("Nie można utworzyć folderu " + quoted(outdir.string()) + ": to jest plik.");
+  throw Error("Nie można utworzyć folderu " + quoted(outdir.string()) + ": " +
               io_reason(io_cause(ec.value(), true), true, ec.value()) + ".");
 }
 
@@ -193,7 +193,7 @@ fs::path split_zip_path(const fs::path& outdir) {
   // "." or ".." has no name of its own: the archive is named after the folder they stand for.
   if (dir.filename() == "." || dir.filename() == "..") dir = normalised(fs::absolute(dir));
   if (dir.filename().empty()) {
-    throw Error("Folder " + quote_path(outdir) +
+    throw Error("Folder " + quoted(outdir.string()) +
                 " jest folderem głównym dysku: obok niego nie można utworzyć archiwum ZIP. Wybierz podfolder.");
   }
   dir.make_preferred();

@@ -42,8 +42,7 @@ double coordinate(std::string_view v, Node n) {
   if (!x) x = parse_float(v);
   // NaN would pass every later comparison unnoticed; infinity shows as an infinite jump.
   if (!x || std::isnan(*x))
-    throw CoordinateError("Nieprawidłowa współrzędna w linii " + std::to_string(line_of(n)) + ": „" + std::string(v) +
-                          "\"");
+    throw CoordinateError("Nieprawidłowa współrzędna w linii " + std::to_string(line_of(n)) + ": " + quoted(v));
   return *x;
 }
 

@@ -60,7 +60,7 @@ std::vector<std::pair<std::string, std::string>> read_labels(const std::filesyst
   if (it == doc.end()) return out;
   if (!it->is_object()) throw Error("„wladanie\" nie jest obiektem JSON");
   for (const auto& [code, label] : it->items()) {
-    if (!label.is_string()) throw Error("etykieta kodu „" + code + "\" nie jest tekstem JSON");
+    if (!label.is_string()) throw Error("etykieta kodu " + quoted(code) + " nie jest tekstem JSON");
     out.emplace_back(code, label.get<std::string>());
   }
   return out;
@@ -191,8 +191,8 @@ class CodeReport final : public ObjectSink {
         } else {
           label = "(własność/współwłasność wg ułamka)";
         }
-        out << "  kod " << pad_left(r->first, 4) << "  x" << pad_right(std::to_string(r->second.n), 4) << "  -> „"
-            << label << "\"   np.: " << example(r->second) << "\n";
+        out << "  kod " << pad_left(r->first, 4) << "  x" << pad_right(std::to_string(r->second.n), 4) << "  -> "
+            << terravid::quoted(label) << "   np.: " << example(r->second) << "\n";
       }
       out << "\n";
     }

@@ -409,7 +409,7 @@ class RangeRead {
 }  // namespace
 
 std::optional<XmlProblem> stream_objects(const std::filesystem::path& path, ObjectSink& sink) {
-  return run(sink, quote_path(path), [&](SafeXmlParser& p) { p.parse_file(path); });
+  return run(sink, quoted(path.string()), [&](SafeXmlParser& p) { p.parse_file(path); });
 }
 
 std::optional<XmlProblem> stream_objects_memory(std::string_view data, ObjectSink& sink) {

@@ -63,7 +63,7 @@ xmlParserInputPtr load_checked(xmlParserCtxtPtr ctxt, const std::string& target)
     note_failure(read_error(target, err));
     return nullptr;
   }
-  const std::string where = quote_path(target);
+  const std::string where = quoted(target);
   std::string_view bytes(reinterpret_cast<const char*>(xmlBufContent(buf->buffer)), xmlBufUse(buf->buffer));
   try {
     xmlSAXHandler sax = streaming_sax();
@@ -139,6 +139,102 @@ void drop_structured(void*, xmlErrorPtr) {}
 
 }  // namespace
 
+// libxml2 checks the nesting and the length of a text node in its tree builder (nodePush, SAX2's text
+// nodes) and not in the parser: a handler that builds no tree is checked here, with the builder's
+// message, so that a document is refused alike however it is read. A text node ends at every other
+// node; CDATA sections are limited by the parser itself.
+struct DefaultLimits {
+  static SafeXmlParser& of(void* ctx) { return *SafeXmlParser::from_context(ctx); }
+
+  static void start(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri, int nb_namespaces,
+                    const xmlChar** namespaces, int nb_attributes, int nb_defaulted, const xmlChar** attributes) {
+    SafeXmlParser& p = of(ctx);
+    p.text_ = 0;
+    if (p.depth_ > static_cast<long>(xmlParserMaxDepth)) {
+      const std::string message =
+          "Excessive depth in document: " + std::to_string(xmlParserMaxDepth) + " use XML_PARSE_HUGE option\n";
+      p.stop_at_limit(XML_ERR_INTERNAL_ERROR, XML_ERR_FATAL, message.c_str(), true);
+      return;
+    }
+    ++p.depth_;
+    if (p.own_.startElementNs)
+      p.own_.startElementNs(ctx, localname, prefix, uri, nb_namespaces, namespaces, nb_attributes, nb_defaulted,
+                            attributes);
+  }
+  static void end(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+    SafeXmlParser& p = of(ctx);
+    p.text_ = 0;
+    --p.depth_;
+    if (p.own_.endElementNs) p.own_.endElementNs(ctx, localname, prefix, uri);
+  }
+  static bool text_fits(SafeXmlParser& p, int len) {
+    p.text_ += static_cast<std::size_t>(len);
+    if (p.text_ <= XML_MAX_TEXT_LENGTH) return true;
+    p.stop_at_limit(XML_ERR_NO_MEMORY, XML_ERR_ERROR, "xmlSAX2Characters: huge text node", false);
+    return false;
+  }
+  static void characters(void* ctx, const xmlChar* ch, int len) {
+    SafeXmlParser& p = of(ctx);
+    if (text_fits(p, len) && p.own_.characters) p.own_.characters(ctx, ch, len);
+  }
+  static void whitespace(void* ctx, const xmlChar* ch, int len) {
+    SafeXmlParser& p = of(ctx);
+    if (text_fits(p, len) && p.own_.ignorableWhitespace) p.own_.ignorableWhitespace(ctx, ch, len);
+  }
+  static void cdata(void* ctx, const xmlChar* value, int len) {
+    SafeXmlParser& p = of(ctx);
+    p.text_ = 0;
+    if (p.own_.cdataBlock) p.own_.cdataBlock(ctx, value, len);
+  }
+  static void comment(void* ctx, const xmlChar* value) {
+    SafeXmlParser& p = of(ctx);
+    p.text_ = 0;
+    if (p.own_.comment) p.own_.comment(ctx, value);
+  }
+  static void instruction(void* ctx, const xmlChar* target, const xmlChar* data) {
+    SafeXmlParser& p = of(ctx);
+    p.text_ = 0;
+    if (p.own_.processingInstruction) p.own_.processingInstruction(ctx, target, data);
+  }
+  static void reference(void* ctx, const xmlChar* name) {
+    SafeXmlParser& p = of(ctx);
+    p.text_ = 0;
+    if (p.own_.reference) p.own_.reference(ctx, name);
+  }
+
+  static void install(SafeXmlParser& p, xmlSAXHandler& handler) {
+    p.own_ = handler;
+    handler.startElementNs = &start;
+    handler.endElementNs = &end;
+    handler.characters = &characters;
+    handler.ignorableWhitespace = &whitespace;
+    handler.cdataBlock = &cdata;
+    handler.comment = &comment;
+    handler.processingInstruction = &instruction;
+    handler.reference = &reference;
+  }
+};
+
+void SafeXmlParser::stop_at_limit(int code, int level, const char* message, bool halt) {
+  xmlError e;
+  std::memset(&e, 0, sizeof e);
+  e.domain = XML_FROM_PARSER;
+  e.code = code;
+  e.level = static_cast<xmlErrorLevel>(level);
+  e.message = const_cast<char*>(message);
+  e.line = ctxt_->input ? ctxt_->input->line : 0;
+  on_error(ctxt_, &e);
+  ctxt_->wellFormed = 0;
+  // As the tree builder ends there: inside the character data the parser is still reading its input,
+  // so it is only told to go no further.
+  if (halt) {
+    xmlStopParser(ctxt_);
+  } else {
+    ctxt_->instate = XML_PARSER_EOF;
+    ctxt_->disableSAX = 1;
+  }
+}
+
 void install_safe_entity_loader() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -190,6 +286,7 @@ SafeXmlParser::SafeXmlParser(int options, const xmlSAXHandler* sax, void* user) 
   attribute_decl_ = handler.attributeDecl;
   handler.attributeDecl = &SafeXmlParser::on_attribute_decl;
   handler.externalSubset = nullptr;
+  if (sax && (options & XML_PARSE_HUGE) == 0) DefaultLimits::install(*this, handler);
   ctxt_ = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr);
   if (!ctxt_) throw std::bad_alloc();
   xmlCtxtUseOptions(ctxt_, options | kAlwaysOn);
@@ -227,8 +324,8 @@ void SafeXmlParser::on_error(void* ctx, xmlErrorPtr error) {
 namespace {
 
 std::string entity_refusal(const xmlChar* name) {
-  return std::string("Plik zawiera deklarację encji XML „") + to_valid_utf8(reinterpret_cast<const char*>(name)) +
-         "\"; takich plików program ze względów bezpieczeństwa nie wczytuje.";
+  return "Plik zawiera deklarację encji XML " + quoted(to_valid_utf8(reinterpret_cast<const char*>(name))) +
+         "; takich plików program ze względów bezpieczeństwa nie wczytuje.";
 }
 
 }  // namespace
@@ -250,7 +347,7 @@ void SafeXmlParser::on_attribute_decl(void* ctx, const xmlChar* element, const x
   const std::string el = element ? reinterpret_cast<const char*>(element) : "";
   if (has_default && ++self->defaults_[el] > MAX_ATTRIBUTES) {
     if (tree) xmlFreeEnumeration(tree);
-    self->abort("Plik deklaruje dla elementu „" + to_valid_utf8(el) + "\" więcej niż " +
+    self->abort("Plik deklaruje dla elementu " + quoted(to_valid_utf8(el)) + " więcej niż " +
                 std::to_string(MAX_ATTRIBUTES) +
                 " atrybutów z wartością domyślną; takich plików program nie wczytuje.");
     return;
@@ -389,7 +486,7 @@ XmlDoc finish_root(SafeXmlParser& parser, const std::string& what) {
 XmlDoc load_root(const std::filesystem::path& path) {
   SafeXmlParser parser(XML_PARSE_HUGE | XML_PARSE_RECOVER);
   parser.parse_file(path);
-  return finish_root(parser, quote_path(path));
+  return finish_root(parser, quoted(path.string()));
 }
 
 XmlDoc load_root_memory(std::string_view data) {

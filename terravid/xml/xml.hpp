@@ -56,7 +56,10 @@ constexpr int MAX_ATTRIBUTES = 256;
 // declares entities (parsed or not) is refused (this keeps "billion laughs" files harmless even with
 // XML_PARSE_HUGE). A document with more than MAX_ATTRIBUTES attributes in one start tag, or as many
 // attribute defaults for one element, is refused before the parser reaches it: libxml2's work on a
-// start tag grows with the square of its attributes. Parser messages are collected instead of printed.
+// start tag grows with the square of its attributes. Without XML_PARSE_HUGE a handler of the caller's
+// own meets libxml2's default limits as its tree builder does (elements nested deeper than 256, one
+// text node of more than 10 000 000 bytes): the same message, and the parse ends there. Parser
+// messages are collected instead of printed.
 class SafeXmlParser {
  public:
   // `sax`: the handler to use, default libxml2's SAX2 tree builder. Its callbacks receive the parser
@@ -100,6 +103,8 @@ class SafeXmlParser {
                                       const xmlChar* system_id, const xmlChar* notation);
   static void on_attribute_decl(void* ctx, const xmlChar* element, const xmlChar* name, int type, int def,
                                 const xmlChar* default_value, xmlEnumerationPtr tree);
+  friend struct DefaultLimits;
+  void stop_at_limit(int code, int level, const char* message, bool halt);
   void feed(const char* data, int size, bool last);
   void note_content(std::string_view data, bool last);
   void finish_checks();
@@ -119,6 +124,9 @@ class SafeXmlParser {
   AttributeCounter attributes_{MAX_ATTRIBUTES};
   std::unordered_map<std::string, int> defaults_;  // attribute defaults declared, by element
   attributeDeclSAXFunc attribute_decl_ = nullptr;  // the handler's own, called after counting
+  xmlSAXHandler own_{};                            // the caller's handler, when the default limits are kept here
+  long depth_ = 0;                                 // elements open
+  std::size_t text_ = 0;                           // bytes of the text node being read
 };
 
 // Keeps the start line of the element the SAX2 builder has just opened (ctxt->node) when it is beyond

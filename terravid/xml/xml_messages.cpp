@@ -2,11 +2,11 @@
 
 #include <vector>
 
+#include <libxml/parserInternals.h>
+
 #include "terravid/base/text.hpp"
 
 namespace terravid {
-
-std::string quoted(std::string_view s) { return "„" + std::string(s) + "\""; }
 
 std::optional<std::string_view> error_field(const char* s) {
   if (!s) return std::nullopt;
@@ -86,6 +86,9 @@ std::optional<std::string> parser_message(const xmlError& e, std::string_view m)
       if (!p) return std::nullopt;
       return "Elementy są zagnieżdżone zbyt głęboko (ponad " + std::string((*p)[0]) + " poziomów).";
     }
+    case XML_ERR_NO_MEMORY:
+      if (m != "xmlSAX2Characters: huge text node") return std::nullopt;
+      return "Tekst elementu jest zbyt długi (ponad " + std::to_string(XML_MAX_TEXT_LENGTH) + " bajtów).";
     case XML_ERR_DOCUMENT_EMPTY:
       return m.starts_with("Document is empty") ? empty_document_message() : no_start_tag_message();
     case XML_ERR_DOCUMENT_END:

@@ -23,9 +23,6 @@ std::string no_start_tag_message();
 // What is said of data that has no markup where its first element should begin: a text or binary file.
 std::string not_xml_message();
 
-// `s` in Polish quotation marks: „s".
-std::string quoted(std::string_view s);
-
 // A text field of a libxml2 error; no value when it is left out.
 std::optional<std::string_view> error_field(const char* s);
 

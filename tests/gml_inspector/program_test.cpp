@@ -105,7 +105,7 @@ TEST_F(ProgramTest, ExitStatusesAndMessages) {
       {{"dane.gml", "--nieznana"}, 2, usage, "gml_inspector: błąd: nieznana opcja: --nieznana\n"},
       {{"dane.gml", "-o"}, 2, usage, "gml_inspector: błąd: opcja -o/--out wymaga wartości\n"},
       {{"dane.gml", "inny.gml"}, 2, usage, "gml_inspector: błąd: nadmiarowy argument: „inny.gml\"\n"},
-      {{"brak.gml"}, 1, "Nie ma pliku: „brak.gml\"\n", ""},
+      {{"brak.gml"}, 1, "Nie ma pliku: brak.gml\n", ""},
       {{"dane.gml", "-o", "dane.gml"},
        1,
        "Ścieżka wyjściowa „dane.gml\" wskazuje plik wejściowy GML: nic nie zapisano, wybierz inną ścieżkę.\n",

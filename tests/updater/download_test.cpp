@@ -1,23 +1,30 @@
 #include "updater/download.hpp"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "terravid/base/failure.hpp"
+#include "tests/processes.hpp"
 #include "tests/support/sha256.hpp"
 #include "tests/test_files.hpp"
 #include "tests/updater/updater_fixture.hpp"
@@ -333,6 +340,111 @@ TEST(Download, RefusesAnAddressWithUserInformation) {
   }
 }
 
+// A redirect is followed as soon as its headers are in, whether its server closes the connection or
+// keeps it open as servers normally do, for the manifest and for the installer alike; every bound of the
+// first request holds for the ones that follow. Each case ends long before the 30 s time-out that a
+// wait for the redirect's body would run into.
+TEST(Redirects, AreFollowedAtOnceWhetherOrNotTheServerKeepsTheConnectionOpen) {
+  const std::string body = "MZ" + std::string(300 * 1024, 'x');
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, Reply>> replies;  // "{base}" and "{http}" in a Location stand for the server
+    std::optional<std::string> reason;                   // of the failure; none: the body arrives
+    std::size_t requests;
+    std::size_t max_bytes = terravid::updater::MANIFEST_MAX_BYTES;
+  };
+  auto kept = [](Reply r) {
+    r.keep_open = true;
+    return r;
+  };
+  Reply too_long(body);
+  too_long.content_length = "1000";
+  const std::vector<Case> cases = {
+      {"302, connection closed", {{"/start", Reply::redirect("{base}/final")}, {"/final", Reply(body)}}, {}, 2},
+      {"302, connection kept open",
+       {{"/start", kept(Reply::redirect("{base}/final"))}, {"/final", kept(Reply(body))}},
+       {},
+       2},
+      {"301, kept open", {{"/start", kept(Reply::redirect("{base}/final", 301))}, {"/final", Reply(body)}}, {}, 2},
+      {"303, kept open", {{"/start", kept(Reply::redirect("{base}/final", 303))}, {"/final", Reply(body)}}, {}, 2},
+      {"307, kept open", {{"/start", kept(Reply::redirect("{base}/final", 307))}, {"/final", Reply(body)}}, {}, 2},
+      {"308, kept open", {{"/start", kept(Reply::redirect("{base}/final", 308))}, {"/final", Reply(body)}}, {}, 2},
+      {"two redirects, the first relative, kept open",
+       {{"/start", kept(Reply::redirect("/mirror"))},
+        {"/mirror", kept(Reply::redirect("{base}/final"))},
+        {"/final", kept(Reply(body))}},
+       {},
+       3},
+      {"a redirect with a body, kept open",
+       {{"/start", kept(Reply("<a href=\"/final\">tutaj</a>", 302))}, {"/final", Reply(body)}},
+       "serwer odpowiedział kodem HTTP 302",
+       1},
+      {"to http, kept open",
+       {{"/start", kept(Reply::redirect("{http}/final"))}, {"/final", Reply(body)}},
+       "dozwolone są tylko adresy https://",
+       1},
+      {"to an address with a user, kept open",
+       {{"/start", kept(Reply::redirect("https://ktos@127.0.0.1:{port}/final"))}, {"/final", Reply(body)}},
+       "adres zawiera nazwę użytkownika lub hasło",
+       1},
+      {"in a loop, kept open", {{"/start", kept(Reply::redirect("/start"))}}, "zbyt wiele przekierowań", 11},
+      {"to a body over the limit",
+       {{"/start", kept(Reply::redirect("/final"))}, {"/final", Reply(body)}},
+       "odpowiedź serwera jest zbyt duża",
+       2,
+       1000},
+      {"to a body longer than its length",
+       {{"/start", kept(Reply::redirect("/final"))}, {"/final", too_long}},
+       "nieprawidłowa odpowiedź serwera",
+       2},
+      {"to a failure status, kept open",
+       {{"/start", kept(Reply::redirect("/final"))}, {"/final", kept(Reply("", 404))}},
+       "serwer odpowiedział kodem HTTP 404",
+       2},
+  };
+  constexpr std::chrono::seconds kTimeout{30};
+  trust();
+  for (const Case& c : cases) {
+    for (const bool installer : {false, true}) {
+      SCOPED_TRACE(c.name + (installer ? ", installer" : ", manifest"));
+      HttpsTestServer server(trust().ca.issue("127.0.0.1"));
+      for (auto [target, reply] : c.replies) {
+        for (auto& [key, value] : reply.headers) {
+          for (const auto& [mark, text] : {std::pair<std::string, std::string>{"{base}", server.base_url()},
+                                           {"{http}", "http://127.0.0.1:" + std::to_string(server.port())},
+                                           {"{port}", std::to_string(server.port())}})
+            if (auto at = value.find(mark); at != std::string::npos) value.replace(at, mark.size(), text);
+        }
+        server.serve(target, reply);
+      }
+      const auto start = std::chrono::steady_clock::now();
+      std::optional<std::string> failure;
+      if (installer) {
+        Folder folder;
+        try {
+          const DownloadResult r = download(server.url("/start"), folder.dest, sha256_hex(body), {}, {}, {}, kTimeout,
+                                            terravid::updater::DOWNLOAD_CHUNK, c.max_bytes);
+          EXPECT_TRUE(r.verified);
+          EXPECT_EQ(slurp(folder.dest), body);
+        } catch (const DownloadError& e) {
+          failure = e.what();
+        }
+        EXPECT_FALSE(exists_at_all(folder.part));
+      } else {
+        try {
+          EXPECT_EQ(terravid::updater::default_fetch(server.url("/start"), kTimeout, c.max_bytes), body);
+        } catch (const terravid::updater::HttpsError& e) {
+          failure = e.what();
+        }
+      }
+      EXPECT_LT(std::chrono::steady_clock::now() - start, kTimeout);
+      const std::string prefix = installer ? "Nie udało się pobrać pliku: " : "";
+      EXPECT_EQ(failure, c.reason ? std::optional<std::string>(prefix + *c.reason) : std::nullopt);
+      EXPECT_EQ(server.requests().size(), c.requests);
+    }
+  }
+}
+
 TEST(Download, LeftoverPartialFileIsOverwritten) {
   trust();
   HttpsTestServer server(trust().ca.issue("127.0.0.1"));
@@ -358,7 +470,8 @@ TEST(Download, LinkAtThePartialNameIsNotWrittenThrough) {
     ADD_FAILURE() << "no error";
   } catch (const DownloadError& e) {
     EXPECT_EQ(e.kind(), Kind::transfer);
-    EXPECT_EQ(e.what(), "Nie udało się pobrać pliku: nie można zapisać pliku „" + folder.part.string() + "\"");
+    EXPECT_EQ(e.what(),
+              "Nie można zapisać pliku „" + folder.part.string() + "\": pod tą nazwą jest dowiązanie symboliczne.");
   }
   EXPECT_EQ(slurp(victim), "nie ruszać");
   EXPECT_EQ(slurp(folder.dest), "stary instalator");
@@ -379,11 +492,8 @@ TEST(Download, FailureOfTheCallbacksRemovesThePartialFile) {
       {"progress throws",
        [](std::uint64_t, std::optional<std::uint64_t>) { throw std::runtime_error("boom"); },
        {},
-       "Nie udało się pobrać pliku: nieoczekiwany błąd"},
-      {"cancel test throws",
-       {},
-       []() -> bool { throw std::logic_error("boom"); },
-       "Nie udało się pobrać pliku: nieoczekiwany błąd"},
+       "Nieoczekiwany błąd programu."},
+      {"cancel test throws", {}, []() -> bool { throw std::logic_error("boom"); }, "Nieoczekiwany błąd programu."},
       {"progress throws DownloadError",
        [](std::uint64_t, std::optional<std::uint64_t>) { throw DownloadError(Kind::transfer, "własny komunikat"); },
        {},
@@ -413,7 +523,7 @@ TEST(Download, MissingFolderIsReportedWithThePartialFile) {
     download(server.url(kTarget), dest);
     ADD_FAILURE() << "no error";
   } catch (const DownloadError& e) {
-    EXPECT_EQ(e.what(), "Nie udało się pobrać pliku: nie można zapisać pliku „" + dest.string() + ".part\"");
+    EXPECT_EQ(e.what(), "Nie można zapisać pliku „" + dest.string() + ".part\": folder nie istnieje.");
   }
 }
 
@@ -471,6 +581,59 @@ TEST(Download, CancelAfterTheLastReadDoesNotHideTheOutcome) {
   }
 }
 
+// A write that fails names the disk's cause, worded by the one I/O table, and leaves no partial file; a
+// callback's failure is worded as every failure of the program is.
+TEST(Download, AFailureOfThisSideIsWordedAsEveryFailure) {
+  auto opener = [](const std::string&, std::chrono::seconds, const terravid::updater::StopTest&) {
+    return std::make_unique<ScriptedResponse>(std::string(200000, 'x'), nullptr);
+  };
+  struct Case {
+    const char* name;
+    terravid::updater::Progress progress;
+    bool file_limit;      // writes beyond 64 KiB fail as on a full disk (EFBIG)
+    std::string message;  // "{dest}" stands for the destination
+  };
+  const Case cases[] = {
+      {"a full disk", {}, true, "Nie można zapisać pliku „{dest}\": brak miejsca na dysku."},
+      {"out of memory", [](std::uint64_t, std::optional<std::uint64_t>) { throw std::bad_alloc(); }, false,
+       terravid::OUT_OF_MEMORY_TEXT},
+      {"a thread that cannot start",
+       [](std::uint64_t, std::optional<std::uint64_t>) {
+         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+       },
+       false, terravid::OUT_OF_MEMORY_TEXT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder folder;
+    std::string message = c.message;
+    if (auto at = message.find("{dest}"); at != std::string::npos) message.replace(at, 6, folder.dest.string());
+    // In a child, so that the file-size limit holds for it alone.
+    const terravid::ChildRun r = terravid::run_in_child([&] {
+      if (c.file_limit) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{65536, 65536};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+      }
+      try {
+        download("https://example.invalid/x.exe", folder.dest, "", c.progress, {}, opener,
+                 terravid::updater::DOWNLOAD_TIMEOUT, 16384);
+        std::cerr << "no error";
+        return 1;
+      } catch (const DownloadError& e) {
+        if (e.kind() != Kind::transfer || e.what() != message || exists_at_all(folder.part)) {
+          std::cerr << e.what();
+          return 2;
+        }
+      }
+      return 0;
+    });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(folder.dest), "stary instalator");
+    EXPECT_FALSE(exists_at_all(folder.part));
+  }
+}
+
 TEST(MakeDownloadDir, GivesANewFolderOpenToItsOwnerAlone) {
   const fs::path a = terravid::updater::make_download_dir();
   const fs::path b = terravid::updater::make_download_dir();
@@ -517,6 +680,46 @@ TEST(InstallerFileName, NeverLeavesItsFolderAndShowsAsItIs) {
     SCOPED_TRACE(c.version);
     EXPECT_EQ(terravid::updater::installer_file_name(c.version), c.name);
   }
+}
+
+// The longest version a manifest accepts (64 characters) still gives a name that, with the ".part" of
+// the partial file, fits a Linux folder entry (255 bytes), cut before a character, never inside one.
+TEST(InstallerFileName, FitsAFolderEntryWithItsPartialFileCutBeforeACharacter) {
+  auto times = [](std::string_view s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const std::string head = "Terravid-Setup-v";
+  struct Case {
+    std::string version, name;
+  };
+  const Case cases[] = {
+      // 16 + 2 + 58 * 4 + 4 = 254 bytes: one character too many.
+      {"9." + times("😀", 62), head + "9." + times("😀", 57) + ".exe"},
+      {"9." + times("😀", 57), head + "9." + times("😀", 57) + ".exe"},
+      // 250 bytes exactly stay whole.
+      {times("a", 230), head + times("a", 230) + ".exe"},
+      {times("a", 231), head + times("a", 230) + ".exe"},
+      // Three-byte characters: the one the cut falls in goes whole.
+      {"a" + times("€", 80), head + "a" + times("€", 76) + ".exe"},
+      {"a" + times("€", 76) + "b", head + "a" + times("€", 76) + "b.exe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    const std::string name = terravid::updater::installer_file_name(c.version);
+    EXPECT_EQ(name, c.name);
+    EXPECT_LE(name.size() + 5, 255u);
+  }
+  // The partial file of the longest name can be made.
+  trust();
+  HttpsTestServer server(trust().ca.issue("127.0.0.1"));
+  server.serve(kTarget, Reply("MZ"));
+  const fs::path dir = terravid::updater::make_download_dir();
+  const fs::path dest = dir / terravid::updater::installer_file_name("9." + times("😀", 62));
+  EXPECT_EQ(download(server.url(kTarget), dest, sha256_hex("MZ")).size, 2u);
+  EXPECT_EQ(slurp(dest), "MZ");
+  fs::remove_all(dir);
 }
 
 }  // namespace

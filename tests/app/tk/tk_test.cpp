@@ -117,7 +117,8 @@ TEST_F(TclTest, CommandsTurnEveryExceptionIntoATclError) {
   } catch (const TclError& e) {
     EXPECT_STREQ(e.what(), "zły argument");
   }
-  EXPECT_THROW(ui.call({"::throws_int"}), TclError);
+  // What is no exception of the language is worded as every failure of the program is.
+  EXPECT_EQ(ui.eval("catch {::throws_int} msg; set msg").str(), "Nieoczekiwany błąd programu.");
   EXPECT_EQ(ui.eval("catch {::fails} msg; set msg").str(), "zły argument");
   // A missing argument is an error, not a crash.
   EXPECT_THROW(ui.call({"::add", 1}), TclError);
@@ -194,11 +195,15 @@ TEST_F(TclTest, ErrorsWithoutCallerReachTheBackgroundHandler) {
   post([] { throw std::runtime_error("z wątku"); });
   start_worker([] { throw std::runtime_error("w wątku"); });
   after(0, [] { throw std::runtime_error("z zegara"); });
-  run_until([&] { return ui.get_var("bg").elements().size() == 3; });
+  post([] { throw 1; });
+  start_worker([] { throw 2; });
+  after(0, [] { throw 3; });
+  run_until([&] { return ui.get_var("bg").elements().size() == 6; });
   std::vector<std::string> got;
   for (const Obj& m : ui.get_var("bg").elements()) got.push_back(m.str());
   std::sort(got.begin(), got.end());
-  EXPECT_EQ(got, (std::vector<std::string>{"w wątku", "z wątku", "z zegara"}));
+  const std::string unexpected = "Nieoczekiwany błąd programu.";
+  EXPECT_EQ(got, (std::vector<std::string>{unexpected, unexpected, unexpected, "w wątku", "z wątku", "z zegara"}));
 }
 
 }  // namespace

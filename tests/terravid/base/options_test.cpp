@@ -104,6 +104,9 @@ TEST(OptionParser, OptionErrorsPrintUsageAndOneLineWithStatus2) {
       {{"--bogus", "a.gml", "--zly=1"}, "nieznane opcje: --bogus, --zly=1"},
       {{"--bogus", "v", "a.gml"}, "nieznana opcja: --bogus; nadmiarowy argument: „a.gml\""},
       {{"a.gml", "-ro"}, "nieznana opcja: -ro"},
+      // Nor may an option that is not known split the line or send a command to the terminal.
+      {{"a.gml", "--zla\nopcja"}, "nieznana opcja: --zla\\nopcja"},
+      {{"a.gml", "--\x1b[2J\t", "-\x7f"}, "nieznane opcje: --\\x1b[2J\\t, -\\x7f"},
       {{"a.gml", "-x y"}, "nadmiarowy argument: „-x y\""},
       {{"a.gml", "--samples", "x"}, "opcja --samples: nieprawidłowa liczba całkowita: „x\""},
       {{"a.gml", "--samples", "'"}, "opcja --samples: nieprawidłowa liczba całkowita: „'\""},

@@ -255,7 +255,9 @@ TEST(XmlEscaped, EscapesMarkupForBothUsesAndCleansOnlyText) {
       {"\"cudzysłów\" 'apostrof'", XmlUse::attribute, "&quot;cudzysłów&quot; 'apostrof'"},
       // Text drops the controls XML 1.0 forbids, U+FFFE and U+FFFF, and makes a stray byte U+FFFD.
       {std::string("a\x01\x08\x0b\x0c\x1f", 6) + std::string(1, '\0') + "z", XmlUse::text, "az"},
-      {"\t\n\r", XmlUse::text, "\t\n\r"},
+      {"\t\n\r", XmlUse::text, "\t\n&#13;"},
+      // A reader would make tab and LF a blank in an attribute, and CR LF an LF anywhere.
+      {"a\tb\nc\rd\r\n", XmlUse::attribute, "a&#9;b&#10;c&#13;d&#13;&#10;"},
       {"\xEF\xBF\xBE\xEF\xBF\xBFx", XmlUse::text, "x"},
       {"\xFF", XmlUse::text, "\xEF\xBF\xBD"},
       {"Łąka ⚠ —", XmlUse::text, "Łąka ⚠ —"},

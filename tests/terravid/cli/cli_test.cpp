@@ -183,8 +183,9 @@ TEST(Cli, RunsEachCaseWithItsStatusAndLines) {
        {},
        {"terravid: błąd: opcja --check nie przyjmuje wartości (podano „tak\")"}},
       {"unique prefix", {"--orga=X", "{gml}", "--che"}, 0, {kSummary}, {}},
-      {"missing file", {"{missing}"}, 1, {}, {"Nie ma pliku: „{missing}\""}},
-      {"folder", {"{folder}", "--inspect"}, 1, {}, {"Nie ma pliku: „{folder}\""}},
+      {"missing file", {"{missing}"}, 1, {}, {"Nie ma pliku: {missing}"}},
+      {"folder", {"{folder}", "--inspect"}, 1, {}, {"Nie ma pliku: {folder}"}},
+      {"a path as written, not made plain", {"./nie//ma/tu.gml"}, 1, {}, {"Nie ma pliku: ./nie//ma/tu.gml"}},
       {"file without parcels", {"{empty}"}, 1, {}, {"Brak działek - uruchom --inspect."}},
       {"file without parcels, feedback report",
        {"{empty}", "--feedback-report", "-"},
@@ -349,6 +350,54 @@ TEST(Cli, RefusesAHostileFileInEveryMode) {
     }
   }
   EXPECT_EQ(dir.names(), std::vector<std::string>{"atrybuty.gml"});
+}
+
+// Validation parses with the parser's default limits, so a text node of more than 10 MB or nesting deeper
+// than 256 is a syntax error there; reading the same file (the census, the register) goes on.
+TEST(Cli, ValidationKeepsTheParsersLimitsThatReadingLifts) {
+  const TempDir dir("terravid-cli-limits");
+  const std::string sample = slurp(kSample);
+  const std::string text = "Decyzja GN.6831.12.2019";
+  ASSERT_NE(sample.find(text), std::string::npos);
+  std::string nested;
+  for (int i = 0; i < 300; ++i) nested += "<a>";
+  for (int i = 0; i < 300; ++i) nested += "</a>";
+  std::string huge = sample;
+  huge.replace(huge.find(text), text.size(), std::string(12 << 20, 'x'));
+  std::string deep = sample;
+  deep.insert(deep.find(text) + text.size(), nested);
+  struct File {
+    const char* name;
+    std::string bytes, error;
+  };
+  const File files[] = {
+      {"huge.gml", huge, "Tekst elementu jest zbyt długi (ponad 10000000 bajtów)."},
+      {"deep.gml", deep, "Elementy są zagnieżdżone zbyt głęboko (ponad 256 poziomów)."},
+  };
+  const std::string line = "168";  // the line of the text in the sample
+  for (const File& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string path = dir / f.name;
+    std::ofstream(path) << f.bytes;
+    Outcome o = run({path, "--validate"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(lines_of(o.out),
+              (std::vector<std::string>{
+                  "Plik deklaruje schemat (xsi:schemaLocation): EGIB_1.11.XSD", "WALIDACJA schema-lite (bez XSD):",
+                  "  [BŁĄD] XML niepoprawny składniowo (linia " + line + "): " + f.error,
+                  "  (Pełna walidacja: pobierz XSD z Repozytorium Interoperacyjności / BIP GUGiK i użyj --xsd)"}));
+    o = run({path, "--validate", "--xsd", (kData / "xsd/proste.xsd").string()});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(lines_of(o.out), (std::vector<std::string>{"Plik deklaruje schemat (xsi:schemaLocation): EGIB_1.11.XSD",
+                                                         "WALIDACJA XSD: BŁĘDY (1)",
+                                                         "  [linia " + line + "] Błąd składni XML: " + f.error}));
+    o = run({path, "--check"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "Działek: 3 | JRG: 2 | ostrzeżeń: 0\n");
+    o = run({path, "--inspect"});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(has_line(o.out, "=== TYPY (EGB_*) ===")) << o.out;
+  }
 }
 
 TEST(Cli, VersionIsOneLineUnderTheStartedName) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <libxml/tree.h>
 
 #include "terravid/base/error.hpp"
 #include "terravid/base/text.hpp"
@@ -429,6 +430,100 @@ TEST(SafeParser, NamesWhatIsMissingWhenTheInputEndsEarly) {
     ASSERT_TRUE(p.first_error().has_value());
     EXPECT_EQ(p.first_error()->message, c.want);
     EXPECT_EQ(p.first_error()->level, XML_ERR_FATAL);
+  }
+}
+
+// Without the huge-document allowance a handler that builds no tree is held to the limits libxml2's
+// tree builder keeps: the same documents pass and fail, with the same message at the same line; with
+// the allowance both limits go.
+TEST(SafeParser, AHandlerOfItsOwnMeetsTheTreeBuildersDefaultLimits) {
+  const std::string deep = "Elementy są zagnieżdżone zbyt głęboko (ponad 256 poziomów).";
+  const std::string huge = "Tekst elementu jest zbyt długi (ponad 10000000 bajtów).";
+  auto nested = [](int depth) {
+    std::string open = "<r>\n\n";
+    for (int i = 1; i < depth; ++i) open += "<a>";
+    std::string close;
+    for (int i = 1; i < depth; ++i) close += "</a>";
+    return open + "\n" + close + "</r>";
+  };
+  const std::string x6(6000000, 'x');
+  struct Case {
+    const char* what;
+    std::string text;
+    std::optional<std::string> error;  // its message
+    long line;
+  };
+  const Case cases[] = {
+      {"257 levels", nested(257), std::nullopt, 0},
+      {"258 levels", nested(258), deep, 3},
+      {"a text of 10 000 000 bytes", "<r>\n" + std::string(9999999, 'x') + "</r>", std::nullopt, 0},
+      {"a text of 10 000 001 bytes", "<r>\n\n" + std::string(10000000, 'x') + "</r>", huge, 3},
+      {"a reference is part of the text", "<r>" + x6 + "&amp;" + x6 + "</r>", huge, 1},
+      {"white space is part of the text", "<r><a/>" + std::string(10000001, ' ') + "<a/></r>", huge, 1},
+      {"a comment ends a text", "<r>" + x6 + "<!---->" + x6 + "</r>", std::nullopt, 0},
+      {"an element ends a text", "<r>" + x6 + "<a/>" + x6 + "</r>", std::nullopt, 0},
+  };
+  struct Counts {
+    long elements = 0;
+    std::size_t bytes = 0;
+  };
+  xmlSAXHandler sax = streaming_sax();
+  sax.startElementNs = [](void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int, int,
+                          const xmlChar**) {
+    ++static_cast<Counts*>(SafeXmlParser::from_context(ctx)->user())->elements;
+  };
+  sax.characters = [](void* ctx, const xmlChar*, int len) {
+    static_cast<Counts*>(SafeXmlParser::from_context(ctx)->user())->bytes += static_cast<std::size_t>(len);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SafeXmlParser tree(0);
+    tree.parse_memory(c.text);
+    Counts seen;
+    SafeXmlParser own(0, &sax, &seen);
+    own.parse_memory(c.text);
+    for (const SafeXmlParser* p : {&tree, &own}) {
+      ASSERT_EQ(p->first_error().has_value(), c.error.has_value());
+      if (!c.error) continue;
+      EXPECT_EQ(p->first_error()->message, *c.error);
+      EXPECT_EQ(p->first_error()->line, c.line);
+    }
+    if (!c.error) {
+      EXPECT_GT(seen.bytes, 0U);
+    }
+    Counts all;
+    SafeXmlParser allowed(XML_PARSE_HUGE, &sax, &all);
+    allowed.parse_memory(c.text);
+    EXPECT_FALSE(allowed.first_error().has_value()) << allowed.first_error()->message;
+  }
+}
+
+// The one escaper gives back, through libxml2, every text XML allows, in an attribute and as character
+// data: white space, line ends in every form, markup characters and other scripts alike.
+TEST(XmlEscaped, EveryTextComesBackFromTheParserAsWritten) {
+  const std::string texts[] = {
+      "",           "zwykły tekst", "a\tb",
+      "a\nb",       "a\rb",         "a\r\nb",
+      "\r\n\r\n",   "\n\r",         "  blanki na obu końcach  ",
+      "\t \n \r ",  "&<>\"'",       "&amp; ]]> <!-- -->",
+      "Łąka ⚠ — 𝄞",
+  };
+  auto back = [](xmlChar* got) {
+    std::string s = got ? reinterpret_cast<const char*>(got) : "";
+    xmlFree(got);
+    return s;
+  };
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(::testing::PrintToString(t));
+    const std::string doc =
+        "<r a=\"" + xml_escaped(t, XmlUse::attribute) + "\">" + xml_escaped(t, XmlUse::text) + "</r>";
+    SafeXmlParser parser(0);
+    parser.parse_memory(doc);
+    ASSERT_FALSE(parser.first_error().has_value()) << parser.first_error()->message;
+    XmlDoc d = parser.take_doc();
+    ASSERT_NE(d.root(), nullptr);
+    EXPECT_EQ(back(xmlGetProp(d.root(), reinterpret_cast<const xmlChar*>("a"))), t);
+    EXPECT_EQ(back(xmlNodeGetContent(d.root())), t);
   }
 }
 
