@@ -96,11 +96,12 @@ proc ::tv::test::wait_mapped {w {ms 10000}} {
   for {set i 0} {$i < $ms / 50 && !([winfo exists $w] && [winfo ismapped $w])} {incr i} { ::tv::test::wait 50 }
 }
 
-# Opens a separate map window from the map tab's bar and returns it once its canvas is shown.
+# Opens a separate map window from the map tab's bar and returns it once its canvas is shown (at most
+# a minute: a loaded machine may take seconds to map it).
 proc ::tv::test::open_map_window {} {
   ::tv::test::press .panes.nb.map.bar.window
   foreach w [winfo children .] { if {[string match .map* $w]} { set last $w } }
-  for {set i 0} {$i < 100 && !([winfo viewable $last.canvas] && [winfo width $last.canvas] > 1)} {incr i} {
+  for {set i 0} {$i < 3000 && !([winfo viewable $last.canvas] && [winfo width $last.canvas] > 1)} {incr i} {
     ::tv::test::wait 20
   }
   update

@@ -218,9 +218,7 @@ TEST(GenerationWindow, RefusedFoldersAndAFailedRequest) {
   const fs::path out = box.dir() / "out";
   fs::create_directories(out);
   const fs::path big = box.dir() / "big.gml";
-  ASSERT_EQ(pdf_tools::run(std::string(TERRAVID_GEN_EGIB) + " --parcels 150 --dialect 1.9 --seed 5 -o '" +
-                           big.string() + "' >/dev/null 2>&1; echo $?"),
-            "0\n");
+  copy_generated_export("grid-150-5", big);
   WindowRun first = box.run(with_dialogs(R"TCL(
     tv::test::show
     load_and_wait $::env(TV_BIG)
@@ -462,9 +460,7 @@ TEST(PreviewWindow, ClickedRowsQuickClicksAndStaleRenders) {
   const fs::path tmp = box.dir() / "tmp";
   fs::create_directories(tmp);
   const fs::path big = box.dir() / "big.gml";
-  ASSERT_EQ(pdf_tools::run(std::string(TERRAVID_GEN_EGIB) + " --parcels 400 --dialect 1.9 --seed 3 -o '" +
-                           big.string() + "' >/dev/null 2>&1; echo $?"),
-            "0\n");
+  copy_generated_export("grid-400-3", big);
   WindowRun run = box.run(with_dialogs(R"TCL(
     # Every distinct set of page images the pane shows, as its count of images, from now on.
     set ::shows {}
@@ -649,9 +645,7 @@ TEST(PreviewWindow, WithoutThePluginTheNoticeStaysAndTheRestWorks) {
 TEST(GenerationWindow, ClosingDuringASplitAndAPdfLeavesNoTemporaryFile) {
   WindowSandbox box;
   const fs::path big = box.dir() / "duzy.gml";
-  ASSERT_EQ(pdf_tools::run(std::string(TERRAVID_GEN_EGIB) + " --parcels 6000 --dialect 1.9 --seed 7 -o '" +
-                           big.string() + "' >/dev/null 2>&1; echo $?"),
-            "0\n");
+  copy_generated_export("grid-6000-7", big);
   const fs::path out = box.dir() / "out";
   fs::create_directories(out / "set");
   spill(out / "wykaz.pdf", "stary wykaz");
@@ -702,9 +696,7 @@ TEST(GenerationWindow, ClosingDuringASplitEndsAtOnceAndBeginsNoFile) {
   };
   WindowSandbox box;
   const fs::path gml = box.dir() / "dzialki.gml";
-  ASSERT_EQ(pdf_tools::run(std::string(TERRAVID_GEN_EGIB) + " --parcels 2000 --dialect 1.9 --seed 11 -o '" +
-                           gml.string() + "' >/dev/null 2>&1; echo $?"),
-            "0\n");
+  copy_generated_export("grid-2000-11", gml);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     const fs::path out = box.dir() / "out";

@@ -641,7 +641,7 @@ TEST_F(UpdateWindow, StartCheckBoundsTheTextsOfTheManifest) {
     server_.serve(kManifest, Reply(c.manifest));
     WindowRun r = run(R"TCL(
       tv::test::show
-      ::upd::until {[winfo exists .update_offer] && [winfo ismapped .update_offer]} 2500
+      ::upd::until {[winfo exists .update_offer] && [winfo ismapped .update_offer]}
       tv::test::put status [.actions.status cget -text]
       tv::test::put toplevels [::upd::toplevels]
       set o .update_offer

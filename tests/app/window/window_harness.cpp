@@ -178,6 +178,15 @@ std::optional<std::string> WindowSandbox::read_config() const {
   return slurp(config());
 }
 
+fs::path copy_generated_export(std::string_view name, const fs::path& to) {
+  const fs::path from = fs::path(TERRAVID_WINDOW_EXPORTS) / (std::string(name) + ".gml");
+  std::error_code ec;
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  EXPECT_FALSE(ec) << "no generated export " << from
+                   << " (the CTest fixture window_exports makes it): " << ec.message();
+  return to;
+}
+
 std::string driver_text(std::string_view driver) {
   return slurp(TERRAVID_DRIVER_LIB) + "\n" + std::string(driver) + "\n";
 }

@@ -79,6 +79,10 @@ class WindowSandbox {
   bool window_manager_ = false;
 };
 
+// A copy at `to` of the generated export `name` ("<layout>-<parcels>-<seed>", made once per CTest run by
+// the window_exports fixture); fails the test when the fixture did not make it.
+std::filesystem::path copy_generated_export(std::string_view name, const std::filesystem::path& to);
+
 // The driver helpers (driver_lib.tcl) followed by `driver`, as one Tcl text.
 std::string driver_text(std::string_view driver);
 
