@@ -12,6 +12,14 @@ proc ::tv::test::put {key value} {
   lappend results $key $value
 }
 
+# The longest wait for an event that takes `ms` milliseconds at most on an idle machine with the
+# release build: the sanitizer build's programs run several times slower (TV_TEST_PATIENCE, set by
+# the harness, is the factor).
+proc ::tv::test::bound {ms} {
+  if {![info exists ::env(TV_TEST_PATIENCE)]} { return $ms }
+  return [expr {$ms * $::env(TV_TEST_PATIENCE)}]
+}
+
 # Lets the event loop run for `ms` milliseconds.
 proc ::tv::test::wait {ms} {
   after $ms [list set ::tv::test::waited 1]
@@ -91,9 +99,9 @@ proc ::tv::test::screenshot {path {w .}} {
   exec import -window root -crop $geometry $path
 }
 
-# Lets the event loop run until the window `w` is mapped, for at most `ms` milliseconds.
+# Lets the event loop run until the window `w` is mapped, for at most `ms` milliseconds (its bound).
 proc ::tv::test::wait_mapped {w {ms 10000}} {
-  for {set i 0} {$i < $ms / 50 && !([winfo exists $w] && [winfo ismapped $w])} {incr i} { ::tv::test::wait 50 }
+  for {set i 0} {$i < [::tv::test::bound $ms] / 50 && !([winfo exists $w] && [winfo ismapped $w])} {incr i} { ::tv::test::wait 50 }
 }
 
 # Opens a separate map window from the map tab's bar and returns it once its canvas is shown (at most
@@ -101,7 +109,7 @@ proc ::tv::test::wait_mapped {w {ms 10000}} {
 proc ::tv::test::open_map_window {} {
   ::tv::test::press .panes.nb.map.bar.window
   foreach w [winfo children .] { if {[string match .map* $w]} { set last $w } }
-  for {set i 0} {$i < 3000 && !([winfo viewable $last.canvas] && [winfo width $last.canvas] > 1)} {incr i} {
+  for {set i 0} {$i < [::tv::test::bound 3000] && !([winfo viewable $last.canvas] && [winfo width $last.canvas] > 1)} {incr i} {
     ::tv::test::wait 20
   }
   update

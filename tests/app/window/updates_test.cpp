@@ -36,7 +36,7 @@ using test_https::TestCa;
 constexpr std::string_view HELPERS = R"TCL(
 namespace eval ::upd { variable queue {}; variable last {}; variable titles {}; variable before {} }
 proc ::upd::until {cond {ms 15000}} {
-  set end [expr {[clock milliseconds] + $ms}]
+  set end [expr {[clock milliseconds] + [tv::test::bound $ms]}]
   while {![uplevel #0 [list expr $cond]]} {
     if {[clock milliseconds] > $end} { tv::test::put "timed out" $cond; return 0 }
     tv::test::wait 20
@@ -639,9 +639,14 @@ TEST_F(UpdateWindow, StartCheckBoundsTheTextsOfTheManifest) {
     std::error_code ec;
     fs::remove(box_.config(), ec);
     server_.serve(kManifest, Reply(c.manifest));
-    WindowRun r = run(R"TCL(
+    // An offer is waited for; where none may come, the start is given the time a check takes.
+    WindowRun r = run("set offer " + std::to_string(c.offer) + R"TCL(
       tv::test::show
-      ::upd::until {[winfo exists .update_offer] && [winfo ismapped .update_offer]}
+      if {$offer} {
+        ::upd::until {[winfo exists .update_offer] && [winfo ismapped .update_offer]}
+      } else {
+        tv::test::wait 2500
+      }
       tv::test::put status [.actions.status cget -text]
       tv::test::put toplevels [::upd::toplevels]
       set o .update_offer

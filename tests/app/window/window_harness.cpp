@@ -89,7 +89,7 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<s
   if (rc != 0) {
     run.err = std::string("cannot start ") + argv[0] + ": " + std::strerror(rc);
   } else {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s * TERRAVID_TEST_PATIENCE);
     int status = 0;
     while (true) {
       pid_t got = waitpid(pid, &status, WNOHANG);
@@ -198,8 +198,11 @@ WindowRun WindowSandbox::run(std::string_view driver, const std::vector<std::str
   fs::remove(results_file);
   WindowRun run;
   std::vector<std::string> set = {"TERRAVID_TEST_DRIVER=" + driver_file.string(),
-                                  "TV_TEST_RESULTS=" + results_file.string(), "LANG=C", "LC_ALL=C",
-                                  "TERRAVID_UPDATE_BASE_URL=https://127.0.0.1:9"};
+                                  "TV_TEST_RESULTS=" + results_file.string(),
+                                  "LANG=C",
+                                  "LC_ALL=C",
+                                  "TERRAVID_UPDATE_BASE_URL=https://127.0.0.1:9",
+                                  "TV_TEST_PATIENCE=" + std::to_string(TERRAVID_TEST_PATIENCE)};
   for (const std::string& e : env) {
     const std::string name = e.substr(0, e.find('=') + 1);
     std::erase_if(set, [&](const std::string& s) { return s.starts_with(name); });
