@@ -133,7 +133,8 @@ bool MapLabelIndex::shown(std::size_t k, double s) const {
 
 double MapLabelIndex::first(std::size_t k) const {
   const std::span<const Span> all = spans(k);
-  return all.empty() ? kInfinity : all.front().from;
+  if (all.empty()) return kInfinity;
+  return all.front().from;
 }
 
 std::span<const MapLabelIndex::Span> MapLabelIndex::spans(std::size_t k) const {
@@ -176,7 +177,7 @@ MapLabelIndex map_place_labels(const MapShapes& shapes, const std::vector<double
   };
   const std::size_t chunks = (measured + kLabelsPerChunk - 1) / kLabelsPerChunk;
   // Each chunk writes only its own elements.
-  ordered_work<bool>(chunks, worker_threads(kMaxLabelThreads), 4 * kMaxLabelThreads, work, [](std::size_t, bool) {});
+  ordered_work<bool>(chunks, worker_threads(kMaxLabelThreads), 4UL * kMaxLabelThreads, work, [](std::size_t, bool) {});
   std::vector<Box> boxes;
   for (std::size_t k = 0; k < count; ++k) {
     if (has[k]) boxes.push_back(all[k]);
