@@ -512,7 +512,8 @@ TEST(PreviewWindow, ClickedRowsQuickClicksAndStaleRenders) {
     # A slow render of every parcel, then a newer request of one row while it runs.
     set ::shows {}
     tv::test::press .selbar.all
-    tv::test::wait 400
+    # The render starts 250 ms after the press, on a worker that a loaded machine may start later.
+    ::dlg::until {[running] > 0}
     tv::test::put "slow render running" [running]
     tv::test::press .selbar.none
     ::dlg::until {[llength $::shows] >= 1} 120000
@@ -521,7 +522,7 @@ TEST(PreviewWindow, ClickedRowsQuickClicksAndStaleRenders) {
     # The same render outrun by detaching the file.
     set ::shows {}
     tv::test::press .selbar.all
-    tv::test::wait 400
+    ::dlg::until {[running] > 0}
     tv::test::put "render running at detach" [running]
     tv::test::press .filebar.clear_gml
     settle
