@@ -113,7 +113,7 @@ std::shared_ptr<const MapShapes> map_shapes(std::shared_ptr<const std::vector<Pa
   };
   const std::size_t chunks = (all + kShapesPerChunk - 1) / kShapesPerChunk;
   // Each chunk writes only its own shapes.
-  ordered_work<bool>(chunks, worker_threads(kMaxShapeThreads), 4 * kMaxShapeThreads, work, [](std::size_t, bool) {});
+  ordered_work<bool>(chunks, worker_threads(kMaxShapeThreads), 4UL * kMaxShapeThreads, work, [](std::size_t, bool) {});
   std::vector<MapRect> boxes;
   boxes.reserve(out->parcels.size());
   for (const MapShapes::Shape& s : out->parcels) boxes.push_back(s.box);
