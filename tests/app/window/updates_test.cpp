@@ -1,6 +1,7 @@
 // The update checks, the offer, the download and its report, driven in the running window against a
 // loopback HTTPS update server.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -98,6 +99,15 @@ proc ::upd::age_ms {} {
 proc ::upd::downloading {w} {
   ::upd::until [string map [list @w [list $w]] {[winfo exists @w] && [string match *MB* [@w.lbl cget -text]]}]
 }
+# The connections the update server has taken so far in the test.
+proc ::upd::connections {} {
+  set f [file join [file dirname [info nameofexecutable]] connections]
+  if {![file exists $f]} { return 0 }
+  set c [open $f]
+  set n [read $c]
+  close $c
+  return $n
+}
 proc ::upd::toplevels {} {
   lmap w [winfo children .] { expr {[winfo toplevel $w] eq $w && [winfo ismapped $w] ? $w : [continue]} }
 }
@@ -138,7 +148,21 @@ class UpdateWindow : public ::testing::Test {
     env.insert(env.end(), {"TERRAVID_UPDATE_BASE_URL=" + server_.base_url(),
                            "TERRAVID_UPDATE_CA_FILE=" + (box_.dir() / "ca.pem").string(), "TMPDIR=" + tmp().string(),
                            "PATH=" + (box_.dir() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")});
-    return box_.run(std::string(HELPERS) + std::string(driver), env);
+    // The server's count of connections, in a file the driver reads (::upd::connections) while it runs.
+    std::atomic<bool> ended{false};
+    std::thread watch([&] {
+      for (int last = -1; !ended; std::this_thread::sleep_for(20ms)) {
+        if (const int n = server_.connections(); n != last) {
+          spill(box_.dir() / "connections.part", std::to_string(n));
+          fs::rename(box_.dir() / "connections.part", box_.dir() / "connections");
+          last = n;
+        }
+      }
+    });
+    WindowRun r = box_.run(std::string(HELPERS) + std::string(driver), env);
+    ended = true;
+    watch.join();
+    return r;
   }
 
   // The addresses that xdg-open was given, one a line.
@@ -255,9 +279,16 @@ TEST_F(UpdateWindow, StartCheckShowsNothingWithoutAnOffer) {
     if (c.config) box_.write_config(*c.config);
     server_.serve(kManifest, c.manifest);
     const int before = server_.connections();
-    WindowRun r = run(R"TCL(
+    // A check that is due is waited for, and then given time to end; where none is, the start is
+    // given the time a check takes.
+    WindowRun r = run("set due " + std::to_string(before + c.connections) + R"TCL(
       tv::test::show
-      tv::test::wait 2500
+      if {$due > [::upd::connections]} {
+        ::upd::until {[::upd::connections] >= $due}
+        tv::test::wait [tv::test::bound 2000]
+      } else {
+        tv::test::wait 2500
+      }
       tv::test::put status [.actions.status cget -text]
       tv::test::put toplevels [::upd::toplevels]
       tv::test::finish
@@ -322,9 +353,12 @@ TEST_F(UpdateWindow, SilentCheckOffersAVersionUntilItIsSilenced) {
   EXPECT_EQ(server_.connections(), 1);
   const std::optional<std::string> silenced = box_.read_config();
 
+  // The press comes once the silent check has connected and had time to end: a press during its
+  // reading would make it report, with no check of its own.
   WindowRun second = run(R"TCL(
     tv::test::show
-    tv::test::wait 2500
+    ::upd::until {[::upd::connections] >= 2}
+    tv::test::wait [tv::test::bound 2000]
     tv::test::put "after start" "[.actions.status cget -text] [::upd::toplevels]"
     ::upd::answers box no
     .actions.updates invoke
