@@ -378,7 +378,7 @@ void Scanner::start(const char* localname, int nb_attributes, const xmlChar** at
   // Attribute values come as pointer ranges; an escaped "&" arrives as "&#38;".
   std::optional<std::string> xlink_href, any_href;
   for (int a = 0; a < nb_attributes; ++a) {
-    const xmlChar** at = attributes + 5 * a;
+    const xmlChar** at = attributes + 5 * static_cast<std::ptrdiff_t>(a);
     std::string_view local(reinterpret_cast<const char*>(at[0]));
     bool is_href = terravid::iequals(local, "href");
     bool is_uom = !f.uom && terravid::iequals(local, "uom");

@@ -13,7 +13,7 @@
 #include "pdf_layout/fonts.hpp"
 #include "pdf_layout/rich_text.hpp"
 
-typedef struct _cairo cairo_t;
+typedef struct _cairo cairo_t;  // NOLINT(bugprone-reserved-identifier): cairo's own name for it
 
 namespace terravid {
 class AtomicOutput;

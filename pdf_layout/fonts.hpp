@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-typedef struct _FcConfig FcConfig;
+typedef struct _FcConfig FcConfig;  // NOLINT(bugprone-reserved-identifier): fontconfig's own name
 
 namespace pdf_layout {
 

@@ -314,7 +314,7 @@ int resolve(int i, int n) { return i < 0 ? n + i : i; }
 }  // namespace
 
 FlowablePtr table(std::vector<double> col_widths, std::vector<std::vector<Cell>> rows,
-                  std::vector<TableCommand> style) {
+                  const std::vector<TableCommand>& style) {
   auto d = std::make_shared<TableDef>();
   d->ncols = static_cast<int>(col_widths.size());
   d->nrows = static_cast<int>(rows.size());

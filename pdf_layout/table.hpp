@@ -69,6 +69,6 @@ using Cell = std::vector<FlowablePtr>;
 // A table of `rows` (a row shorter than the columns is filled with empty cells) with `col_widths`
 // in points and its style commands.
 FlowablePtr table(std::vector<double> col_widths, std::vector<std::vector<Cell>> rows,
-                  std::vector<TableCommand> style = {});
+                  const std::vector<TableCommand>& style = {});
 
 }  // namespace pdf_layout

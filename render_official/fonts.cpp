@@ -67,6 +67,7 @@ std::vector<fs::path> _bundled_font_dirs() {
 std::vector<fs::path> _font_paths(std::string_view fname, const std::vector<fs::path>& system_fallbacks,
                                   const std::vector<fs::path>& dirs) {
   std::vector<fs::path> out;
+  out.reserve(dirs.size() + system_fallbacks.size());
   for (const fs::path& d : dirs) out.push_back(d / fname);
   out.insert(out.end(), system_fallbacks.begin(), system_fallbacks.end());
   return out;

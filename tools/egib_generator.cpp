@@ -615,7 +615,8 @@ class Generator {
   std::string next_gml_id() { return "G" + std::to_string(++gml_ids_); }
 
   std::pair<double, double> centre(long parcel) const {
-    return {5800000.0 + 70.0 * static_cast<double>(parcel / 300), 7500000.0 + 70.0 * static_cast<double>(parcel % 300)};
+    const long row = parcel / 300;
+    return {5800000.0 + 70.0 * static_cast<double>(row), 7500000.0 + 70.0 * static_cast<double>(parcel % 300)};
   }
 
   Site site(long parcel) const {

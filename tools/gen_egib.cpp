@@ -40,8 +40,9 @@ int main(int argc, char** argv) {
       opt.parcels = static_cast<long>(n);
     } else if (a == "--seed" && read_number(v, n)) {
       opt.seed = static_cast<std::uint64_t>(n);
-    } else if (a == "--dialect" && egib_gen::parse_dialect(v, opt.dialect)) {
-    } else if (a == "--layout" && egib_gen::parse_layout(v, opt.layout)) {
+    } else if ((a == "--dialect" && egib_gen::parse_dialect(v, opt.dialect)) ||
+               (a == "--layout" && egib_gen::parse_layout(v, opt.layout))) {
+      // Read into opt by the parser.
     } else if (a == "-o") {
       output = v;
     } else {

@@ -53,7 +53,7 @@ std::string_view chars(const xmlChar* s) { return std::string_view(reinterpret_c
 // The first attribute (in document order) whose local name is `lower`, as SAX2 hands them over.
 std::optional<std::string_view> sax_attr(int nb, const xmlChar** attrs, std::string_view lower) {
   for (int i = 0; i < nb; ++i) {
-    const xmlChar** a = attrs + 5 * i;
+    const xmlChar** a = attrs + 5 * static_cast<std::ptrdiff_t>(i);
     if (iequals(raw_local_name(chars(a[0])), lower))
       return std::string_view(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3]));
   }

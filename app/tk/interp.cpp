@@ -151,7 +151,10 @@ TimerId after(int ms, std::function<void()> fn) {
   TimerId id = ++next_timer;
   PendingTimer& t = timers()[id];
   t.fn = std::move(fn);
-  t.token = Tcl_CreateTimerHandler(ms, fire_timer, reinterpret_cast<ClientData>(static_cast<std::uintptr_t>(id)));
+  // A number, not a pointer, is the client data: the record may be gone by the time Tcl calls.
+  t.token = Tcl_CreateTimerHandler(
+      ms, fire_timer,
+      reinterpret_cast<ClientData>(static_cast<std::uintptr_t>(id)));  // NOLINT(performance-no-int-to-ptr)
   return id;
 }
 

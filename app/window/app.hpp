@@ -81,7 +81,7 @@ class App {
   void _done_split(const std::string& outdir, std::size_t n, bool made_zip);
   // Posts the failure report of a worker: the box "Błąd generowania", then the status "Błąd.". `before`
   // runs first, on the event loop.
-  void post_failure(std::exception_ptr failure, const std::vector<std::string>& where,
+  void post_failure(const std::exception_ptr& failure, const std::vector<std::string>& where,
                     std::function<void()> before = {});
 
   // ---- List exports (list_export.cpp).

@@ -71,9 +71,10 @@ bool App::_preview_feedback(const std::string& report) {
   ui.call({"toplevel", top});
   ui.call({"wm", "title", top, "Podgląd raportu zgłoszeniowego"});
   ui.call({"wm", "transient", top, "."});
-  ui.call({"ttk::label", top + ".info", "-justify", "left", "-anchor", "w", "-text",
-           "Ten plik NIE zawiera danych osobowych ani wartości z GML — tylko nazwy pól\ni liczniki. Sprawdź treść "
-           "i zapisz, aby wysłać autorowi mailem:"});
+  const char* info =
+      "Ten plik NIE zawiera danych osobowych ani wartości z GML — tylko nazwy pól\ni liczniki. Sprawdź treść "
+      "i zapisz, aby wysłać autorowi mailem:";
+  ui.call({"ttk::label", top + ".info", "-justify", "left", "-anchor", "w", "-text", info});
   ui.call({"pack", top + ".info", "-anchor", "w", "-fill", "x", "-padx", 10, "-pady", 8});
   const std::string text = top + ".text";
   ui.call({"text", text, "-width", 84, "-height", 18, "-wrap", "word"});

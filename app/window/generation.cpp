@@ -37,7 +37,7 @@ std::string parcel_count_line(std::size_t n) { return "działek: " + std::to_str
 
 }  // namespace
 
-void App::post_failure(std::exception_ptr failure, const std::vector<std::string>& where,
+void App::post_failure(const std::exception_ptr& failure, const std::vector<std::string>& where,
                        std::function<void()> before) {
   const std::string text = generation_error_text(failure_message(failure), failure_chain(failure, where));
   tk::post([this, text, before = std::move(before)] {

@@ -20,7 +20,7 @@ using tk::Obj;
 
 namespace {
 
-void export_failed(const tk::Interp& ui, std::exception_ptr failure) {
+void export_failed(const tk::Interp& ui, const std::exception_ptr& failure) {
   message_box(ui, "error", "ok", "Błąd eksportu", failure_message(failure));
 }
 

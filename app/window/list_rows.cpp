@@ -146,7 +146,7 @@ void make_rows(const tk::Interp& ui, const ListWidget& list, const Session& sess
   std::vector<int> widths;
   const std::size_t chunks = (n + kRowsPerChunk - 1) / kRowsPerChunk;
   ordered_work<PreparedChunk>(
-      chunks, threads, 2 * threads,
+      chunks, threads, std::size_t{2} * threads,
       [&](std::size_t chunk) {
         const std::size_t from = chunk * kRowsPerChunk;
         return prepare_chunk(dzialki, meta, problem, from, std::min(n, from + kRowsPerChunk));

@@ -35,7 +35,8 @@ namespace {
 
 // A start that failed before the event loop: its reason and what was being done on the error stream,
 // and the reason in a box when Tk is up; the process ends with 1.
-[[noreturn]] void fail_start(const tk::Interp* ui, std::exception_ptr failure, const std::vector<std::string>& steps) {
+[[noreturn]] void fail_start(const tk::Interp* ui, const std::exception_ptr& failure,
+                             const std::vector<std::string>& steps) {
   const std::string reason = failure_message(failure);
   std::cerr << "terravid-desktop: " << reason << '\n' << failure_chain(failure, steps);
   if (ui != nullptr) {

@@ -35,7 +35,7 @@ void WarningBar::build() {
     schedule_fit();
   });
   for (const auto& [sequence, units] : {std::pair{"<Button-4>", -1}, std::pair{"<Button-5>", 1}}) {
-    ui.bind_add(lbl_dane, sequence, {}, [this, units](const tk::Args&) {
+    ui.bind_add(lbl_dane, sequence, {}, [this, units = units](const tk::Args&) {
       ui.call({warn_view, "yview", "scroll", units, "units"});
     });
   }

@@ -144,7 +144,7 @@ fs::path checked_target(const fs::path& target) {
 // takes it.
 fs::path make_aside(const fs::path& target) {
   for (unsigned k = 0; k < 10000; ++k) {
-    const fs::path p = temp_name(target, k, ".old");
+    fs::path p = temp_name(target, k, ".old");
     const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
       ::close(fd);
@@ -157,7 +157,7 @@ fs::path make_aside(const fs::path& target) {
 
 }  // namespace
 
-AtomicOutput::AtomicOutput(fs::path target) : target_(checked_target(target)) {
+AtomicOutput::AtomicOutput(const fs::path& target) : target_(checked_target(target)) {
   remove_stale_temps(target_);
   const StepGuard guard(target_);
   fs::path dir = target_.parent_path();
@@ -212,7 +212,8 @@ void AtomicOutput::name_unnamed(const char* kind) {
   slot_ = register_temp(temp_);
 }
 
-AtomicOutput::AtomicOutput(fs::path target, fs::path temp) : target_(checked_target(target)), temp_(std::move(temp)) {
+AtomicOutput::AtomicOutput(const fs::path& target, fs::path temp)
+    : target_(checked_target(target)), temp_(std::move(temp)) {
   const StepGuard guard(target_);
   fd_ = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd_ < 0) throw Error(write_error(temp_, errno));

@@ -22,11 +22,11 @@ class AtomicOutput {
   // Refuses, before anything is written, an empty path, a folder or a device, pipe or socket at the
   // target's name, and a folder that cannot take the temporary file. A link to a file is followed: the
   // file it names is replaced. Throws Error with a Polish message naming the target.
-  explicit AtomicOutput(std::filesystem::path target);
+  explicit AtomicOutput(const std::filesystem::path& target);
   // The same, written into `temp` (beside the target, a name a format prescribes) instead of a name of
   // its own: created, or emptied where an earlier run left it, with mode 0600; a link at that name is
   // refused, never written through.
-  AtomicOutput(std::filesystem::path target, std::filesystem::path temp);
+  AtomicOutput(const std::filesystem::path& target, std::filesystem::path temp);
   ~AtomicOutput();
   AtomicOutput(const AtomicOutput&) = delete;
   AtomicOutput& operator=(const AtomicOutput&) = delete;

@@ -245,7 +245,7 @@ std::string OptionParser::format_usage() const {
   std::string usage = join(all, " ");
   if (prefix_len + cp_len(usage) > kWidth) {
     std::vector<std::string> lines;
-    if (prefix_len + cp_len(prog_) <= 0.75 * kWidth) {
+    if (4 * (prefix_len + cp_len(prog_)) <= 3 * kWidth) {
       std::string indent(prefix_len + cp_len(prog_) + 1, ' ');
       std::vector<std::string> first{prog_};
       first.insert(first.end(), opt_parts.begin(), opt_parts.end());
@@ -364,6 +364,7 @@ ParseResult OptionParser::parse(const std::vector<std::string>& args) const {
       tokens.push_back({Kind::Option, arg, matches[0]});
     } else if (!matches.empty()) {
       std::vector<std::string> names;
+      names.reserve(matches.size());
       for (const auto& m : matches) names.push_back(m.name);
       // A long option's value is no part of the name that failed to match.
       const std::string shown = arg[1] == '-' ? arg.substr(0, arg.find('=')) : arg;

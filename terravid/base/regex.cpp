@@ -31,8 +31,9 @@ std::optional<std::string_view> Regex::search(std::string_view text, int group) 
   int rc = pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, match.get(), nullptr);
   if (rc <= group) return std::nullopt;
   PCRE2_SIZE* ov = pcre2_get_ovector_pointer(match.get());
-  if (ov[2 * group] == PCRE2_UNSET) return std::nullopt;
-  return text.substr(ov[2 * group], ov[2 * group + 1] - ov[2 * group]);
+  const auto g = static_cast<std::size_t>(group);
+  if (ov[2 * g] == PCRE2_UNSET) return std::nullopt;
+  return text.substr(ov[2 * g], ov[2 * g + 1] - ov[2 * g]);
 }
 
 }  // namespace terravid

@@ -155,7 +155,7 @@ std::vector<std::filesystem::path> export_csv(const std::vector<Parcel>& dzialki
       {COLS_JRG, _rows_jrg(dzialki, meta)},
   };
 
-  const std::vector<std::filesystem::path> paths = csv_paths(path);
+  std::vector<std::filesystem::path> paths = csv_paths(path);
   std::vector<std::unique_ptr<CsvFile>> files;
   for (std::size_t i = 0; i < std::size(tables); ++i) {
     files.push_back(std::make_unique<CsvFile>(paths[i]));
@@ -178,6 +178,7 @@ std::vector<std::filesystem::path> export_csv(const std::vector<Parcel>& dzialki
   // Only now does any file take its final name, and either all five do or none: a failure leaves the
   // files of an earlier export as they were.
   std::vector<AtomicOutput*> outputs;
+  outputs.reserve(files.size());
   for (auto& file : files) outputs.push_back(&file->output());
   AtomicOutput::commit_all(outputs);
   return paths;

@@ -154,7 +154,8 @@ void write_zip(AtomicOutput& file, const std::vector<fs::path>& paths) {
     if (zip_set_file_compression(za.get(), static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 0) != 0) fail();
   }
   if (zip_close(za.get()) != 0) fail();
-  za.release();
+  // zip_close has freed the archive.
+  static_cast<void>(za.release());
 }
 
 std::vector<fs::path> write_split(const std::vector<Parcel>& dzialki, const RegisterMeta& meta, const fs::path& outdir,
@@ -244,6 +245,7 @@ std::vector<fs::path> write_split(const std::vector<Parcel>& dzialki, const Regi
     const std::vector<std::pair<std::size_t, Written>> batch = std::move(waiting);
     waiting.clear();
     std::vector<AtomicOutput*> outputs;
+    outputs.reserve(batch.size());
     for (const auto& [i, out] : batch) outputs.push_back(out.get());
     AtomicOutput::sync_together(outputs);
     for (const auto& [i, out] : batch) {
@@ -263,7 +265,7 @@ std::vector<fs::path> write_split(const std::vector<Parcel>& dzialki, const Regi
   const unsigned threads = worker_threads(kMaxSplitThreads);
   try {
     ordered_work<Written>(
-        files.size(), threads, std::min<std::size_t>(2 * threads, kMaxFilesAhead),
+        files.size(), threads, std::min<std::size_t>(std::size_t{2} * threads, kMaxFilesAhead),
         [&](std::size_t i) {
           std::vector<Parcel> parcels;
           parcels.reserve(files[i].parcels.size());

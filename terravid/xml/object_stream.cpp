@@ -274,7 +274,7 @@ class RangeRead {
         sinks_(sinks),
         slots_(starts_.size()),
         first_line_(starts_.size() + 1, 0),
-        window_(2 * threads) {
+        window_(std::size_t{2} * threads) {
     first_line_[0] = 1;
     workers_.reserve(threads);
     try {

@@ -465,7 +465,9 @@ XmlDoc SafeXmlParser::take_doc() {
 void record_element_line(xmlParserCtxtPtr ctxt) {
   xmlNodePtr n = ctxt->node;
   if (n && n->type == XML_ELEMENT_NODE && n->line == kLineCap && ctxt->input && ctxt->input->line >= kLineCap)
-    n->psvi = reinterpret_cast<void*>(static_cast<std::intptr_t>(ctxt->input->line));
+    // A line past libxml2's cap is kept in the node's psvi pointer as a number.
+    n->psvi =
+        reinterpret_cast<void*>(static_cast<std::intptr_t>(ctxt->input->line));  // NOLINT(performance-no-int-to-ptr)
 }
 
 void throw_no_element(const SafeXmlParser& parser, const std::string& what) {

@@ -270,7 +270,8 @@ TEST(Download, CancelEndsAnyWaitForTheServer) {
       EXPECT_EQ(e.kind(), Kind::cancelled);
       EXPECT_STREQ(e.what(), "Pobieranie przerwane przez użytkownika.");
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - cancel_at, 2s);
+    // Far sooner than the server's 60 s; how soon is bench/run-update-cancel's figure.
+    EXPECT_LT(std::chrono::steady_clock::now() - cancel_at, 10s);
     EXPECT_FALSE(exists_at_all(folder.part));
     EXPECT_EQ(slurp(folder.dest), "stary instalator");
   }

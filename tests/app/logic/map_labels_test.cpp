@@ -262,18 +262,23 @@ TEST(MapLabels, OnADenseMapShownLabelsNeverOverlapAndNoneThatFitsAndMeetsNoneIsM
   EXPECT_GT(held_back, 0u);
 }
 
-// The time and the most memory held while the labels of `parcels` are placed.
+// The time and the most memory held while the labels of `parcels` are placed: the least of three runs,
+// so that a machine busy with other work during one run does not count.
 struct Cost {
   double ms;
   long long bytes;
 };
 Cost place_cost(const std::shared_ptr<const MapShapes>& shapes, const std::vector<double>& widths) {
-  const long long before = g_held.load();
-  g_peak = before;
-  const auto t0 = std::chrono::steady_clock::now();
-  const MapLabelIndex labels = map_place_labels(*shapes, widths, LINE_PX, MARGIN_PX);
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  return {ms, g_peak.load() - before};
+  Cost least{std::numeric_limits<double>::infinity(), std::numeric_limits<long long>::max()};
+  for (int run = 0; run < 3; ++run) {
+    const long long before = g_held.load();
+    g_peak = before;
+    const auto t0 = std::chrono::steady_clock::now();
+    const MapLabelIndex labels = map_place_labels(*shapes, widths, LINE_PX, MARGIN_PX);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    least = {std::min(least.ms, ms), std::min(least.bytes, g_peak.load() - before)};
+  }
+  return least;
 }
 
 TEST(MapLabels, OutlinesPiledOnOneSpotCostAboutWhatAGridCosts) {

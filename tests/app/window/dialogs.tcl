@@ -76,10 +76,10 @@ proc .actions.status {args} {
   ::dlg::status_widget {*}$args
 }
 
-# Lets the event loop run until `cond` holds (checked every 20 ms) or `ms` have passed; gives the
-# condition's last value.
+# Lets the event loop run until `cond` holds (checked every 20 ms) or the bound of `ms` has passed;
+# gives the condition's last value.
 proc ::dlg::until {cond {ms 20000}} {
-  set end [expr {[clock milliseconds] + $ms}]
+  set end [expr {[clock milliseconds] + [::tv::test::bound $ms]}]
   while {![uplevel #0 [list expr $cond]] && [clock milliseconds] < $end} { tv::test::wait 20 }
   return [uplevel #0 [list expr $cond]]
 }

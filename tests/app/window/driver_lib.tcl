@@ -12,6 +12,14 @@ proc ::tv::test::put {key value} {
   lappend results $key $value
 }
 
+# The longest wait for an event that takes `ms` milliseconds at most on an idle machine with the
+# release build: the sanitizer build's programs run several times slower (TV_TEST_PATIENCE, set by
+# the harness, is the factor).
+proc ::tv::test::bound {ms} {
+  if {![info exists ::env(TV_TEST_PATIENCE)]} { return $ms }
+  return [expr {$ms * $::env(TV_TEST_PATIENCE)}]
+}
+
 # Lets the event loop run for `ms` milliseconds.
 proc ::tv::test::wait {ms} {
   after $ms [list set ::tv::test::waited 1]
@@ -119,15 +127,15 @@ proc ::tv::test::screenshot {path {w .}} {
   exec import -window root -crop $geometry $path
 }
 
-# Lets the event loop run until the window `w` is mapped, for at most `ms` milliseconds.
+# Lets the event loop run until the window `w` is mapped, for at most `ms` milliseconds (its bound).
 proc ::tv::test::wait_mapped {w {ms 10000}} {
-  for {set i 0} {$i < $ms / 50 && !([winfo exists $w] && [winfo ismapped $w])} {incr i} { ::tv::test::wait 50 }
+  for {set i 0} {$i < [::tv::test::bound $ms] / 50 && !([winfo exists $w] && [winfo ismapped $w])} {incr i} { ::tv::test::wait 50 }
 }
 
 # Lets the event loop run until the maps have the shapes and labels of the loaded file, which workers
 # make after a load (for at most `ms` milliseconds), then draws what they ask for.
 proc ::tv::test::wait_map {{ms 120000}} {
-  for {set i 0} {$i < $ms / 20 && [info exists ::tv::map_busy] && $::tv::map_busy} {incr i} { ::tv::test::wait 20 }
+  for {set i 0} {$i < [::tv::test::bound $ms] / 20 && [info exists ::tv::map_busy] && $::tv::map_busy} {incr i} { ::tv::test::wait 20 }
   update
 }
 
@@ -137,11 +145,12 @@ proc ::tv::test::map_drawings {c} {
   return $::tv::map_drawings($c)
 }
 
-# Opens a separate map window from the map tab's bar and returns it once its canvas is shown.
+# Opens a separate map window from the map tab's bar and returns it once its canvas is shown (at most
+# a minute: a loaded machine may take seconds to map it).
 proc ::tv::test::open_map_window {} {
   ::tv::test::press .panes.nb.map.bar.window
   foreach w [winfo children .] { if {[string match .map* $w]} { set last $w } }
-  for {set i 0} {$i < 100 && !([winfo viewable $last.canvas] && [winfo width $last.canvas] > 1)} {incr i} {
+  for {set i 0} {$i < [::tv::test::bound 3000] && !([winfo viewable $last.canvas] && [winfo width $last.canvas] > 1)} {incr i} {
     ::tv::test::wait 20
   }
   update

@@ -218,9 +218,7 @@ TEST(GenerationWindow, RefusedFoldersAndAFailedRequest) {
   const fs::path out = box.dir() / "out";
   fs::create_directories(out);
   const fs::path big = box.dir() / "big.gml";
-  ASSERT_EQ(pdf_tools::run(std::string(TERRAVID_GEN_EGIB) + " --parcels 150 --dialect 1.9 --seed 5 -o '" +
-                           big.string() + "' >/dev/null 2>&1; echo $?"),
-            "0\n");
+  copy_generated_export("grid-150-5", big);
   WindowRun first = box.run(with_dialogs(R"TCL(
     tv::test::show
     load_and_wait $::env(TV_BIG)
@@ -462,9 +460,7 @@ TEST(PreviewWindow, ClickedRowsQuickClicksAndStaleRenders) {
   const fs::path tmp = box.dir() / "tmp";
   fs::create_directories(tmp);
   const fs::path big = box.dir() / "big.gml";
-  ASSERT_EQ(pdf_tools::run(std::string(TERRAVID_GEN_EGIB) + " --parcels 400 --dialect 1.9 --seed 3 -o '" +
-                           big.string() + "' >/dev/null 2>&1; echo $?"),
-            "0\n");
+  copy_generated_export("grid-400-3", big);
   WindowRun run = box.run(with_dialogs(R"TCL(
     # Every distinct set of page images the pane shows, as its count of images, from now on.
     set ::shows {}
@@ -516,7 +512,8 @@ TEST(PreviewWindow, ClickedRowsQuickClicksAndStaleRenders) {
     # A slow render of every parcel, then a newer request of one row while it runs.
     set ::shows {}
     tv::test::press .selbar.all
-    tv::test::wait 400
+    # The render starts 250 ms after the press, on a worker that a loaded machine may start later.
+    ::dlg::until {[running] > 0}
     tv::test::put "slow render running" [running]
     tv::test::press .selbar.none
     ::dlg::until {[llength $::shows] >= 1} 120000
@@ -525,7 +522,7 @@ TEST(PreviewWindow, ClickedRowsQuickClicksAndStaleRenders) {
     # The same render outrun by detaching the file.
     set ::shows {}
     tv::test::press .selbar.all
-    tv::test::wait 400
+    ::dlg::until {[running] > 0}
     tv::test::put "render running at detach" [running]
     tv::test::press .filebar.clear_gml
     settle
@@ -649,9 +646,7 @@ TEST(PreviewWindow, WithoutThePluginTheNoticeStaysAndTheRestWorks) {
 TEST(GenerationWindow, ClosingDuringASplitAndAPdfLeavesNoTemporaryFile) {
   WindowSandbox box;
   const fs::path big = box.dir() / "duzy.gml";
-  ASSERT_EQ(pdf_tools::run(std::string(TERRAVID_GEN_EGIB) + " --parcels 6000 --dialect 1.9 --seed 7 -o '" +
-                           big.string() + "' >/dev/null 2>&1; echo $?"),
-            "0\n");
+  copy_generated_export("grid-6000-7", big);
   const fs::path out = box.dir() / "out";
   fs::create_directories(out / "set");
   spill(out / "wykaz.pdf", "stary wykaz");
@@ -702,9 +697,7 @@ TEST(GenerationWindow, ClosingDuringASplitEndsAtOnceAndBeginsNoFile) {
   };
   WindowSandbox box;
   const fs::path gml = box.dir() / "dzialki.gml";
-  ASSERT_EQ(pdf_tools::run(std::string(TERRAVID_GEN_EGIB) + " --parcels 2000 --dialect 1.9 --seed 11 -o '" +
-                           gml.string() + "' >/dev/null 2>&1; echo $?"),
-            "0\n");
+  copy_generated_export("grid-2000-11", gml);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     const fs::path out = box.dir() / "out";

@@ -311,9 +311,7 @@ constexpr std::string_view HINT = "(wczytaj plik GML, aby zobaczyć mapę dział
 TEST(MapWindow, DrawsFittedMapsOfLoadedFilesAndTheHintWithout) {
   WindowSandbox box;
   const fs::path gml = box.dir() / "gen-300.gml";
-  ProgramRun gen =
-      run_program({TERRAVID_GEN_EGIB, "--parcels", "300", "--dialect", "1.9", "--seed", "5", "-o", gml.string()});
-  ASSERT_EQ(gen.status, 0) << gen.err;
+  copy_generated_export("grid-300-5", gml);
 
   WindowRun run = box.run(file_dialogs() + std::string(MAP_HELPERS) + R"TCL(
     tv::test::show
@@ -932,11 +930,8 @@ void check_labels_follow_view(const WindowSandbox& box, const fs::path& gml, con
 
 // A generated export of `parcels` parcels in `layout`, in the sandbox.
 fs::path generated(const WindowSandbox& box, const std::string& layout, int parcels) {
-  const fs::path gml = box.dir() / (layout + "-" + std::to_string(parcels) + ".gml");
-  ProgramRun gen = run_program({TERRAVID_GEN_EGIB, "--parcels", std::to_string(parcels), "--dialect", "1.9", "--seed",
-                                "3", "--layout", layout, "-o", gml.string()});
-  EXPECT_EQ(gen.status, 0) << gen.err;
-  return gml;
+  const std::string name = layout + "-" + std::to_string(parcels);
+  return copy_generated_export(name + "-3", box.dir() / (name + ".gml"));
 }
 
 // Drawings run when the event loop is idle, once for everything asked before: five wheel steps queued

@@ -41,9 +41,7 @@ std::vector<std::string> words(const std::string& s) {
 TEST(ParcelListWindow, SortsFiltersAndTicksTenThousandRows) {
   WindowSandbox box;
   const fs::path gml = box.dir() / "gen-10000.gml";
-  ProgramRun gen =
-      run_program({TERRAVID_GEN_EGIB, "--parcels", "10000", "--dialect", "1.9", "--seed", "3", "-o", gml.string()});
-  ASSERT_EQ(gen.status, 0) << gen.err;
+  copy_generated_export("grid-10000-3", gml);
 
   WindowRun run = box.run(file_dialogs() + R"TCL(
     tv::test::show

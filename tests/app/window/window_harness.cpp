@@ -89,7 +89,7 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<s
   if (rc != 0) {
     run.err = std::string("cannot start ") + argv[0] + ": " + std::strerror(rc);
   } else {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s * TERRAVID_TEST_PATIENCE);
     int status = 0;
     while (true) {
       pid_t got = waitpid(pid, &status, WNOHANG);
@@ -178,6 +178,15 @@ std::optional<std::string> WindowSandbox::read_config() const {
   return slurp(config());
 }
 
+fs::path copy_generated_export(std::string_view name, const fs::path& to) {
+  const fs::path from = fs::path(TERRAVID_WINDOW_EXPORTS) / (std::string(name) + ".gml");
+  std::error_code ec;
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  EXPECT_FALSE(ec) << "no generated export " << from
+                   << " (the CTest fixture window_exports makes it): " << ec.message();
+  return to;
+}
+
 std::string driver_text(std::string_view driver) {
   return slurp(TERRAVID_DRIVER_LIB) + "\n" + std::string(driver) + "\n";
 }
@@ -189,8 +198,11 @@ WindowRun WindowSandbox::run(std::string_view driver, const std::vector<std::str
   fs::remove(results_file);
   WindowRun run;
   std::vector<std::string> set = {"TERRAVID_TEST_DRIVER=" + driver_file.string(),
-                                  "TV_TEST_RESULTS=" + results_file.string(), "LANG=C", "LC_ALL=C",
-                                  "TERRAVID_UPDATE_BASE_URL=https://127.0.0.1:9"};
+                                  "TV_TEST_RESULTS=" + results_file.string(),
+                                  "LANG=C",
+                                  "LC_ALL=C",
+                                  "TERRAVID_UPDATE_BASE_URL=https://127.0.0.1:9",
+                                  "TV_TEST_PATIENCE=" + std::to_string(TERRAVID_TEST_PATIENCE)};
   for (const std::string& e : env) {
     const std::string name = e.substr(0, e.find('=') + 1);
     std::erase_if(set, [&](const std::string& s) { return s.starts_with(name); });

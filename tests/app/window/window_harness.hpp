@@ -13,8 +13,8 @@
 //   EXPECT_EQ(run.get("theme"), "clam");
 //
 // The driver is sourced after the widgets are built and the settings read; the helpers of
-// driver_lib.tcl (show, wait, press, type, put, screenshot, finish) come before it. The program runs
-// with LANG=C.
+// driver_lib.tcl (show, wait, press, type, put, screenshot, finish, bound) come before it. The program
+// runs with LANG=C.
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -33,7 +33,8 @@ struct ProgramRun {
 };
 
 // Runs `argv` (looked up in PATH) with `set` (NAME=VALUE) added to the environment and `unset` removed
-// from it, in a process group of its own that is killed after `timeout_s` seconds.
+// from it, in a process group of its own that is killed after `timeout_s` seconds (three times that in
+// the sanitizer build, whose programs run slower).
 ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<std::string>& set = {},
                        const std::vector<std::string>& unset = {}, int timeout_s = 60);
 
@@ -78,6 +79,10 @@ class WindowSandbox {
   std::string screen_ = "1600x1000";
   bool window_manager_ = false;
 };
+
+// A copy at `to` of the generated export `name` ("<layout>-<parcels>-<seed>", made once per CTest run by
+// the window_exports fixture); fails the test when the fixture did not make it.
+std::filesystem::path copy_generated_export(std::string_view name, const std::filesystem::path& to);
 
 // The driver helpers (driver_lib.tcl) followed by `driver`, as one Tcl text.
 std::string driver_text(std::string_view driver);
