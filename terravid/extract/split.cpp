@@ -121,7 +121,8 @@ std::vector<fs::path> make_folder(const fs::path& outdir) {
   }
   fs::create_directories(outdir, ec);
   if (fs::is_directory(outdir, probe)) return missing;
-  if (fs::exists(outdir, probe)) throw Error("Nie można utworzyć folderu " + quoted(outdir.string()) + ": to jest plik.");
+  if (fs::exists(outdir, probe))
+    throw Error("Nie można utworzyć folderu " + quoted(outdir.string()) + ": to jest plik.");
   throw Error("Nie można utworzyć folderu " + quoted(outdir.string()) + ": " +
               io_reason(io_cause(ec.value(), true), true, ec.value()) + ".");
 }

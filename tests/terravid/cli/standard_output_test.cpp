@@ -81,7 +81,9 @@ TEST(StandardOutput, AResultThatCannotBeWrittenFailsTheRunWithItsReason) {
       const ProgramRun r = run_with_output(dir, c.program, c.args, output.redirect);
       if (c.status != 0) {
         EXPECT_EQ(r.status, c.status);
-        if (c.err != "*") EXPECT_EQ(r.err, c.err);
+        if (c.err != "*") {
+          EXPECT_EQ(r.err, c.err);
+        }
         EXPECT_EQ(r.err.find("standardowe wyjście"), std::string::npos) << r.err;
         continue;
       }
