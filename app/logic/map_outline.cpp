@@ -359,7 +359,8 @@ double map_box_fit(const Outline& points, Point at, double half_w, double half_h
   rings.each_edge([&](MapVec a, MapVec b) { reach = std::min(reach, box_reach(a - c, b - c, half_w, half_h)); });
   // The reach is in scaled units; a fit that runs past the doubles is none.
   const double fit = rings.scale / reach;
-  return fit > 0.0 && std::isfinite(fit) ? fit : kInfinity;
+  if (fit > 0.0 && std::isfinite(fit)) return fit;
+  return kInfinity;
 }
 
 std::vector<float> map_point_weights(const Outline& points) {

@@ -232,11 +232,11 @@ const LookWords& look_words() {
 Obj label_font() { return Obj::list({"Segoe UI", 8}); }
 
 // The shapes of a model and what its drawings need of them.
-std::shared_ptr<const MapWork> make_work(std::shared_ptr<const std::vector<Parcel>> dzialki,
+std::shared_ptr<const MapWork> make_work(const std::shared_ptr<const std::vector<Parcel>>& dzialki,
                                          std::shared_ptr<const RegisterMeta> meta,
                                          std::shared_ptr<const ProblemSet> problem) {
   auto work = std::make_shared<MapWork>();
-  work->shapes = map_shapes(dzialki, meta);
+  work->shapes = map_shapes(dzialki, std::move(meta));
   const MapShapes& shapes = *work->shapes;
   work->flagged.assign(shapes.parcels.size(), false);
   for (std::size_t k = 0; k < shapes.parcels.size(); ++k) {
