@@ -129,6 +129,11 @@ TEST(CliProgram, UnderThreadAndMemoryLimitsEndsWholeOrWithTheOnePolishLine) {
   fs::permissions(root, fs::perms::all);
   const std::string launcher = limited_launcher(root);
   if (launcher.empty()) GTEST_SKIP() << "prlimit, or a user without root's exemption from the thread limit, is missing";
+#if defined(__SANITIZE_ADDRESS__)
+  // The leak check at exit runs on a thread of its own, which the thread limit refuses.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+#endif
   for (const Mode& m : modes) {
     for (const Limit& l : limits) {
       const std::string what = std::string(m.what) + ", " + (l.nproc.empty() ? l.shell : "nproc " + l.nproc);
