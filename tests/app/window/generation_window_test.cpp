@@ -459,21 +459,10 @@ TEST(GenerationWindow, SplitOfTwoThousandParcelsWithoutThreads) {
       {"refused from the request", "request", "0"},
       {"one allowed from the request", "request", "1"},
       {"two allowed from the request", "request", "2"},
+      {"eight allowed from the request", "request", "8"},
       {"refused while the files are written", "split", "0"},
       {"two allowed while the files are written", "split", "2"},
   });
-#endif
-}
-
-// Room for a few workers and some of pango's helper threads: in about one run of four the window
-// vanishes, status 1 and "Za mało pamięci, aby dokończyć operację." on the error stream (GLib could not
-// have a thread that pango asked for, and ended the process), instead of the split's set or its box.
-// Kept disabled until pango's threads can always be had where it asks for them.
-TEST(GenerationWindow, DISABLED_SplitOfTwoThousandParcelsWithRoomForAFewWorkers) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's runtime must be the first library loaded, before the preloaded one";
-#else
-  split_with_few_threads({{"eight allowed from the request", "request", "8"}});
 #endif
 }
 
