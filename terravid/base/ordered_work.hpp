@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "terravid/base/threads.hpp"
+
 namespace terravid {
 
 // Calls make(i) for every i in [0, n) on up to `threads` worker threads, and use(i, item) on the calling
@@ -80,12 +82,17 @@ void ordered_work(std::size_t n, unsigned threads, std::size_t window, Make make
   try {
     const std::size_t count = std::min<std::size_t>(threads, n);
     workers.reserve(count);
-    for (std::size_t t = 0; t < count; ++t) {
-      try {
-        workers.emplace_back(work);
-      } catch (const std::system_error&) {
-        // The system can start no more threads now; the workers are a speed-up, not a need.
-        break;
+    {
+      // Started while no library call runs in the room a reservation saw for its own threads, which
+      // these would otherwise take from under it.
+      const ThreadReservation starting(0);
+      for (std::size_t t = 0; t < count; ++t) {
+        try {
+          workers.emplace_back(work);
+        } catch (const std::system_error&) {
+          // The system can start no more threads now; the workers are a speed-up, not a need.
+          break;
+        }
       }
     }
     if (workers.empty()) {

@@ -10,7 +10,8 @@ namespace eval ::dlg {
 #   {file PATH}   the open or save dialog: its type and options recorded, PATH typed and confirmed
 #   {dir PATH}    the folder dialog: its title recorded, PATH typed and confirmed
 #   (an empty PATH cancels the dialog)
-#   {box ANSWER}  a message box: "title|text" recorded, ANSWER (ok, yes, no) pressed
+#   {box ANSWER}  a message box: "title|text" recorded, ANSWER (ok, yes, no) pressed; "ok|no" presses
+#                 ok where the box has it and no where it asks, for a request that may end either way
 # A dialog that finds no answer is recorded as unexpected and cancelled.
 proc ::dlg::answer {args} {
   variable script
@@ -41,6 +42,7 @@ proc ::dlg::poll {} {
     switch $kind {
       box {
         lappend log "box [wm title $w]|[tv::test::box_text $w]"
+        if {$answer eq "ok|no"} { set answer [expr {[winfo exists $w.ok] ? "ok" : "no"}] }
         $w.$answer invoke
       }
       file {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -371,6 +372,97 @@ TEST(GenerationWindow, RequestsWithoutAThreadSayThatMemoryRanOut) {
   EXPECT_TRUE(run.get("again").starts_with("Zapisano 1 PDF -> set")) << run.get("again");
   EXPECT_EQ(run.get("loaded"), "Wczytano 3 działek (1 z ostrzeżeniem). | 3");
   EXPECT_FALSE(fs::exists(out / "wykaz.pdf"));
+#endif
+}
+
+struct ThreadsCase {
+  const char* what;
+  const char* when;     // "request": refused as the split is asked for; "split": once its files are being written
+  const char* allowed;  // threads started since then that may run at once
+};
+
+// A 2 000-parcel export under a system that gives no threads, or only a few, from a moment of the split
+// per parcel with ZIP: the split either writes its whole set with the archive or ends with the box that
+// memory ran out; either way the list stays, the program goes on and no temporary file stays behind.
+[[maybe_unused]] void split_with_few_threads(std::initializer_list<ThreadsCase> cases) {
+  WindowSandbox box;
+  const fs::path gml = box.dir() / "dzialki.gml";
+  copy_generated_export("grid-2000-11", gml);
+  const fs::path flag = box.dir() / "no-threads";
+  for (const ThreadsCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = box.dir() / "out";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    fs::remove(flag);
+    WindowRun run = box.run(with_dialogs(R"TCL(
+      proc refuse {} {
+        set f [open $::env(TV_NO_THREADS) w]
+        puts $f $::env(TV_ALLOWED)
+        close $f
+      }
+      tv::test::show
+      load_and_wait $::env(TV_GML) 120000
+      tv::test::put loaded [::dlg::last_status]
+      ::dlg::reset
+      ::dlg::answer [list dir $::env(TV_OUT)/set] {box ok|no}
+      if {$::env(TV_WHEN) eq "request"} refuse
+      tv::test::press .actions.split_dz
+      if {$::env(TV_WHEN) eq "split"} {
+        ::dlg::until {[lsearch -glob $::dlg::status "Generowanie 20 / *"] >= 0} 120000
+        refuse
+      }
+      until_done 600000
+      tv::test::wait 300
+      ::dlg::report
+      tv::test::put rows [llength [rows]]
+      tv::test::put zip [set ::tv::zip]
+      tv::test::finish
+    )TCL"),
+                            {"TV_GML=" + gml.string(), "TV_OUT=" + out.string(), "TV_NO_THREADS=" + flag.string(),
+                             "TV_ALLOWED=" + std::string(c.allowed), "TV_WHEN=" + std::string(c.when),
+                             std::string("LD_PRELOAD=") + TERRAVID_NO_THREADS},
+                            900);
+    ASSERT_EQ(run.status, 0) << run.dump();
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(run.get("loaded").starts_with("Wczytano 2000 działek")) << run.get("loaded");
+    EXPECT_EQ(run.get("zip"), "1");
+    EXPECT_EQ(run.get("rows"), "2000");
+    const std::string status = run.get("status");
+    const std::string dialogs = run.get("dialogs");
+    if (status.ends_with("\nZapisano 2000 PDF -> set  (+ ZIP)")) {
+      EXPECT_TRUE(has(dialogs, "\nbox Gotowe|Zapisano 2000 PDF do:\n")) << dialogs;
+      EXPECT_EQ(names_in(out / "set").size(), 2000u);
+      EXPECT_TRUE(fs::exists(out / "set.zip"));
+    } else {
+      EXPECT_TRUE(status.ends_with("\nBłąd.")) << status;
+      EXPECT_TRUE(has(dialogs,
+                      "\nbox Błąd generowania|Za mało pamięci, aby dokończyć operację.\n\nPrzebieg:\n"
+                      "  operacja: podział na pliki PDF (1 plik / działkę)\n"))
+          << dialogs;
+    }
+    for (const fs::path& dir : {out, out / "set"}) {
+      if (!fs::exists(dir)) continue;
+      for (const std::string& name : names_in(dir)) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(name.starts_with(".") && (has(name, ".tmp") || has(name, ".part"))) << "a temporary file stayed";
+      }
+    }
+  }
+}
+
+TEST(GenerationWindow, SplitOfTwoThousandParcelsWithoutThreads) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's runtime must be the first library loaded, before the preloaded one";
+#else
+  split_with_few_threads({
+      {"refused from the request", "request", "0"},
+      {"one allowed from the request", "request", "1"},
+      {"two allowed from the request", "request", "2"},
+      {"eight allowed from the request", "request", "8"},
+      {"refused while the files are written", "split", "0"},
+      {"two allowed while the files are written", "split", "2"},
+  });
 #endif
 }
 
