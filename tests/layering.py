@@ -751,9 +751,9 @@ class CMakeProject:
         if args[0] == "PARSE_ARGV" and len(args) >= 6:
             argv = scope.values.get("ARGV")
             first = int(args[1]) if args[1].isdigit() else 0
-            prefix, spec, values = args[2], args[3:6], None if argv is None else argv[first:]
+            prefix, keywords, values = args[2], args[3:6], None if argv is None else argv[first:]
         elif len(args) >= 4:
-            prefix, spec, values = args[0], args[1:4], []
+            prefix, keywords, values = args[0], args[1:4], []
             for a in args[4:]:
                 try:
                     values += [i for v in self.expand(a, scope) for i in v.split(";")]
@@ -761,7 +761,7 @@ class CMakeProject:
                     values.append(a)
         else:
             return
-        options, single, multi = (self.items([words], scope) for words in spec)
+        options, single, multi = (self.items([words], scope) for words in keywords)
         parsed, rest, current = {}, [], None
         for v in values or []:
             if v in options:
