@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,43 +75,76 @@ std::string outputs(const fs::path& gml, const fs::path& dir) {
   return all;
 }
 
-TEST(ParallelOutputs, AreTheOutputsOfOneThread) {
-  if (!pdf_tools::available()) GTEST_SKIP() << "poppler-utils not installed";
-  testing::TempDir tmp("parallel_outputs");
+// One input: a file of the test data or of the shared real exports, or one made here.
+struct Input {
+  std::string name;
+  fs::path file;  // empty: made by the test
+};
+
+void PrintTo(const Input& input, std::ostream* os) { *os << input.name; }
+
+std::string input_name(const ::testing::TestParamInfo<Input>& info) {
+  std::string name;
+  for (const char c : info.param.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+// The inputs; the shared real exports when their folder is there. Each is a test of its own, so that
+// CTest runs them side by side.
+std::vector<Input> inputs() {
   const fs::path data = TERRAVID_TEST_DATA;
-  std::vector<fs::path> inputs = {data / "sample/przyklad.gml", data / "regress/uciety-eksport.gml"};
-  for (auto [dialect, name] :
-       {std::pair{egib_gen::Dialect::v1_9, "gen-1.9.gml"}, std::pair{egib_gen::Dialect::v1_11, "gen-1.11.gml"}}) {
-    std::ofstream out(tmp.path() / name, std::ios::binary);
-    egib_gen::write_egib(out, {30, dialect, 3});
-    inputs.push_back(tmp.path() / name);
-  }
-  {
-    // The generated 1.9 export cut in the middle of its members.
-    const std::string whole = testing::slurp(tmp.path() / "gen-1.9.gml");
-    std::ofstream(tmp.path() / "gen-1.9-cut.gml", std::ios::binary) << whole.substr(0, whole.size() / 2);
-    inputs.push_back(tmp.path() / "gen-1.9-cut.gml");
-  }
+  std::vector<Input> all = {{"sample", data / "sample/przyklad.gml"},
+                            {"cut export", data / "regress/uciety-eksport.gml"},
+                            {"generated 1.9", {}},
+                            {"generated 1.11", {}},
+                            {"generated 1.9 cut", {}}};
   const fs::path real = fs::path(TERRAVID_SHARED_DIR) / "realdata";
   if (fs::is_directory(real)) {
+    std::vector<fs::path> files;
     for (const fs::directory_entry& e : fs::directory_iterator(real))
-      if (e.path().extension() == ".gml") inputs.push_back(e.path());
+      if (e.path().extension() == ".gml") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) all.push_back({"real " + f.stem().string(), f});
   } else {
-    std::cout << "brak folderu " << real << ": prawdziwe eksporty pominięte\n";
+    all.push_back({"real exports", real});
   }
-  for (const fs::path& gml : inputs) {
-    SCOPED_TRACE(gml.filename().string());
-    std::string one, many;
-    for (const char* threads : {"1", "4"}) {
-      Threads t(threads);
-      const fs::path dir = tmp.path() / gml.stem() / threads;
-      fs::create_directories(dir);
-      (threads[0] == '1' ? one : many) = outputs(gml, dir);
-    }
-    EXPECT_EQ(many, one);
-    EXPECT_NE(one.find("=== split file"), std::string::npos);
-  }
+  return all;
 }
+
+class ParallelOutputs : public ::testing::TestWithParam<Input> {};
+
+TEST_P(ParallelOutputs, AreTheOutputsOfOneThread) {
+  if (!pdf_tools::available()) GTEST_SKIP() << "poppler-utils not installed";
+  const Input& input = GetParam();
+  if (input.file.filename() == "realdata")
+    GTEST_SKIP() << "brak folderu " << input.file << ": prawdziwe eksporty pominięte";
+  testing::TempDir tmp("parallel_outputs");
+  fs::path gml = input.file;
+  if (gml.empty()) {
+    const bool v1_11 = input.name == "generated 1.11";
+    gml = tmp.path() / "gen.gml";
+    {
+      std::ofstream out(gml, std::ios::binary);
+      egib_gen::write_egib(out, {30, v1_11 ? egib_gen::Dialect::v1_11 : egib_gen::Dialect::v1_9, 3});
+    }
+    if (input.name == "generated 1.9 cut") {
+      // The generated export cut in the middle of its members.
+      const std::string whole = testing::slurp(gml);
+      std::ofstream(gml, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
+    }
+  }
+  std::string one, many;
+  for (const char* threads : {"1", "4"}) {
+    Threads t(threads);
+    const fs::path dir = tmp.path() / threads;
+    fs::create_directories(dir);
+    (threads[0] == '1' ? one : many) = outputs(gml, dir);
+  }
+  EXPECT_EQ(many, one);
+  EXPECT_NE(one.find("=== split file"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ParallelOutputs, ::testing::ValuesIn(inputs()), input_name);
 
 }  // namespace
 }  // namespace terravid
