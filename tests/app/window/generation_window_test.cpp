@@ -822,7 +822,8 @@ TEST(GenerationWindow, ClosingDuringASplitEndsAtOnceAndBeginsNoFile) {
     EXPECT_LE(std::stoi(text.substr(3)), TERRAVID_CLOSE_LIMIT_MS) << text.substr(0, 200);
     // Files begun after the close was sent, before and after the program began to end (its first removal
     // of a temporary file, where the file system gives them names; unnamed ones leave nothing to remove):
-    // a worker may begin one before the close reaches the program, none after.
+    // each of the four workers may begin a file or two before the close reaches the program (in the
+    // sanitizer build, whose event loop lags further behind its workers, up to four), none after.
     std::size_t begun = 0, begun_at_end = 0;
     bool ending = false;
     std::vector<std::string> left;
@@ -836,7 +837,11 @@ TEST(GenerationWindow, ClosingDuringASplitEndsAtOnceAndBeginsNoFile) {
       if (kind == "left") left.push_back(line.substr(tab + 1));
     }
     EXPECT_EQ(begun_at_end, 0u) << text.substr(0, 2000);
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_LE(begun, 16u) << text.substr(0, 2000);
+#else
     EXPECT_LE(begun, 8u) << text.substr(0, 2000);
+#endif
     EXPECT_GE(left.size(), 100u);
     EXPECT_LT(left.size(), 2000u);
     for (const std::string& name : left) {
