@@ -6,9 +6,11 @@
 // Tk's own widgets redisplay, so that a burst of queued events is drawn once, in the view they left. A
 // canvas that cannot be seen waits for its mapping.
 //
-// The shapes, label points, point weights and label scales of a loaded model are made once, on
-// workers, as soon as the load ends, whether a map is shown or not; a map shown before they arrive draws
-// its outlines when the shapes come and adds the labels when their scales do.
+// The shapes (with their point weights and spatial indexes), then the label points and scales of a
+// loaded model are made once, on a worker, as soon as the load ends, whether a map is shown or not. The
+// shapes are posted as soon as they are made and the labels, most of the work, after them: a map shown
+// before they arrive draws its outlines when the shapes come and adds the labels when they do. Nothing
+// posted is written afterwards; the labels are an object of their own.
 //
 // A canvas holds items only for what its view can see: the outlines whose boxes meet the view widened by
 // a margin, found through the loaded file's spatial index, and the labels whose points lie in the view
@@ -22,11 +24,13 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -110,6 +114,39 @@ std::size_t kept_items() {
   return kept;
 }
 
+// For a test run (TERRAVID_TEST_DRIVER set) with TERRAVID_TEST_MAP_HOLD_LABELS set, the label work of
+// every load waits, once its shapes are posted, until the driver calls ::tv::map_release_labels: a test
+// reads back a map drawn before its labels came, without timing.
+bool holds_labels() {
+  static const bool hold = [] {
+    const char* driver = std::getenv("TERRAVID_TEST_DRIVER");
+    const char* value = std::getenv("TERRAVID_TEST_MAP_HOLD_LABELS");
+    return driver != nullptr && *driver != '\0' && value != nullptr && *value != '\0';
+  }();
+  return hold;
+}
+
+// The gate of holds_labels: shut until released, then open for good.
+class LabelHold {
+ public:
+  void wait() {
+    std::unique_lock lock(mutex_);
+    opened_.wait(lock, [this] { return open_; });
+  }
+  void release() {
+    {
+      const std::lock_guard lock(mutex_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
 // The detail of a view at scale s: level L draws the points whose weight is at least
 // 0.25 / (ref · 4^L), within a quarter of a pixel of the stored outline at ref · 4^L and within a pixel
 // at the next level's scale; `ref` is the fit scale of a canvas of 1024 pixels, so that the first steps
@@ -151,8 +188,9 @@ struct MapState {
   std::shared_ptr<const MapWork> work;
   std::uint64_t generation = 0;
   std::shared_ptr<const MapLabelIndex> labels;
-  tk::TimerId launch_timer = 0;  // starts the latest work's worker
-  tk::Var busy;                  // 1 while the latest work has not brought its labels (tests wait for it)
+  tk::TimerId launch_timer = 0;     // starts the latest work's worker
+  tk::Var busy;                     // 1 while the latest work has not brought its labels (tests wait for it)
+  std::shared_ptr<LabelHold> hold;  // a test run's gate of the label work; none in a user's run
 
   std::map<std::string, MapCanvas> canvases;  // by canvas path
   Obj zoom_cmd;                               // {zoom_cmd canvas factor}
@@ -247,8 +285,8 @@ std::shared_ptr<const MapWork> make_work(const std::shared_ptr<const std::vector
   return work;
 }
 
-// The scales at which each drawn parcel's label can be read: `widths` holds each parcel's text width in
-// pixels, by position in dzialki.
+// The drawn parcels' label points and the scales at which each label can be read: `widths` holds each
+// parcel's text width in pixels, by position in dzialki.
 std::shared_ptr<const MapLabelIndex> make_labels(const MapShapes& shapes, const std::vector<double>& widths,
                                                  double line) {
   std::vector<double> drawn(shapes.parcels.size(), 0.0);
@@ -486,9 +524,10 @@ void make_labels(Drawing& d, const std::vector<std::uint32_t>& coming) {
   const std::vector<Parcel>& dzialki = *d.shapes.dzialki;
   for (const std::uint32_t k : coming) {
     const MapShapes::Shape& p = d.shapes.parcels[k];
-    d.items.labels[k] = d.ui.call({d.c, "create", "text", number_obj(map_canvas_coord(d.t.x(p.label.second))),
-                                   number_obj(map_canvas_coord(d.t.y(p.label.first))), "-text",
-                                   Obj(*dzialki[p.index].nr), "-fill", fill, "-font", font, "-tags", map_tag(p.index)});
+    const Point& at = d.labels->at(k);
+    d.items.labels[k] = d.ui.call({d.c, "create", "text", number_obj(map_canvas_coord(d.t.x(at.second))),
+                                   number_obj(map_canvas_coord(d.t.y(at.first))), "-text", Obj(*dzialki[p.index].nr),
+                                   "-fill", fill, "-font", font, "-tags", map_tag(p.index)});
     d.items.live_labels.push_back(k);
   }
 }
@@ -634,7 +673,16 @@ void ParcelMap::_start_work() {
   st.for_meta = meta;
   st.for_problem = problem;
   ++st.started;
-  if (st.busy.name().empty()) st.busy = tk::Var(ui, "::tv::map_busy");
+  if (st.busy.name().empty()) {
+    st.busy = tk::Var(ui, "::tv::map_busy");
+    if (holds_labels()) {
+      st.hold = std::make_shared<LabelHold>();
+      ui.command("::tv::map_release_labels", [hold = st.hold](const tk::Args&) {
+        hold->release();
+        return Obj();
+      });
+    }
+  }
   st.busy.set_bool(true);
   // A model with nothing to draw needs no worker. Else the worker starts a moment after the load, once
   // the window has drawn what the load changed (the list), so that the two do not share the cores.
@@ -656,12 +704,14 @@ void ParcelMap::_launch_work(bool on_worker) {
   std::shared_ptr<const ProblemSet> problem = st.for_problem;
   double line = 0.0;
   std::vector<double> widths = label_widths(ui, *dzialki, line);
-  auto work = [this, id, dzialki, meta, problem, widths = std::move(widths), line](bool posted) {
+  auto work = [this, id, dzialki, meta, problem, widths = std::move(widths), line, hold = st.hold](bool posted) {
     std::shared_ptr<const MapWork> made;
     std::shared_ptr<const MapLabelIndex> labels;
     try {
       made = make_work(dzialki, meta, problem);
       if (posted) tk::post([this, id, made] { _shapes_arrived(id, made); });
+      // Only a worker waits: the event loop that would release it is this thread otherwise.
+      if (posted && hold) hold->wait();
       labels =
           made->shapes->empty() ? std::make_shared<const MapLabelIndex>() : make_labels(*made->shapes, widths, line);
     } catch (...) {

@@ -1,8 +1,9 @@
 // The parcel maps of the running window: what they draw for the sample, a file with a warning and a
 // generated export; zoom limits, pan below and above the drag threshold, clicks and double clicks that
-// tick in step with the list, separate windows with their own views, resizes and the hint; labels inside
-// their own parcels at every zoom step of an L-shaped export and of the real training export, and made
-// exactly for what the view and its margin hold as pans bring parcels in.
+// tick in step with the list, separate windows with their own views, resizes and the hint; the outlines
+// drawn before the labels come; labels inside their own parcels at every zoom step of an L-shaped export
+// and of the real training export, and made exactly for what the view and its margin hold as pans bring
+// parcels in.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -755,7 +756,8 @@ struct LabelModel {
       if (bx1 > 1 && bx0 < W - 1 && by1 > 1 && by0 < H - 1 &&
           !std::binary_search(v.outlines.begin(), v.outlines.end(), p.index))
         faults += " dz" + std::to_string(p.index) + " outline missing";
-      const double x = t.x(p.label.second), y = t.y(p.label.first);
+      const Point& at = labels.at(k);
+      const double x = t.x(at.second), y = t.y(at.first);
       const double mx = std::min(std::abs(x + W / 4), std::abs(x - W - W / 4));
       const double my = std::min(std::abs(y + H / 4), std::abs(y - H - H / 4));
       if (mx < 0.5 || my < 0.5) continue;
@@ -792,14 +794,17 @@ DriverFacts driver_facts(const fs::path& gml) {
   auto dzialki = std::make_shared<const std::vector<Parcel>>(std::move(reg.dzialki));
   auto meta = std::make_shared<const RegisterMeta>(std::move(reg.meta));
   const auto shapes = app::map_shapes(dzialki, meta);
+  // Only the label points: no widths.
+  const app::MapLabelIndex labels = app::map_place_labels(*shapes, {}, 1.0, 0.0);
   const double n = (shapes->extent->n0 + shapes->extent->n1) / 2, e = (shapes->extent->e0 + shapes->extent->e1) / 2;
   std::vector<std::string> texts;
   double nearest = 1e300;
   DriverFacts out;
-  for (const auto& p : shapes->parcels) {
+  for (std::size_t k = 0; k < shapes->parcels.size(); ++k) {
+    const app::MapShapes::Shape& p = shapes->parcels[k];
     const Text& nr = (*dzialki)[p.index].nr;
     texts.push_back(nr ? *nr : "");
-    const double d = std::hypot(p.label.first - n, p.label.second - e);
+    const double d = std::hypot(labels.at(k).first - n, labels.at(k).second - e);
     if (d < nearest) nearest = d, out.middle = "dz" + std::to_string(p.index);
   }
   out.numbers = tcl_list(texts);
@@ -990,6 +995,43 @@ TEST(MapWindow, DrawsOnceForEventsQueuedBehindEachOther) {
   EXPECT_EQ(run.get("same labels"), "1");
   EXPECT_EQ(run.get("withdrawn"), "0");
   EXPECT_EQ(run.get("mapped again"), "1");
+}
+
+// A map shown while the load's labels are still being made draws the outlines from the shapes at once
+// and adds the labels, over the same outline items, when they come: the test holds the label work
+// until it has read the map back.
+TEST(MapWindow, DrawsTheOutlinesBeforeTheLabelsCome) {
+  WindowSandbox box;
+  WindowRun run = box.run(file_dialogs() + std::string(MAP_HELPERS) + R"TCL(
+    proc outlines {c} { lmap i [$c find all] { expr {[$c type $i] eq "polygon" && [$c itemcget $i -state] ne "hidden" ? $i : [continue]} } }
+    tv::test::show
+    show_map
+    after 20 [list answer_file {)TCL" +
+                              kSample.string() +
+                              R"TCL(}]
+    tv::test::press .filebar.open_gml
+    event generate .filebar.open_gml <Leave>
+    for {set i 0} {$i < [tv::test::bound 60000] / 20 && [llength [outlines $m]] == 0} {incr i} { tv::test::wait 20 }
+    update
+    set drawn [tv::test::map_drawings $m]
+    set held [outlines $m]
+    tv::test::put "held" "$::tv::map_busy [expr {$drawn > 0}]"
+    tv::test::put "held items" [items $m]
+    ::tv::map_release_labels
+    tv::test::wait_map
+    tv::test::put "released" "$::tv::map_busy [expr {[tv::test::map_drawings $m] > $drawn}]"
+    tv::test::put "released items" [items $m]
+    tv::test::put "same outlines" [expr {[outlines $m] eq $held}]
+    tv::test::finish
+  )TCL",
+                          {"TERRAVID_TEST_MAP_HOLD_LABELS=1"}, 120);
+  ASSERT_EQ(run.status, 0) << run.dump();
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.get("held"), "1 1");
+  EXPECT_EQ(run.get("held items"), expected_items(kSample, {}, std::set<std::uint32_t>{}));
+  EXPECT_EQ(run.get("released"), "0 1");
+  EXPECT_EQ(run.get("released items"), expected_items(kSample));
+  EXPECT_EQ(run.get("same outlines"), "1");
 }
 
 TEST(MapLabelsOnScreen, LShapedParcelsAtEveryStepAndAPan) {
