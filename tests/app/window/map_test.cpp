@@ -1034,6 +1034,86 @@ TEST(MapWindow, DrawsTheOutlinesBeforeTheLabelsCome) {
   EXPECT_EQ(run.get("same outlines"), "1");
 }
 
+// A canvas that holds more outlines than it keeps (lowered for the test) deletes, on each step in, only
+// outlines beyond the keep margin (half the view's width and height on each side), the furthest from
+// the view first, and only down to the number it keeps; a step back out finds what it draws still there.
+TEST(MapWindow, ACrowdedCanvasDeletesTheFurthestOutlinesDownToWhatItKeeps) {
+  WindowSandbox box;
+  const fs::path gml = generated(box, "grid", 10000);
+  WindowRun run = box.run(file_dialogs() + std::string(MAP_HELPERS) + R"TCL(
+    proc outlines {c} { lmap i [$c find all] { expr {[$c type $i] eq "polygon" && [$c itemcget $i -state] ne "hidden" ? $i : [continue]} } }
+    # How far a box lies beyond the view, in the view's widths and heights.
+    proc beyond {x0 y0 x1 y1} {
+      set w [winfo width $::m]
+      set h [winfo height $::m]
+      return [expr {max(max(0, $x0 - $w, -$x1) / double($w), max(0, $y0 - $h, -$y1) / double($h))}]
+    }
+    tv::test::show
+    show_map
+    open_gml {)TCL" + gml.string() +
+                              R"TCL(}
+    set counts [llength [outlines $m]]
+    set cx [expr {[winfo width $m] / 2.0}]
+    set cy [expr {[winfo height $m] / 2.0}]
+    for {set k 1} {$k < 80} {incr k} {
+      array unset was
+      foreach i [outlines $m] { set was($i) [$m bbox $i] }
+      set before [lmap i [$m find all] { $m coords $i }]
+      tv::test::press .panes.nb.map.bar.zoom_in
+      if {[lmap i [$m find all] { $m coords $i }] eq $before} break
+      lappend counts [llength [outlines $m]]
+      # The outlines beyond the keep margin that stayed, the furthest of them, and the nearest that went
+      # (its box where the step put it: scaled by 1.25 about the centre).
+      set kept 0
+      set gone Inf
+      foreach {i b} [array get was] {
+        if {[$m type $i] ne ""} {
+          set kept [expr {max($kept, [beyond {*}[$m bbox $i]])}]
+        } else {
+          lassign $b x0 y0 x1 y1
+          set gone [expr {min($gone, [beyond [expr {$cx + ($x0 - $cx) * 1.25}] [expr {$cy + ($y0 - $cy) * 1.25}] \
+                                             [expr {$cx + ($x1 - $cx) * 1.25}] [expr {$cy + ($y1 - $cy) * 1.25}]])}]
+        }
+      }
+      if {$gone ne "Inf"} { tv::test::put "step $k" "$kept $gone" }
+    }
+    tv::test::put "counts" $counts
+    set had [outlines $m]
+    tv::test::press .panes.nb.map.bar.zoom_out
+    tv::test::put "out unchanged" [expr {[outlines $m] eq $had}]
+    tv::test::finish
+  )TCL",
+                          {"TERRAVID_TEST_MAP_KEPT_ITEMS=3000"}, 180);
+  ASSERT_EQ(run.status, 0) << run.dump();
+  EXPECT_EQ(run.err, "");
+  std::vector<std::size_t> counts;
+  std::istringstream in(run.get("counts"));
+  for (std::size_t n; in >> n;) counts.push_back(n);
+  constexpr std::size_t KEPT = 3000;
+  ASSERT_GT(counts.size(), 15u);
+  ASSERT_GT(counts.front(), KEPT);
+  // Boxes read back within a few pixels (outline widths, rounding) of the outlines' boxes.
+  const double slack = 0.02;
+  std::size_t steps_deleting = 0, partly = 0;
+  for (std::size_t i = 1; i < counts.size(); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    EXPECT_GE(counts[i], std::min(counts[i - 1], KEPT));
+    if (!run.results.count("step " + std::to_string(i))) continue;
+    ++steps_deleting;
+    std::istringstream step(run.get("step " + std::to_string(i)));
+    double kept = 0, gone = 0;
+    step >> kept >> gone;
+    EXPECT_GT(gone, 0.5 - slack);
+    EXPECT_LE(kept, gone + slack);
+    partly += kept > 0.5 + slack ? 1 : 0;
+  }
+  EXPECT_GT(steps_deleting, 0u) << run.get("counts");
+  // A step that kept outlines beyond the margin: the number kept, not the margin, ended its deletions.
+  EXPECT_GT(partly, 0u) << run.get("counts");
+  EXPECT_EQ(counts.back(), KEPT) << run.get("counts");
+  EXPECT_EQ(run.get("out unchanged"), "1");
+}
+
 TEST(MapLabelsOnScreen, LShapedParcelsAtEveryStepAndAPan) {
   WindowSandbox box;
   check_labels_follow_view(box, generated(box, "lshape", 400));
