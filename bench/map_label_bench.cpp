@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/logic/map_labels.hpp"
 #include "app/logic/map_outline.hpp"
 #include "app/logic/map_view.hpp"
 #include "terravid/register/reader.hpp"
@@ -36,8 +37,7 @@ int main(int argc, char** argv) {
       auto dzialki = std::make_shared<const std::vector<terravid::Parcel>>(std::move(reg.dzialki));
       const auto shapes = terravid::app::map_shapes(dzialki, nullptr);
       if (shapes->empty()) continue;
-      const double deepest = terravid::app::map_zoom_limit(terravid::app::map_fit_scale(*shapes->extent, 4096, 4096));
-      const double tolerance = 0.1 / deepest;
+      const double tolerance = terravid::app::map_label_tolerance(*shapes->extent);
 
       std::vector<const terravid::Outline*> outlines;
       for (const auto& p : shapes->parcels) outlines.push_back(p.points);

@@ -116,9 +116,10 @@ class ShownGrid {
   std::vector<std::uint32_t> seen_;  // by label: the last query that looked at it
 };
 
-// Labels whose fit is worked out as one piece of work on a core.
-constexpr std::size_t kLabelsPerChunk = 1024;
+// Labels whose point and fit are worked out as one piece of work on a core.
+constexpr std::size_t kLabelsPerChunk = 512;
 constexpr unsigned kMaxLabelThreads = 8;
+constexpr int kWidestScreen = 4096;
 
 }  // namespace
 
@@ -134,6 +135,10 @@ std::span<const MapLabelIndex::Span> MapLabelIndex::spans(std::size_t k) const {
   return {spans_.data() + offsets_[k], offsets_[k + 1] - offsets_[k]};
 }
 
+double map_label_tolerance(const MapRect& extent) {
+  return 0.1 / map_zoom_limit(map_fit_scale(extent, kWidestScreen, kWidestScreen));
+}
+
 MapLabelIndex map_place_labels(const MapShapes& shapes, const std::vector<double>& text_width_px, double line_px,
                                double margin_px) {
   MapLabelIndex out;
@@ -144,14 +149,19 @@ MapLabelIndex map_place_labels(const MapShapes& shapes, const std::vector<double
   // No view's scale exceeds the limit of the largest canvas a fit takes.
   const double s_max = map_zoom_limit(map_fit_scale(x, MAP_MAX_SIDE, MAP_MAX_SIDE));
 
-  // Each label's fit in its parcel, on the machine's cores.
+  // Each parcel's label point and each label's fit in its parcel, on the machine's cores.
+  out.points_.resize(count);
+  const double tolerance = map_label_tolerance(x);
   std::vector<Label> all(count);
   std::vector<char> has(count, 0);
   const std::size_t measured = std::min(count, text_width_px.size());
   // Each chunk writes only its own elements.
-  parallel_chunks(measured, kLabelsPerChunk, worker_threads(kMaxLabelThreads), [&](std::size_t begin, std::size_t end) {
+  parallel_chunks(count, kLabelsPerChunk, worker_threads(kMaxLabelThreads), [&](std::size_t begin, std::size_t end) {
     for (std::size_t k = begin; k < end; ++k) {
       const MapShapes::Shape& p = shapes.parcels[k];
+      const Point at = map_label_spot(*p.points, tolerance).at;
+      out.points_[k] = at;
+      if (k >= measured) continue;
       const Text& nr = (*shapes.dzialki)[p.index].nr;
       if (!nr || nr->empty()) continue;
       Label b;
@@ -159,9 +169,9 @@ MapLabelIndex map_place_labels(const MapShapes& shapes, const std::vector<double
       b.hw = text_width_px[k] * 0.5 + margin_px;
       b.hh = line_px * 0.5 + margin_px;
       if (!(text_width_px[k] > 0.0 && b.hh > 0.0 && std::isfinite(b.hw) && std::isfinite(b.hh))) continue;
-      b.at.n = p.label.first;
-      b.at.e = p.label.second;
-      b.fit = map_box_fit(*p.points, p.label, b.hw, b.hh);
+      b.at.n = at.first;
+      b.at.e = at.second;
+      b.fit = map_box_fit(*p.points, at, b.hw, b.hh);
       if (!(b.fit <= s_max)) continue;
       all[k] = b;
       has[k] = 1;
@@ -236,7 +246,7 @@ std::vector<std::uint32_t> map_labels_in(const MapShapes& shapes, const MapLabel
   std::vector<std::uint32_t> out;
   if (labels.size() != shapes.parcels.size()) return out;
   shapes.parcel_index.query(area, [&](std::uint32_t k) {
-    const Point& at = shapes.parcels[k].label;
+    const Point& at = labels.at(k);
     if (at.second >= area.e0 && at.second <= area.e1 && at.first >= area.n0 && at.first <= area.n1 &&
         labels.shown(k, s)) {
       out.push_back(k);

@@ -39,10 +39,9 @@ constexpr double kMinSpan = 1e-9;
 double half_span_e(const MapRect& x) { return std::max(x.e1 * 0.5 - x.e0 * 0.5, kMinSpan * 0.5); }
 double half_span_n(const MapRect& x) { return std::max(x.n1 * 0.5 - x.n0 * 0.5, kMinSpan * 0.5); }
 
-// Shapes whose label points and weights are worked out as one piece of work on a core.
+// Shapes whose weights are worked out as one piece of work on a core.
 constexpr std::size_t kShapesPerChunk = 512;
 constexpr unsigned kMaxShapeThreads = 8;
-constexpr int kWidestScreen = 4096;
 
 }  // namespace
 
@@ -56,7 +55,7 @@ std::shared_ptr<const MapShapes> map_shapes(std::shared_ptr<const std::vector<Pa
     const Outline* points = usable_points(outline, out->cleaned);
     if (points == nullptr) return;
     const MapRect box = map_box_of(*points);
-    shapes.push_back({static_cast<std::uint32_t>(i), points, box, static_cast<std::uint32_t>(weights), {}});
+    shapes.push_back({static_cast<std::uint32_t>(i), points, box, static_cast<std::uint32_t>(weights)});
     weights += points->size();
     out->extent = out->extent ? map_cover(*out->extent, box) : box;
   };
@@ -68,21 +67,17 @@ std::shared_ptr<const MapShapes> map_shapes(std::shared_ptr<const std::vector<Pa
   }
   if (out->empty()) return out;
 
-  // A label point within a tenth of a pixel at the deepest view of a canvas as wide as the widest screens.
-  const double deepest = map_zoom_limit(map_fit_scale(*out->extent, kWidestScreen, kWidestScreen));
-  const double tolerance = 0.1 / deepest;
   out->weights.resize(weights);
   const std::size_t all = out->parcels.size() + out->buildings.size();
-  auto shape = [&out](std::size_t k) -> MapShapes::Shape& {
+  auto shape = [&out](std::size_t k) -> const MapShapes::Shape& {
     return k < out->parcels.size() ? out->parcels[k] : out->buildings[k - out->parcels.size()];
   };
-  // Each chunk writes only its own shapes.
+  // Each chunk writes only its own shapes' weights.
   parallel_chunks(all, kShapesPerChunk, worker_threads(kMaxShapeThreads), [&](std::size_t begin, std::size_t end) {
     for (std::size_t k = begin; k < end; ++k) {
-      MapShapes::Shape& s = shape(k);
+      const MapShapes::Shape& s = shape(k);
       const std::vector<float> w = map_point_weights(*s.points);
       std::copy(w.begin(), w.end(), out->weights.begin() + s.weights);
-      if (k < out->parcels.size()) s.label = map_label_spot(*s.points, tolerance).at;
     }
   });
   std::vector<MapRect> boxes;

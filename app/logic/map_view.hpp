@@ -51,7 +51,6 @@ struct MapShapes {
     const Outline* points = nullptr;  // the usable points: the stored outline, or a copy without the others
     MapRect box;                      // the bounding box of the points
     std::uint32_t weights = 0;        // where the points' weights begin in `weights`
-    Point label{};                    // parcels: the centre of the largest circle inside the outline
   };
   std::vector<Shape> parcels;
   std::vector<Shape> buildings;
@@ -70,8 +69,9 @@ struct MapShapes {
   std::deque<Outline> cleaned;
 };
 
-// The shapes of a loaded model (either may be null: nothing of it is drawn). The label points and the
-// weights are worked out on the machine's cores.
+// The shapes of a loaded model (either may be null: nothing of it is drawn), all that drawing the
+// outlines needs; the weights are worked out on the machine's cores. The labels' points and scales are
+// map_place_labels' (map_labels.hpp), a later piece of work.
 std::shared_ptr<const MapShapes> map_shapes(std::shared_ptr<const std::vector<Parcel>> dzialki,
                                             std::shared_ptr<const RegisterMeta> meta);
 

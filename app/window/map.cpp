@@ -6,15 +6,18 @@
 // Tk's own widgets redisplay, so that a burst of queued events is drawn once, in the view they left. A
 // canvas that cannot be seen waits for its mapping.
 //
-// The shapes, label points, point weights and label scales of a loaded model are made once, on
-// workers, as soon as the load ends, whether a map is shown or not; a map shown before they arrive draws
-// its outlines when the shapes come and adds the labels when their scales do.
+// The shapes (with their point weights and spatial indexes), then the label points and scales of a
+// loaded model are made once, on a worker, as soon as the load ends, whether a map is shown or not. The
+// shapes are posted as soon as they are made and the labels, most of the work, after them: a map shown
+// before they arrive draws its outlines when the shapes come and adds the labels when they do. Nothing
+// posted is written afterwards; the labels are an object of their own.
 //
 // A canvas holds items only for what its view can see: the outlines whose boxes meet the view widened by
 // a margin, found through the loaded file's spatial index, and the labels whose points lie in the view
-// and a margin and that can be read at its scale. A view change deletes the items that fall out of a
-// wider margin, moves and scales the others ("scale" and "move" are exactly the zoom about a point and
-// the pan of the transform), and makes those that come in. Outlines are drawn with the points that
+// and a margin and that can be read at its scale. A view change deletes the labels that fall out of
+// their margin and, from a crowded canvas, the outlines furthest beyond a wider one, moves and scales the
+// others ("scale" and "move" are exactly the zoom about a point and the pan of the transform), and makes
+// those that come in. Outlines are drawn with the points that
 // matter at the view's scale: within a pixel of the stored shape, refined in steps of four in scale for
 // the items in view. A tick change reconfigures only the polygons whose look changed, by item id.
 #include "app/window/map.hpp"
@@ -22,11 +25,15 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -81,12 +88,13 @@ constexpr const char* kNavTag = "TerravidMap";
 constexpr const char* kNewTag = "nowy";
 
 // Shares of the view's width and height on each side: outlines are made for the view and the first
-// margin and, once a canvas holds more than kKeptItems of them, deleted beyond the second, so that a pan
-// or a zoom step back makes few; labels are made for the view and the third. Making an item costs Tk
-// about ten times what scaling it does, so a map of a town keeps every outline it has made; at county
-// size the steps out of the first deep views would make again what the steps in deleted, while each
-// item kept costs every later step its scaling: 50 000 items scale in about as long as Tk draws the
-// views of the first steps past the sixth.
+// margin and, once a canvas holds more than kKeptItems of them, those beyond the second are deleted,
+// the furthest first, until kKeptItems are left, so that a pan or a zoom step back makes few; labels are
+// made for the view and the third. Making an item costs Tk about ten times what scaling it does, so a
+// map of a town keeps every outline it has made; at county size the steps out of the first deep views
+// make again what the steps in deleted, while each item kept costs every later step its scaling:
+// 50 000 items scale in about as long as Tk draws the views of the first steps past the sixth, and
+// kept nearest the view they are what the step out of the first deep view draws.
 constexpr double kMakeMargin = 0.1;
 constexpr double kKeepMargin = 0.5;
 constexpr double kLabelMargin = 0.25;
@@ -109,6 +117,39 @@ std::size_t kept_items() {
   }();
   return kept;
 }
+
+// For a test run (TERRAVID_TEST_DRIVER set) with TERRAVID_TEST_MAP_HOLD_LABELS set, the label work of
+// every load waits, once its shapes are posted, until the driver calls ::tv::map_release_labels: a test
+// reads back a map drawn before its labels came, without timing.
+bool holds_labels() {
+  static const bool hold = [] {
+    const char* driver = std::getenv("TERRAVID_TEST_DRIVER");
+    const char* value = std::getenv("TERRAVID_TEST_MAP_HOLD_LABELS");
+    return driver != nullptr && *driver != '\0' && value != nullptr && *value != '\0';
+  }();
+  return hold;
+}
+
+// The gate of holds_labels: shut until released, then open for good.
+class LabelHold {
+ public:
+  void wait() {
+    std::unique_lock lock(mutex_);
+    opened_.wait(lock, [this] { return open_; });
+  }
+  void release() {
+    {
+      const std::lock_guard lock(mutex_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
 
 // The detail of a view at scale s: level L draws the points whose weight is at least
 // 0.25 / (ref · 4^L), within a quarter of a pixel of the stored outline at ref · 4^L and within a pixel
@@ -151,8 +192,9 @@ struct MapState {
   std::shared_ptr<const MapWork> work;
   std::uint64_t generation = 0;
   std::shared_ptr<const MapLabelIndex> labels;
-  tk::TimerId launch_timer = 0;  // starts the latest work's worker
-  tk::Var busy;                  // 1 while the latest work has not brought its labels (tests wait for it)
+  tk::TimerId launch_timer = 0;     // starts the latest work's worker
+  tk::Var busy;                     // 1 while the latest work has not brought its labels (tests wait for it)
+  std::shared_ptr<LabelHold> hold;  // a test run's gate of the label work; none in a user's run
 
   std::map<std::string, MapCanvas> canvases;  // by canvas path
   Obj zoom_cmd;                               // {zoom_cmd canvas factor}
@@ -247,8 +289,8 @@ std::shared_ptr<const MapWork> make_work(const std::shared_ptr<const std::vector
   return work;
 }
 
-// The scales at which each drawn parcel's label can be read: `widths` holds each parcel's text width in
-// pixels, by position in dzialki.
+// The drawn parcels' label points and the scales at which each label can be read: `widths` holds each
+// parcel's text width in pixels, by position in dzialki.
 std::shared_ptr<const MapLabelIndex> make_labels(const MapShapes& shapes, const std::vector<double>& widths,
                                                  double line) {
   std::vector<double> drawn(shapes.parcels.size(), 0.0);
@@ -292,12 +334,21 @@ void transform_items(const tk::Interp& ui, const std::string& c, const MapTransf
   if (dx != 0.0 || dy != 0.0) ui.call({c, "move", "all", number_obj(dx), number_obj(dy)});
 }
 
-// Takes off the canvas (into `gone`, the words of one delete) the outlines of `live` whose boxes miss
-// `keep`.
-void drop_outside(std::vector<std::uint32_t>& live, std::vector<Item>& items,
-                  const std::vector<MapShapes::Shape>& shapes, const MapRect& keep, std::vector<Obj>& gone) {
+// How far a box lies beyond the view, in the view's widths and heights: the least margin, as
+// map_view_area takes it, at which the widened view meets the box; 0 for a box that meets the view,
+// infinity where the view's size cannot tell.
+double beyond(const MapRect& box, const MapRect& view) {
+  const double gx = std::max({0.0, box.e0 - view.e1, view.e0 - box.e1});
+  const double gy = std::max({0.0, box.n0 - view.n1, view.n0 - box.n1});
+  const double d = std::max(gx / (view.e1 - view.e0), gy / (view.n1 - view.n0));
+  return d >= 0.0 ? d : std::numeric_limits<double>::infinity();
+}
+
+// Takes off the canvas (into `gone`, the words of one delete) the outlines of `live` marked in `going`.
+void drop_marked(std::vector<std::uint32_t>& live, std::vector<Item>& items, const std::vector<char>& going,
+                 std::vector<Obj>& gone) {
   std::erase_if(live, [&](std::uint32_t k) {
-    if (shapes[k].box.meets(keep)) return false;
+    if (!going[k]) return false;
     gone.push_back(std::move(items[k].id));
     items[k] = Item();
     return true;
@@ -392,8 +443,40 @@ std::vector<std::uint32_t> wanted_labels(const Drawing& d, std::vector<char>& wa
   return coming;
 }
 
+// From a crowded canvas, `excess` outlines over what it keeps: of those beyond the keep margin, the ones
+// furthest from the view, or all of them where they are fewer. Those nearest the view stay: the steps
+// back out draw them again, and scaling one costs a step a tenth of what making it again would.
+void drop_furthest(Drawing& d, std::size_t excess, std::vector<Obj>& gone) {
+  MapItems& mc = d.items;
+  struct Far {
+    double beyond;
+    std::uint32_t k;
+    bool building;
+  };
+  std::vector<Far> far;
+  auto gather = [&](const std::vector<std::uint32_t>& live, const std::vector<MapShapes::Shape>& shapes,
+                    bool building) {
+    for (const std::uint32_t k : live) {
+      const MapRect& box = shapes[k].box;
+      if (!box.meets(d.keep)) far.push_back({beyond(box, d.view), k, building});
+    }
+  };
+  gather(mc.live_parcels, d.shapes.parcels, false);
+  gather(mc.live_buildings, d.shapes.buildings, true);
+  if (far.size() > excess) {
+    std::nth_element(far.begin(), far.begin() + static_cast<std::ptrdiff_t>(excess), far.end(),
+                     [](const Far& a, const Far& b) { return a.beyond > b.beyond; });
+    far.resize(excess);
+  }
+  std::vector<char> parcels(mc.parcels.size(), 0);
+  std::vector<char> buildings(mc.buildings.size(), 0);
+  for (const Far& f : far) (f.building ? buildings : parcels)[f.k] = 1;
+  drop_marked(mc.live_parcels, mc.parcels, parcels, gone);
+  drop_marked(mc.live_buildings, mc.buildings, buildings, gone);
+}
+
 // Off the canvas first, so that what goes is neither moved nor scaled: labels no longer wanted and,
-// from a crowded canvas, outlines beyond the wider margin.
+// from a crowded canvas, the outlines furthest beyond the wider margin.
 void drop_unwanted(Drawing& d, const std::vector<char>& wanted) {
   MapItems& mc = d.items;
   std::vector<Obj> gone{d.c, "delete"};
@@ -403,11 +486,9 @@ void drop_unwanted(Drawing& d, const std::vector<char>& wanted) {
     mc.labels[k] = Obj();
     return true;
   });
-  const bool crowded = mc.live_parcels.size() + mc.live_buildings.size() > kept_items();
-  if (crowded) {
-    drop_outside(mc.live_parcels, mc.parcels, d.shapes.parcels, d.keep, gone);
-    drop_outside(mc.live_buildings, mc.buildings, d.shapes.buildings, d.keep, gone);
-  }
+  const std::size_t live = mc.live_parcels.size() + mc.live_buildings.size();
+  const bool crowded = live > kept_items();
+  if (crowded) drop_furthest(d, live - kept_items(), gone);
   if (gone.size() > 2) d.ui.call(gone);
   if (crowded && mc.complete) {
     const MapRect& k = *mc.complete;
@@ -486,9 +567,10 @@ void make_labels(Drawing& d, const std::vector<std::uint32_t>& coming) {
   const std::vector<Parcel>& dzialki = *d.shapes.dzialki;
   for (const std::uint32_t k : coming) {
     const MapShapes::Shape& p = d.shapes.parcels[k];
-    d.items.labels[k] = d.ui.call({d.c, "create", "text", number_obj(map_canvas_coord(d.t.x(p.label.second))),
-                                   number_obj(map_canvas_coord(d.t.y(p.label.first))), "-text",
-                                   Obj(*dzialki[p.index].nr), "-fill", fill, "-font", font, "-tags", map_tag(p.index)});
+    const Point& at = d.labels->at(k);
+    d.items.labels[k] = d.ui.call({d.c, "create", "text", number_obj(map_canvas_coord(d.t.x(at.second))),
+                                   number_obj(map_canvas_coord(d.t.y(at.first))), "-text", Obj(*dzialki[p.index].nr),
+                                   "-fill", fill, "-font", font, "-tags", map_tag(p.index)});
     d.items.live_labels.push_back(k);
   }
 }
@@ -634,7 +716,16 @@ void ParcelMap::_start_work() {
   st.for_meta = meta;
   st.for_problem = problem;
   ++st.started;
-  if (st.busy.name().empty()) st.busy = tk::Var(ui, "::tv::map_busy");
+  if (st.busy.name().empty()) {
+    st.busy = tk::Var(ui, "::tv::map_busy");
+    if (holds_labels()) {
+      st.hold = std::make_shared<LabelHold>();
+      ui.command("::tv::map_release_labels", [hold = st.hold](const tk::Args&) {
+        hold->release();
+        return Obj();
+      });
+    }
+  }
   st.busy.set_bool(true);
   // A model with nothing to draw needs no worker. Else the worker starts a moment after the load, once
   // the window has drawn what the load changed (the list), so that the two do not share the cores.
@@ -656,12 +747,14 @@ void ParcelMap::_launch_work(bool on_worker) {
   std::shared_ptr<const ProblemSet> problem = st.for_problem;
   double line = 0.0;
   std::vector<double> widths = label_widths(ui, *dzialki, line);
-  auto work = [this, id, dzialki, meta, problem, widths = std::move(widths), line](bool posted) {
+  auto work = [this, id, dzialki, meta, problem, widths = std::move(widths), line, hold = st.hold](bool posted) {
     std::shared_ptr<const MapWork> made;
     std::shared_ptr<const MapLabelIndex> labels;
     try {
       made = make_work(dzialki, meta, problem);
       if (posted) tk::post([this, id, made] { _shapes_arrived(id, made); });
+      // Only a worker waits: the event loop that would release it is this thread otherwise.
+      if (posted && hold) hold->wait();
       labels =
           made->shapes->empty() ? std::make_shared<const MapLabelIndex>() : make_labels(*made->shapes, widths, line);
     } catch (...) {

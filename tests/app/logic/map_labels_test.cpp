@@ -215,7 +215,7 @@ TEST(MapLabels, OnADenseMapShownLabelsNeverOverlapAndNoneThatFitsAndMeetsNoneIsM
   };
   std::vector<Box> boxes;
   for (std::size_t k = 0; k < parcels.size(); ++k) {
-    const Point& at = parcels[k].label;
+    const Point& at = m.labels.at(k);
     boxes.push_back({m.widths[k] / 2 + MARGIN_PX, LINE_PX / 2 + MARGIN_PX, at.second, at.first});
   }
   // Scales from far out to far in, and just above and below where labels appear.

@@ -264,7 +264,7 @@ TEST(MapLabelSpot, ExtremeOutlinesGetAFiniteSpotInsideThemOrNone) {
   const MapLabelIndex labels = map_place_labels(*shapes, std::vector<double>(parcels.size(), 2 * HW), 2 * HH, 0.0);
   for (std::size_t k = 0; k < shapes->parcels.size(); ++k) {
     SCOPED_TRACE(cases[k].what);
-    const Point& at = shapes->parcels[k].label;
+    const Point& at = labels.at(k);
     ASSERT_TRUE(std::isfinite(at.first) && std::isfinite(at.second));
     for (const MapLabelIndex::Span& sp : labels.spans(k)) {
       EXPECT_GE(sp.from, map_box_fit(cases[k].points, at, HW, HH));

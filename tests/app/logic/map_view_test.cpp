@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/logic/map_labels.hpp"
+
 namespace terravid::app {
 namespace {
 
@@ -30,6 +32,15 @@ std::shared_ptr<const MapShapes> shapes_of(std::vector<Parcel> parcels, std::vec
   auto meta = std::make_shared<RegisterMeta>();
   meta->budynki = std::move(budynki);
   return map_shapes(std::make_shared<const std::vector<Parcel>>(std::move(parcels)), std::move(meta));
+}
+
+// The label point of each drawn parcel, as the labels' index holds it (no widths: every parcel gets its
+// point, none a label).
+std::vector<Point> label_points(const MapShapes& shapes) {
+  const MapLabelIndex labels = map_place_labels(shapes, {}, 1.0, 0.0);
+  std::vector<Point> out;
+  for (std::size_t k = 0; k < shapes.parcels.size(); ++k) out.push_back(labels.at(k));
+  return out;
 }
 
 std::vector<std::uint32_t> indices(const std::vector<MapShapes::Shape>& shapes) {
@@ -56,11 +67,13 @@ TEST(MapShapes, DrawsOutlinesOfThreeUsablePointsOrMore) {
 
   // The label stands at the centre of the largest circle inside the outline: the square's centre, the
   // right triangle's incircle, not the mean of the points.
-  EXPECT_NEAR(shapes->parcels[0].label.first, 11, 1e-9);
-  EXPECT_NEAR(shapes->parcels[0].label.second, 1, 1e-9);
+  const std::vector<Point> at = label_points(*shapes);
+  ASSERT_EQ(at.size(), 2u);
+  EXPECT_NEAR(at[0].first, 11, 1e-9);
+  EXPECT_NEAR(at[0].second, 1, 1e-9);
   const double r = 2 - std::sqrt(2.0);
-  EXPECT_NEAR(shapes->parcels[1].label.first, 20 + r, 1e-4);
-  EXPECT_NEAR(shapes->parcels[1].label.second, 2 - r, 1e-4);
+  EXPECT_NEAR(at[1].first, 20 + r, 1e-4);
+  EXPECT_NEAR(at[1].second, 2 - r, 1e-4);
 
   // Points of outlines that are not drawn do not widen the extent.
   ASSERT_TRUE(shapes->extent);
@@ -215,8 +228,8 @@ TEST(MapView, ExtremeFiniteExtentsFitInsideTheCanvas) {
     SCOPED_TRACE(c.what);
     auto shapes = shapes_of({parcel("1", c.outline)});
     ASSERT_EQ(shapes->parcels.size(), 1u);
-    const MapShapes::Shape& p = shapes->parcels[0];
-    ASSERT_TRUE(std::isfinite(p.label.first) && std::isfinite(p.label.second));
+    const Point label = label_points(*shapes)[0];
+    ASSERT_TRUE(std::isfinite(label.first) && std::isfinite(label.second));
     const MapRect& x = *shapes->extent;
     MapViewState v;
     const MapTransform t = map_prepare_view(v, x, 0, W, H);
@@ -225,7 +238,7 @@ TEST(MapView, ExtremeFiniteExtentsFitInsideTheCanvas) {
 
     // Every point, the label and the extent's corners land on the canvas.
     Outline points = c.outline;
-    points.push_back(p.label);
+    points.push_back(label);
     points.insert(points.end(), {{x.n0, x.e0}, {x.n1, x.e1}});
     for (const Point& q : points) {
       SCOPED_TRACE(testing::Message() << q.first << ", " << q.second);

@@ -1,8 +1,9 @@
 // The parcel maps of the running window: what they draw for the sample, a file with a warning and a
 // generated export; zoom limits, pan below and above the drag threshold, clicks and double clicks that
-// tick in step with the list, separate windows with their own views, resizes and the hint; labels inside
-// their own parcels at every zoom step of an L-shaped export and of the real training export, and made
-// exactly for what the view and its margin hold as pans bring parcels in.
+// tick in step with the list, separate windows with their own views, resizes and the hint; the outlines
+// drawn before the labels come; labels inside their own parcels at every zoom step of an L-shaped export
+// and of the real training export, and made exactly for what the view and its margin hold as pans bring
+// parcels in.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -755,7 +756,8 @@ struct LabelModel {
       if (bx1 > 1 && bx0 < W - 1 && by1 > 1 && by0 < H - 1 &&
           !std::binary_search(v.outlines.begin(), v.outlines.end(), p.index))
         faults += " dz" + std::to_string(p.index) + " outline missing";
-      const double x = t.x(p.label.second), y = t.y(p.label.first);
+      const Point& at = labels.at(k);
+      const double x = t.x(at.second), y = t.y(at.first);
       const double mx = std::min(std::abs(x + W / 4), std::abs(x - W - W / 4));
       const double my = std::min(std::abs(y + H / 4), std::abs(y - H - H / 4));
       if (mx < 0.5 || my < 0.5) continue;
@@ -792,14 +794,17 @@ DriverFacts driver_facts(const fs::path& gml) {
   auto dzialki = std::make_shared<const std::vector<Parcel>>(std::move(reg.dzialki));
   auto meta = std::make_shared<const RegisterMeta>(std::move(reg.meta));
   const auto shapes = app::map_shapes(dzialki, meta);
+  // Only the label points: no widths.
+  const app::MapLabelIndex labels = app::map_place_labels(*shapes, {}, 1.0, 0.0);
   const double n = (shapes->extent->n0 + shapes->extent->n1) / 2, e = (shapes->extent->e0 + shapes->extent->e1) / 2;
   std::vector<std::string> texts;
   double nearest = 1e300;
   DriverFacts out;
-  for (const auto& p : shapes->parcels) {
+  for (std::size_t k = 0; k < shapes->parcels.size(); ++k) {
+    const app::MapShapes::Shape& p = shapes->parcels[k];
     const Text& nr = (*dzialki)[p.index].nr;
     texts.push_back(nr ? *nr : "");
-    const double d = std::hypot(p.label.first - n, p.label.second - e);
+    const double d = std::hypot(labels.at(k).first - n, labels.at(k).second - e);
     if (d < nearest) nearest = d, out.middle = "dz" + std::to_string(p.index);
   }
   out.numbers = tcl_list(texts);
@@ -990,6 +995,123 @@ TEST(MapWindow, DrawsOnceForEventsQueuedBehindEachOther) {
   EXPECT_EQ(run.get("same labels"), "1");
   EXPECT_EQ(run.get("withdrawn"), "0");
   EXPECT_EQ(run.get("mapped again"), "1");
+}
+
+// A map shown while the load's labels are still being made draws the outlines from the shapes at once
+// and adds the labels, over the same outline items, when they come: the test holds the label work
+// until it has read the map back.
+TEST(MapWindow, DrawsTheOutlinesBeforeTheLabelsCome) {
+  WindowSandbox box;
+  WindowRun run = box.run(file_dialogs() + std::string(MAP_HELPERS) + R"TCL(
+    proc outlines {c} { lmap i [$c find all] { expr {[$c type $i] eq "polygon" && [$c itemcget $i -state] ne "hidden" ? $i : [continue]} } }
+    tv::test::show
+    show_map
+    after 20 [list answer_file {)TCL" +
+                              kSample.string() +
+                              R"TCL(}]
+    tv::test::press .filebar.open_gml
+    event generate .filebar.open_gml <Leave>
+    for {set i 0} {$i < [tv::test::bound 60000] / 20 && [llength [outlines $m]] == 0} {incr i} { tv::test::wait 20 }
+    update
+    set drawn [tv::test::map_drawings $m]
+    set held [outlines $m]
+    tv::test::put "held" "$::tv::map_busy [expr {$drawn > 0}]"
+    tv::test::put "held items" [items $m]
+    ::tv::map_release_labels
+    tv::test::wait_map
+    tv::test::put "released" "$::tv::map_busy [expr {[tv::test::map_drawings $m] > $drawn}]"
+    tv::test::put "released items" [items $m]
+    tv::test::put "same outlines" [expr {[outlines $m] eq $held}]
+    tv::test::finish
+  )TCL",
+                          {"TERRAVID_TEST_MAP_HOLD_LABELS=1"}, 120);
+  ASSERT_EQ(run.status, 0) << run.dump();
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.get("held"), "1 1");
+  EXPECT_EQ(run.get("held items"), expected_items(kSample, {}, std::set<std::uint32_t>{}));
+  EXPECT_EQ(run.get("released"), "0 1");
+  EXPECT_EQ(run.get("released items"), expected_items(kSample));
+  EXPECT_EQ(run.get("same outlines"), "1");
+}
+
+// A canvas that holds more outlines than it keeps (lowered for the test) deletes, on each step in, only
+// outlines beyond the keep margin (half the view's width and height on each side), the furthest from
+// the view first, and only down to the number it keeps; a step back out finds what it draws still there.
+TEST(MapWindow, ACrowdedCanvasDeletesTheFurthestOutlinesDownToWhatItKeeps) {
+  WindowSandbox box;
+  const fs::path gml = generated(box, "grid", 10000);
+  WindowRun run = box.run(file_dialogs() + std::string(MAP_HELPERS) + R"TCL(
+    proc outlines {c} { lmap i [$c find all] { expr {[$c type $i] eq "polygon" && [$c itemcget $i -state] ne "hidden" ? $i : [continue]} } }
+    # How far a box lies beyond the view, in the view's widths and heights.
+    proc beyond {x0 y0 x1 y1} {
+      set w [winfo width $::m]
+      set h [winfo height $::m]
+      return [expr {max(max(0, $x0 - $w, -$x1) / double($w), max(0, $y0 - $h, -$y1) / double($h))}]
+    }
+    tv::test::show
+    show_map
+    open_gml {)TCL" + gml.string() +
+                              R"TCL(}
+    set counts [llength [outlines $m]]
+    set cx [expr {[winfo width $m] / 2.0}]
+    set cy [expr {[winfo height $m] / 2.0}]
+    for {set k 1} {$k < 80} {incr k} {
+      array unset was
+      foreach i [outlines $m] { set was($i) [$m bbox $i] }
+      set before [lmap i [$m find all] { $m coords $i }]
+      tv::test::press .panes.nb.map.bar.zoom_in
+      if {[lmap i [$m find all] { $m coords $i }] eq $before} break
+      lappend counts [llength [outlines $m]]
+      # The outlines beyond the keep margin that stayed, the furthest of them, and the nearest that went
+      # (its box where the step put it: scaled by 1.25 about the centre).
+      set kept 0
+      set gone Inf
+      foreach {i b} [array get was] {
+        if {[$m type $i] ne ""} {
+          set kept [expr {max($kept, [beyond {*}[$m bbox $i]])}]
+        } else {
+          lassign $b x0 y0 x1 y1
+          set gone [expr {min($gone, [beyond [expr {$cx + ($x0 - $cx) * 1.25}] [expr {$cy + ($y0 - $cy) * 1.25}] \
+                                             [expr {$cx + ($x1 - $cx) * 1.25}] [expr {$cy + ($y1 - $cy) * 1.25}]])}]
+        }
+      }
+      if {$gone ne "Inf"} { tv::test::put "step $k" "$kept $gone" }
+    }
+    tv::test::put "counts" $counts
+    set had [outlines $m]
+    tv::test::press .panes.nb.map.bar.zoom_out
+    tv::test::put "out unchanged" [expr {[outlines $m] eq $had}]
+    tv::test::finish
+  )TCL",
+                          {"TERRAVID_TEST_MAP_KEPT_ITEMS=3000"}, 180);
+  ASSERT_EQ(run.status, 0) << run.dump();
+  EXPECT_EQ(run.err, "");
+  std::vector<std::size_t> counts;
+  std::istringstream in(run.get("counts"));
+  for (std::size_t n; in >> n;) counts.push_back(n);
+  constexpr std::size_t KEPT = 3000;
+  ASSERT_GT(counts.size(), 15u);
+  ASSERT_GT(counts.front(), KEPT);
+  // Boxes read back within a few pixels (outline widths, rounding) of the outlines' boxes.
+  const double slack = 0.02;
+  std::size_t steps_deleting = 0, partly = 0;
+  for (std::size_t i = 1; i < counts.size(); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    EXPECT_GE(counts[i], std::min(counts[i - 1], KEPT));
+    if (!run.results.count("step " + std::to_string(i))) continue;
+    ++steps_deleting;
+    std::istringstream step(run.get("step " + std::to_string(i)));
+    double kept = 0, gone = 0;
+    step >> kept >> gone;
+    EXPECT_GT(gone, 0.5 - slack);
+    EXPECT_LE(kept, gone + slack);
+    partly += kept > 0.5 + slack ? 1 : 0;
+  }
+  EXPECT_GT(steps_deleting, 0u) << run.get("counts");
+  // A step that kept outlines beyond the margin: the number kept, not the margin, ended its deletions.
+  EXPECT_GT(partly, 0u) << run.get("counts");
+  EXPECT_EQ(counts.back(), KEPT) << run.get("counts");
+  EXPECT_EQ(run.get("out unchanged"), "1");
 }
 
 TEST(MapLabelsOnScreen, LShapedParcelsAtEveryStepAndAPan) {
