@@ -65,7 +65,7 @@ struct ThreadFontMap {
   std::shared_ptr<FcConfig> config;
   FontMapPtr map;
   std::map<std::pair<std::string, double>, FontMetrics> metrics;
-  std::map<std::pair<std::string, double>, GPtr<PangoFontset>> fontsets;
+  std::map<FontsetKey, PreparedFontset, std::less<>> fontsets;
   bool in_use = false;
 };
 thread_local ThreadFontMap thread_font_map;
@@ -82,6 +82,25 @@ FontMapPtr new_font_map(FcConfig* config) {
   pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map.get()), config);
   pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map.get()), 72.0);
   return map;
+}
+
+// True for a character that can begin, or be part of, a sequence that pango 1.50 sets as emoji (in
+// the family "emoji"): the characters shown as emoji by default, their modifiers, flags and tags, and
+// the marks that ask for an emoji presentation (a keycap, the variation selector 16). Some characters
+// of these blocks are ordinary symbols: their fontsets are matched in vain, never missed.
+bool may_be_emoji(gunichar c) {
+  return (c >= 0x2300 && c <= 0x23FF) || (c >= 0x25A0 && c <= 0x27BF) || (c >= 0x2B00 && c <= 0x2BFF) ||
+         (c >= 0x1F000 && c <= 0x1FFFF) || c == 0x20E0 || c == 0x20E3 || c == 0xFE0F;
+}
+
+gboolean keep_font(PangoFontset*, PangoFont* font, gpointer fonts) {
+  static_cast<std::vector<GPtr<PangoFont>>*>(fonts)->emplace_back(PANGO_FONT(g_object_ref(font)));
+  return FALSE;
+}
+
+gboolean keep_first_font(PangoFontset*, PangoFont* font, gpointer first) {
+  static_cast<GPtr<PangoFont>*>(first)->reset(PANGO_FONT(g_object_ref(font)));
+  return TRUE;
 }
 
 }  // namespace
@@ -122,7 +141,8 @@ Typesetter::Typesetter(FontSet fonts) : fonts_(std::move(fonts)) {
   cairo_font_options_destroy(opts);
   pango_cairo_context_set_resolution(context_.get(), 72.0);
   pango_context_set_round_glyph_positions(context_.get(), FALSE);
-  pango_context_set_language(context_.get(), pango_language_from_string("pl"));
+  language_ = pango_language_from_string("pl");
+  pango_context_set_language(context_.get(), language_);
   pango_context_set_base_dir(context_.get(), PANGO_DIRECTION_LTR);
 }
 
@@ -133,31 +153,134 @@ Typesetter::~Typesetter() {
 
 DescPtr Typesetter::description(const std::string& key, double size) {
   DescPtr d = make_description(key, size);
-  auto ck = std::make_pair(key, size);
-  if (fontsets_->count(ck)) return d;
-  // Pango matches a face it has not met in this map on two threads of its own, started together, and
-  // GLib ends the process when one cannot start; so they are asked for here, where the room for them
-  // was just seen, not inside a layout. The fontset is kept: it keeps the match, and no later layout
-  // starts threads for it again.
-  PangoLanguage* language = pango_context_get_language(context_.get());
-  GPtr<PangoFontset> set;
+  fontset(key, size, language_, false);
+  return d;
+}
+
+DescPtr Typesetter::description(int face) {
+  face_fontset(face);
+  const auto& [key, size] = faces_[static_cast<std::size_t>(face)];
+  return make_description(key, size);
+}
+
+PreparedFontset& Typesetter::face_fontset(int face) {
+  const auto i = static_cast<std::size_t>(face);
+  if (face_fontsets_.size() <= i) face_fontsets_.resize(faces_.size(), nullptr);
+  if (!face_fontsets_[i]) {
+    const auto& [key, size] = faces_[i];
+    face_fontsets_[i] = &fontset(key, size, language_, false);
+  }
+  return *face_fontsets_[i];
+}
+
+PreparedFontset& Typesetter::fontset(const std::string& key, double size, PangoLanguage* language, bool emoji) {
+  if (auto it = fontsets_->find(std::tie(key, size, language, emoji)); it != fontsets_->end()) return it->second;
+  DescPtr d = make_description(key, size);
+  // Pango's itemizer asks for emoji in the face's description under this family name.
+  if (emoji) pango_font_description_set_family(d.get(), "emoji");
+  // Pango matches a face it has not met in this map, in a language it has not met for that face, on
+  // two threads of its own, started together, and GLib ends the process when one cannot start; so they
+  // are asked for here, where the room for them was just seen, not inside a layout. The fontset is
+  // kept: it keeps the match, and no later layout starts threads for it again.
+  PreparedFontset prepared;
   {
     const terravid::ThreadReservation room(2, kFontconfigRoom);
-    set.reset(pango_font_map_load_fontset(font_map_.get(), context_.get(), d.get(), language));
+    prepared.set.reset(pango_font_map_load_fontset(font_map_.get(), context_.get(), d.get(), language));
   }
-  if (!set) throw FontError("Nie można przygotować czcionek dokumentu.");
-  // A layout asks the font for its line metrics, which pango measures on a sample text in a context of
-  // its own, matched on threads again: they are asked for here too, in the two languages a layout
-  // names (the paragraph's and none). The font keeps them.
-  GPtr<PangoFont> font(pango_fontset_get_font(set.get(), 'a'));
-  if (font) {
-    for (PangoLanguage* lang : {language, static_cast<PangoLanguage*>(nullptr)}) {
+  if (!prepared.set) throw FontError("Nie można przygotować czcionek dokumentu.");
+  pango_fontset_foreach(prepared.set.get(), keep_first_font, &prepared.first);
+  if (language != language_ || emoji) {
+    // Text in another script or as emoji is set from whichever font of the set has its characters.
+    prepare_every_font(prepared, language);
+  } else {
+    // A layout asks the font for its line metrics, which pango measures on a sample text in a context
+    // of its own, matched on threads again: they are asked for here too, in the two languages a layout
+    // names (the paragraph's and none). The font keeps them.
+    GPtr<PangoFont> font(pango_fontset_get_font(prepared.set.get(), 'a'));
+    if (font) {
+      for (PangoLanguage* lang : {language, static_cast<PangoLanguage*>(nullptr)}) {
+        const terravid::ThreadReservation room(2, kFontconfigRoom);
+        pango_font_metrics_unref(pango_font_get_metrics(font.get(), lang));
+      }
+    }
+    // Characters beyond ASCII are looked at as they come (see needs); ASCII is not, and a face that
+    // lacks some of it has them set from the other fonts of the set.
+    bool ascii = static_cast<bool>(prepared.first);
+    for (gunichar c = 0x21; ascii && c < 0x7F; ++c) ascii = pango_font_has_char(prepared.first.get(), c);
+    if (!ascii) prepare_every_font(prepared, language);
+  }
+  return fontsets_->emplace(FontsetKey(key, size, language, emoji), std::move(prepared)).first->second;
+}
+
+void Typesetter::prepare_every_font(PreparedFontset& prepared, PangoLanguage* language) {
+  if (prepared.every_font) return;
+  std::vector<GPtr<PangoFont>> fonts;
+  pango_fontset_foreach(prepared.set.get(), keep_font, &fonts);
+  for (const GPtr<PangoFont>& font : fonts) {
+    {
+      // A character that no font of the set has is drawn as a box of its code's digits, which pango
+      // sets in a monospace font it matches for each font the first time.
       const terravid::ThreadReservation room(2, kFontconfigRoom);
-      pango_font_metrics_unref(pango_font_get_metrics(font.get(), lang));
+      PangoRectangle logical;
+      pango_font_get_glyph_extents(font.get(), PANGO_GET_UNKNOWN_GLYPH(0xFFFF), nullptr, &logical);
+    }
+    // The line metrics of a run in `language`, measured on its sample text as for the face's own font.
+    const terravid::ThreadReservation room(2, kFontconfigRoom);
+    pango_font_metrics_unref(pango_font_get_metrics(font.get(), language));
+  }
+  prepared.every_font = true;
+}
+
+const CharNeeds& Typesetter::needs(int face, gunichar c) {
+  PreparedFontset& own = face_fontset(face);
+  if (auto it = own.chars.find(c); it != own.chars.end()) return it->second;
+  CharNeeds n;
+  n.emoji = may_be_emoji(c);
+  // The language pango's itemizer gives a run of the character's script: the context's when it is
+  // written in that script (as common punctuation and marks are), else the script's own sample
+  // language, else one that no font claims.
+  const auto script = static_cast<PangoScript>(g_unichar_get_script(c));
+  if (!pango_language_includes_script(language_, script)) {
+    n.language = pango_script_get_sample_language(script);
+    if (!n.language) n.language = pango_language_from_string("xx");
+  }
+  if (n.language == language_) n.language = nullptr;
+  // A character the face lacks is set from another font of the set, or drawn as a box.
+  if (!n.language && !own.every_font && (!own.first || !pango_font_has_char(own.first.get(), c)))
+    prepare_every_font(own, language_);
+  return own.chars.emplace(c, n).first->second;
+}
+
+void Typesetter::prepare_characters(std::string_view text, const SetText::Span* spans, std::size_t count,
+                                    std::size_t from, std::size_t to) {
+  std::vector<PangoLanguage*> languages;  // of runs, beyond the context's
+  bool emoji = false;
+  for (std::size_t s = 0; s < count; ++s) {
+    const std::size_t end = std::min(spans[s].end, to);
+    for (std::size_t i = std::max(spans[s].start, from); i < end;) {
+      if (static_cast<unsigned char>(text[i]) < 0x80) {
+        ++i;
+        continue;
+      }
+      const gunichar c = g_utf8_get_char(text.data() + i);
+      i = static_cast<std::size_t>(g_utf8_next_char(text.data() + i) - text.data());
+      const CharNeeds& n = needs(spans[s].face, c);
+      if (n.language && std::find(languages.begin(), languages.end(), n.language) == languages.end())
+        languages.push_back(n.language);
+      emoji = emoji || n.emoji;
     }
   }
-  fontsets_->emplace(std::move(ck), std::move(set));
-  return d;
+  if (languages.empty() && !emoji) return;
+  // Pango gives a run its language by script, not by face: the blanks, digits and punctuation of one
+  // face next to a word of another script in another face take that word's language.
+  for (std::size_t s = 0; s < count; ++s) {
+    const auto& [key, size] = faces_[static_cast<std::size_t>(spans[s].face)];
+    for (PangoLanguage* language : languages) {
+      fontset(key, size, language, false);
+      if (emoji) fontset(key, size, language, true);
+    }
+    if (emoji) fontset(key, size, language_, true);
+  }
 }
 
 const std::string& Typesetter::face_key(const std::string& font, bool bold, bool italic) {
@@ -204,11 +327,13 @@ double Typesetter::advance(int face, gunichar c) {
   const std::uint64_t ck = (static_cast<std::uint64_t>(face) << 32) | c;
   if (auto it = advances_.find(ck); it != advances_.end()) return it->second;
   if (!measure_) measure_.reset(pango_layout_new(context_.get()));
-  const auto& [key, size] = faces_[static_cast<std::size_t>(face)];
-  DescPtr d = description(key, size);
+  DescPtr d = description(face);
   pango_layout_set_font_description(measure_.get(), d.get());
   char buf[8];
-  pango_layout_set_text(measure_.get(), buf, g_unichar_to_utf8(c, buf));
+  const int length = g_unichar_to_utf8(c, buf);
+  const SetText::Span span{0, static_cast<std::size_t>(length), face, {}};
+  prepare_characters(std::string_view(buf, static_cast<std::size_t>(length)), &span, 1, 0, span.end);
+  pango_layout_set_text(measure_.get(), buf, length);
   PangoRectangle logical;
   pango_layout_line_get_extents(pango_layout_get_line_readonly(measure_.get(), 0), nullptr, &logical);
   const double w = logical.width / double(PANGO_SCALE);
@@ -248,13 +373,13 @@ GPtr<PangoLayout> Typesetter::layout(const SetText& text, std::size_t from, std:
   GPtr<PangoLayout> lay(pango_layout_new(context_.get()));
   PangoAttrList* attrs = pango_attr_list_new();
   // The spans that reach into [from, to), each cut to it.
-  auto it = std::upper_bound(text.spans.begin(), text.spans.end(), from,
-                             [](std::size_t at, const SetText::Span& sp) { return at < sp.end; });
+  const auto first = std::upper_bound(text.spans.begin(), text.spans.end(), from,
+                                      [](std::size_t at, const SetText::Span& sp) { return at < sp.end; });
+  auto it = first;
   for (; it != text.spans.end() && it->start < to; ++it) {
     const auto start = static_cast<guint>(std::max(it->start, from) - from);
     const auto end = static_cast<guint>(std::min(it->end, to) - from);
-    const auto& [key, size] = faces_[static_cast<std::size_t>(it->face)];
-    DescPtr d = description(key, size);
+    DescPtr d = description(it->face);
     PangoAttribute* a = pango_attr_font_desc_new(d.get());
     a->start_index = start;
     a->end_index = end;
@@ -264,6 +389,7 @@ GPtr<PangoLayout> Typesetter::layout(const SetText& text, std::size_t from, std:
     a->end_index = end;
     pango_attr_list_insert(attrs, a);
   }
+  if (it != first) prepare_characters(text.text, &*first, static_cast<std::size_t>(it - first), from, to);
   // The base font gives an empty line its height and the paragraph its metrics.
   DescPtr base = description(face_key(style.font, false, false), style.size);
   pango_layout_set_font_description(lay.get(), base.get());
@@ -285,6 +411,8 @@ GPtr<PangoLayout> Typesetter::line(const std::string& key, double size, std::str
   std::string buf;
   append_data(buf, text);
   DescPtr d = description(key, size);
+  const SetText::Span span{0, buf.size(), face(key, size), {}};
+  prepare_characters(buf, &span, 1, 0, buf.size());
   pango_layout_set_font_description(lay.get(), d.get());
   pango_layout_set_text(lay.get(), buf.data(), static_cast<int>(buf.size()));
   return lay;

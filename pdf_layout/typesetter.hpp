@@ -3,9 +3,11 @@
 // configuration. Neither is safe to share between threads: the font map is the rendering thread's
 // own, kept for its next rendering (see typesetter.cpp).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -43,6 +45,28 @@ using DescPtr = std::unique_ptr<PangoFontDescription, DescDeleter>;
 struct FontMetrics {
   double ascent = 0, descent = 0;  // points, both positive
 };
+
+// What a character beyond ASCII set in a face asks of pango beyond that face in the context's language.
+struct CharNeeds {
+  PangoLanguage* language = nullptr;  // the language of its run when not the context's
+  bool emoji = false;                 // it may start a run that pango sets as emoji
+};
+
+// A fontset of a face in one language, matched ahead of the layouts that need it and kept: it keeps
+// the match, and the fonts it made keep what was measured of them.
+struct PreparedFontset {
+  GPtr<PangoFontset> set;
+  // The face's own font, the one its characters are set from.
+  GPtr<PangoFont> first;
+  // Every font of the set measured in the set's language, each with its box for missing characters.
+  bool every_font = false;
+  // In the context's language: what the characters met in the face need.
+  std::unordered_map<gunichar, CharNeeds> chars;
+};
+
+// What a fontset is prepared for: face key, size, the language of the characters and whether it is
+// the fontset pango asks for emoji in that face.
+using FontsetKey = std::tuple<std::string, double, PangoLanguage*, bool>;
 
 // The characters of a paragraph as they are set, with the face and colour of every byte.
 struct SetText {
@@ -85,6 +109,20 @@ class Typesetter {
  private:
   // The description of a face at `size`, its fonts matched in this map before it is first used.
   DescPtr description(const std::string& key, double size);
+  // The description of face number `face`, likewise.
+  DescPtr description(int face);
+  // The fontset of face number `face` in the context's language.
+  PreparedFontset& face_fontset(int face);
+  // The fontset of a face in `language` (as emoji when `emoji`), matched the first time it is asked for.
+  PreparedFontset& fontset(const std::string& key, double size, PangoLanguage* language, bool emoji);
+  // Measures every font of `prepared` as a layout in `language` would.
+  void prepare_every_font(PreparedFontset& prepared, PangoLanguage* language);
+  // Matches and measures, before the bytes [from, to) of `text` are laid out, what their characters
+  // would make pango match inside the layout.
+  void prepare_characters(std::string_view text, const SetText::Span* spans, std::size_t count, std::size_t from,
+                          std::size_t to);
+  // What the character `c` set in `face` needs; matches what it needs in the context's language.
+  const CharNeeds& needs(int face, gunichar c);
 
   FontSet fonts_;
   FontMapPtr font_map_;
@@ -96,8 +134,10 @@ class Typesetter {
   GPtr<PangoLayout> measure_;
   std::map<std::pair<std::string, double>, FontMetrics>* metrics_cache_;  // the thread map's, or own_metrics_
   std::map<std::pair<std::string, double>, FontMetrics> own_metrics_;
-  std::map<std::pair<std::string, double>, GPtr<PangoFontset>>* fontsets_;  // likewise
-  std::map<std::pair<std::string, double>, GPtr<PangoFontset>> own_fontsets_;
+  std::map<FontsetKey, PreparedFontset, std::less<>>* fontsets_;  // likewise
+  std::map<FontsetKey, PreparedFontset, std::less<>> own_fontsets_;
+  std::vector<PreparedFontset*> face_fontsets_;  // by face number, once met
+  PangoLanguage* language_ = nullptr;            // the context's
   bool uses_thread_map_ = false;
 };
 

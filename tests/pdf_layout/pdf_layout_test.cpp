@@ -13,6 +13,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include "pdf_layout/typesetter.hpp"
 #include "tests/support/pdf_tools.hpp"
 #include "tests/support/refused_threads.hpp"
 
@@ -656,6 +657,111 @@ TEST_F(Doc, WithoutThreadsToBeHadARenderingFailsAsAnExceptionAndTheNextOneRender
     fresh.join();
   }
   EXPECT_TRUE(read(dir_ / "out.pdf").starts_with("%PDF"));
+}
+
+// Texts in which pango meets what it matches fonts for on threads of its own: a run of another script,
+// set in a language of its own (a fontset of the face per language), emoji (a fontset of the family
+// "emoji"), and a character no font has, drawn as a box of its code in a monospace font matched for it.
+struct ScriptCase {
+  const char* what;
+  RichText text;
+};
+const ScriptCase kOtherScripts[] = {
+    {"Cyrillic beside Latin", RichText("Ковальский Jan")},
+    {"Greek, Hebrew and Arabic in one bold text", bold("Γιάννης (שמעון, مريم)")},
+    {"digits in one face and size that begin a Cyrillic run in another", sized("12 ", 8) + bold("Иван")},
+    {"Chinese, which no font has", RichText("和平")},
+    {"a Latin letter the face lacks", RichText("Ꝃ")},
+    {"an emoji the face has", RichText("Gotowe 😀")},
+    {"Georgian and Armenian", RichText("ნინო Պետրոսյան")},
+    {"a word wider than a line, broken by its characters' widths", RichText([] {
+       std::string w;
+       for (int i = 0; i < 1500; ++i) w += "Ա";
+       return w;
+     }())},
+};
+
+// Where no thread can be had, a rendering whose text meets any of them first fails as an exception
+// with nothing written, not inside pango (where GLib would end the process); once a rendering with
+// threads has met it, renderings of that text on the thread need no thread. Each text is set as a
+// paragraph and as the line the page callback draws.
+TEST_F(Doc, TextInOtherScriptsWithoutThreadsFailsAsAnExceptionUntilItsFontsAreMatched) {
+  auto render = [&](const RichText& text, const std::string& name) {
+    std::string line;
+    for (const pdf_layout::Run& r : text.runs()) line += r.text;
+    DocumentTemplate t = tpl();
+    t.on_page = [&](PageCanvas& canvas) {
+      canvas.set_font("Sans", 9);
+      canvas.draw_string(mm(18), mm(285), line);
+    };
+    build({paragraph(text, style(11))}, t, name);
+  };
+  for (const ScriptCase& c : kOtherScripts) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    std::ofstream(dir_ / "out.pdf") << "stary";
+    std::thread fresh([&] {
+      // Every face and size of the case met once in Latin text: what is left is what its script needs.
+      render(RichText("Zażółć ") + bold("gęślą jaźń") + sized(" 8", 8), "latin.pdf");
+      {
+        const terravid::test::RefusedThreads refused;
+        try {
+          render(c.text, "out.pdf");
+          ADD_FAILURE() << "no failure without threads";
+        } catch (const std::system_error& e) {
+          EXPECT_EQ(e.code(), std::errc::resource_unavailable_try_again);
+        }
+      }
+      EXPECT_EQ(read(dir_ / "out.pdf"), "stary");
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+      render(c.text, "out.pdf");
+      EXPECT_TRUE(read(dir_ / "out.pdf").starts_with("%PDF"));
+      fs::remove(dir_ / "out.pdf");
+      const terravid::test::RefusedThreads refused;
+      EXPECT_NO_THROW(render(c.text, "out.pdf"));
+      EXPECT_TRUE(read(dir_ / "out.pdf").starts_with("%PDF"));
+    });
+    fresh.join();
+  }
+}
+
+// Pango starts no thread inside the typesetter's work, where one that cannot start ends the process:
+// measuring a character whose fonts are not matched yet fails as an exception where no thread can be
+// had, and once the typesetter has given a layout, pango computes it (runs, shapes, line metrics) and
+// draws it with threads refused, everything it matches for the text matched when the layout was made.
+TEST_F(Doc, TypesetterStartsNoThreadInsidePangoForTextInOtherScripts) {
+  for (const ScriptCase& c : kOtherScripts) {
+    SCOPED_TRACE(c.what);
+    std::thread fresh([&] {
+      Typesetter ts(fonts_.snapshot());
+      const ParagraphStyle st = style(11);
+      const SetText set = ts.prepare(c.text, st);
+      const int face = ts.face(ts.face_key("Sans", false, false), 11);
+      ts.advance(face, 'a');
+      {
+        const terravid::test::RefusedThreads refused;
+        try {
+          for (const char* p = set.text.c_str(); *p; p = g_utf8_next_char(p)) ts.advance(face, g_utf8_get_char(p));
+        } catch (const std::system_error& e) {
+          EXPECT_EQ(e.code(), std::errc::resource_unavailable_try_again);
+        }
+      }
+      const GPtr<PangoLayout> paragraph = ts.layout(set, 0, set.text.size(), st, mm(60));
+      const GPtr<PangoLayout> line = ts.line(ts.face_key("Sans", false, false), 9, set.text);
+      std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(
+          cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 400), cairo_surface_destroy);
+      std::unique_ptr<cairo_t, void (*)(cairo_t*)> cr(cairo_create(surface.get()), cairo_destroy);
+      const terravid::test::RefusedThreads refused;
+      for (PangoLayout* lay : {paragraph.get(), line.get()}) {
+        PangoRectangle logical;
+        pango_layout_get_extents(lay, nullptr, &logical);
+        EXPECT_GT(logical.width, 0);
+        pango_cairo_show_layout(cr.get(), lay);
+      }
+    });
+    fresh.join();
+  }
 }
 
 TEST_F(Doc, RendersOnTwoThreadsAtOnce) {

@@ -20,6 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kSample = fs::path(TERRAVID_TEST_DATA) / "sample" / "przyklad.gml";
+// The sample with owners' names, addresses and a document in Cyrillic, Greek, Hebrew, Arabic, Chinese,
+// Korean, Thai, Devanagari, runes, Armenian and Georgian: pango sets each script in a language and
+// fontset of its own, and draws what no font has as boxes.
+const fs::path kOtherScripts = fs::path(TERRAVID_TEST_DATA) / "regress" / "inne-pisma.gml";
 
 TEST(CliProgram, UnderASystemLimitPrintsOnlyItsOwnPolishLine) {
   struct Case {
@@ -94,8 +98,14 @@ std::string limited_launcher(const fs::path& dir) {
 
 // The PDF, the split set and the check under a thread limit or an address-space limit end either with
 // their whole output, or with the one Polish line of memory that ran out and what was done before it;
-// never on a signal, with a library's text or with a temporary file left.
+// never on a signal, with a library's text or with a temporary file left. So do they for texts in other
+// scripts, for which pango matches fonts of other languages.
 TEST(CliProgram, UnderThreadAndMemoryLimitsEndsWholeOrWithTheOnePolishLine) {
+  struct Input {
+    const char* what;
+    fs::path gml;
+  };
+  const Input inputs[] = {{"the sample", kSample}, {"texts in other scripts", kOtherScripts}};
   struct Mode {
     const char* what;
     std::vector<std::string> args;
@@ -134,44 +144,47 @@ TEST(CliProgram, UnderThreadAndMemoryLimitsEndsWholeOrWithTheOnePolishLine) {
   const char* asan = std::getenv("ASAN_OPTIONS");
   ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
 #endif
-  for (const Mode& m : modes) {
-    for (const Limit& l : limits) {
-      const std::string what = std::string(m.what) + ", " + (l.nproc.empty() ? l.shell : "nproc " + l.nproc);
-      SCOPED_TRACE(what);
+  for (const Input& in : inputs) {
+    for (const Mode& m : modes) {
+      for (const Limit& l : limits) {
+        const std::string what =
+            std::string(in.what) + ", " + m.what + ", " + (l.nproc.empty() ? l.shell : "nproc " + l.nproc);
+        SCOPED_TRACE(what);
 #if defined(__SANITIZE_ADDRESS__)
-      if (*l.shell != '\0') {
-        std::cout << "[ skipped  ] " << what << ": the sanitizer's shadow memory does not fit under the limit\n";
-        continue;
-      }
+        if (*l.shell != '\0') {
+          std::cout << "[ skipped  ] " << what << ": the sanitizer's shadow memory does not fit under the limit\n";
+          continue;
+        }
 #endif
-      const fs::path dir = root / std::to_string(&m - modes) / std::to_string(&l - limits);
-      fs::create_directories(dir);
-      fs::permissions(dir.parent_path(), fs::perms::all);
-      fs::permissions(dir, fs::perms::all);
-      std::vector<std::string> args;
-      std::istringstream words(launcher);
-      for (std::string w; words >> w;) args.push_back(w);
-      if (!l.nproc.empty()) args.push_back("--nproc=" + l.nproc + ":" + l.nproc);
-      args.push_back(TERRAVID_BIN);
-      args.push_back(kSample.string());
-      args.insert(args.end(), m.args.begin(), m.args.end());
-      const std::string program = args.front();
-      args.erase(args.begin());
-      const ProgramRun r = run_program(dir, program, args, l.shell);
-      if (r.status == 0) {
-        EXPECT_EQ(r.out, m.out);
-        EXPECT_EQ(r.err, "");
-        EXPECT_EQ(tree(dir), m.files);
-      } else {
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "Za mało pamięci, aby dokończyć operację.\n");
-        EXPECT_TRUE(m.out.starts_with(r.out)) << r.out;
-        // The files the failed run said it wrote stay, and nothing else: no temporary file, no folder it
-        // made and left empty.
-        std::istringstream files(tree(dir));
-        for (std::string name; std::getline(files, name);) {
-          const std::string told = name.ends_with("/") ? "-> " + name : "-> " + name + "\n";
-          EXPECT_NE(r.out.find(told), std::string::npos) << name;
+        const fs::path dir =
+            root / std::to_string(&in - inputs) / std::to_string(&m - modes) / std::to_string(&l - limits);
+        fs::create_directories(dir);
+        for (fs::path up = dir; up != root; up = up.parent_path()) fs::permissions(up, fs::perms::all);
+        std::vector<std::string> args;
+        std::istringstream words(launcher);
+        for (std::string w; words >> w;) args.push_back(w);
+        if (!l.nproc.empty()) args.push_back("--nproc=" + l.nproc + ":" + l.nproc);
+        args.push_back(TERRAVID_BIN);
+        args.push_back(in.gml.string());
+        args.insert(args.end(), m.args.begin(), m.args.end());
+        const std::string program = args.front();
+        args.erase(args.begin());
+        const ProgramRun r = run_program(dir, program, args, l.shell);
+        if (r.status == 0) {
+          EXPECT_EQ(r.out, m.out);
+          EXPECT_EQ(r.err, "");
+          EXPECT_EQ(tree(dir), m.files);
+        } else {
+          EXPECT_EQ(r.status, 1);
+          EXPECT_EQ(r.err, "Za mało pamięci, aby dokończyć operację.\n");
+          EXPECT_TRUE(m.out.starts_with(r.out)) << r.out;
+          // The files the failed run said it wrote stay, and nothing else: no temporary file, no folder it
+          // made and left empty.
+          std::istringstream files(tree(dir));
+          for (std::string name; std::getline(files, name);) {
+            const std::string told = name.ends_with("/") ? "-> " + name : "-> " + name + "\n";
+            EXPECT_NE(r.out.find(told), std::string::npos) << name;
+          }
         }
       }
     }
