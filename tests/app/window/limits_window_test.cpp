@@ -76,11 +76,16 @@ constexpr std::string_view kDriver = R"TCL(
   tv::test::finish
 )TCL";
 
+// Whether the window opens: Tcl needs two threads, the event loop's and its notifier's, which it starts
+// when it first waits for events; with room for two only, the start's own worker (the update check) may
+// hold the second one then.
+enum class Start { fails, may_fail, opens };
+
 struct Limit {
   const char* what;
   SystemLimits limits;
-  bool starts;  // the window opens: Tcl has its two threads, the event loop's and its notifier's
-  bool whole;   // every request ends whole: the limit leaves room for all of them
+  Start start;
+  bool whole;  // every request ends whole: the limit leaves room for all of them
 };
 
 // Under each limit the start either fails with the one Polish line and status 1, or the export loads and
@@ -90,14 +95,14 @@ struct Limit {
 // workers and pango's helper threads compete for the last room.
 TEST(LimitsWindow, TwoThousandParcelsUnderThreadAndMemoryLimits) {
   const Limit kLimits[] = {
-      {"nproc 1", {.nproc = 1}, false, false},
-      {"nproc 2", {.nproc = 2}, true, false},
-      {"nproc 3", {.nproc = 3}, true, false},
-      {"nproc 6", {.nproc = 6}, true, false},
-      {"nproc 10", {.nproc = 10}, true, false},
-      {"ulimit -v 450000", {.address_space_kb = 450000}, true, false},
-      {"ulimit -v 800000", {.address_space_kb = 800000}, true, false},
-      {"ulimit -v 1500000", {.address_space_kb = 1500000}, true, true},
+      {"nproc 1", {.nproc = 1}, Start::fails, false},
+      {"nproc 2", {.nproc = 2}, Start::may_fail, false},
+      {"nproc 3", {.nproc = 3}, Start::opens, false},
+      {"nproc 6", {.nproc = 6}, Start::opens, false},
+      {"nproc 10", {.nproc = 10}, Start::opens, false},
+      {"ulimit -v 450000", {.address_space_kb = 450000}, Start::opens, false},
+      {"ulimit -v 800000", {.address_space_kb = 800000}, Start::opens, false},
+      {"ulimit -v 1500000", {.address_space_kb = 1500000}, Start::opens, true},
   };
   WindowSandbox box;
   if (const std::string why = box.limits_unavailable(); !why.empty()) GTEST_SKIP() << why;
@@ -129,7 +134,7 @@ TEST(LimitsWindow, TwoThousandParcelsUnderThreadAndMemoryLimits) {
                                   {"TV_GML=" + gml.string(), "TV_OUT=" + out.string(), "TMPDIR=" + tmp.string(),
                                    std::string("TV_PREVIEW=") + (preview ? "1" : "0")},
                                   900);
-    if (!l.starts) {
+    if (l.start == Start::fails || (l.start == Start::may_fail && run.status != 0)) {
       EXPECT_EQ(run.status, 1) << run.dump();
       EXPECT_EQ(run.err, "terravid-desktop: " + oom + "\n");
       EXPECT_TRUE(run.results.empty()) << run.dump();
