@@ -10,6 +10,7 @@
 
 #include "terravid/base/error.hpp"
 #include "terravid/base/text.hpp"
+#include "terravid/base/threads.hpp"
 
 extern char** environ;
 
@@ -25,8 +26,10 @@ void start_program(const std::vector<std::string>& argv) {
   if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) {
     throw Error("Nie można uruchomić programu " + quoted(argv[0]) + ".");
   }
-  // Reaped on a thread of its own, so that the event loop never waits for the program.
+  // Reaped on a thread of its own, so that the event loop never waits for the program; started outside
+  // the room a reservation saw for a library's threads.
   try {
+    const ThreadReservation starting(0);
     std::thread([pid] {
       int status = 0;
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

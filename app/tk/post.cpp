@@ -9,6 +9,7 @@
 
 #include "app/tk/interp.hpp"
 #include "terravid/base/failure.hpp"
+#include "terravid/base/threads.hpp"
 
 namespace terravid::tk {
 
@@ -51,6 +52,10 @@ void post(std::function<void()> fn) {
 }
 
 void start_worker(std::function<void()> fn) {
+  // Started while no library call runs in the room a reservation saw for its own threads: a worker
+  // started there (a preview's, the map's) would take that room, and GLib ends the process when the
+  // library's thread then cannot start.
+  const ThreadReservation starting(0);
   std::thread([fn = std::move(fn)] {
     try {
       fn();

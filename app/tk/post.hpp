@@ -12,8 +12,9 @@ void set_event_thread();
 // must capture plain C++ values only.
 void post(std::function<void()> fn);
 
-// Runs `fn` on a detached worker thread that does not keep the program alive. An exception that leaves
-// `fn` is posted to the event loop as a background error.
+// Runs `fn` on a detached worker thread that does not keep the program alive, started while no
+// ThreadReservation holds its room. An exception that leaves `fn` is posted to the event loop as a
+// background error; std::system_error when the system gives no thread.
 void start_worker(std::function<void()> fn);
 
 // A function the event loop calls with its `data` once it has nothing else to do.

@@ -278,6 +278,9 @@ class RangeRead {
     first_line_[0] = 1;
     workers_.reserve(threads);
     try {
+      // Started while no library call runs in the room a reservation saw for its own threads (a
+      // request's text engine beside a load), which these would otherwise take from under it.
+      const ThreadReservation starting(0);
       for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
     } catch (const std::system_error&) {
       // The system starts no more threads now: those that started read every range.

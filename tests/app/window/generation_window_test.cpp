@@ -25,35 +25,10 @@ namespace fs = std::filesystem;
 
 const fs::path SAMPLE = fs::path(TERRAVID_TEST_DATA) / "sample" / "przyklad.gml";
 
-// The dialog helpers, the list's and a few of the preview's, before the test's own driver.
+// The dialog helpers, the list's and those of loading, the preview and the requests (requests.tcl),
+// before the test's own driver.
 std::string with_dialogs(std::string_view driver) {
-  return slurp(TERRAVID_DIALOGS_TCL) + file_dialogs() + R"TCL(
-proc load {path} {
-  ::dlg::answer [list file $path]
-  tv::test::press .filebar.open_gml
-}
-# Loads `path` and waits until the status line reports it loaded.
-proc load_and_wait {path {ms 20000}} {
-  load $path
-  ::dlg::until {[string match "Wczytano*" [::dlg::last_status]]} $ms
-}
-proc pv_images {} {
-  set c .panes.nb.preview.canvas
-  set out {}
-  foreach i [$c find all] { if {[$c type $i] eq "image"} { lappend out [$c itemcget $i -image] } }
-  return $out
-}
-proc pv_texts {} {
-  set c .panes.nb.preview.canvas
-  set out {}
-  foreach i [$c find all] { if {[$c type $i] eq "text"} { lappend out [$c itemcget $i -text] } }
-  return $out
-}
-# Runs `script` when a request ends: the status line says "Zapisano…" or "Błąd.".
-proc until_done {{ms 60000}} {
-  ::dlg::until {[string match "Zapisano*" [::dlg::last_status]] || [string match "Wyeksportowano*" [::dlg::last_status]] || [::dlg::last_status] eq "Błąd."} $ms
-}
-)TCL" + std::string(driver);
+  return slurp(TERRAVID_DIALOGS_TCL) + file_dialogs() + slurp(TERRAVID_REQUESTS_TCL) + std::string(driver);
 }
 
 // A stand-in for xdg-open in `dir`/bin that appends its argument to `dir`/opened.

@@ -43,6 +43,26 @@ std::map<std::string, std::string> parse_results(const std::string& bytes) {
   return out;
 }
 
+// The user that root runs a limited program as: a thread limit binds no root.
+constexpr unsigned kNobody = 65534;
+
+bool as_root() { return ::geteuid() == 0; }
+
+std::string shell_quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Whether the shell command `command` succeeds; what it prints is dropped.
+bool succeeds(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// How a command is run as the limited user: as nobody when this process is root, else as itself.
+std::string as_limited_user() {
+  const std::string id = std::to_string(kNobody);
+  return as_root() ? "setpriv --reuid=" + id + " --regid=" + id + " --clear-groups " : "";
+}
+
 }  // namespace
 
 ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<std::string>& set,
@@ -173,6 +193,59 @@ WindowSandbox::~WindowSandbox() {
 
 void WindowSandbox::write_config(std::string_view bytes) const { spill(config(), bytes); }
 
+void WindowSandbox::hand_to_limited_user() const {
+  if (!as_root()) return;
+  // A link beside the program changes hands itself; what it leads to in the build is only read.
+  std::vector<fs::path> paths = {dir_};
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir_)) paths.push_back(e.path());
+  for (const fs::path& p : paths) {
+    if (::lchown(p.c_str(), kNobody, kNobody) != 0) ADD_FAILURE() << "cannot give " << p << " to nobody";
+  }
+}
+
+fs::path WindowSandbox::limited_launcher() const {
+  const fs::path script = dir_ / "limited-start";
+  std::string text = "#!/bin/sh\n";
+  if (as_root()) {
+    // xvfb-run keeps the display's cookie in a folder of root's: nobody gets a copy of its own.
+    const std::string cookie = shell_quote((dir_ / "xauthority").string());
+    text += "umask 077\n: > " + cookie + " || exit 125\n";
+    text += "xauth -f \"$XAUTHORITY\" nlist \"$DISPLAY\" | xauth -f " + cookie + " nmerge - || exit 125\n";
+    text += "chown " + std::to_string(kNobody) + ":" + std::to_string(kNobody) + " " + cookie + " || exit 125\n";
+    text += "export XAUTHORITY=" + cookie + "\n";
+  }
+  if (limits_.address_space_kb != 0) text += "ulimit -v " + std::to_string(limits_.address_space_kb) + " || exit 125\n";
+  text += "exec " + as_limited_user();
+  if (limits_.nproc != 0)
+    text += "prlimit --nproc=" + std::to_string(limits_.nproc) + ":" + std::to_string(limits_.nproc) + " ";
+  text += shell_quote(program().string()) + "\n";
+  spill(script, text);
+  fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  return script;
+}
+
+std::string WindowSandbox::limits_unavailable() const {
+  std::vector<std::string> tools = {"prlimit"};
+  if (as_root()) tools.insert(tools.end(), {"setpriv", "xauth"});
+  for (const std::string& tool : tools) {
+    if (!succeeds("command -v " + tool)) return tool + " is missing";
+  }
+  hand_to_limited_user();
+  // Lowering both is allowed to any user; a container may forbid even that.
+  if (!succeeds(as_limited_user() + "sh -c " + shell_quote("ulimit -v 450000 && exec prlimit --nproc=1:1 true"))) {
+    return "the limits cannot be set here";
+  }
+  std::string reach = "test -x " + shell_quote(program().string()) + " && test -w " + shell_quote(dir_.string());
+  for (const char* beside : {"resources", "libterravid_raster.so"}) {
+    if (fs::exists(dir_ / beside)) reach += " && test -r " + shell_quote((dir_ / beside).string());
+  }
+  if (!succeeds(as_limited_user() + "sh -c " + shell_quote(reach))) {
+    return "the sandbox or the build is out of the limited user's reach";
+  }
+  return "";
+}
+
 std::optional<std::string> WindowSandbox::read_config() const {
   if (!fs::is_regular_file(config())) return std::nullopt;
   return slurp(config());
@@ -208,8 +281,12 @@ WindowRun WindowSandbox::run(std::string_view driver, const std::vector<std::str
     std::erase_if(set, [&](const std::string& s) { return s.starts_with(name); });
     set.push_back(e);
   }
-  static_cast<ProgramRun&>(run) =
-      run_program(xvfb_command(program().string(), screen_, window_manager_), set, {}, timeout_s);
+  std::string start = program().string();
+  if (limits_.nproc != 0 || limits_.address_space_kb != 0) {
+    start = limited_launcher().string();
+    hand_to_limited_user();
+  }
+  static_cast<ProgramRun&>(run) = run_program(xvfb_command(start, screen_, window_manager_), set, {}, timeout_s);
   if (fs::exists(results_file)) run.results = parse_results(slurp(results_file));
   return run;
 }
