@@ -356,13 +356,13 @@ struct ThreadsCase {
   const char* allowed;  // threads started since then that may run at once
 };
 
-// A 2 000-parcel export under a system that gives no threads, or only a few, from a moment of the split
-// per parcel with ZIP: the split either writes its whole set with the archive or ends with the box that
-// memory ran out; either way the list stays, the program goes on and no temporary file stays behind.
-[[maybe_unused]] void split_with_few_threads(std::initializer_list<ThreadsCase> cases) {
-  WindowSandbox box;
-  const fs::path gml = box.dir() / "dzialki.gml";
-  copy_generated_export("grid-2000-11", gml);
+// The export `gml` of `parcels` parcels under a system that gives no threads, or only a few, from a
+// moment of the split per parcel with ZIP: the split either writes its whole set with the archive or ends
+// with the box that memory ran out; either way the list stays, the program goes on and no temporary file
+// stays behind.
+[[maybe_unused]] void split_with_few_threads(const WindowSandbox& box, const fs::path& gml, std::size_t parcels,
+                                             std::initializer_list<ThreadsCase> cases) {
+  const std::string n = std::to_string(parcels);
   const fs::path flag = box.dir() / "no-threads";
   for (const ThreadsCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -400,14 +400,14 @@ struct ThreadsCase {
                             900);
     ASSERT_EQ(run.status, 0) << run.dump();
     EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(run.get("loaded").starts_with("Wczytano 2000 działek")) << run.get("loaded");
+    EXPECT_TRUE(run.get("loaded").starts_with("Wczytano " + n + " działek")) << run.get("loaded");
     EXPECT_EQ(run.get("zip"), "1");
-    EXPECT_EQ(run.get("rows"), "2000");
+    EXPECT_EQ(run.get("rows"), n);
     const std::string status = run.get("status");
     const std::string dialogs = run.get("dialogs");
-    if (status.ends_with("\nZapisano 2000 PDF -> set  (+ ZIP)")) {
-      EXPECT_TRUE(has(dialogs, "\nbox Gotowe|Zapisano 2000 PDF do:\n")) << dialogs;
-      EXPECT_EQ(names_in(out / "set").size(), 2000u);
+    if (status.ends_with("\nZapisano " + n + " PDF -> set  (+ ZIP)")) {
+      EXPECT_TRUE(has(dialogs, "\nbox Gotowe|Zapisano " + n + " PDF do:\n")) << dialogs;
+      EXPECT_EQ(names_in(out / "set").size(), parcels);
       EXPECT_TRUE(fs::exists(out / "set.zip"));
     } else {
       EXPECT_TRUE(status.ends_with("\nBłąd.")) << status;
@@ -430,14 +430,39 @@ TEST(GenerationWindow, SplitOfTwoThousandParcelsWithoutThreads) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's runtime must be the first library loaded, before the preloaded one";
 #else
-  split_with_few_threads({
-      {"refused from the request", "request", "0"},
-      {"one allowed from the request", "request", "1"},
-      {"two allowed from the request", "request", "2"},
-      {"eight allowed from the request", "request", "8"},
-      {"refused while the files are written", "split", "0"},
-      {"two allowed while the files are written", "split", "2"},
-  });
+  WindowSandbox box;
+  const fs::path gml = copy_generated_export("grid-2000-11", box.dir() / "dzialki.gml");
+  split_with_few_threads(box, gml, 2000,
+                         {
+                             {"refused from the request", "request", "0"},
+                             {"one allowed from the request", "request", "1"},
+                             {"two allowed from the request", "request", "2"},
+                             {"eight allowed from the request", "request", "8"},
+                             {"refused while the files are written", "split", "0"},
+                             {"two allowed while the files are written", "split", "2"},
+                         });
+#endif
+}
+
+// Owners, addresses and a document in other scripts, which pango sets in fonts it matches on threads of
+// its own for each language: with no thread, with fewer than the split's workers need, or with just
+// enough from the request, the split still ends with its set or the box, never with the window gone.
+TEST(GenerationWindow, SplitOfTextsInOtherScriptsWithoutThreads) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's runtime must be the first library loaded, before the preloaded one";
+#else
+  WindowSandbox box;
+  const fs::path gml = fs::path(TERRAVID_TEST_DATA) / "regress" / "inne-pisma.gml";
+  split_with_few_threads(box, gml, 3,
+                         {
+                             {"refused from the request", "request", "0"},
+                             {"two allowed from the request", "request", "2"},
+                             {"four allowed from the request", "request", "4"},
+                             {"five allowed from the request", "request", "5"},
+                             {"six allowed from the request", "request", "6"},
+                             {"seven allowed from the request", "request", "7"},
+                             {"eight allowed from the request", "request", "8"},
+                         });
 #endif
 }
 
