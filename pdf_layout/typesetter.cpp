@@ -84,10 +84,10 @@ FontMapPtr new_font_map(FcConfig* config) {
   return map;
 }
 
-// True for a character that can begin, or be part of, a sequence that pango 1.50 sets as emoji (in
-// the family "emoji"): the characters shown as emoji by default, their modifiers, flags and tags, and
-// the marks that ask for an emoji presentation (a keycap, the variation selector 16). Some characters
-// of these blocks are ordinary symbols: their fontsets are matched in vain, never missed.
+// True for a character that may begin or continue a sequence that pango 1.50 sets as emoji (in the
+// family "emoji"): the characters shown as emoji by default, their modifiers, flags and tags, and the
+// marks that ask for an emoji presentation (a keycap, the variation selector 16). Some characters of
+// these blocks are ordinary symbols: their fontsets are matched in vain, never missed.
 bool may_be_emoji(gunichar c) {
   return (c >= 0x2300 && c <= 0x23FF) || (c >= 0x25A0 && c <= 0x27BF) || (c >= 0x2B00 && c <= 0x2BFF) ||
          (c >= 0x1F000 && c <= 0x1FFFF) || c == 0x20E0 || c == 0x20E3 || c == 0xFE0F;
