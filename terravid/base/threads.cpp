@@ -123,7 +123,11 @@ ThreadReservation::ThreadReservation(unsigned count, std::size_t memory) : lock_
                                 "no thread can be started");
       throw std::bad_alloc();
     }
+    // Threads started under the lock (the window's workers, from its event loop) wait for a check and a
+    // call, not for a whole wait for room: the room is seen again once the lock is back.
+    lock_.unlock();
     std::this_thread::sleep_for(wait);
+    lock_.lock();
     wait = std::min(wait * 2, std::chrono::microseconds(100'000));
   }
 }

@@ -25,7 +25,8 @@ void share_heap_under_address_limit();
 // thread or memory cannot be had (GLib, fontconfig): while this lives, `count` threads could be started
 // at once just now, with `memory` bytes of address space free beside them, and no other reservation
 // runs. The call is made while it lives; the threads it checked with are gone, their room free.
-// Waits up to a second for threads that are ending to make room, then throws std::system_error
+// Waits up to a second for threads that are ending to make room (others may start threads and make
+// reservations between its tries), then throws std::system_error
 // (resource_unavailable_try_again) or std::bad_alloc, which the user is told as memory that ran out.
 class ThreadReservation {
  public:

@@ -10,6 +10,7 @@ namespace {
 
 // Threads that may still start; below zero, any number.
 std::atomic<int> g_threads_left{-1};
+std::atomic<int> g_refused{0};
 
 }  // namespace
 
@@ -22,13 +23,21 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, voi
   int left = g_threads_left.load();
   while (left > 0 && !g_threads_left.compare_exchange_weak(left, left - 1)) {
   }
-  if (left == 0) return EAGAIN;
+  if (left == 0) {
+    ++g_refused;
+    return EAGAIN;
+  }
   return real(thread, attr, start, arg);
 }
 
 namespace terravid::test {
 
-RefusedThreads::RefusedThreads(int allowed) { g_threads_left = allowed < 0 ? 0 : allowed; }
+RefusedThreads::RefusedThreads(int allowed) {
+  g_refused = 0;
+  g_threads_left = allowed < 0 ? 0 : allowed;
+}
+
+int RefusedThreads::refused() const { return g_refused.load(); }
 
 RefusedThreads::~RefusedThreads() { g_threads_left = -1; }
 

@@ -10,6 +10,8 @@ class RefusedThreads {
  public:
   explicit RefusedThreads(int allowed = 0);
   ~RefusedThreads();
+  // The threads refused since this was made.
+  int refused() const;
   RefusedThreads(const RefusedThreads&) = delete;
   RefusedThreads& operator=(const RefusedThreads&) = delete;
 };

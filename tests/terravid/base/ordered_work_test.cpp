@@ -15,6 +15,7 @@
 
 #include "terravid/base/threads.hpp"
 #include "tests/support/refused_threads.hpp"
+#include "tests/test_files.hpp"
 
 namespace terravid {
 namespace {
@@ -115,6 +116,30 @@ TEST(ThreadReservation, HoldsWhenTheThreadsCanRunAtOnceAndRefusesWhenFewerCan) {
       EXPECT_FALSE(c.holds);
       EXPECT_EQ(e.code(), std::errc::resource_unavailable_try_again);
     }
+  }
+}
+
+// A reservation that waits for room does not hold others back for its whole wait: a thread started
+// meanwhile under the reservations' lock (a window's worker, from its event loop) starts between its
+// tries, and the reservation tries again after it.
+TEST(ThreadReservation, WaitingForRoomLetsOthersStartThreadsMeanwhile) {
+  std::atomic<bool> go{false};
+  std::thread waiter([&] {
+    while (!go) std::this_thread::yield();
+    EXPECT_THROW(ThreadReservation(1), std::system_error);
+  });
+  {
+    const test::RefusedThreads refused(0);
+    go = true;
+    // The waiter has made its first try and waits for room.
+    EXPECT_TRUE(eventually([&] { return refused.refused() > 0; }));
+    int tries = 0;
+    {
+      const ThreadReservation starting(0);
+      tries = refused.refused();
+    }
+    EXPECT_TRUE(eventually([&] { return refused.refused() > tries; }));
+    waiter.join();
   }
 }
 
