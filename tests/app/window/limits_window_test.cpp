@@ -77,8 +77,8 @@ constexpr std::string_view kDriver = R"TCL(
 )TCL";
 
 // Whether the window opens: Tcl needs two threads, the event loop's and its notifier's, which it starts
-// when it first waits for events; with room for two only, the start's own worker (the update check) may
-// hold the second one then.
+// when it first waits for events; with room for two or three only, the start's own workers (the update
+// check among them) may hold the last one then, and the start ends with the one Polish line.
 enum class Start { fails, may_fail, opens };
 
 struct Limit {
@@ -97,7 +97,7 @@ TEST(LimitsWindow, TwoThousandParcelsUnderThreadAndMemoryLimits) {
   const Limit kLimits[] = {
       {"nproc 1", {.nproc = 1}, Start::fails, false},
       {"nproc 2", {.nproc = 2}, Start::may_fail, false},
-      {"nproc 3", {.nproc = 3}, Start::opens, false},
+      {"nproc 3", {.nproc = 3}, Start::may_fail, false},
       {"nproc 6", {.nproc = 6}, Start::opens, false},
       {"nproc 10", {.nproc = 10}, Start::opens, false},
       {"ulimit -v 450000", {.address_space_kb = 450000}, Start::opens, false},
