@@ -251,20 +251,20 @@ const CharNeeds& Typesetter::needs(int face, gunichar c) {
   return own.chars.emplace(c, n).first->second;
 }
 
-void Typesetter::prepare_characters(std::string_view text, const SetText::Span* spans, std::size_t count,
-                                    std::size_t from, std::size_t to) {
+void Typesetter::prepare_characters(std::string_view text, std::span<const SetText::Span> spans, std::size_t from,
+                                    std::size_t to) {
   std::vector<PangoLanguage*> languages;  // of runs, beyond the context's
   bool emoji = false;
-  for (std::size_t s = 0; s < count; ++s) {
-    const std::size_t end = std::min(spans[s].end, to);
-    for (std::size_t i = std::max(spans[s].start, from); i < end;) {
+  for (const SetText::Span& span : spans) {
+    const std::size_t end = std::min(span.end, to);
+    for (std::size_t i = std::max(span.start, from); i < end;) {
       if (static_cast<unsigned char>(text[i]) < 0x80) {
         ++i;
         continue;
       }
       const gunichar c = g_utf8_get_char(text.data() + i);
       i = static_cast<std::size_t>(g_utf8_next_char(text.data() + i) - text.data());
-      const CharNeeds& n = needs(spans[s].face, c);
+      const CharNeeds& n = needs(span.face, c);
       if (n.language && std::find(languages.begin(), languages.end(), n.language) == languages.end())
         languages.push_back(n.language);
       emoji = emoji || n.emoji;
@@ -273,8 +273,8 @@ void Typesetter::prepare_characters(std::string_view text, const SetText::Span* 
   if (languages.empty() && !emoji) return;
   // Pango gives a run its language by script, not by face: the blanks, digits and punctuation of one
   // face next to a word of another script in another face take that word's language.
-  for (std::size_t s = 0; s < count; ++s) {
-    const auto& [key, size] = faces_[static_cast<std::size_t>(spans[s].face)];
+  for (const SetText::Span& span : spans) {
+    const auto& [key, size] = faces_[static_cast<std::size_t>(span.face)];
     for (PangoLanguage* language : languages) {
       fontset(key, size, language, false);
       if (emoji) fontset(key, size, language, true);
@@ -332,7 +332,7 @@ double Typesetter::advance(int face, gunichar c) {
   char buf[8];
   const int length = g_unichar_to_utf8(c, buf);
   const SetText::Span span{0, static_cast<std::size_t>(length), face, {}};
-  prepare_characters(std::string_view(buf, static_cast<std::size_t>(length)), &span, 1, 0, span.end);
+  prepare_characters(std::string_view(buf, static_cast<std::size_t>(length)), {&span, 1}, 0, span.end);
   pango_layout_set_text(measure_.get(), buf, length);
   PangoRectangle logical;
   pango_layout_line_get_extents(pango_layout_get_line_readonly(measure_.get(), 0), nullptr, &logical);
@@ -389,7 +389,7 @@ GPtr<PangoLayout> Typesetter::layout(const SetText& text, std::size_t from, std:
     a->end_index = end;
     pango_attr_list_insert(attrs, a);
   }
-  if (it != first) prepare_characters(text.text, &*first, static_cast<std::size_t>(it - first), from, to);
+  prepare_characters(text.text, std::span<const SetText::Span>(first, it), from, to);
   // The base font gives an empty line its height and the paragraph its metrics.
   DescPtr base = description(face_key(style.font, false, false), style.size);
   pango_layout_set_font_description(lay.get(), base.get());
@@ -412,7 +412,7 @@ GPtr<PangoLayout> Typesetter::line(const std::string& key, double size, std::str
   append_data(buf, text);
   DescPtr d = description(key, size);
   const SetText::Span span{0, buf.size(), face(key, size), {}};
-  prepare_characters(buf, &span, 1, 0, buf.size());
+  prepare_characters(buf, {&span, 1}, 0, buf.size());
   pango_layout_set_font_description(lay.get(), d.get());
   pango_layout_set_text(lay.get(), buf.data(), static_cast<int>(buf.size()));
   return lay;

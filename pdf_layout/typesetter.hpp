@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -119,7 +120,7 @@ class Typesetter {
   void prepare_every_font(PreparedFontset& prepared, PangoLanguage* language);
   // Matches and measures, before the bytes [from, to) of `text` are laid out, what their characters
   // would make pango match inside the layout.
-  void prepare_characters(std::string_view text, const SetText::Span* spans, std::size_t count, std::size_t from,
+  void prepare_characters(std::string_view text, std::span<const SetText::Span> spans, std::size_t from,
                           std::size_t to);
   // What the character `c` set in `face` needs; matches what it needs in the context's language.
   const CharNeeds& needs(int face, gunichar c);

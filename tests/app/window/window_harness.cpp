@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/processes.hpp"
 #include "tests/test_files.hpp"
 
 extern char** environ;
@@ -47,12 +48,6 @@ std::map<std::string, std::string> parse_results(const std::string& bytes) {
 constexpr unsigned kNobody = 65534;
 
 bool as_root() { return ::geteuid() == 0; }
-
-std::string shell_quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 // Whether the shell command `command` succeeds; what it prints is dropped.
 bool succeeds(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
