@@ -1,12 +1,15 @@
 #pragma once
 // Programs and child processes that tests run, and what they print.
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,6 +71,65 @@ inline ChildRun run_in_child(const std::function<int()>& body) {
   r.err = slurp(err);
   std::filesystem::remove(err);
   return r;
+}
+
+namespace detail {
+
+// Whether `uid` maps into this process's user namespace (every id does outside a container).
+inline bool uid_mapped(unsigned long uid) {
+  std::ifstream map("/proc/self/uid_map");
+  unsigned long inside = 0, outside = 0, count = 0;
+  while (map >> inside >> outside >> count) {
+    if (uid >= inside && uid - inside < count) return true;
+  }
+  return false;
+}
+
+// Whether some process of the machine runs with `uid` as its real user id.
+inline bool uid_in_use(unsigned long uid) {
+  std::error_code ec;
+  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream status(e.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("Uid:", 0) != 0) continue;
+      unsigned long real = 0;
+      std::istringstream(line.substr(4)) >> real;
+      if (real == uid) return true;
+      break;
+    }
+  }
+  return false;
+}
+
+}  // namespace detail
+
+// The user id that a test running as root gives a program it runs under a thread limit. The kernel
+// counts every thread of that user against the limit, so the id is one no account has and no process
+// of the machine uses: derived from this test process's id, which no other test process shares at the
+// same time. Falls back to "nobody" (65534) where no such id can be had.
+inline unsigned long limited_user_id() {
+  static const unsigned long uid = [] {
+    constexpr unsigned long kBase = 3'000'000'000UL;
+    for (unsigned long step = 0; step < 64; ++step) {
+      const unsigned long candidate = kBase + static_cast<unsigned long>(::getpid()) * 64 + step;
+      if (candidate > 4'000'000'000UL) break;
+      if (detail::uid_mapped(candidate) && ::getpwuid(static_cast<uid_t>(candidate)) == nullptr &&
+          !detail::uid_in_use(candidate)) {
+        return candidate;
+      }
+    }
+    return 65534UL;
+  }();
+  return uid;
+}
+
+// The words that run a command as the limited user: `setpriv` to `limited_user_id`, its own group and no
+// other groups, followed by a space.
+inline std::string as_limited_user_words() {
+  const std::string id = std::to_string(limited_user_id());
+  return "setpriv --reuid=" + id + " --regid=" + id + " --clear-groups ";
 }
 
 }  // namespace terravid

@@ -1,5 +1,5 @@
-// The window started by a user under real limits on its threads and its address space (nobody, when the
-// tests run as root): what it does with a 2 000-parcel export, read back from the window and the disk.
+// The window started by a user under real limits on its threads and its address space (a user id of the
+// test's own, when the tests run as root): what it does with a 2 000-parcel export, read back from the window and the disk.
 #include <unistd.h>
 
 #include <algorithm>

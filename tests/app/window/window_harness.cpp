@@ -44,19 +44,14 @@ std::map<std::string, std::string> parse_results(const std::string& bytes) {
   return out;
 }
 
-// The user that root runs a limited program as: a thread limit binds no root.
-constexpr unsigned kNobody = 65534;
-
 bool as_root() { return ::geteuid() == 0; }
 
 // Whether the shell command `command` succeeds; what it prints is dropped.
 bool succeeds(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
-// How a command is run as the limited user: as nobody when this process is root, else as itself.
-std::string as_limited_user() {
-  const std::string id = std::to_string(kNobody);
-  return as_root() ? "setpriv --reuid=" + id + " --regid=" + id + " --clear-groups " : "";
-}
+// How a command is run as the limited user: as a user of its own when this process is root (a thread
+// limit binds no root), else as itself.
+std::string as_limited_user() { return as_root() ? as_limited_user_words() : ""; }
 
 }  // namespace
 
@@ -194,7 +189,8 @@ void WindowSandbox::hand_to_limited_user() const {
   std::vector<fs::path> paths = {dir_};
   for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir_)) paths.push_back(e.path());
   for (const fs::path& p : paths) {
-    if (::lchown(p.c_str(), kNobody, kNobody) != 0) ADD_FAILURE() << "cannot give " << p << " to nobody";
+    const auto id = static_cast<uid_t>(limited_user_id());
+    if (::lchown(p.c_str(), id, id) != 0) ADD_FAILURE() << "cannot give " << p << " to the limited user";
   }
 }
 
@@ -202,11 +198,12 @@ fs::path WindowSandbox::limited_launcher() const {
   const fs::path script = dir_ / "limited-start";
   std::string text = "#!/bin/sh\n";
   if (as_root()) {
-    // xvfb-run keeps the display's cookie in a folder of root's: nobody gets a copy of its own.
+    // xvfb-run keeps the display's cookie in a folder of root's: the limited user gets a copy of its own.
     const std::string cookie = shell_quote((dir_ / "xauthority").string());
     text += "umask 077\n: > " + cookie + " || exit 125\n";
     text += "xauth -f \"$XAUTHORITY\" nlist \"$DISPLAY\" | xauth -f " + cookie + " nmerge - || exit 125\n";
-    text += "chown " + std::to_string(kNobody) + ":" + std::to_string(kNobody) + " " + cookie + " || exit 125\n";
+    const std::string id = std::to_string(limited_user_id());
+    text += "chown " + id + ":" + id + " " + cookie + " || exit 125\n";
     text += "export XAUTHORITY=" + cookie + "\n";
   }
   if (limits_.address_space_kb != 0) text += "ulimit -v " + std::to_string(limits_.address_space_kb) + " || exit 125\n";

@@ -44,8 +44,10 @@ std::vector<std::string> xvfb_command(const std::string& program, const std::str
                                       bool window_manager = false);
 
 // System limits that a run starts the program under, as a user without root's exemption from the thread
-// limit has them: a harness running as root starts the program as "nobody" (uid 65534), with a copy of
-// the display's cookie in the sandbox, since nobody cannot read xvfb-run's X authority file.
+// limit has them: a harness running as root starts the program as a user id of its own
+// (`limited_user_id`: the limit counts every thread of the user, so no other process may share it),
+// with a copy of the display's cookie in the sandbox, since that user cannot read xvfb-run's X
+// authority file.
 struct SystemLimits {
   unsigned nproc = 0;                  // the user's processes and threads (prlimit --nproc); 0 for none
   unsigned long address_space_kb = 0;  // the address space (ulimit -v); 0 for none
@@ -77,10 +79,10 @@ class WindowSandbox {
   // The content of config.json, or none when there is no such file.
   std::optional<std::string> read_config() const;
   // The limits of the next runs; none unless set. Before each such run as root the sandbox, with
-  // everything in it, is handed to nobody: the program reads and writes only there and in the build.
+  // everything in it, is handed to the limited user: the program reads and writes only there and in the build.
   void set_limits(SystemLimits limits) { limits_ = limits; }
   // Why runs under limits cannot be made here (prlimit, setpriv or xauth missing, the limits refused,
-  // the sandbox or the build out of nobody's reach); empty when they can.
+  // the sandbox or the build out of the limited user's reach); empty when they can.
   std::string limits_unavailable() const;
 
   // Starts the window with `driver` and waits until it ends (or `timeout_s` passes). `env` (NAME=VALUE)
@@ -94,7 +96,7 @@ class WindowSandbox {
   bool window_manager_ = false;
   SystemLimits limits_;
 
-  // The sandbox and everything in it given to nobody, when this process runs as root.
+  // The sandbox and everything in it given to the limited user, when this process runs as root.
   void hand_to_limited_user() const;
   // A shell script in the sandbox that starts the program under limits_.
   std::filesystem::path limited_launcher() const;

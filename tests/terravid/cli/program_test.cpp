@@ -82,18 +82,18 @@ std::string tree(const fs::path& dir) {
   return out;
 }
 
-// How the limits are put on the program: the user's thread limit binds no root, so root runs it as
-// "nobody". Empty when it cannot be done here.
+// How the limits are put on the program: the user's thread limit binds no root, so root runs it as a
+// user id of the test's own. Empty when it cannot be done here.
 std::string limited_launcher(const fs::path& dir) {
   if (std::system("command -v prlimit >/dev/null 2>&1") != 0) return "";
   if (::geteuid() != 0) return "prlimit";
-  const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  const std::string as_limited = as_limited_user_words();
   // The program, the sample and the folder must be within the user's reach.
-  const std::string probe = as_nobody + " sh -c " +
+  const std::string probe = as_limited + "sh -c " +
                             shell_quote("test -x " + shell_quote(TERRAVID_BIN) + " && test -r " +
                                         shell_quote(kSample.string()) + " && test -w " + shell_quote(dir.string())) +
                             " 2>/dev/null";
-  return std::system(probe.c_str()) == 0 ? as_nobody + " prlimit" : "";
+  return std::system(probe.c_str()) == 0 ? as_limited + "prlimit" : "";
 }
 
 // The PDF, the split set and the check under a thread limit or an address-space limit end either with
