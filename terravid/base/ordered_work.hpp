@@ -15,6 +15,21 @@
 
 namespace terravid {
 
+namespace detail {
+
+// Whether `error` is a thread that could not be had (the system's, or a ThreadReservation's refusal).
+inline bool for_want_of_a_thread(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::system_error& e) {
+    return e.code() == std::errc::resource_unavailable_try_again;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace detail
+
 // Calls make(i) for every i in [0, n) on up to `threads` worker threads, and use(i, item) on the calling
 // thread in the order of i, with at most `window` items made ahead of the one used next. Once make(i)
 // has thrown, no further item is begun; the items before i are used, then the exception reaches the
@@ -23,8 +38,16 @@ namespace terravid {
 // items made and not used are dropped. With one thread every call is made on the calling thread, one
 // item after the other, and so it is when the system gives no worker thread at all; when it gives fewer
 // than `threads`, those it gives make every item.
+// A worker whose make throws for want of a thread (std::system_error, resource_unavailable_try_again:
+// a ThreadReservation that saw no room) gives its item back and ends, so that its room goes to the
+// others; the item is made again by another worker, or by the calling thread once no worker is left.
+// Only a make on the calling thread that fails so fails the work. So a make must be one that can be
+// made again after it threw.
+// `spare` is the number of threads that a make may need beside its own for a while (a library's helper
+// threads, asked for under a ThreadReservation): a worker is started only while that many could still
+// start beside it, so that under a thread limit fewer workers run and each item still finds its room.
 template <class Item, class Make, class Use>
-void ordered_work(std::size_t n, unsigned threads, std::size_t window, Make make, Use use) {
+void ordered_work(std::size_t n, unsigned threads, std::size_t window, Make make, Use use, unsigned spare = 0) {
   if (threads <= 1 || n <= 1) {
     for (std::size_t i = 0; i < n; ++i) use(i, make(i));
     return;
@@ -37,17 +60,44 @@ void ordered_work(std::size_t n, unsigned threads, std::size_t window, Make make
   std::mutex mutex;
   std::condition_variable changed;
   std::size_t next = 0, used = 0;
+  // Items given back by workers that ended for want of a thread, made again before any new one.
+  std::vector<std::size_t> given_back;
+  // Workers that have not ended.
+  std::size_t active = 0;
   bool failed = false, stop = false, started = false;
   if (window < 1) window = 1;
 
   auto work = [&] {
+    // However it ends, a worker that is gone takes no item again.
+    struct Leaving {
+      std::mutex& mutex;
+      std::condition_variable& changed;
+      std::size_t& active;
+      ~Leaving() {
+        {
+          std::lock_guard lock(mutex);
+          --active;
+        }
+        changed.notify_all();
+      }
+    } leaving{mutex, changed, active};
     for (;;) {
       std::size_t i;
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return stop || (started && (failed || next >= n || next < used + window)); });
-        if (stop || failed || next >= n) return;
-        i = next++;
+        changed.wait(lock, [&] {
+          return stop || (started && (failed || !given_back.empty() || next >= n || next < used + window));
+        });
+        if (stop || failed) return;
+        if (!given_back.empty()) {
+          const auto first = std::min_element(given_back.begin(), given_back.end());
+          i = *first;
+          given_back.erase(first);
+        } else if (next >= n) {
+          return;
+        } else {
+          i = next++;
+        }
       }
       std::optional<Item> item;
       std::exception_ptr error;
@@ -58,7 +108,10 @@ void ordered_work(std::size_t n, unsigned threads, std::size_t window, Make make
       }
       {
         std::lock_guard lock(mutex);
-        if (error) {
+        if (error && detail::for_want_of_a_thread(error)) {
+          // This worker's room is what the item lacked: it goes, and another makes the item.
+          given_back.push_back(i);
+        } else if (error) {
           slots[i].error = error;
           failed = true;
         } else {
@@ -66,6 +119,7 @@ void ordered_work(std::size_t n, unsigned threads, std::size_t window, Make make
         }
       }
       changed.notify_all();
+      if (error && detail::for_want_of_a_thread(error)) return;
     }
   };
 
@@ -87,10 +141,17 @@ void ordered_work(std::size_t n, unsigned threads, std::size_t window, Make make
       // these would otherwise take from under it.
       const ThreadReservation starting(0);
       for (std::size_t t = 0; t < count; ++t) {
+        if (spare != 0 && !starting.room_for(spare + 1)) break;
+        {
+          std::lock_guard lock(mutex);
+          ++active;
+        }
         try {
           workers.emplace_back(work);
         } catch (const std::system_error&) {
           // The system can start no more threads now; the workers are a speed-up, not a need.
+          std::lock_guard lock(mutex);
+          --active;
           break;
         }
       }
@@ -110,13 +171,18 @@ void ordered_work(std::size_t n, unsigned threads, std::size_t window, Make make
       std::optional<Item> item;
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return slots[i].item || slots[i].error; });
+        changed.wait(lock, [&] { return slots[i].item || slots[i].error || active == 0; });
         if (slots[i].error) std::rethrow_exception(slots[i].error);
-        item = std::move(slots[i].item);
-        slots[i].item.reset();
+        if (slots[i].item) {
+          item = std::move(slots[i].item);
+          slots[i].item.reset();
+        }
         used = i + 1;
       }
       changed.notify_all();
+      // Every worker has ended for want of a thread and none makes anything: the calling thread makes
+      // what they did not.
+      if (!item) item.emplace(make(i));
       use(i, std::move(*item));
     }
   } catch (...) {

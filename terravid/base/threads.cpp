@@ -132,4 +132,6 @@ ThreadReservation::ThreadReservation(unsigned count, std::size_t memory) : lock_
   }
 }
 
+bool ThreadReservation::room_for(unsigned count) const { return threads_can_start(count); }
+
 }  // namespace terravid

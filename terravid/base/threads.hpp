@@ -34,6 +34,10 @@ class ThreadReservation {
   ThreadReservation(const ThreadReservation&) = delete;
   ThreadReservation& operator=(const ThreadReservation&) = delete;
 
+  // Whether `count` more threads could be started at once just now, seen once, without waiting. Only
+  // the holder starts threads meanwhile, so a thread it starts after a true answer has that room.
+  bool room_for(unsigned count) const;
+
  private:
   std::unique_lock<std::mutex> lock_;
 };

@@ -30,6 +30,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr unsigned kMaxSplitThreads = 16;
+// The threads that the typesetter of a worker asks for beside it while it matches fonts for its own
+// font map (pango's two helpers): under a thread limit the split starts only the workers that leave
+// room for them, instead of workers that then cannot set a page.
+constexpr unsigned kTypesetterThreads = 2;
 // Files written and waiting for their rename, at most: each holds a temporary file open.
 constexpr std::size_t kMaxFilesAhead = 32;
 // Files flushed to the disk together, at most, and the longest a written file waits for the others.
@@ -280,7 +284,8 @@ std::vector<fs::path> write_split(const std::vector<Parcel>& dzialki, const Regi
           if (waiting.empty()) first_waiting = now;
           waiting.emplace_back(i, std::move(out));
           if (waiting.size() >= kFilesPerFlush || now - first_waiting >= kMaxFlushWait) flush();
-        });
+        },
+        kTypesetterThreads);
   } catch (...) {
     // The files before the failing one are complete: they come into place before the error is told.
     flush();

@@ -1,5 +1,6 @@
 // The window started by a user under real limits on its threads and its address space (a user id of the
-// test's own, when the tests run as root): what it does with a 2 000-parcel export, read back from the window and the disk.
+// test's own, when the tests run as root): what it does with a 2 000-parcel export, read back from the
+// window and the disk.
 #include <unistd.h>
 
 #include <algorithm>
@@ -98,8 +99,8 @@ TEST(LimitsWindow, TwoThousandParcelsUnderThreadAndMemoryLimits) {
       {"nproc 1", {.nproc = 1}, Start::fails, false},
       {"nproc 2", {.nproc = 2}, Start::may_fail, false},
       {"nproc 3", {.nproc = 3}, Start::may_fail, false},
-      {"nproc 6", {.nproc = 6}, Start::opens, false},
-      {"nproc 10", {.nproc = 10}, Start::opens, false},
+      {"nproc 6", {.nproc = 6}, Start::opens, true},
+      {"nproc 10", {.nproc = 10}, Start::opens, true},
       {"ulimit -v 450000", {.address_space_kb = 450000}, Start::opens, false},
       {"ulimit -v 800000", {.address_space_kb = 800000}, Start::opens, false},
       {"ulimit -v 1500000", {.address_space_kb = 1500000}, Start::opens, true},

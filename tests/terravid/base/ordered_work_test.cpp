@@ -96,6 +96,81 @@ TEST(OrderedWork, MakesEveryItemWithTheThreadsTheSystemGives) {
   }
 }
 
+// A make that finds no room for a thread (a reservation's refusal) on a worker gives its item back and
+// that worker ends; the others, or the calling thread once no worker is left, make the item, and every
+// item is used in order. Only the calling thread's refusal fails the work.
+TEST(OrderedWork, AWorkerWithoutRoomForItsItemGivesItBackAndEnds) {
+  enum class Refused { first_three_on_workers, every_worker, every_thread };
+  struct Case {
+    const char* what;
+    Refused refused;
+    bool whole;      // every item is used
+    bool on_caller;  // some item was made on the calling thread
+  };
+  const Case kCases[] = {
+      {"three refusals on workers", Refused::first_three_on_workers, true, false},
+      {"every worker refused", Refused::every_worker, true, true},
+      {"the calling thread refused too", Refused::every_thread, false, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t n = 50;
+    const auto caller = std::this_thread::get_id();
+    std::mutex mutex;
+    int refusals = 0;
+    std::set<std::thread::id> refused_workers;
+    bool made_on_caller = false;
+    std::vector<std::size_t> used;
+    try {
+      ordered_work<std::size_t>(
+          n, 4, 8,
+          [&](std::size_t i) {
+            const bool on_caller = std::this_thread::get_id() == caller;
+            {
+              std::lock_guard lock(mutex);
+              const bool refuse = c.refused == Refused::every_thread ||
+                                  (!on_caller && (c.refused == Refused::every_worker || refusals < 3));
+              // A worker that was refused once never makes an item again.
+              EXPECT_EQ(refused_workers.count(std::this_thread::get_id()), 0u);
+              if (refuse) {
+                ++refusals;
+                if (!on_caller) refused_workers.insert(std::this_thread::get_id());
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+              }
+              made_on_caller = made_on_caller || on_caller;
+            }
+            return slow_early(i, n);
+          },
+          [&](std::size_t, std::size_t item) { used.push_back(item); });
+      EXPECT_TRUE(c.whole) << "no failure";
+    } catch (const std::system_error& e) {
+      EXPECT_FALSE(c.whole) << e.what();
+      EXPECT_EQ(e.code(), std::errc::resource_unavailable_try_again);
+    }
+    if (c.whole) {
+      ASSERT_EQ(used.size(), n);
+      for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(used[i], i * 10);
+    } else {
+      EXPECT_TRUE(used.empty());
+    }
+    EXPECT_EQ(made_on_caller || c.refused == Refused::every_thread, c.on_caller);
+  }
+}
+
+// Any other failure of a worker's make stays a failure of the work, even when it is a system error.
+TEST(OrderedWork, OtherSystemErrorsOfAWorkerFailTheWork) {
+  std::vector<std::size_t> used;
+  EXPECT_THROW(ordered_work<std::size_t>(
+                   50, 4, 8,
+                   [&](std::size_t i) -> std::size_t {
+                     if (i == 5) throw std::system_error(std::make_error_code(std::errc::no_space_on_device));
+                     return i;
+                   },
+                   [&](std::size_t, std::size_t item) { used.push_back(item); }),
+               std::system_error);
+  EXPECT_EQ(used.size(), 5u);
+}
+
 // A reservation holds when the threads asked for can run at once, and refuses (as memory that ran out)
 // when fewer can.
 TEST(ThreadReservation, HoldsWhenTheThreadsCanRunAtOnceAndRefusesWhenFewerCan) {

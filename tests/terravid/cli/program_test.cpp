@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/processes.hpp"
+#include "tools/egib_generator.hpp"
 
 namespace terravid {
 namespace {
@@ -188,6 +190,53 @@ TEST(CliProgram, UnderThreadAndMemoryLimitsEndsWholeOrWithTheOnePolishLine) {
         }
       }
     }
+  }
+}
+
+// A split of more files than workers, with eight workers asked for, under a thread limit that leaves room
+// for only a few of them beside the font matching that each worker's first page needs: the split runs on
+// the workers that leave that room (or on the calling thread) and ends whole, as it does without a limit.
+TEST(CliProgram, ASplitUnderAFewThreadsStartsTheWorkersThatLeaveRoomAndEndsWhole) {
+  const fs::path root = temp_dir() / "many";
+  fs::create_directories(root);
+  fs::permissions(temp_dir(), fs::perms::all);
+  fs::permissions(root, fs::perms::all);
+  const std::string launcher = limited_launcher(root);
+  if (launcher.empty()) GTEST_SKIP() << "prlimit, or a user without root's exemption from the thread limit, is missing";
+#if defined(__SANITIZE_ADDRESS__)
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+#endif
+  const fs::path gml = root / "dzialki.gml";
+  {
+    std::ofstream out(gml, std::ios::binary);
+    egib_gen::write_egib(out, {.parcels = 40, .seed = 5});
+  }
+  fs::permissions(gml, fs::perms::all);
+  const std::vector<std::string> split = {gml.string(), "--split", "dzialka", "--zip", "--outdir", "s"};
+  const fs::path free_dir = root / "free";
+  fs::create_directories(free_dir);
+  const ProgramRun free = run_program(free_dir, TERRAVID_BIN, split);
+  ASSERT_EQ(free.status, 0) << free.err;
+  ASSERT_NE(free.out.find("OK -> 40 PDF w s\n"), std::string::npos) << free.out;
+  for (const char* nproc : {"3", "4", "10"}) {
+    SCOPED_TRACE(std::string("nproc ") + nproc);
+    const fs::path dir = root / nproc;
+    fs::create_directories(dir);
+    fs::permissions(dir, fs::perms::all);
+    std::vector<std::string> args;
+    std::istringstream words(launcher);
+    for (std::string w; words >> w;) args.push_back(w);
+    args.push_back(std::string("--nproc=") + nproc + ":" + nproc);
+    args.push_back(TERRAVID_BIN);
+    args.insert(args.end(), split.begin(), split.end());
+    const std::string program = args.front();
+    args.erase(args.begin());
+    const ProgramRun r = run_program(dir, program, args, "export TERRAVID_THREADS=8");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, free.out);
+    EXPECT_EQ(r.err, free.err);
+    EXPECT_EQ(tree(dir), tree(free_dir));
   }
 }
 
