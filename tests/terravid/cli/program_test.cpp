@@ -98,6 +98,35 @@ std::string limited_launcher(const fs::path& dir) {
   return std::system(probe.c_str()) == 0 ? as_limited + "prlimit" : "";
 }
 
+// The folder `root` made within the limited user's reach, and the launcher for it (empty when limits
+// cannot be put here). The sanitizer's leak check at exit runs on a thread of its own, which the thread
+// limit refuses: it is turned off for the runs.
+std::string prepare_limited_runs(const fs::path& root) {
+  fs::create_directories(root);
+  fs::permissions(temp_dir(), fs::perms::all);
+  fs::permissions(root, fs::perms::all);
+#if defined(__SANITIZE_ADDRESS__)
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
+#endif
+  return limited_launcher(root);
+}
+
+// Runs the program with `args` in `dir` through `launcher`, under a thread limit of `nproc` unless it is
+// empty, after the shell commands `before`.
+ProgramRun run_limited(const fs::path& dir, const std::string& launcher, const std::string& nproc,
+                       const std::vector<std::string>& args, const std::string& before) {
+  std::vector<std::string> words;
+  std::istringstream in(launcher);
+  for (std::string w; in >> w;) words.push_back(w);
+  if (!nproc.empty()) words.push_back("--nproc=" + nproc + ":" + nproc);
+  words.push_back(TERRAVID_BIN);
+  words.insert(words.end(), args.begin(), args.end());
+  const std::string program = words.front();
+  words.erase(words.begin());
+  return run_program(dir, program, words, before);
+}
+
 // The PDF, the split set and the check under a thread limit or an address-space limit end either with
 // their whole output, or with the one Polish line of memory that ran out and what was done before it;
 // never on a signal, with a library's text or with a temporary file left. So do they for texts in other
@@ -136,16 +165,8 @@ TEST(CliProgram, UnderThreadAndMemoryLimitsEndsWholeOrWithTheOnePolishLine) {
                           {"ulimit -v 200000", ""},
                           {"ulimit -v 1500000", ""}};
   const fs::path root = temp_dir() / "limits";
-  fs::create_directories(root);
-  fs::permissions(temp_dir(), fs::perms::all);
-  fs::permissions(root, fs::perms::all);
-  const std::string launcher = limited_launcher(root);
+  const std::string launcher = prepare_limited_runs(root);
   if (launcher.empty()) GTEST_SKIP() << "prlimit, or a user without root's exemption from the thread limit, is missing";
-#if defined(__SANITIZE_ADDRESS__)
-  // The leak check at exit runs on a thread of its own, which the thread limit refuses.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-#endif
   for (const Input& in : inputs) {
     for (const Mode& m : modes) {
       for (const Limit& l : limits) {
@@ -162,16 +183,9 @@ TEST(CliProgram, UnderThreadAndMemoryLimitsEndsWholeOrWithTheOnePolishLine) {
             root / std::to_string(&in - inputs) / std::to_string(&m - modes) / std::to_string(&l - limits);
         fs::create_directories(dir);
         for (fs::path up = dir; up != root; up = up.parent_path()) fs::permissions(up, fs::perms::all);
-        std::vector<std::string> args;
-        std::istringstream words(launcher);
-        for (std::string w; words >> w;) args.push_back(w);
-        if (!l.nproc.empty()) args.push_back("--nproc=" + l.nproc + ":" + l.nproc);
-        args.push_back(TERRAVID_BIN);
-        args.push_back(in.gml.string());
+        std::vector<std::string> args = {in.gml.string()};
         args.insert(args.end(), m.args.begin(), m.args.end());
-        const std::string program = args.front();
-        args.erase(args.begin());
-        const ProgramRun r = run_program(dir, program, args, l.shell);
+        const ProgramRun r = run_limited(dir, launcher, l.nproc, args, l.shell);
         if (r.status == 0) {
           EXPECT_EQ(r.out, m.out);
           EXPECT_EQ(r.err, "");
@@ -198,15 +212,8 @@ TEST(CliProgram, UnderThreadAndMemoryLimitsEndsWholeOrWithTheOnePolishLine) {
 // the workers that leave that room (or on the calling thread) and ends whole, as it does without a limit.
 TEST(CliProgram, ASplitUnderAFewThreadsStartsTheWorkersThatLeaveRoomAndEndsWhole) {
   const fs::path root = temp_dir() / "many";
-  fs::create_directories(root);
-  fs::permissions(temp_dir(), fs::perms::all);
-  fs::permissions(root, fs::perms::all);
-  const std::string launcher = limited_launcher(root);
+  const std::string launcher = prepare_limited_runs(root);
   if (launcher.empty()) GTEST_SKIP() << "prlimit, or a user without root's exemption from the thread limit, is missing";
-#if defined(__SANITIZE_ADDRESS__)
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
-#endif
   const fs::path gml = root / "dzialki.gml";
   {
     std::ofstream out(gml, std::ios::binary);
@@ -224,15 +231,7 @@ TEST(CliProgram, ASplitUnderAFewThreadsStartsTheWorkersThatLeaveRoomAndEndsWhole
     const fs::path dir = root / nproc;
     fs::create_directories(dir);
     fs::permissions(dir, fs::perms::all);
-    std::vector<std::string> args;
-    std::istringstream words(launcher);
-    for (std::string w; words >> w;) args.push_back(w);
-    args.push_back(std::string("--nproc=") + nproc + ":" + nproc);
-    args.push_back(TERRAVID_BIN);
-    args.insert(args.end(), split.begin(), split.end());
-    const std::string program = args.front();
-    args.erase(args.begin());
-    const ProgramRun r = run_program(dir, program, args, "export TERRAVID_THREADS=8");
+    const ProgramRun r = run_limited(dir, launcher, nproc, split, "export TERRAVID_THREADS=8");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, free.out);
     EXPECT_EQ(r.err, free.err);
