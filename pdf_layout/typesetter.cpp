@@ -1,7 +1,9 @@
 #include "pdf_layout/typesetter.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <tuple>
 
 #include <pango/pangofc-fontmap.h>
@@ -57,6 +59,18 @@ void append_data(std::string& out, std::string_view text) {
   }
 }
 
+// Lets `map` go, a map that no typesetter uses any more, once the threads pango matched fonts on for it
+// have let go of the references they hold (moments after the matches they were started for; a second at
+// the most), so that its deleter sees the last reference and gives the configuration back.
+void let_go(FontMapPtr& map) {
+  if (!map) return;
+  GObject* object = G_OBJECT(map.get());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (g_atomic_int_get(&object->ref_count) > 1 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  map.reset();
+}
+
 // The font map of this thread, kept from one rendering to the next: a fresh one costs more than a
 // small document (fontconfig set-up, loading and shaping caches, pango's helper threads), which would
 // dominate a run of many one-page files. A map never serves two threads; a new configuration of the
@@ -67,6 +81,14 @@ struct ThreadFontMap {
   std::map<std::pair<std::string, double>, FontMetrics> metrics;
   std::map<FontsetKey, PreparedFontset, std::less<>> fontsets;
   bool in_use = false;
+
+  ThreadFontMap() = default;
+  ThreadFontMap(const ThreadFontMap&) = delete;
+  ThreadFontMap& operator=(const ThreadFontMap&) = delete;
+  ~ThreadFontMap() {
+    fontsets.clear();  // before the map they came from
+    let_go(map);
+  }
 };
 thread_local ThreadFontMap thread_font_map;
 
@@ -117,7 +139,7 @@ Typesetter::Typesetter(FontSet fonts) : fonts_(std::move(fonts)) {
     if (!cached.map || cached.config != fonts_.config) {
       cached.fontsets.clear();  // before the map they came from
       cached.metrics.clear();
-      cached.map.reset();
+      let_go(cached.map);
       cached.map = new_font_map(fonts_.config.get());
       cached.config = fonts_.config;
     }
@@ -148,7 +170,13 @@ Typesetter::Typesetter(FontSet fonts) : fonts_(std::move(fonts)) {
 
 Typesetter::~Typesetter() {
   own_fontsets_.clear();  // before the map they came from
-  if (uses_thread_map_) thread_font_map.in_use = false;
+  if (uses_thread_map_) {
+    thread_font_map.in_use = false;
+  } else {
+    measure_.reset();
+    context_.reset();
+    let_go(font_map_);
+  }
 }
 
 DescPtr Typesetter::description(const std::string& key, double size) {
