@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf_layout/typesetter.hpp"
+#include "tests/processes.hpp"
 #include "tests/support/pdf_tools.hpp"
 #include "tests/support/refused_threads.hpp"
 
@@ -762,6 +763,25 @@ TEST_F(Doc, TypesetterStartsNoThreadInsidePangoForTextInOtherScripts) {
     });
     fresh.join();
   }
+}
+
+// A thread that ends while the threads pango matched its fonts on still hold their references (the
+// preloaded counter makes them give them back late) gives its font map's configuration back all the
+// same: when the program ends, no configuration it made is still referenced.
+TEST(FontMapAtThreadEnd, GivesTheConfigurationBackWhilePangosMatchingThreadsStillHoldIt) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's runtime must be the first library loaded, before the preloaded one";
+#else
+  const fs::path dir = terravid::temp_dir() / "thread-end";
+  fs::create_directories(dir);
+  const std::string before = "export TV_FC_REFERENCES=" + terravid::shell_quote((dir / "references").string()) +
+                             " TV_SLOW_GLIB_THREADS_MS=300 LD_PRELOAD=" + terravid::shell_quote(FONT_CONFIG_REFERENCES);
+  const terravid::ProgramRun r =
+      terravid::run_program(dir, FONT_MAP_THREAD_END, {kDejaVu.string(), (dir / "out.pdf").string()}, before);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(terravid::slurp(dir / "out.pdf").starts_with("%PDF"));
+  EXPECT_EQ(terravid::slurp(dir / "references"), "0\n") << "font configurations still referenced at the end";
+#endif
 }
 
 TEST_F(Doc, RendersOnTwoThreadsAtOnce) {
