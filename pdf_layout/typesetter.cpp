@@ -129,7 +129,7 @@ gboolean keep_first_font(PangoFontset*, PangoFont* font, gpointer first) {
 
 void FontMapDeleter::operator()(PangoFontMap* map) const {
   // A map is used by one thread only: no other reference can appear while this one is looked at.
-  if (G_OBJECT(map)->ref_count == 1) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), nullptr);
+  if (g_atomic_int_get(&G_OBJECT(map)->ref_count) == 1) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), nullptr);
   g_object_unref(map);
 }
 
@@ -311,6 +311,11 @@ void Typesetter::prepare_characters(std::string_view text, std::span<const SetTe
   }
 }
 
+void Typesetter::prepare_characters(std::string_view text, int face) {
+  const SetText::Span span{0, text.size(), face, {}};
+  prepare_characters(text, {&span, 1}, 0, text.size());
+}
+
 const std::string& Typesetter::face_key(const std::string& font, bool bold, bool italic) {
   auto ck = std::make_tuple(font, bold, italic);
   if (auto it = face_cache_.find(ck); it != face_cache_.end()) return it->second;
@@ -359,8 +364,7 @@ double Typesetter::advance(int face, gunichar c) {
   pango_layout_set_font_description(measure_.get(), d.get());
   char buf[8];
   const int length = g_unichar_to_utf8(c, buf);
-  const SetText::Span span{0, static_cast<std::size_t>(length), face, {}};
-  prepare_characters(std::string_view(buf, static_cast<std::size_t>(length)), {&span, 1}, 0, span.end);
+  prepare_characters(std::string_view(buf, static_cast<std::size_t>(length)), face);
   pango_layout_set_text(measure_.get(), buf, length);
   PangoRectangle logical;
   pango_layout_line_get_extents(pango_layout_get_line_readonly(measure_.get(), 0), nullptr, &logical);
@@ -438,9 +442,9 @@ GPtr<PangoLayout> Typesetter::line(const std::string& key, double size, std::str
   GPtr<PangoLayout> lay(pango_layout_new(context_.get()));
   std::string buf;
   append_data(buf, text);
-  DescPtr d = description(key, size);
-  const SetText::Span span{0, buf.size(), face(key, size), {}};
-  prepare_characters(buf, {&span, 1}, 0, buf.size());
+  const int f = face(key, size);
+  DescPtr d = description(f);
+  prepare_characters(buf, f);
   pango_layout_set_font_description(lay.get(), d.get());
   pango_layout_set_text(lay.get(), buf.data(), static_cast<int>(buf.size()));
   return lay;

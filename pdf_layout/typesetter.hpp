@@ -122,6 +122,8 @@ class Typesetter {
   // would make pango match inside the layout.
   void prepare_characters(std::string_view text, std::span<const SetText::Span> spans, std::size_t from,
                           std::size_t to);
+  // The same for all of `text`, set in face number `face`.
+  void prepare_characters(std::string_view text, int face);
   // What the character `c` set in `face` needs; matches what it needs in the context's language.
   const CharNeeds& needs(int face, gunichar c);
 

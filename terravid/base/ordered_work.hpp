@@ -106,10 +106,11 @@ void ordered_work(std::size_t n, unsigned threads, std::size_t window, Make make
       } catch (...) {
         error = std::current_exception();
       }
+      // This worker's room is what the item lacked: it goes, and another makes the item.
+      const bool give_back = error && detail::for_want_of_a_thread(error);
       {
         std::lock_guard lock(mutex);
-        if (error && detail::for_want_of_a_thread(error)) {
-          // This worker's room is what the item lacked: it goes, and another makes the item.
+        if (give_back) {
           given_back.push_back(i);
         } else if (error) {
           slots[i].error = error;
@@ -119,7 +120,7 @@ void ordered_work(std::size_t n, unsigned threads, std::size_t window, Make make
         }
       }
       changed.notify_all();
-      if (error && detail::for_want_of_a_thread(error)) return;
+      if (give_back) return;
     }
   };
 
@@ -156,10 +157,6 @@ void ordered_work(std::size_t n, unsigned threads, std::size_t window, Make make
         }
       }
     }
-    if (workers.empty()) {
-      for (std::size_t i = 0; i < n; ++i) use(i, make(i));
-      return;
-    }
     // The items begin once every worker is there: a library that an item calls and that starts threads
     // of its own finds the threads it was shown room for still free.
     {
@@ -180,7 +177,7 @@ void ordered_work(std::size_t n, unsigned threads, std::size_t window, Make make
         used = i + 1;
       }
       changed.notify_all();
-      // Every worker has ended for want of a thread and none makes anything: the calling thread makes
+      // No worker started, or every one has ended and none makes anything: the calling thread makes
       // what they did not.
       if (!item) item.emplace(make(i));
       use(i, std::move(*item));

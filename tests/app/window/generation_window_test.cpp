@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/app/window/file_dialogs.hpp"
+#include "tests/app/window/request_helpers.hpp"
 #include "tests/app/window/window_harness.hpp"
 #include "tests/support/pdf_tools.hpp"
 #include "tests/test_files.hpp"
@@ -25,12 +25,6 @@ namespace fs = std::filesystem;
 
 const fs::path SAMPLE = fs::path(TERRAVID_TEST_DATA) / "sample" / "przyklad.gml";
 
-// The dialog helpers, the list's and those of loading, the preview and the requests (requests.tcl),
-// before the test's own driver.
-std::string with_dialogs(std::string_view driver) {
-  return slurp(TERRAVID_DIALOGS_TCL) + file_dialogs() + slurp(TERRAVID_REQUESTS_TCL) + std::string(driver);
-}
-
 // A stand-in for xdg-open in `dir`/bin that appends its argument to `dir`/opened.
 std::vector<std::string> fake_xdg_open(const fs::path& dir) {
   fs::create_directories(dir / "bin");
@@ -40,13 +34,6 @@ std::vector<std::string> fake_xdg_open(const fs::path& dir) {
 }
 
 std::string pdf_text(const fs::path& pdf) { return pdf_tools::run("pdftotext -layout '" + pdf.string() + "' - 2>&1"); }
-
-std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

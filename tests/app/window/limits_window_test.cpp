@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/app/window/file_dialogs.hpp"
+#include "tests/app/window/request_helpers.hpp"
 #include "tests/app/window/window_harness.hpp"
 #include "tests/support/pdf_tools.hpp"
 #include "tests/test_files.hpp"
@@ -20,18 +20,6 @@ namespace terravid::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string with_dialogs(std::string_view driver) {
-  return slurp(TERRAVID_DIALOGS_TCL) + file_dialogs() + slurp(TERRAVID_REQUESTS_TCL) + std::string(driver);
-}
-
-std::vector<std::string> names_in(const fs::path& dir) {
-  std::vector<std::string> out;
-  if (!fs::exists(dir)) return out;
-  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 // The hidden files under `dir`: the outputs' temporary files (".….pdf.0.tmp", ".….part") are hidden.
 std::vector<std::string> hidden_under(const fs::path& dir) {

@@ -188,8 +188,8 @@ void WindowSandbox::hand_to_limited_user() const {
   // A link beside the program changes hands itself; what it leads to in the build is only read.
   std::vector<fs::path> paths = {dir_};
   for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir_)) paths.push_back(e.path());
+  const auto id = static_cast<uid_t>(limited_user_id());
   for (const fs::path& p : paths) {
-    const auto id = static_cast<uid_t>(limited_user_id());
     if (::lchown(p.c_str(), id, id) != 0) ADD_FAILURE() << "cannot give " << p << " to the limited user";
   }
 }
