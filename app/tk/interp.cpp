@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include <tcl.h>
+
 #include "terravid/base/failure.hpp"
 
 namespace terravid::tk {

@@ -21,8 +21,7 @@ App::App(const tk::Interp& interp, Program program)
     : ui(interp),
       prog(std::move(program)),
       form(ui),
-      // In packing order after the action bar, which keeps its room first.
-      warnings(ui, ".actions", {.report = [this] { save_feedback_report(); }}),
+      warnings(ui, {.report = [this] { save_feedback_report(); }}),
       list(ui, session,
            {.rebuilt = [this] { maps._redraw_maps(); },
             .chosen = [this](std::optional<std::string> iid) { preview._schedule_preview(std::move(iid)); }}),

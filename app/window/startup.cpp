@@ -63,9 +63,9 @@ namespace {
 
 // Tk's own failure to start as the program's: its Polish reason is the message, Tcl's own text a line of
 // what was being done.
-Tcl_Interp* start_tk(const char* argv0, std::vector<std::string>& steps) {
+tk::Interp start_tk(const char* argv0, std::vector<std::string>& steps) {
   try {
-    return tk::create_tk_interp(argv0);
+    return tk::Interp(tk::create_tk_interp(argv0));
   } catch (const tk::StartError& e) {
     if (!e.detail.empty()) steps.push_back("odpowiedź Tcl: " + e.detail);
     throw Error(e.what());
@@ -91,7 +91,7 @@ void run_test_driver(const tk::Interp& ui) {
 
 int run_desktop(int /*argc*/, char** argv) {
   share_heap_under_address_limit();
-  Tcl_SetPanicProc(on_tcl_panic);
+  tk::set_panic_handler(on_tcl_panic);
   take_over_library_failures();
   tk::init_process(argv[0]);
   // Before any thread: the HTTPS library is set up once for the whole run.
