@@ -29,8 +29,6 @@ int run_posted(Tcl_Event* ev, int flags) {
   std::function<void()>* fn = reinterpret_cast<PostedEvent*>(ev)->fn;
   try {
     (*fn)();
-  } catch (const std::exception& e) {
-    report_background_error(e.what());
   } catch (...) {
     report_background_error(failure_message(std::current_exception()));
   }
@@ -59,8 +57,6 @@ void start_worker(std::function<void()> fn) {
   std::thread([fn = std::move(fn)] {
     try {
       fn();
-    } catch (const std::exception& e) {
-      post([msg = std::string(e.what())] { report_background_error(msg); });
     } catch (...) {
       post([msg = failure_message(std::current_exception())] { report_background_error(msg); });
     }

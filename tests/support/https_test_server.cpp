@@ -283,11 +283,16 @@ void HttpsTestServer::handle(int fd) {
       reply.status = 404;
   }
 
-  std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
-  for (const auto& [key, value] : reply.headers) out += key + ": " + value + "\r\n";
-  std::string length = reply.content_length.value_or(std::to_string(reply.body.size()));
-  if (!length.empty()) out += "Content-Length: " + length + "\r\n";
-  out += reply.keep_open ? "\r\n" : "Connection: close\r\n\r\n";
+  std::string out;
+  if (reply.head) {
+    out = *reply.head;
+  } else {
+    out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
+    for (const auto& [key, value] : reply.headers) out += key + ": " + value + "\r\n";
+    std::string length = reply.content_length.value_or(std::to_string(reply.body.size()));
+    if (!length.empty()) out += "Content-Length: " + length + "\r\n";
+    out += reply.keep_open ? "\r\n" : "Connection: close\r\n\r\n";
+  }
   // Waits in short steps, so that the server stops soon when it is destroyed; false once the client has
   // hung up (after its request it sends nothing but the end of the connection).
   auto pause = [this, fd](std::chrono::milliseconds length) {
@@ -318,6 +323,12 @@ void HttpsTestServer::handle(int fd) {
     at += n;
   }
   if (ok && reply.keep_open) ok = pause(std::chrono::hours(1));
+  if (reply.reset) {
+    // Closed with unread data or a zero linger, a socket sends RST instead of FIN.
+    const linger hard{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    ok = false;
+  }
   if (ok) SSL_shutdown(ssl.get());
   ERR_clear_error();
 }

@@ -113,6 +113,16 @@ proc ::upd::toplevels {} {
 }
 )TCL";
 
+// A box breaks a word wider than its line (a long version, a path) after a letter: its text is the one
+// expected but for that one break.
+void expect_box_text(std::string got, std::string want) {
+  const auto breaks = [](const std::string& t) { return std::count(t.begin(), t.end(), '\n'); };
+  EXPECT_LE(breaks(got), breaks(want) + 1) << got;
+  std::erase(got, '\n');
+  std::erase(want, '\n');
+  EXPECT_EQ(got, want);
+}
+
 std::string installer_bytes(std::size_t n) {
   std::string out(n, '\0');
   for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>((i * 131 + 7) % 251);
@@ -620,6 +630,41 @@ TEST_F(UpdateWindow, DownloadOutcomesKeepTheInstallerAndNeverStartIt) {
   }
 }
 
+// A manifest's version and notes with a direction override, controls and CR LF show cleaned in every
+// copy the window draws, as the installer's file name has the version: the question, the box after the
+// download and the status line.
+TEST_F(UpdateWindow, TextsOfTheManifestShowNoControlCharacter) {
+  const std::string body = installer_bytes(300000);
+  server_.serve(kInstaller, Reply(body));
+  const std::string notes = "\x1b[31mczerwony\x1b[0m\r\nNUL:" + std::string(1, '\0') + "koniec\r\n\r\nBEL\a";
+  server_.serve(kManifest, Reply(manifest("10.0.0-beta+\u202eexe.txt\a", sha256_hex(body), notes)));
+  box_.write_config(kAutoOff);
+  WindowRun r = run(R"TCL(
+    tv::test::show
+    dict set ::upd::before question {tv::test::put "asking status" [.actions.status cget -text]}
+    ::upd::answers question yes done ok
+    .actions.updates invoke
+    ::upd::until {[llength $::upd::queue] == 0}
+    tv::test::wait 100
+    tv::test::put status [.actions.status cget -text]
+    tv::test::finish
+  )TCL");
+  ASSERT_EQ(r.status, 0) << r.dump();
+  EXPECT_EQ(r.err, "");
+  const std::string ver = "10.0.0-beta+_exe.txt_";
+  EXPECT_EQ(r.get("question text"), "Dostępna nowa wersja: " + ver + "\nMasz zainstalowaną: 1.7.0\n\nNowości:\n" +
+                                        "_[31mczerwony_[0m\nNUL:_koniec\n\nBEL_" + kTail);
+  EXPECT_EQ(r.get("asking status"), "Dostępna aktualizacja " + ver);
+  std::vector<fs::path> dirs;
+  ASSERT_EQ(download_dirs(&dirs), (std::vector<std::vector<std::string>>{{"Terravid-Setup-v" + ver + ".exe"}}));
+  const std::string path = "„" + (dirs[0] / ("Terravid-Setup-v" + ver + ".exe")).string() + "\"";
+  expect_box_text(r.get("done text"), "Pobrano instalator wersji " + ver +
+                                          ".\nPlik zweryfikowany sumą kontrolną z serwera.\n\nProgram nie uruchamia "
+                                          "instalatora (to program dla systemu Windows) — uruchom go sam.\n\nPlik: " +
+                                          path);
+  EXPECT_EQ(r.get("status"), "Instalator pobrany: " + path);
+}
+
 // Release notes of about 200 KB, one short line after another.
 std::string long_notes() {
   std::string notes;
@@ -759,14 +804,7 @@ TEST_F(UpdateWindow, ManualCheckBoundsTheTextsOfTheManifest) {
     ASSERT_EQ(r.status, 0) << r.dump();
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.get("box"), c.box);
-    // The box breaks a word wider than its line (the long version) after a letter: the text is the
-    // same but for that one break.
-    std::string got = r.get("box text"), want = c.text;
-    const auto breaks = [](const std::string& t) { return std::count(t.begin(), t.end(), '\n'); };
-    EXPECT_LE(breaks(got), breaks(want) + 1) << got;
-    std::erase(got, '\n');
-    std::erase(want, '\n');
-    EXPECT_EQ(got, want);
+    expect_box_text(r.get("box text"), c.text);
     EXPECT_EQ(r.get("box size"), "1");
     EXPECT_EQ(r.get("status"), c.status);
   }
