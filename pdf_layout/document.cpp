@@ -252,21 +252,28 @@ void prepare_fonts(FontRegistry& fonts) {
 
 namespace {
 
-void take_message(const gchar*, GLogLevelFlags level, const gchar*, gpointer) {
+void take_message(const gchar*, GLogLevelFlags level, const gchar* message, gpointer) {
   if ((level & (G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL)) == 0) return;
   // GLib ends the process when this returns: what is left is to say why in the user's words and to
   // leave no temporary file.
   terravid::abandon_outputs();
-  // Written as it stands: memory may be what ran out.
+  // GLib gives up on a thread it could not start ("creating thread 'pool': …"), else on memory.
   const char* text = terravid::OUT_OF_MEMORY_TEXT;
+  if (message && std::strstr(message, "creating thread") && terravid::thread_stack_fits())
+    text = terravid::THREAD_LIMIT_TEXT;
+  // Written as it stands: memory may be what ran out.
   if (::write(STDERR_FILENO, text, std::strlen(text)) < 0 || ::write(STDERR_FILENO, "\n", 1) < 0) {
     // Nothing more can be told.
   }
   ::_exit(1);
 }
 
-GLogWriterOutput take_structured(GLogLevelFlags level, const GLogField*, gsize, gpointer) {
-  take_message(nullptr, level, nullptr, nullptr);
+GLogWriterOutput take_structured(GLogLevelFlags level, const GLogField* fields, gsize n_fields, gpointer) {
+  const gchar* message = nullptr;
+  for (gsize i = 0; i < n_fields; ++i)
+    if (std::strcmp(fields[i].key, "MESSAGE") == 0 && fields[i].length < 0)
+      message = static_cast<const gchar*>(fields[i].value);
+  take_message(nullptr, level, message, nullptr);
   return G_LOG_WRITER_HANDLED;
 }
 
