@@ -65,9 +65,9 @@ TEST(FailureMessage, IsPolishWhateverFailed) {
        }),
        "Operacja na pliku „/a/b\" nie powiodła się: błąd wejścia/wyjścia (urządzenie lub dysk)."},
       {"a code without a wording of its own", failure_of([] {
-         throw fs::filesystem_error("boom", fs::path("/a/b"), std::error_code(ELOOP, std::generic_category()));
+         throw fs::filesystem_error("boom", fs::path("/a/b"), std::error_code(EDOM, std::generic_category()));
        }),
-       "Operacja na pliku „/a/b\" nie powiodła się: błąd systemu (kod " + std::to_string(ELOOP) + ")."},
+       "Operacja na pliku „/a/b\" nie powiodła się: błąd systemu (kod " + std::to_string(EDOM) + ")."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
