@@ -591,6 +591,19 @@ TEST(Cli, XsdValidationPrintsFiftyErrorsAndCountsTheRest) {
   }
 }
 
+// A file that is no schema is named by the path as it was typed (here relative to the working folder),
+// not as libxml2 addresses it, and without libxml2's code.
+TEST(Cli, AnXsdThatIsNoSchemaIsNamedAsTypedWithoutACode) {
+  const std::string typed = fs::relative(kData / "xsd/nie_schemat.xsd").string();
+  ASSERT_FALSE(fs::path(typed).is_absolute());
+  const Outcome o = run({kSample.string(), "--validate", "--xsd", typed});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(lines_of(o.out),
+            (std::vector<std::string>{
+                "Plik deklaruje schemat (xsi:schemaLocation): EGIB_1.11.XSD", "WALIDACJA XSD: BŁĘDY (1)",
+                "  [linia 0] Nie udało się wczytać XSD: Dokument „" + typed + "\" nie jest schematem XML."}));
+}
+
 TEST(Cli, ValidatesTheSampleAgainstTheOfficialSchema) {
   const fs::path xsd = kShared / "xsd/EGIB/EGIB_1.11.xsd";
   if (!fs::exists(xsd) || !fs::exists(kCatalog)) GTEST_SKIP() << "no official schemas in " << kShared;
