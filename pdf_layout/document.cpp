@@ -191,7 +191,7 @@ void check(cairo_status_t status, const terravid::AtomicOutput& file) {
   if (status == CAIRO_STATUS_SUCCESS) return;
   file.check_writes();
   if (status == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
-  throw Error(std::string("Nie można utworzyć dokumentu PDF: ") + cairo_status_to_string(status) + ".");
+  throw Error("Nie można utworzyć dokumentu PDF: " + cairo_status_reason(status) + ".");
 }
 
 }  // namespace
@@ -236,6 +236,29 @@ int build_document(const std::filesystem::path& out, const DocumentTemplate& tpl
     file.commit();
   }
   return pages;
+}
+
+std::string cairo_status_reason(int status) {
+  switch (status) {
+    case CAIRO_STATUS_NO_MEMORY:
+      return "brak pamięci";
+    case CAIRO_STATUS_WRITE_ERROR:
+      return "błąd zapisu";
+    case CAIRO_STATUS_READ_ERROR:
+      return "błąd odczytu";
+    case CAIRO_STATUS_TEMP_FILE_ERROR:
+      return "nie można utworzyć pliku tymczasowego";
+    case CAIRO_STATUS_FILE_NOT_FOUND:
+      return "nie znaleziono pliku";
+    case CAIRO_STATUS_INVALID_STRING:
+      return "tekst nie jest poprawnym tekstem UTF-8";
+    case CAIRO_STATUS_FREETYPE_ERROR:
+    case CAIRO_STATUS_FONT_TYPE_MISMATCH:
+    case CAIRO_STATUS_USER_FONT_ERROR:
+      return "błąd czcionki";
+    default:
+      return "błąd biblioteki cairo (kod " + std::to_string(status) + ")";
+  }
 }
 
 void prepare_fonts(FontRegistry& fonts) {
