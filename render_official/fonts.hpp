@@ -50,7 +50,7 @@ void prepare_extract_fonts();
 
 // pdf_layout::take_over_library_failures, for the programs that reach the PDF layer through the extract:
 // GLib under the text engine prints nothing, and where it would end the process on its own, the process
-// ends with the out-of-memory text and status 1.
+// ends with the thread-limit or the out-of-memory text and status 1.
 void take_over_library_failures();
 
 }  // namespace terravid

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -54,13 +55,19 @@ void start_worker(std::function<void()> fn) {
   // started there (a preview's, the map's) would take that room, and GLib ends the process when the
   // library's thread then cannot start.
   const ThreadReservation starting(0);
-  std::thread([fn = std::move(fn)] {
-    try {
-      fn();
-    } catch (...) {
-      post([msg = failure_message(std::current_exception())] { report_background_error(msg); });
-    }
-  }).detach();
+  try {
+    std::thread([fn = std::move(fn)] {
+      try {
+        fn();
+      } catch (...) {
+        post([msg = failure_message(std::current_exception())] { report_background_error(msg); });
+      }
+    }).detach();
+  } catch (const std::system_error& e) {
+    // Why it did not start is seen here, before anything that the caller frees makes room.
+    if (e.code() == std::errc::resource_unavailable_try_again) throw ThreadUnavailable(!thread_stack_fits());
+    throw;
+  }
 }
 
 void when_idle(IdleProc proc, void* data) { Tcl_DoWhenIdle(proc, data); }

@@ -50,12 +50,15 @@ namespace {
 }
 
 // Tcl ends the process through its panic when it cannot have memory or the thread of its notifier
-// (a user at the limit of the threads the system gives): the reason in one Polish line, status 1, and
-// no temporary file of a request left behind.
+// (a user at the limit of the threads the system gives, or no room for the thread's stack): the reason
+// in one Polish line, status 1, and no temporary file of a request left behind.
 [[noreturn]] void on_tcl_panic(const char* format, ...) {
   abandon_outputs();
-  const bool resources = std::strstr(format, "alloc") != nullptr || std::strstr(format, "thread") != nullptr;
-  const char* reason = resources ? OUT_OF_MEMORY_TEXT : UNEXPECTED_FAILURE_TEXT;
+  const char* reason = UNEXPECTED_FAILURE_TEXT;
+  if (std::strstr(format, "thread") != nullptr)
+    reason = thread_stack_fits() ? THREAD_LIMIT_TEXT : OUT_OF_MEMORY_TEXT;
+  else if (std::strstr(format, "alloc") != nullptr)
+    reason = OUT_OF_MEMORY_TEXT;
   std::fprintf(stderr, "terravid-desktop: %s\n", reason);
   std::fflush(stderr);
   _exit(1);

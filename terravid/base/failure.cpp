@@ -7,6 +7,7 @@
 
 #include "terravid/base/error.hpp"
 #include "terravid/base/io_error.hpp"
+#include "terravid/base/threads.hpp"
 
 namespace terravid {
 
@@ -19,13 +20,15 @@ std::string failure_message(std::exception_ptr failure) {
     return e.what();
   } catch (const std::filesystem::filesystem_error& e) {
     return file_error(e.path1(), e.code().value());
+  } catch (const ThreadUnavailable& e) {
+    return e.memory() ? OUT_OF_MEMORY_TEXT : THREAD_LIMIT_TEXT;
   } catch (const std::system_error& e) {
-    // A thread that cannot start, or another resource that the system cannot give now, is for the
-    // user memory that ran out.
     const std::error_code c = e.code();
-    if (c == std::errc::resource_unavailable_try_again || c == std::errc::not_enough_memory ||
-        c == std::errc::no_buffer_space)
-      return OUT_OF_MEMORY_TEXT;
+    // What std::thread throws when the system starts no thread, seen where it was not told why: its
+    // stack may still find no room now.
+    if (c == std::errc::resource_unavailable_try_again)
+      return thread_stack_fits() ? THREAD_LIMIT_TEXT : OUT_OF_MEMORY_TEXT;
+    if (c == std::errc::not_enough_memory || c == std::errc::no_buffer_space) return OUT_OF_MEMORY_TEXT;
     return UNEXPECTED_FAILURE_TEXT;
   } catch (...) {
     return UNEXPECTED_FAILURE_TEXT;

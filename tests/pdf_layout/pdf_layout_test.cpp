@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include <cairo.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 
@@ -658,6 +659,25 @@ TEST_F(Doc, WithoutThreadsToBeHadARenderingFailsAsAnExceptionAndTheNextOneRender
     fresh.join();
   }
   EXPECT_TRUE(read(dir_ / "out.pdf").starts_with("%PDF"));
+}
+
+// cairo's statuses in words, never its English text; the number only for one that no user meets.
+TEST(CairoStatusReason, NamesTheStatusesAUserMeets) {
+  struct Case {
+    cairo_status_t status;
+    std::string want;
+  };
+  const Case cases[] = {
+      {CAIRO_STATUS_WRITE_ERROR, "błąd zapisu"},
+      {CAIRO_STATUS_TEMP_FILE_ERROR, "nie można utworzyć pliku tymczasowego"},
+      {CAIRO_STATUS_INVALID_STRING, "tekst nie jest poprawnym tekstem UTF-8"},
+      {CAIRO_STATUS_FREETYPE_ERROR, "błąd czcionki"},
+      {CAIRO_STATUS_INVALID_DASH, "błąd biblioteki cairo (kod " + std::to_string(CAIRO_STATUS_INVALID_DASH) + ")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    EXPECT_EQ(pdf_layout::cairo_status_reason(c.status), c.want);
+  }
 }
 
 // Texts in which pango meets what it matches fonts for on threads of its own: a run of another script,

@@ -681,7 +681,7 @@ TEST(Download, AFailureOfThisSideIsWordedAsEveryFailure) {
        [](std::uint64_t, std::optional<std::uint64_t>) {
          throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
        },
-       false, terravid::OUT_OF_MEMORY_TEXT},
+       false, terravid::THREAD_LIMIT_TEXT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -299,7 +299,7 @@ TEST(ValidateXsd, AnIncludedSchemaIsReadAsSafelyAsTheSchemaItself) {
       {"missing", "",
        "Nie udało się wczytać XSD: Schemat „" + (temp_dir() / "xsd-encja/schemat.xsd").string() +
            "\" (linia 5): nie udało się wczytać dołączanego dokumentu „",
-       "/wlaczony.xsd\" (kod 3050)."},
+       "/wlaczony.xsd\"."},
   };
   const fs::path gml = write_temp("r.xml", "<r xmlns=\"urn:terravid:test\">SEKRET</r>");
   for (const Case& c : cases) {

@@ -275,10 +275,10 @@ TEST(GenerationWindow, RefusedFoldersAndAFailedRequest) {
   EXPECT_EQ(names_in(out / "bad").size(), 2u);
 }
 
-// A system that gives no more threads: each request says so in its box, as a lack of memory, and the
-// split's folder is free again for a request once threads can be had. A file still loads: the threads
-// that make its list are a speed-up, and without them its rows are made on the event thread.
-TEST(GenerationWindow, RequestsWithoutAThreadSayThatMemoryRanOut) {
+// A system that gives no more threads: each request says so in its box, as threads that were refused,
+// and the split's folder is free again for a request once threads can be had. A file still loads: the
+// threads that make its list are a speed-up, and without them its rows are made on the event thread.
+TEST(GenerationWindow, RequestsWithoutAThreadSayThatThreadsWereRefused) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's runtime must be the first library loaded, before the preloaded one";
 #else
@@ -322,12 +322,14 @@ TEST(GenerationWindow, RequestsWithoutAThreadSayThatMemoryRanOut) {
   const std::string dialogs = run.get("dialogs");
   EXPECT_EQ(dialogs,
             "file save wykaz.pdf .pdf {{{PDF (*.pdf)} *.pdf}}\n"
-            "box Błąd generowania|Za mało pamięci, aby dokończyć operację.\n\nPrzebieg:\n"
+            "box Błąd generowania|Nie można uruchomić wątku: system nie pozwala temu użytkownikowi na więcej "
+            "wątków.\n\nPrzebieg:\n"
             "  operacja: generowanie wykazu PDF\n  plik: „" +
                 (out / "wykaz.pdf").string() +
                 "\"\n  działek: 3\n\n"
                 "dir Katalog na PDF-y (1 plik / JRG)\n"
-                "box Błąd generowania|Za mało pamięci, aby dokończyć operację.\n\nPrzebieg:\n"
+                "box Błąd generowania|Nie można uruchomić wątku: system nie pozwala temu użytkownikowi na więcej "
+                "wątków.\n\nPrzebieg:\n"
                 "  operacja: podział na pliki PDF (1 plik / JRG)\n  katalog: „" +
                 (out / "set").string() + "\"\n  ZIP: tak\n  działek: 3\n");
   EXPECT_EQ(run.get("preview"), "{(nie udało się wygenerować podglądu)}");
@@ -345,8 +347,8 @@ struct ThreadsCase {
 
 // The export `gml` of `parcels` parcels under a system that gives no threads, or only a few, from a
 // moment of the split per parcel with ZIP: the split either writes its whole set with the archive or ends
-// with the box that memory ran out; either way the list stays, the program goes on and no temporary file
-// stays behind.
+// with the box that threads were refused; either way the list stays, the program goes on and no
+// temporary file stays behind.
 [[maybe_unused]] void split_with_few_threads(const WindowSandbox& box, const fs::path& gml, std::size_t parcels,
                                              std::initializer_list<ThreadsCase> cases) {
   const std::string n = std::to_string(parcels);
@@ -399,7 +401,8 @@ struct ThreadsCase {
     } else {
       EXPECT_TRUE(status.ends_with("\nBłąd.")) << status;
       EXPECT_TRUE(has(dialogs,
-                      "\nbox Błąd generowania|Za mało pamięci, aby dokończyć operację.\n\nPrzebieg:\n"
+                      "\nbox Błąd generowania|Nie można uruchomić wątku: system nie pozwala temu użytkownikowi na "
+                      "więcej wątków.\n\nPrzebieg:\n"
                       "  operacja: podział na pliki PDF (1 plik / działkę)\n"))
           << dialogs;
     }

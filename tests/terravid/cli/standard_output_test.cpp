@@ -1,5 +1,9 @@
 // Both command-line programs with a standard output that cannot take their results: a run whose results
 // are lost is a failure, told in one line on the error stream.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -97,6 +101,55 @@ TEST(StandardOutput, AResultThatCannotBeWrittenFailsTheRunWithItsReason) {
         EXPECT_FALSE(e.path().filename().string().starts_with(".")) << "a temporary file is left";
       }
     }
+  }
+}
+
+// A pipe whose reader has left (SIGPIPE ignored, so that the write fails instead of ending the program)
+// and a non-blocking pipe that is full are each named in words, by both programs.
+TEST(StandardOutput, AReaderThatLeftAndAFullNonBlockingPipeAreNamedInWords) {
+  enum class Pipe { reader_gone, full };
+  const std::string head = "Nie można zapisać wyniku na standardowe wyjście: ";
+  struct Case {
+    const char* what;
+    Pipe pipe;
+    std::string program;
+    std::string line;
+  };
+  const std::string gone = head + "odbiorca przestał odbierać dane (zamknął potok lub połączenie).\n";
+  const std::string full = head + "odbiorca nie przyjmuje teraz danych, a zapis nie może czekać (tryb nieblokujący).\n";
+  const Case cases[] = {
+      {"the census, reader gone", Pipe::reader_gone, TERRAVID_BIN, gone},
+      {"the census, full pipe", Pipe::full, TERRAVID_BIN, full},
+      {"the inspection report, reader gone", Pipe::reader_gone, GML_INSPECTOR_BIN, gone},
+      {"the inspection report, full pipe", Pipe::full, GML_INSPECTOR_BIN, full},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ChildRun r = run_in_child([&] {
+      int fds[2];
+      if (::pipe(fds) != 0) return 125;
+      if (c.pipe == Pipe::reader_gone) {
+        ::close(fds[0]);
+      } else {
+        ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+        const std::string block(4096, 'x');
+        while (::write(fds[1], block.data(), block.size()) > 0) {
+        }
+      }
+      if (::dup2(fds[1], STDOUT_FILENO) < 0) return 125;
+      ::close(fds[1]);
+      std::signal(SIGPIPE, SIG_IGN);
+      const bool census = c.program == TERRAVID_BIN;
+      std::vector<std::string> words = {c.program, kSample};
+      if (census) words.emplace_back("--inspect");
+      std::vector<char*> argv;
+      for (std::string& w : words) argv.push_back(w.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      return 127;
+    });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.line);
   }
 }
 
