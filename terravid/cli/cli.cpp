@@ -183,7 +183,7 @@ int run(const OptionValues& o, std::ostream& out, std::ostream& err) {
   std::error_code ec;
   // A folder passes: reading it fails with its own reason.
   if (!fs::exists(gml, ec)) {
-    err << "Nie ma pliku: " << gml_text << '\n';
+    err << "Nie ma pliku: " << escaped(gml_text) << '\n';
     return 1;
   }
 
