@@ -114,4 +114,6 @@ void prepare_extract_fonts() {
 
 void take_over_library_failures() { pdf_layout::take_over_library_failures(); }
 
+void init_fontconfig() { pdf_layout::init_fontconfig(); }
+
 }  // namespace terravid

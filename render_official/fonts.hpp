@@ -53,4 +53,8 @@ void prepare_extract_fonts();
 // ends with the thread-limit or the out-of-memory text and status 1.
 void take_over_library_failures();
 
+// pdf_layout::init_fontconfig, for the window, whose widgets' fonts are the first to read fontconfig's
+// configuration.
+void init_fontconfig();
+
 }  // namespace terravid

@@ -153,7 +153,7 @@ std::optional<std::string> body(const xmlError& e, const Located& at) {
     case XML_SCHEMAV_CVC_PATTERN_VALID:
       return "wartość " + quoted(*s1) + " nie pasuje do wzorca " + quoted(*s2) + ".";
     case XML_SCHEMAV_CVC_ENUMERATION_VALID:
-      return "wartość " + quoted(*s1) + " nie należy do zbioru dozwolonych wartości {" + std::string(*s2) + "}.";
+      return "wartość " + quoted(*s1) + " nie należy do zbioru dozwolonych wartości {" + escaped(*s2) + "}.";
     case XML_SCHEMAV_CVC_LENGTH_VALID:
       return "długość wartości wynosi " + std::string(*s1) + ", a wymagana długość to " + std::string(*s2) + ".";
     case XML_SCHEMAV_CVC_MINLENGTH_VALID:

@@ -96,6 +96,8 @@ int run_desktop(int /*argc*/, char** argv) {
   share_heap_under_address_limit();
   tk::set_panic_handler(on_tcl_panic);
   take_over_library_failures();
+  // Before Tk's fonts, which read fontconfig's configuration on the first widget.
+  init_fontconfig();
   tk::init_process(argv[0]);
   // Before any thread: the HTTPS library is set up once for the whole run.
   UpdateFlow::prepare_network();

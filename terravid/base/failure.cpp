@@ -8,6 +8,7 @@
 #include "terravid/base/error.hpp"
 #include "terravid/base/io_error.hpp"
 #include "terravid/base/threads.hpp"
+#include "terravid/base/text.hpp"
 
 namespace terravid {
 
@@ -42,10 +43,10 @@ void add_nested(const std::exception& e, std::string& out) {
   try {
     std::rethrow_if_nested(e);
   } catch (const std::exception& inner) {
-    out += "  przyczyna: " + failure_message(std::current_exception()) + "\n";
+    out += "  przyczyna: " + escaped(failure_message(std::current_exception())) + "\n";
     add_nested(inner, out);
   } catch (...) {
-    out += "  przyczyna: " + failure_message(std::current_exception()) + "\n";
+    out += "  przyczyna: " + escaped(failure_message(std::current_exception())) + "\n";
   }
 }
 
@@ -53,7 +54,8 @@ void add_nested(const std::exception& e, std::string& out) {
 
 std::string failure_chain(std::exception_ptr failure, const std::vector<std::string>& steps) {
   std::string out = "Przebieg:\n";
-  for (const std::string& step : steps) out += "  " + step + "\n";
+  // Each line stays one line, whatever text from outside a step or a cause carries.
+  for (const std::string& step : steps) out += "  " + escaped(step) + "\n";
   try {
     std::rethrow_exception(std::move(failure));
   } catch (const std::exception& e) {

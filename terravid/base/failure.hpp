@@ -25,7 +25,8 @@ std::string failure_message(std::exception_ptr failure);
 // What was being done and why it failed, for the detail under the failure's own message: "Przebieg:",
 // then each of `steps` (Polish lines such as "operacja: …", "plik: „…"") and a "przyczyna: " line for
 // each failure nested in it (the message above already says the failure itself), every line indented
-// by two blanks. No type or function name of the program appears in it.
+// by two blanks, its control characters escaped (escaped()) so that each stays one line. No type or
+// function name of the program appears in it.
 std::string failure_chain(std::exception_ptr failure, const std::vector<std::string>& steps);
 
 }  // namespace terravid

@@ -129,7 +129,7 @@ TEST(SchemaValidityMessage, OtherErrorsGetTheGeneralTextWithTheElementWhenNamed)
        "Element „x\": błąd zgodności ze schematem (kod 1839)."},
       {"bytes that are not UTF-8", XML_SCHEMAV_CVC_COMPLEX_TYPE_4,
        "Element 'x': The attribute '\xff' is required but missing.\n", "\xff",
-       "Element „x\": brak wymaganego atrybutu „\xEF\xBF\xBD\"."},
+       "Element „x\": brak wymaganego atrybutu „\\xff\"."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

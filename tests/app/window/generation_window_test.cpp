@@ -275,6 +275,36 @@ TEST(GenerationWindow, RefusedFoldersAndAFailedRequest) {
   EXPECT_EQ(names_in(out / "bad").size(), 2u);
 }
 
+// A system whose font configuration cannot be read: the window's fonts, the preview and a PDF come from
+// the program's own fonts, and nothing of fontconfig's English reaches the error stream.
+TEST(GenerationWindow, AFontConfigurationThatCannotBeReadPrintsNothing) {
+  WindowSandbox box;
+  const fs::path out = box.dir() / "out";
+  fs::create_directories(out);
+  WindowRun run = box.run(with_dialogs(R"TCL(
+    tv::test::show
+    load_and_wait $::env(TV_SAMPLE)
+    ::dlg::until {[llength [pv_images]] > 0 || [pv_texts] ne ""}
+    tv::test::put "preview" "[llength [pv_images]] [pv_texts]"
+    ::dlg::reset
+    ::dlg::answer [list file $::env(TV_OUT)/wykaz.pdf] {box no}
+    tv::test::press .actions.pdf_all
+    until_done
+    tv::test::put "status" [::dlg::last_status]
+    tv::test::finish
+  )TCL"),
+                          {"TV_SAMPLE=" + SAMPLE.string(), "TV_OUT=" + out.string(),
+                           "FONTCONFIG_FILE=" + (box.dir() / "brak-fonts.conf").string()});
+  ASSERT_EQ(run.status, 0) << run.dump();
+  EXPECT_EQ(run.err, "");
+  // The preview is drawn where its plugin is there (it is built only with poppler).
+  if (fs::exists(box.dir() / "libterravid_raster.so")) {
+    EXPECT_EQ(run.get("preview"), "1 ");
+  }
+  EXPECT_EQ(run.get("status"), "Zapisano 3 działek -> wykaz.pdf");
+  EXPECT_TRUE(has(pdf_text(out / "wykaz.pdf"), "WYKAZ Z REJESTRU GRUNTÓW"));
+}
+
 // A system that gives no more threads: each request says so in its box, as threads that were refused,
 // and the split's folder is free again for a request once threads can be had. A file still loads: the
 // threads that make its list are a speed-up, and without them its rows are made on the event thread.

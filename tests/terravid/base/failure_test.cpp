@@ -103,6 +103,16 @@ TEST(FailureChain, NamesWhatWasDoneAndEachNestedCauseInPolishOnly) {
        "Przebieg:\n  operacja: generowanie wykazu PDF\n"
        "  przyczyna: Nie można zapisać wykazu.\n  przyczyna: Nie można odczytać czcionki.\n"},
       {"no steps", failure_of([] { throw std::bad_alloc(); }), {}, "Przebieg:\n"},
+      {"outside text in a step and a cause stays on its line",
+       failure_of([] {
+         try {
+           throw Error("Brak folderu „/x\x1b[2J\n/y\".");
+         } catch (...) {
+           std::throw_with_nested(Error("Nie można zapisać wykazu."));
+         }
+       }),
+       {"odpowiedź Tcl: wiersz 1\nwiersz 2"},
+       "Przebieg:\n  odpowiedź Tcl: wiersz 1\\nwiersz 2\n  przyczyna: Brak folderu „/x\\x1b[2J\\n/y\".\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

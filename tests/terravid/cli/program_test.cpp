@@ -128,6 +128,36 @@ ProgramRun run_limited(const fs::path& dir, const std::string& launcher, const s
   return run_program(dir, program, words, before);
 }
 
+// The extract's fonts are the program's own files: a font configuration of the system that cannot be read
+// changes nothing, and fontconfig's English about it does not reach the error stream.
+TEST(CliProgram, AFontConfigurationThatCannotBeReadPrintsNothing) {
+  const fs::path dir = temp_dir() / "font-configuration";
+  fs::create_directories(dir);
+  spill(dir / "zepsuty.conf", "<fontconfig><dir>");
+  struct Case {
+    const char* what;
+    std::string config;
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const std::string summary = "Działek: 3 | JRG: 2 | ostrzeżeń: 0\n";
+  const Case cases[] = {
+      {"no such file", "/nonexistent.conf", {kSample.string(), "-o", "wypis.pdf"}, summary + "OK -> wypis.pdf\n"},
+      {"no XML", (dir / "zepsuty.conf").string(), {kSample.string(), "-o", "wypis.pdf"}, summary + "OK -> wypis.pdf\n"},
+      {"a split",
+       "/nonexistent.conf",
+       {kSample.string(), "--split", "jrg", "--outdir", "zestaw"},
+       summary + "  -> zestaw/jrg_0003_G12.pdf\n  -> zestaw/jrg_0003_G40.pdf\nOK -> 2 PDF w zestaw\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProgramRun r = run_program(dir, TERRAVID_BIN, c.args, "export FONTCONFIG_FILE=" + shell_quote(c.config));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
 // The PDF, the split set and the check under a thread limit or an address-space limit end either with
 // their whole output, or with the one Polish line of what the limit refused (threads, or memory) and
 // what was done before it; never on a signal, with a library's text or with a temporary file left. So do

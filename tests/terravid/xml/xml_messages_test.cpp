@@ -294,10 +294,10 @@ TEST(XmlSyntaxMessage, APartLongerThanTheParserReadsAtOnceIsNamed) {
   }
 }
 
-TEST(XmlSyntaxMessage, NamesThatAreNotUtf8BecomeReplacementCharacters) {
+TEST(XmlSyntaxMessage, NamesThatAreNotUtf8ShowTheirBytesAsEscapes) {
   xmlError e = error_of(XML_FROM_PARSER, XML_ERR_ATTRIBUTE_WITHOUT_VALUE, "");
   e.str1 = const_cast<char*>("d\xff");
-  EXPECT_EQ(xml_syntax_message(e), "Atrybut „d\uFFFD\" nie ma wartości.");
+  EXPECT_EQ(xml_syntax_message(e), "Atrybut „d\\xff\" nie ma wartości.");
 }
 
 }  // namespace
