@@ -7,8 +7,8 @@
 
 #include "terravid/base/error.hpp"
 #include "terravid/base/io_error.hpp"
-#include "terravid/base/threads.hpp"
 #include "terravid/base/text.hpp"
+#include "terravid/base/threads.hpp"
 
 namespace terravid {
 

@@ -157,6 +157,8 @@ TEST(StandardOutput, AReaderThatLeftAndAFullNonBlockingPipeAreNamedInWords) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.line);
   }
+}
+
 // A terminal whose output arrives as written (no line feed made CR LF), on which a job in the background
 // stops at every write (TOSTOP).
 struct Terminal {
