@@ -304,8 +304,11 @@ void HttpsTestServer::handle(int fd) {
     return !stop_;
   };
   std::string_view body = reply.body;
-  const std::size_t at_once = reply.drip.count() == 0 ? body.size() : std::min(reply.drip_from, body.size());
+  const bool held = !reply.held_until.empty();
+  const std::size_t at_once = reply.drip.count() == 0 && !held ? body.size() : std::min(reply.drip_from, body.size());
   bool ok = pause(reply.delay) && write_all(ssl.get(), out + std::string(body.substr(0, at_once)));
+  // A test releases a held body when its client has reached the point it wants.
+  while (ok && held && !std::filesystem::exists(reply.held_until)) ok = pause(std::chrono::milliseconds(10));
   std::size_t at = at_once;
   const std::size_t piece = std::max<std::size_t>(1, reply.drip_bytes);
   while (ok && !stop_ && !body.empty()) {

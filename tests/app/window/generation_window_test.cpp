@@ -43,7 +43,7 @@ TEST(GenerationWindow, WithoutAFileEveryRequestWarnsAndOpensNoDialog) {
     tv::test::show
     ::dlg::answer {box ok} {box ok} {box ok} {box ok} {box ok} {box ok}
     foreach b {pdf_sel pdf_all split_jrg split_dz xlsx csv} { tv::test::press .actions.$b }
-    tv::test::wait 100
+    ::dlg::answered
     ::dlg::report
     tv::test::put "status now" [.actions.status cget -text]
     tv::test::finish
@@ -85,7 +85,7 @@ TEST(GenerationWindow, PdfOfTheTickedOrOfAllParcels) {
     ::dlg::answer [list file $::env(TV_OUT)/wszystkie.pdf] {box yes}
     tv::test::press .actions.pdf_all
     until_done
-    tv::test::wait 300
+    ::dlg::answered
     ::dlg::report
     tv::test::finish
   )TCL"),
@@ -138,7 +138,7 @@ TEST(GenerationWindow, SplitSetsPerUnitAndPerParcelWithProgressAndZip) {
     ::dlg::answer [list dir $::env(TV_OUT)/dz] {box yes}
     tv::test::press .actions.split_dz
     until_done
-    tv::test::wait 300
+    ::dlg::answered
     ::dlg::report
     tv::test::finish
   )TCL"),
@@ -192,7 +192,7 @@ TEST(GenerationWindow, RefusedFoldersAndAFailedRequest) {
     tv::test::press .actions.split_dz
     tv::test::press .actions.split_jrg
     until_done 120000
-    tv::test::wait 300
+    ::dlg::answered
     ::dlg::report
     tv::test::finish
   )TCL"),
@@ -240,7 +240,7 @@ TEST(GenerationWindow, RefusedFoldersAndAFailedRequest) {
     tv::test::press .selbar.none
     tv::test::press .actions.split_dz
     ::dlg::until {[llength [lsearch -all $::dlg::status Błąd.]] == 2}
-    tv::test::wait 300
+    ::dlg::answered
     ::dlg::report
     tv::test::finish
   )TCL"),
@@ -331,7 +331,7 @@ TEST(GenerationWindow, RequestsWithoutAThreadSayThatThreadsWereRefused) {
     click_cell 1 nr
     ::dlg::until {[pv_texts] ne ""}
     tv::test::put "preview" [pv_texts]
-    tv::test::wait 100
+    ::dlg::answered
     ::dlg::report
     file delete $::env(TV_NO_THREADS)
     ::dlg::reset
@@ -407,7 +407,7 @@ struct ThreadsCase {
         refuse
       }
       until_done 600000
-      tv::test::wait 300
+      ::dlg::answered
       ::dlg::report
       tv::test::put rows [llength [rows]]
       tv::test::put zip [set ::tv::zip]
@@ -609,18 +609,42 @@ TEST(PreviewWindow, ClickedRowsQuickClicksAndStaleRenders) {
     ::dlg::until {[llength $::shows] == 1}
     tv::test::put "old image" [expr {$img in [image names]}]
     tv::test::put "clicked row" "[llength [pv_images]] [photo_not_white [lindex [pv_images] 0]]"
-    # Five clicks 100 ms apart: one render, 250 ms after the last.
-    set ::shows {}
-    foreach r {0 1 2 1 0} { click_cell $r nr; tv::test::wait 100 }
-    ::dlg::until {[llength $::shows] >= 1}
-    settle
+    # Five clicks 100 ms apart: one render, 250 ms after the last. Whether each click came less than
+    # 250 ms after the one before is measured; a loaded machine's pause between two lets a render begin
+    # there, and the five clicks are made again.
+    proc five_clicks {} {
+      set quick 1
+      set last {}
+      foreach r {0 1 2 1 0} {
+        $::t see $r
+        update
+        lassign [$::t bbox $r nr] x y
+        set now [clock milliseconds]
+        if {$last ne "" && $now - $last >= 249} { set quick 0 }
+        set last $now
+        event generate $::t <ButtonPress-1> -x [expr {$x + 3}] -y [expr {$y + 3}]
+        event generate $::t <ButtonRelease-1> -x [expr {$x + 3}] -y [expr {$y + 3}]
+        tv::test::wait 100
+      }
+      return $quick
+    }
+    for {set try 0} {$try < 5} {incr try} {
+      set ::shows {}
+      set quick [five_clicks]
+      ::dlg::until {[llength $::shows] >= 1}
+      settle
+      if {$quick} break
+    }
     tv::test::put "five clicks" [llength $::shows]
     set ours {}
     foreach i [image names] { if {$i ni $::before} { lappend ours $i } }
     tv::test::put "photos" "[lsort $ours] | [lsort [pv_images]]"
 
+    set ::shows {}
     load_and_wait $::env(TV_BIG) 60000
-    tv::test::wait 2000
+    # The load's own preview (of the first row) is shown and ended before the requests below.
+    ::dlg::until {[llength $::shows] >= 1} 120000
+    settle
     # A slow render of every parcel, then a newer request of one row while it runs.
     set ::shows {}
     tv::test::press .selbar.all
@@ -640,8 +664,10 @@ TEST(PreviewWindow, ClickedRowsQuickClicksAndStaleRenders) {
     settle
     tv::test::put "detached" "[llength $::shows] [join [pv_texts] |]"
     # Every parcel: 30 pages and the note, scrolled by the wheel.
+    set ::shows {}
     load_and_wait $::env(TV_BIG) 60000
-    tv::test::wait 2000
+    ::dlg::until {[llength $::shows] >= 1} 120000
+    settle
     tv::test::press .selbar.all
     ::dlg::until {[llength [pv_images]] == 30} 120000
     tv::test::put "cut" "[llength [pv_images]] [pv_texts]"
