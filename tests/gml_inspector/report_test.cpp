@@ -10,6 +10,7 @@
 #include "gml_inspector/checklist.hpp"
 #include "gml_inspector/cli.hpp"
 #include "terravid/base/error.hpp"
+#include "tests/golden.hpp"
 #include "tests/test_files.hpp"
 
 namespace gml_inspector {
@@ -57,10 +58,10 @@ TEST(Report, GoldenMarkdownAndJsonWithAFixedClock) {
       run("gml_inspector", {(kData / "golden" / "input.gml").string(), "-o", md, "--json", json}, out, err, fixed_time);
   ASSERT_EQ(status, 0) << err.str();
   EXPECT_EQ(err.str(), "");
-  const std::string want_md = slurp(kData / "golden" / "expected.md");
-  EXPECT_EQ(slurp(md), want_md);
-  EXPECT_EQ(slurp(json), slurp(kData / "golden" / "expected.json"));
-  EXPECT_EQ(out.str(), want_md + "\n\n[zapisano: " + md + " oraz " + json + "]\n");
+  const std::string made_md = slurp(md);
+  terravid::expect_golden(kData / "golden" / "expected.md", made_md);
+  terravid::expect_golden(kData / "golden" / "expected.json", slurp(json));
+  EXPECT_EQ(out.str(), made_md + "\n\n[zapisano: " + md + " oraz " + json + "]\n");
 }
 
 Inspection inspection(std::string_view xml) {
