@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf_layout/typesetter.hpp"
+#include "tests/pdf_layout/plain_text.hpp"
 #include "tests/processes.hpp"
 #include "tests/support/pdf_tools.hpp"
 #include "tests/support/refused_threads.hpp"
@@ -121,7 +122,7 @@ TEST(RichTextTest, NestedStylesAddBoldAndItalicAndKeepTheInnerSizeAndColour) {
     EXPECT_EQ(r.style.size, want[i].size);
     EXPECT_EQ(r.style.color, want[i].color);
   }
-  EXPECT_EQ(t.plain_text(), "abc\nd");
+  EXPECT_EQ(testing::plain_text(t), "abc\nd");
   EXPECT_EQ(sized(sized("x", 7), 12).runs()[0].style.size, 7.0);  // the inner size wins
 }
 
