@@ -64,6 +64,14 @@ TEST(Report, GoldenMarkdownAndJsonWithAFixedClock) {
   EXPECT_EQ(out.str(), made_md + "\n\n[zapisano: " + md + " oraz " + json + "]\n");
 }
 
+// The JSON report of `in` as the tool writes it.
+std::string json_of(const Inspection& in) {
+  TempDir dir;
+  const fs::path path = dir / "raport.json";
+  write_json_report(path, in);
+  return slurp(path);
+}
+
 Inspection inspection(std::string_view xml) {
   TempDir dir;
   fs::path p = dir / "in.gml";
@@ -82,7 +90,7 @@ TEST(Report, FileWithoutKeyObjects) {
             std::string::npos);
   EXPECT_NE(md.find("- **Brak numeru KW** w pliku"), std::string::npos);
   EXPECT_TRUE(md.ends_with("\n- Adres działki pusty/nieobecny — kolumna „Adres” zwykle pusta.\n"));
-  EXPECT_EQ(build_json(in).substr(build_json(in).find("\"typy\"")),
+  EXPECT_EQ(json_of(in).substr(json_of(in).find("\"typy\"")),
             "\"typy\": {\n    \"egb_inne\": 2,\n    \"egb_drugie\": 1\n  },\n  \"powiazania\": {},\n  \"pola\": {},\n"
             "  \"anomalie\": []\n}");
 }
@@ -96,7 +104,7 @@ c</opis><poleEwidencyjne>10</poleEwidencyjne></EGB_DzialkaEwidencyjna>
   std::string md = build_markdown(in, "plik.gml", "");
   // Types: most frequent first, equal counts in first-seen order; JSON keeps first-seen order.
   EXPECT_NE(md.find("| egb_dzialkaewidencyjna | 2 |\n| egb_budynek | 1 |\n"), std::string::npos);
-  EXPECT_LT(build_json(in).find("\"egb_budynek\": 1"), build_json(in).find("\"egb_dzialkaewidencyjna\": 2"));
+  EXPECT_LT(json_of(in).find("\"egb_budynek\": 1"), json_of(in).find("\"egb_dzialkaewidencyjna\": 2"));
   // A key type with links but no value fields: a link row, no field table.
   EXPECT_NE(md.find("| egb_budynek | a | 1/1 | ??? (1) |\n"), std::string::npos);
   EXPECT_EQ(md.find("### egb_budynek"), std::string::npos);
@@ -105,9 +113,9 @@ c</opis><poleEwidencyjne>10</poleEwidencyjne></EGB_DzialkaEwidencyjna>
       std::string::npos);
   EXPECT_NE(md.find("| pole | 1/2 | uom=ha, uom=m2 | 1; 2 |\n"), std::string::npos);
   EXPECT_NE(md.find("| opis | 1/2 |  | a\\|b c |\n"), std::string::npos);
-  EXPECT_NE(build_json(in).find("\"atrybuty\": [\n          \"uom=ha\",\n          \"uom=m2\"\n        ]"),
+  EXPECT_NE(json_of(in).find("\"atrybuty\": [\n          \"uom=ha\",\n          \"uom=m2\"\n        ]"),
             std::string::npos);
-  EXPECT_NE(build_json(in).find("\"a|b\\nc\""), std::string::npos);
+  EXPECT_NE(json_of(in).find("\"a|b\\nc\""), std::string::npos);
 }
 
 TEST(Report, ConclusionsFollowTheChecklist) {
@@ -144,9 +152,8 @@ TEST(Report, AnomalySection) {
   std::string md = build_markdown(in, "x.gml", "");
   EXPECT_NE(md.find("## 6. Wykryte anomalie\n\nŁącznie: **2**\n\n- dz. `12/3`: suma\n- dz. `?`: skok\n\n## 7."),
             std::string::npos);
-  EXPECT_NE(
-      build_json(in).find("\"anomalie\": [\n    {\n      \"dzialka\": \"12/3\",\n      \"opis\": \"suma\"\n    },"),
-      std::string::npos);
+  EXPECT_NE(json_of(in).find("\"anomalie\": [\n    {\n      \"dzialka\": \"12/3\",\n      \"opis\": \"suma\"\n    },"),
+            std::string::npos);
 }
 
 TEST(Report, StampHasNoSeconds) { EXPECT_EQ(format_stamp(fixed_time()), "2025-03-01 12:30"); }

@@ -4,6 +4,7 @@
 
 #include "gml_inspector/checklist.hpp"
 #include "terravid/base/error.hpp"
+#include "tests/test_files.hpp"
 
 namespace gml_inspector {
 namespace {
@@ -14,7 +15,12 @@ std::string doc(std::string_view body) {
          std::string(body) + "</r>";
 }
 
-Statistics scan(std::string_view body, ScanOptions options = {}) { return scan_memory(doc(body), options); }
+// The statistics of the document `xml`, read from a file as the tool reads it.
+Statistics scan_text(std::string_view xml, const ScanOptions& options = {}) {
+  return scan_file(terravid::write_temp("scan.gml", std::string(xml)), options);
+}
+
+Statistics scan(std::string_view body, const ScanOptions& options = {}) { return scan_text(doc(body), options); }
 
 const FieldRecord& field(const Statistics& st, const std::string& type, const std::string& name) {
   static const FieldRecord kNone{-1, {"<brak pola>"}, {}};
@@ -149,10 +155,10 @@ TEST(Scan, SampleLimitAndRedaction) {
 }
 
 TEST(Scan, ReadsTruncatedDocumentsAndRefusesNonXml) {
-  Statistics st = scan_memory(R"(<r xmlns:egb="urn:e"><egb:EGB_Budynek><egb:nazwa>Dom</egb:nazwa>)", {});
+  Statistics st = scan_text(R"(<r xmlns:egb="urn:e"><egb:EGB_Budynek><egb:nazwa>Dom</egb:nazwa>)");
   EXPECT_EQ(field(st, "egb_budynek", "nazwa").n, 1);
-  EXPECT_THROW(scan_memory("to nie jest XML", {}), terravid::Error);
-  EXPECT_THROW(scan_memory(R"(<!DOCTYPE r [<!ENTITY a "b">]><r>&a;</r>)", {}), terravid::Error);
+  EXPECT_THROW(scan_text("to nie jest XML"), terravid::Error);
+  EXPECT_THROW(scan_text(R"(<!DOCTYPE r [<!ENTITY a "b">]><r>&a;</r>)"), terravid::Error);
 }
 
 // --- checklist ---------------------------------------------------------------------------------
