@@ -116,7 +116,9 @@ std::size_t crossjoin_row_count(const Parcel& d, const RegisterMeta& meta);
 void append_crossjoin_rows(const Parcel& d, long long lp, const RegisterMeta& meta, const ProblemSet& problem,
                            std::vector<Row>& out);
 
-// The workbook's parcel sheet: parcel × land use × (share, subject) rows with first-row markers.
+// The workbook's parcel sheet: parcel × land use × (share, subject) rows with first-row markers. The
+// sheet's row builder by its own name: export_xlsx makes the same rows a parcel at a time
+// (append_crossjoin_rows) to keep its memory flat, and the tests check whole sheets through this.
 std::vector<Row> _rows_crossjoin(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
                                  const ProblemSet& problem);
 
