@@ -50,7 +50,7 @@ class TempDir {
   fs::path path_;
 };
 
-TEST(Report, GoldenMarkdownAndJsonWithAFixedClock) {
+TEST(Report, FilesAreTheGoldensUnderAFixedClockAndStandardOutputRepeatsTheMarkdown) {
   TempDir dir;
   const std::string md = (dir / "raport.md").string(), json = (dir / "raport.json").string();
   std::ostringstream out, err;
@@ -79,7 +79,7 @@ Inspection inspection(std::string_view xml) {
   return inspect_gml(p, {});
 }
 
-TEST(Report, FileWithoutKeyObjects) {
+TEST(Report, WithoutKeyObjectsTheirSectionsStayEmptyAndTheConclusionsSayWhatIsMissing) {
   Inspection in = inspection("<r><egb_inne/><egb_inne/><egb_drugie/></r>");
   std::string md = build_markdown(in, "a/b/plik.gml", "2025-01-02 03:04");
   EXPECT_NE(md.find("_Plik:_ `plik.gml`  •  _Wygenerowano:_ 2025-01-02 03:04\n"), std::string::npos);
@@ -95,7 +95,7 @@ TEST(Report, FileWithoutKeyObjects) {
             "  \"anomalie\": []\n}");
 }
 
-TEST(Report, FrequencyOrderLinksWithoutFieldsUnitsAndCells) {
+TEST(Report, MarkdownOrdersTypesByFrequencyAndEscapesCellsWhileJsonKeepsThemAsRead) {
   Inspection in = inspection(R"(<r xmlns:xlink="http://www.w3.org/1999/xlink">
       <EGB_Budynek><a xlink:href="x"/></EGB_Budynek>
       <EGB_DzialkaEwidencyjna><pole uom="m2">1</pole><pole uom="ha">2</pole><opis>a|b
@@ -146,7 +146,7 @@ TEST(Report, ConclusionsFollowTheChecklist) {
   }
 }
 
-TEST(Report, AnomalySection) {
+TEST(Report, AnomaliesAreCountedAndListedByParcelInMarkdownAndJson) {
   Inspection in;
   in.stats.anomalie = {{"12/3", "suma"}, {"?", "skok"}};
   std::string md = build_markdown(in, "x.gml", "");

@@ -123,7 +123,7 @@ TEST(Scan, FieldsCountTheFirstOccurrenceInEachObject) {
   EXPECT_EQ(order, (std::vector<std::string>{"ofu", "pusty", "pole"}));
 }
 
-TEST(Scan, SampleLimitAndRedaction) {
+TEST(Scan, KeepsAtMostTheSampleLimitAndMasksOnlyPersonalSamples) {
   const std::string body = R"(
     <egb:EGB_OsobaFizyczna><egb:pierwszeImie>Jan</egb:pierwszeImie><egb:plec>M</egb:plec></egb:EGB_OsobaFizyczna>
     <egb:EGB_OsobaFizyczna><egb:pierwszeImie>Ewa</egb:pierwszeImie><egb:plec>K</egb:plec></egb:EGB_OsobaFizyczna>
@@ -264,7 +264,7 @@ std::string pos(std::initializer_list<std::string_view> points) {
   return out;
 }
 
-TEST(Anomalies, AreaAndOutlineRules) {
+TEST(Anomalies, LandUseSumsOffTheAreaAndStepsBeyond1000MetresAreListedPerParcel) {
   const std::string id = "<egb:idDzialki>146501_2.0001.AR_1.123/4</egb:idDzialki>";
   struct Case {
     std::string name, body;
