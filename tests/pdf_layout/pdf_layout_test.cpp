@@ -470,7 +470,7 @@ TEST_F(Doc, HelveticaIsAlwaysThereAndEmbeddedWithThePolishLetters) {
 
 TEST_F(Doc, RegistryRejectsFilesThatAreNotTrueTypeAndKeepsTheFirstFileOfAName) {
   std::ofstream(dir_ / "damaged.ttf") << "to nie jest czcionka";
-  std::ofstream(dir_ / "empty.ttf");
+  std::ofstream(dir_ / "empty.ttf") << "";
   fs::create_directory(dir_ / "folder.ttf");
   for (const char* name : {"damaged.ttf", "empty.ttf", "folder.ttf", "missing.ttf"}) {
     SCOPED_TRACE(name);

@@ -797,7 +797,7 @@ TEST(GenerationWindow, ClosingDuringASplitEndsAtOnceAndBeginsNoFile) {
       tv::test::save
       )TCL" + std::string(c.close)),
                             {"TV_GML=" + gml.string(), "TV_OUT=" + out.string(), "TV_REPORT=" + report.string(),
-                             "TV_CLOSE=" TERRAVID_CLOSE_REQUEST, "TERRAVID_THREADS=4"},
+                             std::string("TV_CLOSE=") + TERRAVID_CLOSE_REQUEST, "TERRAVID_THREADS=4"},
                             120);
     ASSERT_EQ(run.status, 0) << run.dump();
     EXPECT_EQ(run.get("progress"), "1") << run.dump();
