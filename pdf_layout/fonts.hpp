@@ -53,6 +53,8 @@ class FontRegistry {
   // Registers a family of four registered faces; a family name already registered keeps its faces.
   void register_family(const std::string& name, Family faces);
 
+  // The registry's answers on one name, under its lock. A rendering reads its snapshot instead; these
+  // three are for code that checks what a font search registered (the font search's tests).
   // True when a face or a family of that name is registered.
   bool has_font(const std::string& name) const;
   bool has_family(const std::string& name) const;

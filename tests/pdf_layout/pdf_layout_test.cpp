@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "pdf_layout/typesetter.hpp"
+#include "tests/pdf_layout/plain_text.hpp"
 #include "tests/processes.hpp"
 #include "tests/support/pdf_tools.hpp"
 #include "tests/support/refused_threads.hpp"
@@ -122,7 +123,7 @@ TEST(RichTextTest, NestedStylesAddBoldAndItalicAndKeepTheInnerSizeAndColour) {
     EXPECT_EQ(r.style.size, want[i].size);
     EXPECT_EQ(r.style.color, want[i].color);
   }
-  EXPECT_EQ(t.plain_text(), "abc\nd");
+  EXPECT_EQ(testing::plain_text(t), "abc\nd");
   EXPECT_EQ(sized(sized("x", 7), 12).runs()[0].style.size, 7.0);  // the inner size wins
 }
 
@@ -470,7 +471,7 @@ TEST_F(Doc, HelveticaIsAlwaysThereAndEmbeddedWithThePolishLetters) {
 
 TEST_F(Doc, RegistryRejectsFilesThatAreNotTrueTypeAndKeepsTheFirstFileOfAName) {
   std::ofstream(dir_ / "damaged.ttf") << "to nie jest czcionka";
-  std::ofstream(dir_ / "empty.ttf");
+  std::ofstream(dir_ / "empty.ttf") << "";
   fs::create_directory(dir_ / "folder.ttf");
   for (const char* name : {"damaged.ttf", "empty.ttf", "folder.ttf", "missing.ttf"}) {
     SCOPED_TRACE(name);

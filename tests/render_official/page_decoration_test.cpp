@@ -9,6 +9,7 @@
 #include "render_official/fonts.hpp"
 #include "render_official/pdf_output.hpp"
 #include "render_official/render_context.hpp"
+#include "tests/pdf_layout/plain_text.hpp"
 #include "tests/support/pdf_tools.hpp"
 #include "version/version.hpp"
 
@@ -25,7 +26,7 @@ TEST(Constants, HoldTheExtractTexts) {
   EXPECT_EQ(EIDAS.substr(0, 32), "Dokument został uwierzytelniony");
   EXPECT_EQ(RED, pdf_layout::Color::rgb(0xE2, 0x00, 0x1A));
   EXPECT_EQ(ROBOCZY, "Dane EGiB na licencji (nr licencji w nagłówku).");
-  EXPECT_EQ(BRAK_HTML.plain_text(), "brak danych GML");
+  EXPECT_EQ(pdf_layout::testing::plain_text(BRAK_HTML), "brak danych GML");
 }
 
 TEST(LubBrak, GivesTheValueUnchangedOrTheGreyItalicMarker) {

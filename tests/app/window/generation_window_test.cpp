@@ -59,7 +59,7 @@ TEST(GenerationWindow, WithoutAFileEveryRequestWarnsAndOpensNoDialog) {
 
 // One PDF of the ticked parcels and one of all of them, whatever the filter hides; a cancelled dialog
 // and nothing ticked change nothing.
-TEST(GenerationWindow, PdfOfTheTickedOrOfAllParcels) {
+TEST(GenerationWindow, WritesThePdfOfTheTickedOrOfAllParcelsWhateverTheFilterHides) {
   WindowSandbox box;
   const fs::path out = box.dir() / "out";
   fs::create_directories(out);
@@ -121,7 +121,7 @@ TEST(GenerationWindow, PdfOfTheTickedOrOfAllParcels) {
 
 // Both split sets with their progress, the ZIP mark and the archive beside the folder; the folder
 // opened on "yes".
-TEST(GenerationWindow, SplitSetsPerUnitAndPerParcelWithProgressAndZip) {
+TEST(GenerationWindow, SplitsPerUnitAndPerParcelShowingProgressAndTheArchiveBesideTheFolder) {
   WindowSandbox box;
   const fs::path out = box.dir() / "out";
   fs::create_directories(out / "jrg");
@@ -176,7 +176,7 @@ TEST(GenerationWindow, SplitSetsPerUnitAndPerParcelWithProgressAndZip) {
 }
 
 // A drive's root with ZIP, a folder that a running split still writes, and a failing extract.
-TEST(GenerationWindow, RefusedFoldersAndAFailedRequest) {
+TEST(GenerationWindow, RefusesARootOrBusyFolderAndAFailedExtractGivesItsCauseAndSteps) {
   WindowSandbox box;
   const fs::path out = box.dir() / "out";
   fs::create_directories(out);
@@ -446,7 +446,7 @@ struct ThreadsCase {
   }
 }
 
-TEST(GenerationWindow, SplitOfTwoThousandParcelsWithoutThreads) {
+TEST(GenerationWindow, ASplitOfTwoThousandParcelsWithFewThreadsEndsWithItsWholeSetOrAFailureBox) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's runtime must be the first library loaded, before the preloaded one";
 #else
@@ -467,7 +467,7 @@ TEST(GenerationWindow, SplitOfTwoThousandParcelsWithoutThreads) {
 // Owners, addresses and a document in other scripts, which pango sets in fonts it matches on threads of
 // its own for each language: with no thread, with fewer than the split's workers need, or with just
 // enough from the request, the split still ends with its set or the box, never with the window gone.
-TEST(GenerationWindow, SplitOfTextsInOtherScriptsWithoutThreads) {
+TEST(GenerationWindow, ASplitOfTextsInOtherScriptsWithFewThreadsEndsWithItsWholeSetOrAFailureBox) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's runtime must be the first library loaded, before the preloaded one";
 #else
@@ -488,7 +488,7 @@ TEST(GenerationWindow, SplitOfTextsInOtherScriptsWithoutThreads) {
 
 // The XLSX workbook and the CSV set of the ticked parcels, read back; the CSV set asks before it
 // replaces files that exist.
-TEST(ListExportWindow, WorkbookAndCsvSetOfTheTickedParcels) {
+TEST(ListExportWindow, ExportsTheTickedParcelsAndAsksBeforeReplacingCsvFiles) {
   WindowSandbox box;
   const fs::path out = box.dir() / "out";
   fs::create_directories(out);
@@ -564,7 +564,7 @@ TEST(ListExportWindow, WorkbookAndCsvSetOfTheTickedParcels) {
 // The preview of a clicked row, five quick clicks giving one render, old images deleted, stale renders
 // (of an older request, of a detached file) dropped, the cut note and wheel scrolling; no temporary
 // file left.
-TEST(PreviewWindow, ClickedRowsQuickClicksAndStaleRenders) {
+TEST(PreviewWindow, ShowsTheClickedRowRendersOnceForQuickClicksAndDropsStaleRenders) {
   WindowSandbox box;
   if (!fs::exists(box.dir() / "libterravid_raster.so")) {
     GTEST_SKIP() << "libterravid_raster.so was not built (poppler-glib missing)";
@@ -856,7 +856,7 @@ TEST(GenerationWindow, ClosingDuringASplitEndsAtOnceAndBeginsNoFile) {
       tv::test::save
       )TCL" + std::string(c.close)),
                             {"TV_GML=" + gml.string(), "TV_OUT=" + out.string(), "TV_REPORT=" + report.string(),
-                             "TV_CLOSE=" TERRAVID_CLOSE_REQUEST, "TERRAVID_THREADS=4"},
+                             std::string("TV_CLOSE=") + TERRAVID_CLOSE_REQUEST, "TERRAVID_THREADS=4"},
                             120);
     ASSERT_EQ(run.status, 0) << run.dump();
     EXPECT_EQ(run.get("progress"), "1") << run.dump();

@@ -83,7 +83,7 @@ struct Limit {
 // list stays, the program goes on, nothing reaches the error stream and no temporary file stays. The
 // split is asked for right after the load, while the map's work and the first row's preview start beside
 // it: under a few threads their workers and pango's helper threads compete for the last room.
-TEST(LimitsWindow, TwoThousandParcelsUnderThreadAndMemoryLimits) {
+TEST(LimitsWindow, UnderEachLimitTheStartFailsInPolishOrEveryRequestEndsWholeOrWithTheBox) {
   const Limit kLimits[] = {
       {"nproc 1", {.nproc = 1}, Start::fails, false},
       {"nproc 2", {.nproc = 2}, Start::may_fail, false},

@@ -388,7 +388,7 @@ TEST_F(UpdateWindow, SilentCheckOffersAVersionUntilItIsSilenced) {
 
 // The offer closed without installing: unticked "Później" writes nothing, the ticked box and the close
 // box silence the version. Without notes there is no "Co nowego" frame.
-TEST_F(UpdateWindow, OfferClosedWithoutInstalling) {
+TEST_F(UpdateWindow, AnOfferClosedWithoutInstallingSilencesTheVersionOnlyWhenTicked) {
   struct Case {
     std::string name;
     bool tick;

@@ -149,7 +149,7 @@ struct Case {
 const std::string kSummary = "Działek: 6 | JRG: 5 | ostrzeżeń: 2";
 const std::string kUsage = "użycie: terravid [-h] [--version] [-o OUTPUT] [--organ ORGAN] [--adres ADRES]";
 
-TEST(Cli, RunsEachCaseWithItsStatusAndLines) {
+TEST(Cli, EachModeEndsWithItsStatusAndPrintsItsLinesOnTheirStreams) {
   const Files files;
   const Case cases[] = {
       {"version alone", {"--version"}, 0, {"terravid " + std::string(APP_VERSION)}, {}},
