@@ -147,6 +147,8 @@ TEST_F(Decoration, TextsOfTheContextDecideWhatIsDrawn) {
       {"empty context", {}, std::nullopt, std::nullopt, std::string(ROBOCZY)},
       {"blank case mark", {"   ", "", std::nullopt}, "Znak sprawy:", std::nullopt, std::string(ROBOCZY)},
       {"empty footer", {"", "7", std::string()}, std::nullopt, "Nr licencji danych: 7", std::nullopt},
+      // A blank footer is the caller's own text, drawn as it is: the default does not stand in for it.
+      {"blank footer", {"", "", std::string("  ")}, std::nullopt, std::nullopt, std::nullopt},
       {"own footer, mark-up printed as it is",
        {"", "", std::string("Stopka <b>&amp;")},
        std::nullopt,
