@@ -4,7 +4,9 @@
 // touch no widget: progress, results and failures are posted to the event loop.
 #include "app/window/update_flow.hpp"
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -84,7 +86,16 @@ void grab_when_mapped(const tk::Interp& ui, const std::string& win) {
 void UpdateFlow::prepare_network() { updater::global_init(); }
 
 UpdateFlow::UpdateFlow(const tk::Interp& ui, const Program& prog, Callbacks callbacks)
-    : ui(ui), prog(prog), callbacks(std::move(callbacks)) {}
+    : ui(ui), prog(prog), callbacks(std::move(callbacks)), var_running(ui, "::tv::update_check") {
+  set_running(Check::none);
+}
+
+void UpdateFlow::set_running(Check check) {
+  running = check;
+  // In the order of Check's values.
+  static constexpr std::array<std::string_view, 5> kNames = {"none", "silent", "offer", "manual", "download"};
+  var_running.set(kNames.at(static_cast<std::size_t>(check)));
+}
 
 void UpdateFlow::check_updates() {
   // The silent check's reading goes on and reports as this check would; anything else under way
@@ -92,7 +103,7 @@ void UpdateFlow::check_updates() {
   const bool reading = running == Check::silent;
   if (running != Check::none && !reading) return;
   callbacks.status("Sprawdzanie aktualizacji…");
-  running = Check::manual;
+  set_running(Check::manual);
   if (reading) return;
   try {
     tk::start_worker([this, version = prog.APP_VERSION] {
@@ -109,10 +120,10 @@ void UpdateFlow::check_done(const updater::CheckResult& result, const std::strin
   if (running == Check::manual) {
     _show_update_result(result);
     // A Yes hands the check over to its download, which ends it in its turn.
-    if (running == Check::manual) running = Check::none;
+    if (running == Check::manual) set_running(Check::none);
     return;
   }
-  running = Check::none;
+  set_running(Check::none);
   if (std::optional<updater::UpdateInfo> offer = silent_offer(result, skip)) _offer_update(*offer);
 }
 
@@ -137,7 +148,7 @@ void UpdateFlow::_show_update_result(const updater::CheckResult& result) {
 
 void UpdateFlow::_maybe_autocheck_updates() {
   if (!callbacks.auto_check() || running != Check::none) return;
-  running = Check::silent;
+  set_running(Check::silent);
   // The worker gets the silenced version as it is now; the loop decides whether to offer, since a
   // press of the button may have turned this check into one that reports.
   try {
@@ -147,7 +158,7 @@ void UpdateFlow::_maybe_autocheck_updates() {
     });
   } catch (...) {
     // The silent check stays silent when it cannot run.
-    running = Check::none;
+    set_running(Check::none);
   }
 }
 
@@ -174,9 +185,9 @@ void UpdateFlow::_offer_update(const updater::UpdateInfo& info) {
 
   ui.call({"toplevel", win});
   // The offer is the silent check's question: the check lasts while it is open, however it closes.
-  running = Check::offer;
+  set_running(Check::offer);
   ui.bind_add(win, "<Destroy>", {"%W"}, [this, win](const tk::Args& a) {
-    if (a.str(0) == win) running = Check::none;
+    if (a.str(0) == win) set_running(Check::none);
   });
   ui.call({"wm", "transient", win, "."});
   ui.call({"wm", "title", win, "Dostępna aktualizacja"});
@@ -300,7 +311,7 @@ void UpdateFlow::_download_and_install(const updater::UpdateInfo& info) {
   grab_when_mapped(ui, win);
 
   // From here the report of the download, failure included, ends it.
-  running = Check::download;
+  set_running(Check::download);
   try {
     tk::start_worker([this, win, info, cancel, limits = download_limits()] {
       std::filesystem::path dir;
@@ -339,7 +350,7 @@ void UpdateFlow::_download_and_install(const updater::UpdateInfo& info) {
 }
 
 void UpdateFlow::_download_failed(const std::string& win, const std::string& err, bool cancelled) {
-  const DownloadEnd end(running);
+  const DownloadEnd end(*this);
   close_window(ui, win);
   if (cancelled) {
     callbacks.status("Pobieranie aktualizacji anulowane.");
@@ -351,7 +362,7 @@ void UpdateFlow::_download_failed(const std::string& win, const std::string& err
 
 void UpdateFlow::_install_downloaded(const std::string& win, const updater::DownloadResult& res,
                                      const updater::UpdateInfo& info) {
-  const DownloadEnd end(running);
+  const DownloadEnd end(*this);
   close_window(ui, win);
   const std::string ver = shown_version(info.version);
   // The installer is a Windows program, never run here nor handed to xdg-open: it stays in its file,

@@ -71,14 +71,18 @@ class UpdateFlow {
   // would open inside the first, and a second download would run beside the first.
   enum class Check { none, silent, offer, manual, download };
   Check running = Check::none;
+  // `running` by name in ::tv::update_check ("none", "silent", "offer", "manual", "download"): the end
+  // of a check that shows nothing is seen nowhere else (tests wait for it).
+  tk::Var var_running;
+  void set_running(Check check);
   // Held by a download's report: the download ends once its boxes are answered, however the report
   // leaves.
   struct DownloadEnd {
-    explicit DownloadEnd(Check& running) : running(running) {}
+    explicit DownloadEnd(UpdateFlow& flow) : flow(flow) {}
     DownloadEnd(const DownloadEnd&) = delete;
     DownloadEnd& operator=(const DownloadEnd&) = delete;
-    ~DownloadEnd() { running = Check::none; }
-    Check& running;
+    ~DownloadEnd() { flow.set_running(Check::none); }
+    UpdateFlow& flow;
   };
 };
 

@@ -1,7 +1,6 @@
 // The update checks, the offer, the download and its report, driven in the running window against a
 // loopback HTTPS update server.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -12,7 +11,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -75,6 +73,17 @@ proc ::upd::poll {} {
   }
   after 20 ::upd::poll
 }
+# Waits until every queued box has been answered and the check has ended, with the download it led to
+# and that download's report: the status line then says how it ended.
+proc ::upd::answered {{ms 15000}} {
+  ::upd::until {[llength $::upd::queue] == 0 && $::tv::update_check eq "none"} $ms
+}
+# Waits until the silent check has read the manifest and handled what it read; an offer it opened is
+# mapped then.
+proc ::upd::silent_ended {{ms 15000}} {
+  ::upd::until {$::tv::update_check ne "silent"} $ms
+  update
+}
 # Writes the read-backs as finish does, without ending the program.
 proc ::upd::write_results {} {
   rename ::destroy ::upd::real_destroy
@@ -98,15 +107,6 @@ proc ::upd::age_ms {} {
 # Waits until the download window `w` shows bytes received: the download is under way.
 proc ::upd::downloading {w} {
   ::upd::until [string map [list @w [list $w]] {[winfo exists @w] && [string match *MB* [@w.lbl cget -text]]}]
-}
-# The connections the update server has taken so far in the test.
-proc ::upd::connections {} {
-  set f [file join [file dirname [info nameofexecutable]] connections]
-  if {![file exists $f]} { return 0 }
-  set c [open $f]
-  set n [read $c]
-  close $c
-  return $n
 }
 proc ::upd::toplevels {} {
   lmap w [winfo children .] { expr {[winfo toplevel $w] eq $w && [winfo ismapped $w] ? $w : [continue]} }
@@ -158,21 +158,7 @@ class UpdateWindow : public ::testing::Test {
     env.insert(env.end(), {"TERRAVID_UPDATE_BASE_URL=" + server_.base_url(),
                            "TERRAVID_UPDATE_CA_FILE=" + (box_.dir() / "ca.pem").string(), "TMPDIR=" + tmp().string(),
                            "PATH=" + (box_.dir() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")});
-    // The server's count of connections, in a file the driver reads (::upd::connections) while it runs.
-    std::atomic<bool> ended{false};
-    std::thread watch([&] {
-      for (int last = -1; !ended; std::this_thread::sleep_for(20ms)) {
-        if (const int n = server_.connections(); n != last) {
-          spill(box_.dir() / "connections.part", std::to_string(n));
-          fs::rename(box_.dir() / "connections.part", box_.dir() / "connections");
-          last = n;
-        }
-      }
-    });
-    WindowRun r = box_.run(std::string(HELPERS) + std::string(driver), env);
-    ended = true;
-    watch.join();
-    return r;
+    return box_.run(std::string(HELPERS) + std::string(driver), env);
   }
 
   // The addresses that xdg-open was given, one a line.
@@ -239,8 +225,7 @@ TEST_F(UpdateWindow, ManualCheckReportsEachOutcome) {
       ::upd::answers box $answer
       .actions.updates invoke
       tv::test::put checking [.actions.status cget -text]
-      ::upd::until {[llength $::upd::queue] == 0}
-      tv::test::wait 100
+      ::upd::answered
       tv::test::put status [.actions.status cget -text]
       tv::test::put toplevels [::upd::toplevels]
       tv::test::finish
@@ -289,20 +274,17 @@ TEST_F(UpdateWindow, StartCheckShowsNothingWithoutAnOffer) {
     if (c.config) box_.write_config(*c.config);
     server_.serve(kManifest, c.manifest);
     const int before = server_.connections();
-    // A check that is due is waited for, and then given time to end; where none is, the start is
-    // given the time a check takes.
-    WindowRun r = run("set due " + std::to_string(before + c.connections) + R"TCL(
+    // The check falls due at the driver's call; whatever it shows, it shows by the time it has read
+    // the manifest and handled its result, when it is no longer reading.
+    WindowRun r = run(R"TCL(
       tv::test::show
-      if {$due > [::upd::connections]} {
-        ::upd::until {[::upd::connections] >= $due}
-        tv::test::wait [tv::test::bound 2000]
-      } else {
-        tv::test::wait 2500
-      }
+      ::tv::silent_check_due
+      ::upd::silent_ended
       tv::test::put status [.actions.status cget -text]
       tv::test::put toplevels [::upd::toplevels]
       tv::test::finish
-    )TCL");
+    )TCL",
+                      {"TERRAVID_TEST_HOLD_SILENT_CHECK=1"});
     ASSERT_EQ(r.status, 0) << r.dump();
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.get("status"), "Gotowe.");
@@ -371,9 +353,8 @@ TEST_F(UpdateWindow, SilentCheckOffersAVersionUntilItIsSilenced) {
     ::upd::until {[llength $::upd::queue] == 0}
     tv::test::put status [.actions.status cget -text]
     ::tv::silent_check_due
-    ::upd::until {[::upd::connections] >= 3}
-    # An offer would come after the reading, which nothing shows the end of.
-    tv::test::wait [tv::test::bound 2000]
+    # An offer would be open once the reading has ended.
+    ::upd::silent_ended
     tv::test::put "silent check" [::upd::toplevels]
     tv::test::finish
   )TCL",
@@ -489,8 +470,7 @@ TEST_F(UpdateWindow, ProgressWindowShowsTheBlocksAndCancels) {
       }
       update
       tv::test::put "after cancel" [winfo exists $w]
-      ::upd::until {![winfo exists $w]}
-      tv::test::wait 100
+      ::upd::until {![winfo exists $w] && $::tv::update_check eq "none"}
       tv::test::put status [.actions.status cget -text]
       tv::test::put toplevels [::upd::toplevels]
       tv::test::put grab [grab current]
@@ -588,8 +568,7 @@ TEST_F(UpdateWindow, DownloadOutcomesKeepTheInstallerAndNeverStartIt) {
       tv::test::show
       ::upd::answers question yes {*}$answers
       .actions.updates invoke
-      ::upd::until {[llength $::upd::queue] == 0}
-      tv::test::wait 100
+      ::upd::answered
       tv::test::put status [.actions.status cget -text]
       tv::test::put toplevels [::upd::toplevels]
       tv::test::finish
@@ -648,8 +627,7 @@ TEST_F(UpdateWindow, TextsOfTheManifestShowNoControlCharacter) {
     dict set ::upd::before question {tv::test::put "asking status" [.actions.status cget -text]}
     ::upd::answers question yes done ok
     .actions.updates invoke
-    ::upd::until {[llength $::upd::queue] == 0}
-    tv::test::wait 100
+    ::upd::answered
     tv::test::put status [.actions.status cget -text]
     tv::test::finish
   )TCL");
@@ -710,13 +688,14 @@ TEST_F(UpdateWindow, StartCheckBoundsTheTextsOfTheManifest) {
     std::error_code ec;
     fs::remove(box_.config(), ec);
     server_.serve(kManifest, Reply(c.manifest));
-    // An offer is waited for; where none may come, the start is given the time a check takes.
+    // An offer is waited for; where none may come, the end of the check's reading.
     WindowRun r = run("set offer " + std::to_string(c.offer) + R"TCL(
       tv::test::show
+      ::tv::silent_check_due
       if {$offer} {
         ::upd::until {[winfo exists .update_offer] && [winfo ismapped .update_offer]}
       } else {
-        tv::test::wait 2500
+        ::upd::silent_ended
       }
       tv::test::put status [.actions.status cget -text]
       tv::test::put toplevels [::upd::toplevels]
@@ -736,7 +715,8 @@ TEST_F(UpdateWindow, StartCheckBoundsTheTextsOfTheManifest) {
         tv::test::put "scroll ms" [expr {[clock milliseconds] - $t0}]
       }
       tv::test::finish
-    )TCL");
+    )TCL",
+                      {"TERRAVID_TEST_HOLD_SILENT_CHECK=1"});
     ASSERT_EQ(r.status, 0) << r.dump();
     EXPECT_EQ(r.err, "");
     if (!c.offer) {
@@ -800,8 +780,7 @@ TEST_F(UpdateWindow, ManualCheckBoundsTheTextsOfTheManifest) {
       ::upd::measure
       ::upd::answers box $answer
       .actions.updates invoke
-      ::upd::until {[llength $::upd::queue] == 0}
-      tv::test::wait 100
+      ::upd::answered
       tv::test::put status [.actions.status cget -text]
       tv::test::finish
     )TCL");
@@ -870,8 +849,7 @@ TEST_F(UpdateWindow, DownloadFromAHostileServerEndsAndLeavesNoFile) {
       tv::test::show
       ::upd::answers question yes failure no
       .actions.updates invoke
-      ::upd::until {[llength $::upd::queue] == 0} 20000
-      tv::test::wait 100
+      ::upd::answered 20000
       tv::test::put status [.actions.status cget -text]
       tv::test::put toplevels [::upd::toplevels]
       tv::test::finish
@@ -938,7 +916,8 @@ TEST_F(UpdateWindow, CancelAnswersAtOnceAndWinsOverAFailure) {
       $w.cancel invoke
       ::upd::until {![winfo exists $w]} 20000
       tv::test::put ms [expr {[clock milliseconds] - $t0}]
-      tv::test::wait 300
+      # The cancelled status comes with the report of the download, which ends it.
+      ::upd::until {$::tv::update_check eq "none"}
       tv::test::put status [.actions.status cget -text]
       tv::test::put toplevels [::upd::toplevels]
       tv::test::put box [winfo exists .__tk__messagebox]
