@@ -32,6 +32,8 @@ void Preview::build_tab(const std::string& notebook) {
   ui.call({"pack", pv_canvas, "-side", "left", "-fill", "both", "-expand", 1});
   bind_preview_scroll();
   ui.call({notebook, "add", page, "-text", "Podgląd PDF"});
+  var_busy = tk::Var(ui, "::tv::preview_busy");
+  mark_busy();
   if (!prog.PREVIEW_OK) {
     ui.call({pv_canvas, "create", "text", 12, 12, "-text", prog.preview_notice, "-anchor", "nw", "-fill", "#fff"});
   }
@@ -54,7 +56,10 @@ void Preview::_schedule_preview(std::optional<std::string> iid) {
   preview_requests.next();
   if (_preview_after != 0) tk::cancel(_preview_after);
   _preview_after = tk::after(PREVIEW_DEBOUNCE_MS, [this] { _render_preview(); });
+  mark_busy();
 }
+
+void Preview::mark_busy() const { var_busy.set_bool(_preview_after != 0 || renders_running > 0); }
 
 void Preview::_render_preview() {
   _preview_after = 0;
@@ -62,6 +67,7 @@ void Preview::_render_preview() {
   const std::vector<std::size_t> positions = preview_positions(session.selected(), _preview_iid, dzialki->size());
   if (positions.empty()) {
     _show_preview({}, 0);
+    mark_busy();
     return;
   }
   const ParcelChoice choice(dzialki, positions);
@@ -74,6 +80,8 @@ void Preview::_render_preview() {
   std::error_code ec;
   fs::path temp_dir = fs::temp_directory_path(ec);
   if (ec) temp_dir = "/tmp";
+  ++renders_running;
+  mark_busy();
   try {
     tk::start_worker([this, choice, model, m, p, ctx, cw, request, temp_dir, plugin = prog.raster] {
       std::optional<PreviewResult> result;
@@ -83,18 +91,22 @@ void Preview::_render_preview() {
       } catch (...) {
         result.emplace();  // no pages: the preview says it failed
       }
-      if (!result) return;
-      tk::post([this, model, request, result = std::move(*result)] {
-        // A newer request, or a file detached or loaded since, makes this render stale.
-        if (!preview_requests.is_latest(request) || model != session.dzialki()) return;
-        if (result.pages) {
-          _show_preview(*result.pages, result.total);
+      tk::post([this, model, request, result = std::move(result)] {
+        --renders_running;
+        mark_busy();
+        // A render without its temporary file shows nothing; a newer request, or a file detached or
+        // loaded since, makes a render stale.
+        if (!result || !preview_requests.is_latest(request) || model != session.dzialki()) return;
+        if (result->pages) {
+          _show_preview(*result->pages, result->total);
         } else {
           show_preview_failed();
         }
       });
     });
   } catch (...) {
+    --renders_running;
+    mark_busy();
     // No thread to render on: the preview says it failed, as when the render does.
     show_preview_failed();
   }

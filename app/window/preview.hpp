@@ -55,6 +55,11 @@ class Preview {
   std::vector<tk::Obj> _preview_imgs;
   std::optional<std::string> _preview_iid;
   PreviewRequests preview_requests;
+  int renders_running = 0;  // renders whose result the event loop has not taken yet, stale ones included
+  // 1 in ::tv::preview_busy while a request waits for its timer or a render's result is still to come:
+  // a dropped render shows nothing of its end (tests wait for it).
+  tk::Var var_busy;
+  void mark_busy() const;
 };
 
 }  // namespace terravid::app

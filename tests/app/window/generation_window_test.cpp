@@ -577,11 +577,11 @@ TEST(PreviewWindow, ShowsTheClickedRowRendersOnceForQuickClicksAndDropsStaleRend
     # Every distinct set of page images the pane shows, as its count of images, from now on.
     set ::shows {}
     set ::seen {}
-    proc watch {} {
+    proc look {} {
       set now [pv_images]
       if {$now ne $::seen} { set ::seen $now; if {$now ne {}} { lappend ::shows [llength $now] } }
-      after 3 watch
     }
+    proc watch {} { look; after 3 watch }
     proc photo_not_white {img} {
       set w [image width $img]
       set h [image height $img]
@@ -592,8 +592,8 @@ TEST(PreviewWindow, ShowsTheClickedRowRendersOnceForQuickClicksAndDropsStaleRend
     }
     # The renders running now: each holds its temporary file from start to end.
     proc running {} { llength [glob -nocomplain -directory $::env(TMPDIR) wypis_pv_*] }
-    # Waits until the renders have ended and their results have had time to arrive.
-    proc settle {} { ::dlg::until {[running] == 0} 120000; tv::test::wait 500 }
+    # Waits until the preview has answered every request so far, and notes what it shows then.
+    proc settle {} { pv_settle; look }
     tv::test::show
     load $::env(TV_SAMPLE)
     # Tk's own images (of the file dialog among others); the preview's first page comes 250 ms later.
@@ -730,7 +730,8 @@ TEST(PreviewWindow, WithoutThePluginTheNoticeStaysAndTheRestWorks) {
     tv::test::put start [canvas_state]
     load_and_wait $::env(TV_SAMPLE)
     click_cell 1 nr
-    tv::test::wait 1000
+    # Whatever the preview would draw for the click is drawn once it has answered the click.
+    pv_settle
     tv::test::put clicked [canvas_state]
     ::dlg::answer [list file $::env(TV_OUT)/wykaz.pdf] {box no}
     tv::test::press .actions.pdf_all
@@ -751,10 +752,11 @@ TEST(PreviewWindow, WithoutThePluginTheNoticeStaysAndTheRestWorks) {
     update
     tv::test::put map "[llength [$m find withtag dz0]] [llength [$m find withtag dz2]] [$::t set 0 sel] [$::t set 1 sel]"
     .panes.nb select .panes.nb.preview
-    tv::test::wait 1000
+    update
+    pv_settle
     tv::test::put "map clicked" [canvas_state]
     tv::test::press .filebar.clear_gml
-    tv::test::wait 500
+    pv_settle
     tv::test::put detached [canvas_state]
     ::dlg::report
     tv::test::finish

@@ -22,6 +22,12 @@ proc pv_texts {} {
   foreach i [$c find all] { if {[$c type $i] eq "text"} { lappend out [$c itemcget $i -text] } }
   return $out
 }
+# Lets the event loop run until the preview has answered every request so far (for at most `ms`
+# milliseconds, its bound): its renders have ended and the loop has taken their results, stale ones
+# included, so that what the preview shows for them is shown.
+proc pv_settle {{ms 120000}} {
+  ::dlg::until {!$::tv::preview_busy} $ms
+}
 # Lets the event loop run until a request ends: the status line says "Zapisano…", "Wyeksportowano…" or
 # "Błąd.".
 proc until_done {{ms 60000}} {
