@@ -1,4 +1,6 @@
 // The hover hints of the main window, driven with pointer events on the running program.
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -15,11 +17,20 @@ TEST(Tooltip, OpensAfter1800MsBelowItsWidgetAndGoesOnLeave) {
     tv::test::show
     set w .filebar.open_gml
     set tip $w.tooltip
+    # Lets the event loop run until the hint `tip` is shown, for at most its bound.
+    proc until_shown {tip} {
+      set end [expr {[clock milliseconds] + [tv::test::bound 20000]}]
+      while {![winfo exists $tip] && [clock milliseconds] < $end} { tv::test::wait 10 }
+    }
+    # The waits of 1900 ms below hold the claims that a hint does not open: its timer falls due 1800 ms
+    # after the entry, and Tcl runs due timers in the order they fall due, so a hint that opens at all
+    # has opened when a longer wait begun after the entry ends, however late a loaded machine comes to
+    # the two.
     # A timer never fires early, however late a loaded machine comes to it: the hint's first sight is no
     # sooner than its delay after the entry.
     set t0 [clock milliseconds]
     event generate $w <Enter>
-    while {![winfo exists $tip] && [clock milliseconds] - $t0 < [tv::test::bound 20000]} { tv::test::wait 10 }
+    until_shown $tip
     tv::test::put "not before 1800 ms" [expr {[clock milliseconds] - $t0 >= 1800}]
     update
     tv::test::put "opened" [winfo exists $tip]
@@ -44,7 +55,7 @@ TEST(Tooltip, OpensAfter1800MsBelowItsWidgetAndGoesOnLeave) {
 
     # A press hides the hint and cancels a pending one; it comes back only after leave and enter.
     event generate $w <Enter>
-    tv::test::wait 1900
+    until_shown $tip
     tv::test::put "before press" [winfo exists $tip]
     event generate $w <ButtonPress-3>
     update
@@ -91,35 +102,6 @@ TEST(Tooltip, OpensAfter1800MsBelowItsWidgetAndGoesOnLeave) {
 
 // Every hint of the window at once: entering all widgets opens all hints together after the delay.
 TEST(Tooltip, EveryControlCarriesItsHint) {
-  WindowSandbox box;
-  WindowRun run = box.run(R"TCL(
-    tv::test::show
-    set widgets {
-      .filebar.open_gml .filebar.open_odt .filebar.clear_gml .filebar.about .form.e_zrodlo .form.eidas
-      .selbar.all .selbar.none .selbar.filter .panes.list.tree .actions.pdf_sel .actions.pdf_all
-      .actions.split_jrg .actions.split_dz .actions.zip .actions.csv .actions.updates .actions.autoupdate
-      .filebar.file .warnbar.view.dane .feedback .selbar.filter_label .selbar.count .panes.nb.preview.canvas
-      .actions.xlsx .actions.status .form.l_zrodlo .form.e_organ
-      .panes.nb.map.bar.window .panes.nb.map.bar.label .panes.nb.map.canvas .panes.nb.map.bar.fit
-      .panes.nb.map.bar.zoom_in .panes.nb.map.bar.zoom_out
-    }
-    .panes.nb select .panes.nb.map
-    pack .warnbar -after .actions -fill x
-    pack .feedback -after .warnbar -fill x
-    update
-    foreach w $widgets { event generate $w <Enter> }
-    tv::test::wait 1900
-    foreach w $widgets {
-      if {[winfo exists $w.tooltip]} {
-        tv::test::put $w [[winfo children $w.tooltip] cget -text]
-      } else {
-        tv::test::put $w "(none)"
-      }
-    }
-    tv::test::finish
-  )TCL",
-                          {"TERRAVID_UPDATE_BASE_URL=https://aktualizacje.example.org:8443"});
-  ASSERT_EQ(run.status, 0) << run.dump();
   const std::pair<std::string, std::string> want[] = {
       {".filebar.open_gml",
        "Wczytaj plik EGiB GML z PODGiK (eksport EWOPIS). Pokaże listę działek i automatycznie ustawi "
@@ -187,6 +169,44 @@ TEST(Tooltip, EveryControlCarriesItsHint) {
       {".panes.nb.map.bar.zoom_in", "(none)"},
       {".panes.nb.map.bar.zoom_out", "(none)"},
   };
+  WindowSandbox box;
+  // The widgets with a hint: those of the table, and "Sprawdź aktualizacje".
+  const auto hinted =
+      std::count_if(std::begin(want), std::end(want), [](const auto& w) { return w.second != "(none)"; }) + 1;
+  WindowRun run = box.run("set hinted " + std::to_string(hinted) + R"TCL(
+    tv::test::show
+    set widgets {
+      .filebar.open_gml .filebar.open_odt .filebar.clear_gml .filebar.about .form.e_zrodlo .form.eidas
+      .selbar.all .selbar.none .selbar.filter .panes.list.tree .actions.pdf_sel .actions.pdf_all
+      .actions.split_jrg .actions.split_dz .actions.zip .actions.csv .actions.updates .actions.autoupdate
+      .filebar.file .warnbar.view.dane .feedback .selbar.filter_label .selbar.count .panes.nb.preview.canvas
+      .actions.xlsx .actions.status .form.l_zrodlo .form.e_organ
+      .panes.nb.map.bar.window .panes.nb.map.bar.label .panes.nb.map.canvas .panes.nb.map.bar.fit
+      .panes.nb.map.bar.zoom_in .panes.nb.map.bar.zoom_out
+    }
+    .panes.nb select .panes.nb.map
+    pack .warnbar -after .actions -fill x
+    pack .feedback -after .warnbar -fill x
+    update
+    foreach w $widgets { event generate $w <Enter> }
+    # Each hint falls due 1800 ms after its entry, and Tcl runs due timers in the order they fall due:
+    # once this timer has run, a widget that shows no hint has none.
+    set delay_over 0
+    after 1800 {set delay_over 1}
+    proc shown {} { set n 0; foreach w $::widgets { incr n [winfo exists $w.tooltip] }; return $n }
+    set end [expr {[clock milliseconds] + [tv::test::bound 20000]}]
+    while {!($delay_over && [shown] >= $hinted) && [clock milliseconds] < $end} { tv::test::wait 10 }
+    foreach w $widgets {
+      if {[winfo exists $w.tooltip]} {
+        tv::test::put $w [[winfo children $w.tooltip] cget -text]
+      } else {
+        tv::test::put $w "(none)"
+      }
+    }
+    tv::test::finish
+  )TCL",
+                          {"TERRAVID_UPDATE_BASE_URL=https://aktualizacje.example.org:8443"});
+  ASSERT_EQ(run.status, 0) << run.dump();
   for (const auto& [key, value] : want) {
     SCOPED_TRACE(key);
     EXPECT_EQ(run.get(key), value);
