@@ -164,16 +164,13 @@ MapLabelIndex map_place_labels(const MapShapes& shapes, const std::vector<double
       if (k >= measured) continue;
       const Text& nr = (*shapes.dzialki)[p.index].nr;
       if (!nr || nr->empty()) continue;
-      Label b;
-      b.k = static_cast<std::uint32_t>(k);
-      b.hw = text_width_px[k] * 0.5 + margin_px;
-      b.hh = line_px * 0.5 + margin_px;
-      if (!(text_width_px[k] > 0.0 && b.hh > 0.0 && std::isfinite(b.hw) && std::isfinite(b.hh))) continue;
-      b.at.n = at.first;
-      b.at.e = at.second;
-      b.fit = map_box_fit(*p.points, at, b.hw, b.hh);
-      if (!(b.fit <= s_max)) continue;
-      all[k] = b;
+      const double hw = text_width_px[k] * 0.5 + margin_px;
+      const double hh = line_px * 0.5 + margin_px;
+      if (!(text_width_px[k] > 0.0 && hh > 0.0 && std::isfinite(hw) && std::isfinite(hh))) continue;
+      const double fit = map_box_fit(*p.points, at, hw, hh);
+      if (!(fit <= s_max)) continue;
+      all[k] = Label{
+          .k = static_cast<std::uint32_t>(k), .fit = fit, .hw = hw, .hh = hh, .at = {.e = at.second, .n = at.first}};
       has[k] = 1;
     }
   });

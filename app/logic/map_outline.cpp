@@ -275,13 +275,9 @@ LabelSpot map_label_spot(const Outline& points, double tolerance) {
   LabelSpot none{points.empty() ? Point{} : mean_point(points), 0.0, 0.0};
   const Rings rings = read_rings(points);
   if (rings.ends.empty()) return none;
-  MapVec lo{kInfinity, kInfinity}, hi{-kInfinity, -kInfinity};
-  for (const MapVec& p : rings.pts) {
-    lo = {std::min(lo.e, p.e), std::min(lo.n, p.n)};
-    hi = {std::max(hi.e, p.e), std::max(hi.n, p.n)};
-  }
-  const double width = hi.e - lo.e;
-  const double height = hi.n - lo.n;
+  const MapRect box = map_box_of(rings.pts);
+  const double width = box.e1 - box.e0;
+  const double height = box.n1 - box.n0;
   if (!(width > 0.0 && height > 0.0) || !std::isfinite(width) || !std::isfinite(height)) return none;
   // A tolerance below what the coordinates can tell apart would never end the search.
   tolerance = std::max(tolerance * rings.scale, std::max(width, height) * 1e-12);
@@ -291,16 +287,17 @@ LabelSpot map_label_spot(const Outline& points, double tolerance) {
   // Squares as large as the shorter side cover the box; a very long box gets fewer, larger ones.
   const double side = std::max(std::min(width, height), std::max(width, height) / 64.0);
   int cells = 0;
-  for (double x = lo.e; x < hi.e; x += side) {
-    for (double y = lo.n; y < hi.n; y += side) {
+  for (double x = box.e0; x < box.e1; x += side) {
+    for (double y = box.n0; y < box.n1; y += side) {
       queue.push(search.cell({x + side / 2, y + side / 2}, side / 2));
       ++cells;
     }
   }
   // The centroid first, and kept against centres that are only as good, so that a shape with a whole
   // ridge of equally good centres (a rectangle) gets its middle.
-  Cell best = search.cell(centroid(rings).value_or(MapVec{lo.e + width / 2, lo.n + height / 2}), 0.0);
-  const Cell middle = search.cell({lo.e + width / 2, lo.n + height / 2}, 0.0);
+  const MapVec mid{box.e0 + width / 2, box.n0 + height / 2};
+  Cell best = search.cell(centroid(rings).value_or(mid), 0.0);
+  const Cell middle = search.cell(mid, 0.0);
   if (middle.distance > best.distance) best = middle;
   const double better = tolerance * 1e-3;
   double bound = -kInfinity;
