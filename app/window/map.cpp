@@ -42,6 +42,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/logic/map_core_share.hpp"
 #include "app/logic/map_labels.hpp"
 #include "app/logic/map_view.hpp"
 #include "app/tk/font.hpp"
@@ -192,7 +193,11 @@ struct MapState {
   std::shared_ptr<const MapWork> work;
   std::uint64_t generation = 0;
   std::shared_ptr<const MapLabelIndex> labels;
-  tk::TimerId launch_timer = 0;     // starts the latest work's worker
+  tk::TimerId launch_timer = 0;  // starts the latest work's worker
+  // The cores the label work shares with the drawings, and whether a drawing holds one of them until
+  // the idle after it, when it is on the screen.
+  std::shared_ptr<MapCoreShare> cores;
+  bool cores_held = false;
   tk::Var busy;                     // 1 while the latest work has not brought its labels (tests wait for it)
   std::shared_ptr<LabelHold> hold;  // a test run's gate of the label work; none in a user's run
 
@@ -228,23 +233,18 @@ Obj number_obj(double v) {
 }
 
 // The coordinates under `t` (x1 y1 x2 y2 …) of the points of `points` whose weight is at least `least`,
-// as one list of double objects with its text.
+// as one list of double objects, for an item's `coords`: Tk reads such a list's numbers as they are,
+// where `create` would first make its text (to tell coordinates from options).
 Obj coords_of(const Outline& points, std::span<const float> weights, float least, const MapTransform& t,
-              std::string& text, std::vector<Tcl_Obj*>& numbers) {
-  text.clear();
+              std::vector<Tcl_Obj*>& numbers) {
   numbers.clear();
   for (std::size_t i = 0; i < points.size(); ++i) {
     if (weights[i] < least) continue;
     const Point& p = points[i];
-    for (const double v : {map_canvas_coord(t.x(p.second)), map_canvas_coord(t.y(p.first))}) {
-      if (!text.empty()) text += ' ';
-      put_number(text, v);
-      numbers.push_back(Tcl_NewDoubleObj(v));
-    }
+    numbers.push_back(Tcl_NewDoubleObj(map_canvas_coord(t.x(p.second))));
+    numbers.push_back(Tcl_NewDoubleObj(map_canvas_coord(t.y(p.first))));
   }
-  Tcl_Obj* list = Tcl_NewListObj(static_cast<int>(numbers.size()), numbers.data());
-  tk::TclBytes(text).give_to(list);
-  return Obj(list);
+  return Obj(Tcl_NewListObj(static_cast<int>(numbers.size()), numbers.data()));
 }
 
 // How many points of `weights` are drawn at `least`.
@@ -290,12 +290,12 @@ std::shared_ptr<const MapWork> make_work(const std::shared_ptr<const std::vector
 }
 
 // The drawn parcels' label points and the scales at which each label can be read: `widths` holds each
-// parcel's text width in pixels, by position in dzialki.
+// parcel's text width in pixels, by position in dzialki; the work runs on the workers `cores` lets run.
 std::shared_ptr<const MapLabelIndex> make_labels(const MapShapes& shapes, const std::vector<double>& widths,
-                                                 double line) {
+                                                 double line, MapCoreShare& cores) {
   std::vector<double> drawn(shapes.parcels.size(), 0.0);
   for (std::size_t k = 0; k < shapes.parcels.size(); ++k) drawn[k] = widths[shapes.parcels[k].index];
-  return std::make_shared<const MapLabelIndex>(map_place_labels(shapes, drawn, line, MAP_LABEL_MARGIN));
+  return std::make_shared<const MapLabelIndex>(map_place_labels(shapes, drawn, line, MAP_LABEL_MARGIN, &cores));
 }
 
 // The widths in the labels' font of the parcels' numbers, by position; 0 for none. Tk's fonts are the
@@ -371,7 +371,6 @@ struct Drawing {
   int level = 0;
   float least = 0.0F;
   std::vector<bool> ticked;
-  std::string buffer;
   std::vector<Tcl_Obj*> numbers;
 };
 
@@ -405,9 +404,6 @@ Drawing begin_drawing(const tk::Interp& ui, MapCanvas& mc, const MapWork& work, 
     items.parcels.resize(shapes.parcels.size());
     items.buildings.resize(shapes.buildings.size());
     items.labels.resize(shapes.parcels.size());
-    for (Obj* marker : {&items.parcels_top, &items.buildings_top}) {
-      *marker = ui.call({c, "create", "rectangle", 0, 0, 0, 0, "-state", "hidden", "-outline", ""});
-    }
   }
   const int cw = std::max(width, 1);
   const int ch = std::max(height, 1);
@@ -426,7 +422,6 @@ Drawing begin_drawing(const tk::Interp& ui, MapCanvas& mc, const MapWork& work, 
                  level,
                  detail_weight(level, work.detail_ref),
                  session.ticked_flags(),
-                 {},
                  {}};
 }
 
@@ -506,7 +501,7 @@ void move_items(Drawing& d) {
 }
 
 // Makes the items of the outlines of `index` that meet the make area and are not on the canvas, in list
-// order; `words_of` adds each one's options. False when none came.
+// order, on top; `words_of` adds each one's options. False when none came.
 template <class WordsOf>
 bool make_items(Drawing& d, const MapIndex& index, const std::vector<MapShapes::Shape>& all, std::vector<Item>& items,
                 std::vector<std::uint32_t>& live, WordsOf&& words_of) {
@@ -516,17 +511,32 @@ bool make_items(Drawing& d, const MapIndex& index, const std::vector<MapShapes::
   });
   if (found.empty()) return false;
   std::sort(found.begin(), found.end());
-  std::vector<Obj> words{d.c, "create", "polygon", Obj()};
+  std::vector<Obj> words{d.c, "create", "polygon"};
+  std::vector<Obj> coords{d.c, "coords", Obj(), Obj()};
   for (const std::uint32_t k : found) {
     const MapShapes::Shape& s = all[k];
-    words.resize(4);
-    words[3] = coords_of(*s.points, d.shapes.weights_of(s), d.least, d.t, d.buffer, d.numbers);
+    words.resize(3);
     words_of(k, items[k], words);
     items[k].id = d.ui.call(words);
+    coords[2] = items[k].id;
+    coords[3] = coords_of(*s.points, d.shapes.weights_of(s), d.least, d.t, d.numbers);
+    d.ui.call(coords);
     items[k].level = static_cast<std::int8_t>(d.level);
     live.push_back(k);
   }
   return true;
+}
+
+// Puts the items just made (tagged `kNewTag`) below `top`, the hidden item that ends their layer, or, on
+// a canvas that has no such item yet (where they are the layer's first and lie on top), makes it above
+// them.
+void end_layer(Drawing& d, bool made, Obj& top) {
+  if (!top) {
+    top = d.ui.call({d.c, "create", "rectangle", 0, 0, 0, 0, "-state", "hidden", "-outline", ""});
+  } else if (made) {
+    d.ui.call({d.c, "lower", kNewTag, top});
+  }
+  if (made) d.ui.call({d.c, "dtag", kNewTag});
 }
 
 // The outlines that come into the view and its margin, each in its layer.
@@ -534,29 +544,27 @@ void make_outlines(Drawing& d) {
   MapItems& mc = d.items;
   if (mc.complete && mc.complete->holds(d.make)) return;
   const LookWords& looks = look_words();
-  const bool new_parcels = make_items(d, d.shapes.parcel_index, d.shapes.parcels, mc.parcels, mc.live_parcels,
-                                      [&](std::uint32_t k, Item& item, std::vector<Obj>& words) {
-                                        const std::uint32_t index = d.shapes.parcels[k].index;
-                                        item.look = map_look(d.ticked[index], d.work.flagged[k]);
-                                        words.insert(words.end(), looks[item.look].begin(), looks[item.look].end());
-                                        words.emplace_back("-tags");
-                                        words.push_back(Obj::list({map_tag(index), kNewTag}));
-                                      });
-  if (new_parcels) {
-    d.ui.call({d.c, "lower", kNewTag, mc.parcels_top});
-    d.ui.call({d.c, "dtag", kNewTag});
-  }
+  // A canvas without layers yet holds no item: what comes now lies in its layers as it is made.
+  const bool fresh = !mc.parcels_top;
+  const bool new_parcels =
+      make_items(d, d.shapes.parcel_index, d.shapes.parcels, mc.parcels, mc.live_parcels,
+                 [&](std::uint32_t k, Item& item, std::vector<Obj>& words) {
+                   const std::uint32_t index = d.shapes.parcels[k].index;
+                   item.look = map_look(d.ticked[index], d.work.flagged[k]);
+                   words.insert(words.end(), looks[item.look].begin(), looks[item.look].end());
+                   words.emplace_back("-tags");
+                   words.push_back(fresh ? Obj(map_tag(index)) : Obj::list({map_tag(index), kNewTag}));
+                 });
+  end_layer(d, new_parcels && !fresh, mc.parcels_top);
   const MapColours b = MAP_BUILDING;
-  const std::vector<Obj> building_words{"-fill",  Obj(b.fill), "-outline", Obj(b.outline),
-                                        "-width", b.width,     "-tags",    Obj::list({"bud", kNewTag})};
+  const std::vector<Obj> building_words{
+      "-fill",  Obj(b.fill), "-outline", Obj(b.outline),
+      "-width", b.width,     "-tags",    fresh ? Obj("bud") : Obj::list({"bud", kNewTag})};
   const bool new_buildings = make_items(d, d.shapes.building_index, d.shapes.buildings, mc.buildings, mc.live_buildings,
                                         [&](std::uint32_t, Item&, std::vector<Obj>& words) {
                                           words.insert(words.end(), building_words.begin(), building_words.end());
                                         });
-  if (new_buildings) {
-    d.ui.call({d.c, "lower", kNewTag, mc.buildings_top});
-    d.ui.call({d.c, "dtag", kNewTag});
-  }
+  end_layer(d, new_buildings && !fresh, mc.buildings_top);
   mc.complete = d.make;
 }
 
@@ -586,7 +594,7 @@ void refine(Drawing& d, const MapIndex& index, const std::vector<MapShapes::Shap
     const std::span<const float> weights = d.shapes.weights_of(s);
     if (drawn_points(weights, d.least) != drawn_points(weights, detail_weight(item.level, d.work.detail_ref))) {
       words[2] = item.id;
-      words[3] = coords_of(*s.points, weights, d.least, d.t, d.buffer, d.numbers);
+      words[3] = coords_of(*s.points, weights, d.least, d.t, d.numbers);
       d.ui.call(words);
     }
     item.level = static_cast<std::int8_t>(d.level);
@@ -622,6 +630,10 @@ ParcelMap::ParcelMap(const tk::Interp& ui, Session& session, Callbacks callbacks
 ParcelMap::~ParcelMap() {
   if (!map_state) return;
   if (map_state->launch_timer != 0) tk::cancel(map_state->launch_timer);
+  if (map_state->cores_held) {
+    tk::cancel_idle(&ParcelMap::_release_core, this);
+    map_state->cores->release();
+  }
   for (auto& [path, mc] : map_state->canvases) {
     if (mc.pending) tk::cancel_idle(&ParcelMap::_idle_drawing, &mc);
   }
@@ -747,7 +759,9 @@ void ParcelMap::_launch_work(bool on_worker) {
   std::shared_ptr<const ProblemSet> problem = st.for_problem;
   double line = 0.0;
   std::vector<double> widths = label_widths(ui, *dzialki, line);
-  auto work = [this, id, dzialki, meta, problem, widths = std::move(widths), line, hold = st.hold](bool posted) {
+  if (!st.cores) st.cores = std::make_shared<MapCoreShare>(map_workers(MAP_LABEL_THREADS));
+  auto work = [this, id, dzialki, meta, problem, widths = std::move(widths), line, hold = st.hold,
+               cores = st.cores](bool posted) {
     std::shared_ptr<const MapWork> made;
     std::shared_ptr<const MapLabelIndex> labels;
     try {
@@ -755,8 +769,8 @@ void ParcelMap::_launch_work(bool on_worker) {
       if (posted) tk::post([this, id, made] { _shapes_arrived(id, made); });
       // Only a worker waits: the event loop that would release it is this thread otherwise.
       if (posted && hold) hold->wait();
-      labels =
-          made->shapes->empty() ? std::make_shared<const MapLabelIndex>() : make_labels(*made->shapes, widths, line);
+      labels = made->shapes->empty() ? std::make_shared<const MapLabelIndex>()
+                                     : make_labels(*made->shapes, widths, line, *cores);
     } catch (...) {
       const std::string message = failure_message(std::current_exception());
       if (posted) tk::post([this, id, message] { _work_failed(id, message); });
@@ -811,7 +825,8 @@ void ParcelMap::_draw_map(MapCanvas& mc) {
   _start_work();
   const std::string& c = mc.path;
   const bool current = st.work && st.generation == st.started;
-  if (!ui.call({"winfo", "viewable", c}).to_bool() || !current) {
+  const bool viewable = ui.call({"winfo", "viewable", c}).to_bool();
+  if (!viewable || !current) {
     // A canvas that cannot be seen (another tab shown, a withdrawn window) is drawn when it is mapped
     // again, and one whose model's shapes are still being made when they come; the items of an earlier
     // model go.
@@ -819,8 +834,15 @@ void ParcelMap::_draw_map(MapCanvas& mc) {
       ui.call({c, "delete", "all"});
       mc.items = MapItems();
     }
+    // A map in view waits for no pause after the load: what the load changed is drawn by now.
+    if (viewable && st.launch_timer != 0) {
+      tk::cancel(st.launch_timer);
+      st.launch_timer = 0;
+      _launch_work(true);
+    }
     return;
   }
+  _hold_core();
   ++mc.drawings;
   ui.set_var("::tv::map_drawings(" + c + ")", Obj::wide(static_cast<long long>(mc.drawings)));
   const MapWork& work = *st.work;
@@ -837,6 +859,21 @@ void ParcelMap::_draw_map(MapCanvas& mc) {
   make_labels(d, coming);
   refine_outlines(d);
   recolour(d);
+}
+
+void ParcelMap::_hold_core() {
+  MapState& st = *map_state;
+  if (!st.cores || st.cores_held) return;
+  st.cores->hold();
+  st.cores_held = true;
+  // Queued after the canvas's own display, which this drawing asks for.
+  tk::when_idle(&ParcelMap::_release_core, this);
+}
+
+void ParcelMap::_release_core(void* data) {
+  MapState& st = *static_cast<ParcelMap*>(data)->map_state;
+  st.cores->release();
+  st.cores_held = false;
 }
 
 void ParcelMap::_map_fit(const std::string& c) {
