@@ -63,6 +63,18 @@ struct Item {
   Obj id;                  // none: not on the canvas
   std::int8_t level = -1;  // the detail its coordinates were made at
   MapLook look = MapLook::plain;
+  bool parked = false;  // hidden in a parked group (its look may be out of date)
+};
+
+// Outlines a crowded canvas has put aside: hidden, left out of every scaling and move, and still in
+// the transform they were shown in, so that a view that needs them again shows them by one scaling
+// of the group instead of making them anew.
+struct Parked {
+  Obj tag;                               // the group's canvas tag, beside kParkedTag
+  MapTransform shown;                    // the transform its items' coordinates stand in
+  MapRect clear;                         // no outline of the group meets it
+  std::vector<std::uint32_t> parcels;    // positions in MapShapes::parcels
+  std::vector<std::uint32_t> buildings;  // and in MapShapes::buildings
 };
 
 // The items of one canvas.
@@ -75,7 +87,9 @@ struct MapItems {
   std::vector<std::uint32_t> live_buildings;
   std::vector<Obj> labels;  // by position in MapShapes::parcels; none where no label is on the canvas
   std::vector<std::uint32_t> live_labels;
-  std::optional<MapRect> complete;  // every outline that meets this rectangle is on the canvas
+  std::vector<Parked> parked;       // the outlines put aside, not counted in live_parcels and live_buildings
+  std::uint64_t groups_made = 0;    // names the next parked group
+  std::optional<MapRect> complete;  // every outline that meets this rectangle is shown on the canvas
   // Hidden items that keep the layers: parcels below the first, buildings between the two, labels above.
   Obj parcels_top;
   Obj buildings_top;
@@ -87,15 +101,17 @@ struct MapItems {
 constexpr const char* kNavTag = "TerravidMap";
 // The tag of the items made by one drawing until they are put in their layer.
 constexpr const char* kNewTag = "nowy";
+// The tag of every parked outline, beside its group's.
+constexpr const char* kParkedTag = "odlozony";
 
 // Shares of the view's width and height on each side: outlines are made for the view and the first
-// margin and, once a canvas holds more than kKeptItems of them, those beyond the second are deleted,
-// the furthest first, until kKeptItems are left, so that a pan or a zoom step back makes few; labels are
+// margin and, once a canvas shows more than kKeptItems of them, those beyond the second are parked
+// (hidden and left out of the scalings), the furthest first, until kKeptItems are shown; labels are
 // made for the view and the third. Making an item costs Tk about ten times what scaling it does, so a
-// map of a town keeps every outline it has made; at county size the steps out of the first deep views
-// make again what the steps in deleted, while each item kept costs every later step its scaling:
-// 50 000 items scale in about as long as Tk draws the views of the first steps past the sixth, and
-// kept nearest the view they are what the step out of the first deep view draws.
+// map of a town shows every outline it has made; at county size each outline shown costs every later
+// step and pan its scaling or move: 50 000 items scale in about as long as Tk draws the views of the
+// first steps past the sixth. A step back out shows a parked group again by one scaling of it, where
+// making its outlines anew cost a step out several times the step in.
 constexpr double kMakeMargin = 0.1;
 constexpr double kKeepMargin = 0.5;
 constexpr double kLabelMargin = 0.25;
@@ -312,8 +328,10 @@ std::vector<double> label_widths(const tk::Interp& ui, const std::vector<Parcel>
   return widths;
 }
 
-// Moves the items of `c` from the transform they stand in to `t`.
-void transform_items(const tk::Interp& ui, const std::string& c, const MapTransform& from, const MapTransform& t) {
+// Moves the items of `c` that `which` names (a tag or a tag expression) from the transform they stand in
+// to `t`.
+void transform_items(const tk::Interp& ui, const std::string& c, const Obj& which, const MapTransform& from,
+                     const MapTransform& t) {
   // Items stand at x = ox' + E·s'. A change of scale is one scaling by k = s/s' about the point that
   // stays in place, x0 = (ox − k·ox') / (1 − k), which puts them at ox + E·s (one pass over the items
   // instead of a scaling and a move); for k very near 1 that point lies far out, so the scaling is about
@@ -324,14 +342,14 @@ void transform_items(const tk::Interp& ui, const std::string& c, const MapTransf
   if (std::abs(1.0 - k) >= 1e-3) {
     const double x0 = (t.ox - k * from.ox) / (1.0 - k);
     const double y0 = (t.oy - k * from.oy) / (1.0 - k);
-    ui.call({c, "scale", "all", number_obj(x0), number_obj(y0), number_obj(k), number_obj(k)});
+    ui.call({c, "scale", which, number_obj(x0), number_obj(y0), number_obj(k), number_obj(k)});
     dx = dy = 0.0;
   } else if (k != 1.0) {
-    ui.call({c, "scale", "all", 0, 0, number_obj(k), number_obj(k)});
+    ui.call({c, "scale", which, 0, 0, number_obj(k), number_obj(k)});
     dx = t.ox - k * from.ox;
     dy = t.oy - k * from.oy;
   }
-  if (dx != 0.0 || dy != 0.0) ui.call({c, "move", "all", number_obj(dx), number_obj(dy)});
+  if (dx != 0.0 || dy != 0.0) ui.call({c, "move", which, number_obj(dx), number_obj(dy)});
 }
 
 // How far a box lies beyond the view, in the view's widths and heights: the least margin, as
@@ -344,17 +362,6 @@ double beyond(const MapRect& box, const MapRect& view) {
   return d >= 0.0 ? d : std::numeric_limits<double>::infinity();
 }
 
-// Takes off the canvas (into `gone`, the words of one delete) the outlines of `live` marked in `going`.
-void drop_marked(std::vector<std::uint32_t>& live, std::vector<Item>& items, const std::vector<char>& going,
-                 std::vector<Obj>& gone) {
-  std::erase_if(live, [&](std::uint32_t k) {
-    if (!going[k]) return false;
-    gone.push_back(std::move(items[k].id));
-    items[k] = Item();
-    return true;
-  });
-}
-
 // One drawing of a canvas whose items show the shapes of `work`: the view and what it needs.
 struct Drawing {
   const tk::Interp& ui;
@@ -365,7 +372,7 @@ struct Drawing {
   MapItems& items;
   MapTransform t;
   MapRect view;   // what the canvas shows
-  MapRect keep;   // beyond it, a crowded canvas drops outlines
+  MapRect keep;   // beyond it, a crowded canvas parks outlines
   MapRect make;   // outlines are made for it
   MapRect label;  // labels are made for it
   int level = 0;
@@ -438,10 +445,28 @@ std::vector<std::uint32_t> wanted_labels(const Drawing& d, std::vector<char>& wa
   return coming;
 }
 
-// From a crowded canvas, `excess` outlines over what it keeps: of those beyond the keep margin, the ones
-// furthest from the view, or all of them where they are fewer. Those nearest the view stay: the steps
-// back out draw them again, and scaling one costs a step a tenth of what making it again would.
-void drop_furthest(Drawing& d, std::size_t excess, std::vector<Obj>& gone) {
+// What the canvas's shown items are scaled and moved by: all of them, or those that are not parked.
+Obj shown_items(const MapItems& mc) { return mc.parked.empty() ? Obj("all") : Obj(std::string("!") + kParkedTag); }
+
+// Moves the outlines of `live` marked in `going` into `into` (their positions) and tags them with
+// `tag`.
+void park_marked(Drawing& d, std::vector<std::uint32_t>& live, std::vector<Item>& items, const std::vector<char>& going,
+                 const Obj& tag, std::vector<std::uint32_t>& into) {
+  std::vector<Obj> words{d.c, "addtag", tag, "withtag", Obj()};
+  std::erase_if(live, [&](std::uint32_t k) {
+    if (!going[k]) return false;
+    words[4] = items[k].id;
+    d.ui.call(words);
+    items[k].parked = true;
+    into.push_back(k);
+    return true;
+  });
+}
+
+// From a crowded canvas, `excess` outlines over what it shows, parked in a group of their own: of
+// those beyond the keep margin, the ones furthest from the view, or all of them where they are fewer.
+// Those nearest the view stay shown: the steps back out draw them again.
+void park_furthest(Drawing& d, std::size_t excess) {
   MapItems& mc = d.items;
   struct Far {
     double beyond;
@@ -458,6 +483,7 @@ void drop_furthest(Drawing& d, std::size_t excess, std::vector<Obj>& gone) {
   };
   gather(mc.live_parcels, d.shapes.parcels, false);
   gather(mc.live_buildings, d.shapes.buildings, true);
+  if (far.empty()) return;
   if (far.size() > excess) {
     std::nth_element(far.begin(), far.begin() + static_cast<std::ptrdiff_t>(excess), far.end(),
                      [](const Far& a, const Far& b) { return a.beyond > b.beyond; });
@@ -466,12 +492,16 @@ void drop_furthest(Drawing& d, std::size_t excess, std::vector<Obj>& gone) {
   std::vector<char> parcels(mc.parcels.size(), 0);
   std::vector<char> buildings(mc.buildings.size(), 0);
   for (const Far& f : far) (f.building ? buildings : parcels)[f.k] = 1;
-  drop_marked(mc.live_parcels, mc.parcels, parcels, gone);
-  drop_marked(mc.live_buildings, mc.buildings, buildings, gone);
+  Parked group{Obj(kParkedTag + std::to_string(++mc.groups_made)), mc.shown, d.keep, {}, {}};
+  park_marked(d, mc.live_parcels, mc.parcels, parcels, group.tag, group.parcels);
+  park_marked(d, mc.live_buildings, mc.buildings, buildings, group.tag, group.buildings);
+  d.ui.call({d.c, "itemconfigure", group.tag, "-state", "hidden"});
+  d.ui.call({d.c, "addtag", kParkedTag, "withtag", group.tag});
+  mc.parked.push_back(std::move(group));
 }
 
-// Off the canvas first, so that what goes is neither moved nor scaled: labels no longer wanted and,
-// from a crowded canvas, the outlines furthest beyond the wider margin.
+// Put aside first, so that what goes is neither moved nor scaled: labels no longer wanted are deleted
+// and, on a crowded canvas, the outlines furthest beyond the wider margin parked.
 void drop_unwanted(Drawing& d, const std::vector<char>& wanted) {
   MapItems& mc = d.items;
   std::vector<Obj> gone{d.c, "delete"};
@@ -481,10 +511,10 @@ void drop_unwanted(Drawing& d, const std::vector<char>& wanted) {
     mc.labels[k] = Obj();
     return true;
   });
+  if (gone.size() > 2) d.ui.call(gone);
   const std::size_t live = mc.live_parcels.size() + mc.live_buildings.size();
   const bool crowded = live > kept_items();
-  if (crowded) drop_furthest(d, live - kept_items(), gone);
-  if (gone.size() > 2) d.ui.call(gone);
+  if (crowded) park_furthest(d, live - kept_items());
   if (crowded && mc.complete) {
     const MapRect& k = *mc.complete;
     const MapRect both{std::max(k.e0, d.keep.e0), std::max(k.n0, d.keep.n0), std::min(k.e1, d.keep.e1),
@@ -493,11 +523,29 @@ void drop_unwanted(Drawing& d, const std::vector<char>& wanted) {
   }
 }
 
-// The items that stay, moved and scaled into the view.
+// The items shown, moved and scaled into the view.
 void move_items(Drawing& d) {
   if (d.t == d.items.shown) return;
-  transform_items(d.ui, d.c, d.items.shown, d.t);
+  transform_items(d.ui, d.c, shown_items(d.items), d.items.shown, d.t);
   d.items.shown = d.t;
+}
+
+// The parked groups of which an outline may meet the make area, shown again: scaled from where they
+// were parked into the view, shown, and back among the outlines shown (which recolour them).
+void unpark(Drawing& d) {
+  MapItems& mc = d.items;
+  std::erase_if(mc.parked, [&](Parked& g) {
+    if (g.clear.holds(d.make)) return false;
+    transform_items(d.ui, d.c, g.tag, g.shown, d.t);
+    d.ui.call({d.c, "itemconfigure", g.tag, "-state", "normal"});
+    d.ui.call({d.c, "dtag", g.tag, kParkedTag});
+    d.ui.call({d.c, "dtag", g.tag});
+    for (const std::uint32_t k : g.parcels) mc.parcels[k].parked = false;
+    for (const std::uint32_t k : g.buildings) mc.buildings[k].parked = false;
+    mc.live_parcels.insert(mc.live_parcels.end(), g.parcels.begin(), g.parcels.end());
+    mc.live_buildings.insert(mc.live_buildings.end(), g.buildings.begin(), g.buildings.end());
+    return true;
+  });
 }
 
 // Makes the items of the outlines of `index` that meet the make area and are not on the canvas, in list
@@ -855,6 +903,7 @@ void ParcelMap::_draw_map(MapCanvas& mc) {
   const std::vector<std::uint32_t> coming = wanted_labels(d, wanted);
   drop_unwanted(d, wanted);
   move_items(d);
+  unpark(d);
   make_outlines(d);
   make_labels(d, coming);
   refine_outlines(d);
