@@ -15,8 +15,9 @@
 // A canvas holds items only for what its view can see: the outlines whose boxes meet the view widened by
 // a margin, found through the loaded file's spatial index, and the labels whose points lie in the view
 // and a margin and that can be read at its scale. A view change deletes the labels that fall out of
-// their margin and, from a crowded canvas, the outlines furthest beyond a wider one, moves and scales the
-// others ("scale" and "move" are exactly the zoom about a point and the pan of the transform), and makes
+// their margin and, on a crowded canvas, parks the outlines furthest beyond a wider one (puts them off
+// the window, out of the later scalings, until a view needs them again), moves and scales the others
+// ("scale" and "move" are exactly the zoom about a point and the pan of the transform), and makes
 // those that come in. Outlines are drawn with the points that
 // matter at the view's scale: within a pixel of the stored shape, refined in steps of four in scale for
 // the items in view. A tick change reconfigures only the polygons whose look changed, by item id.
@@ -63,17 +64,18 @@ struct Item {
   Obj id;                  // none: not on the canvas
   std::int8_t level = -1;  // the detail its coordinates were made at
   MapLook look = MapLook::plain;
-  bool parked = false;  // hidden in a parked group (its look may be out of date)
 };
 
-// Outlines a crowded canvas has put aside: hidden, left out of every scaling and move, and still in
-// the transform they were shown in, so that a view that needs them again shows them by one scaling
-// of the group instead of making them anew.
+// Outlines a crowded canvas has put aside: moved off the canvas's window, left out of every scaling
+// and move, and otherwise still in the transform they were shown in, so that a view that needs them
+// again shows them by one scaling of the group instead of making them anew. Moved, not hidden: Tk
+// configures each item again for a change of its state, which cost a group's return twice its
+// scaling.
 struct Parked {
   Obj tag;                               // the group's canvas tag, beside kParkedTag
-  MapTransform shown;                    // the transform its items' coordinates stand in
+  MapTransform shown;                    // the transform its items' coordinates stand in, moved aside
   MapRect clear;                         // no outline of the group meets it
-  std::vector<std::uint32_t> parcels;    // positions in MapShapes::parcels
+  std::vector<std::uint32_t> parcels;    // positions in MapShapes::parcels (their looks may be out of date)
   std::vector<std::uint32_t> buildings;  // and in MapShapes::buildings
 };
 
@@ -87,8 +89,11 @@ struct MapItems {
   std::vector<std::uint32_t> live_buildings;
   std::vector<Obj> labels;  // by position in MapShapes::parcels; none where no label is on the canvas
   std::vector<std::uint32_t> live_labels;
-  std::vector<Parked> parked;       // the outlines put aside, not counted in live_parcels and live_buildings
-  std::uint64_t groups_made = 0;    // names the next parked group
+  std::vector<Parked> parked;  // the outlines put aside, not counted in live_parcels and live_buildings
+  // The tags of groups shown again, which their items still carry: the next group that takes one of
+  // them takes it off them first, on a step in rather than the step out that showed them.
+  std::vector<Obj> spare_tags;
+  std::uint64_t groups_made = 0;    // names the next new group tag
   std::optional<MapRect> complete;  // every outline that meets this rectangle is shown on the canvas
   // Hidden items that keep the layers: parcels below the first, buildings between the two, labels above.
   Obj parcels_top;
@@ -103,15 +108,18 @@ constexpr const char* kNavTag = "TerravidMap";
 constexpr const char* kNewTag = "nowy";
 // The tag of every parked outline, beside its group's.
 constexpr const char* kParkedTag = "odlozony";
+// Where a parked group's left edge goes: further right than any canvas's window reaches, and far enough
+// below Tk's int boxes that a county's width at the deepest zoom still fits beside it.
+constexpr double kParkedX = 2097152.0;
 
 // Shares of the view's width and height on each side: outlines are made for the view and the first
 // margin and, once a canvas shows more than kKeptItems of them, those beyond the second are parked
-// (hidden and left out of the scalings), the furthest first, until kKeptItems are shown; labels are
-// made for the view and the third. Making an item costs Tk about ten times what scaling it does, so a
-// map of a town shows every outline it has made; at county size each outline shown costs every later
-// step and pan its scaling or move: 50 000 items scale in about as long as Tk draws the views of the
-// first steps past the sixth. A step back out shows a parked group again by one scaling of it, where
-// making its outlines anew cost a step out several times the step in.
+// (moved off the window and left out of the scalings), the furthest first, until kKeptItems are
+// shown; labels are made for the view and the third. Making an item costs Tk about ten times what
+// scaling it does, so a map of a town shows every outline it has made; at county size each outline
+// shown costs every later step and pan its scaling or move: 50 000 items scale in about as long as Tk
+// draws the views of the first steps past the sixth. A step back out shows a parked group again by
+// one scaling of it, where making its outlines anew cost a step out several times the step in.
 constexpr double kMakeMargin = 0.1;
 constexpr double kKeepMargin = 0.5;
 constexpr double kLabelMargin = 0.25;
@@ -448,7 +456,7 @@ std::vector<std::uint32_t> wanted_labels(const Drawing& d, std::vector<char>& wa
 // What the canvas's shown items are scaled and moved by: all of them, or those that are not parked.
 Obj shown_items(const MapItems& mc) { return mc.parked.empty() ? Obj("all") : Obj(std::string("!") + kParkedTag); }
 
-// Moves the outlines of `live` marked in `going` into `into` (their positions) and tags them with
+// Takes the outlines of `live` marked in `going` into `into` (their positions) and tags them with
 // `tag`.
 void park_marked(Drawing& d, std::vector<std::uint32_t>& live, std::vector<Item>& items, const std::vector<char>& going,
                  const Obj& tag, std::vector<std::uint32_t>& into) {
@@ -457,7 +465,6 @@ void park_marked(Drawing& d, std::vector<std::uint32_t>& live, std::vector<Item>
     if (!going[k]) return false;
     words[4] = items[k].id;
     d.ui.call(words);
-    items[k].parked = true;
     into.push_back(k);
     return true;
   });
@@ -492,11 +499,21 @@ void park_furthest(Drawing& d, std::size_t excess) {
   std::vector<char> parcels(mc.parcels.size(), 0);
   std::vector<char> buildings(mc.buildings.size(), 0);
   for (const Far& f : far) (f.building ? buildings : parcels)[f.k] = 1;
-  Parked group{Obj(kParkedTag + std::to_string(++mc.groups_made)), mc.shown, d.keep, {}, {}};
+  Parked group{Obj(), mc.shown, d.keep, {}, {}};
+  if (mc.spare_tags.empty()) {
+    group.tag = Obj(kParkedTag + std::to_string(++mc.groups_made));
+  } else {
+    group.tag = std::move(mc.spare_tags.back());
+    mc.spare_tags.pop_back();
+    d.ui.call({d.c, "dtag", group.tag});
+  }
   park_marked(d, mc.live_parcels, mc.parcels, parcels, group.tag, group.parcels);
   park_marked(d, mc.live_buildings, mc.buildings, buildings, group.tag, group.buildings);
-  d.ui.call({d.c, "itemconfigure", group.tag, "-state", "hidden"});
   d.ui.call({d.c, "addtag", kParkedTag, "withtag", group.tag});
+  // Every item lies right of the extent's left edge, x = ox, but for its outline's width.
+  const double dx = kParkedX - mc.shown.ox;
+  d.ui.call({d.c, "move", group.tag, number_obj(dx), 0});
+  group.shown.ox = kParkedX;
   mc.parked.push_back(std::move(group));
 }
 
@@ -530,18 +547,15 @@ void move_items(Drawing& d) {
   d.items.shown = d.t;
 }
 
-// The parked groups of which an outline may meet the make area, shown again: scaled from where they
-// were parked into the view, shown, and back among the outlines shown (which recolour them).
+// The parked groups of which an outline may meet the make area, shown again: moved and scaled from
+// where they were parked into the view, and back among the outlines shown (which recolour them).
 void unpark(Drawing& d) {
   MapItems& mc = d.items;
   std::erase_if(mc.parked, [&](Parked& g) {
     if (g.clear.holds(d.make)) return false;
     transform_items(d.ui, d.c, g.tag, g.shown, d.t);
-    d.ui.call({d.c, "itemconfigure", g.tag, "-state", "normal"});
     d.ui.call({d.c, "dtag", g.tag, kParkedTag});
-    d.ui.call({d.c, "dtag", g.tag});
-    for (const std::uint32_t k : g.parcels) mc.parcels[k].parked = false;
-    for (const std::uint32_t k : g.buildings) mc.buildings[k].parked = false;
+    mc.spare_tags.push_back(std::move(g.tag));
     mc.live_parcels.insert(mc.live_parcels.end(), g.parcels.begin(), g.parcels.end());
     mc.live_buildings.insert(mc.live_buildings.end(), g.buildings.begin(), g.buildings.end());
     return true;

@@ -130,9 +130,7 @@ proc label_report {c} {
   set made {}
   foreach i [$c find all] {
     set tag [lindex [$c gettags $i] 0]
-    if {[$c type $i] eq "polygon" && [regexp {^dz\d+$} $tag] && [$c itemcget $i -state] ne "hidden"} {
-      lappend made $tag
-    }
+    if {[$c type $i] eq "polygon" && [regexp {^dz\d+$} $tag] && ![parked $c $i]} { lappend made $tag }
   }
   set out [list $ref $made]
   foreach i [$c find all] {
@@ -153,6 +151,9 @@ proc polygon_of {c tag} {
   foreach i [$c find withtag $tag] { if {[$c type $i] eq "polygon"} { return $i } }
   return ""
 }
+
+# Whether item i is an outline the map has put aside: tagged "odlozony" and moved off the window.
+proc parked {c i} { return [expr {"odlozony" in [$c gettags $i]}] }
 
 # The tags of item i but "current", which Tk gives the item under the pointer.
 proc tags {c i} { return [lsearch -all -inline -not -exact [$c gettags $i] current] }
@@ -1038,14 +1039,14 @@ TEST(MapWindow, DrawsTheOutlinesBeforeTheLabelsCome) {
 
 // A canvas that holds more outlines than it shows (lowered for the test) parks, on each step in, only
 // outlines beyond the keep margin (half the view's width and height on each side), the furthest from
-// the view first, and only down to the number it shows: they are hidden, not deleted. The steps back
-// out to the fit show the very items again, where they stood, and make none anew.
+// the view first, and only down to the number it shows: they are moved off the window, not deleted.
+// The steps back out to the fit show the very items again, where they stood, and make none anew.
 TEST(MapWindow, ACrowdedCanvasParksTheFurthestOutlinesAndShowsThemAgainOnTheWayOut) {
   WindowSandbox box;
   const fs::path gml = generated(box, "grid", 10000);
   WindowRun run = box.run(file_dialogs() + std::string(MAP_HELPERS) + R"TCL(
     proc polygons {c} { lmap i [$c find all] { expr {[$c type $i] eq "polygon" ? $i : [continue]} } }
-    proc outlines {c} { lmap i [polygons $c] { expr {[$c itemcget $i -state] ne "hidden" ? $i : [continue]} } }
+    proc outlines {c} { lmap i [polygons $c] { expr {![parked $c $i] ? $i : [continue]} } }
     # How far a box lies beyond the view, in the view's widths and heights.
     proc beyond {x0 y0 x1 y1} {
       set w [winfo width $::m]
@@ -1069,22 +1070,25 @@ TEST(MapWindow, ACrowdedCanvasParksTheFurthestOutlinesAndShowsThemAgainOnTheWayO
       if {[lmap i [$m find all] { $m coords $i }] eq $before} break
       lappend counts [llength [outlines $m]]
       # The outlines beyond the keep margin that stayed shown, the furthest of them, and the nearest that
-      # was parked (its box where the step put it: scaled by 1.25 about the centre); any deleted.
+      # was parked (its box where the step put it: scaled by 1.25 about the centre); any deleted, and
+      # any parked that a window a hundred times as wide would show.
       set kept 0
       set gone Inf
       set deleted 0
+      set seen 0
       foreach {i b} [array get was] {
         if {[$m type $i] eq ""} {
           incr deleted
-        } elseif {[$m itemcget $i -state] ne "hidden"} {
+        } elseif {![parked $m $i]} {
           set kept [expr {max($kept, [beyond {*}[$m bbox $i]])}]
         } else {
+          if {[beyond {*}[$m bbox $i]] < 100} { incr seen }
           lassign $b x0 y0 x1 y1
           set gone [expr {min($gone, [beyond [expr {$cx + ($x0 - $cx) * 1.25}] [expr {$cy + ($y0 - $cy) * 1.25}] \
                                              [expr {$cx + ($x1 - $cx) * 1.25}] [expr {$cy + ($y1 - $cy) * 1.25}]])}]
         }
       }
-      if {$gone ne "Inf" || $deleted} { tv::test::put "step $k" "$kept $gone $deleted" }
+      if {$gone ne "Inf" || $deleted} { tv::test::put "step $k" "$kept $gone $deleted $seen" }
     }
     tv::test::put "counts" $counts
     set had [outlines $m]
@@ -1122,9 +1126,10 @@ TEST(MapWindow, ACrowdedCanvasParksTheFurthestOutlinesAndShowsThemAgainOnTheWayO
     ++steps_parking;
     std::istringstream step(run.get("step " + std::to_string(i)));
     double kept = 0, gone = 0;
-    int deleted = -1;
-    step >> kept >> gone >> deleted;
+    int deleted = -1, seen = -1;
+    step >> kept >> gone >> deleted >> seen;
     EXPECT_EQ(deleted, 0);
+    EXPECT_EQ(seen, 0);
     EXPECT_GT(gone, 0.5 - slack);
     EXPECT_LE(kept, gone + slack);
     partly += kept > 0.5 + slack ? 1 : 0;
