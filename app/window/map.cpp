@@ -238,37 +238,22 @@ MapState& state_of(std::unique_ptr<MapState>& map) {
   return *map;
 }
 
-// Tk looks at the text of each coordinate argument (to tell it from an option) before it takes the
-// numbers. A bare double object would be printed for that by Tcl's slow shortest-digits conversion, and
-// a bare text read back digit by digit; the objects made here carry both forms: the double values and
-// their shortest texts, which read back to the same doubles.
-void put_number(std::string& out, double v) {
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, end);
-}
-
-Obj number_obj(double v) {
-  std::string s;
-  put_number(s, v);
-  Tcl_Obj* obj = Tcl_NewDoubleObj(v);
-  tk::TclBytes(s).give_to(obj);
-  return Obj(obj);
-}
+// A coordinate with the text that Tk reads first (see tk::NumberList).
+Obj number_obj(double v) { return Obj::number(v); }
 
 // The coordinates under `t` (x1 y1 x2 y2 …) of the points of `points` whose weight is at least `least`,
 // as one list of double objects, for an item's `coords`: Tk reads such a list's numbers as they are,
 // where `create` would first make its text (to tell coordinates from options).
 Obj coords_of(const Outline& points, std::span<const float> weights, float least, const MapTransform& t,
-              std::vector<Tcl_Obj*>& numbers) {
+              tk::NumberList& numbers) {
   numbers.clear();
   for (std::size_t i = 0; i < points.size(); ++i) {
     if (weights[i] < least) continue;
     const Point& p = points[i];
-    numbers.push_back(Tcl_NewDoubleObj(map_canvas_coord(t.x(p.second))));
-    numbers.push_back(Tcl_NewDoubleObj(map_canvas_coord(t.y(p.first))));
+    numbers.push_back(map_canvas_coord(t.x(p.second)));
+    numbers.push_back(map_canvas_coord(t.y(p.first)));
   }
-  return Obj(Tcl_NewListObj(static_cast<int>(numbers.size()), numbers.data()));
+  return numbers.make_bare();
 }
 
 // How many points of `weights` are drawn at `least`.
@@ -386,7 +371,7 @@ struct Drawing {
   int level = 0;
   float least = 0.0F;
   std::vector<bool> ticked;
-  std::vector<Tcl_Obj*> numbers;
+  tk::NumberList numbers;
 };
 
 // Puts the hint on a canvas of a model with nothing to draw.
