@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "app/logic/map_core_share.hpp"
 #include "app/logic/map_outline.hpp"
 #include "terravid/base/ordered_work.hpp"
 #include "terravid/base/threads.hpp"
@@ -118,7 +119,6 @@ class ShownGrid {
 
 // Labels whose point and fit are worked out as one piece of work on a core.
 constexpr std::size_t kLabelsPerChunk = 512;
-constexpr unsigned kMaxLabelThreads = 8;
 constexpr int kWidestScreen = 4096;
 
 }  // namespace
@@ -140,7 +140,7 @@ double map_label_tolerance(const MapRect& extent) {
 }
 
 MapLabelIndex map_place_labels(const MapShapes& shapes, const std::vector<double>& text_width_px, double line_px,
-                               double margin_px) {
+                               double margin_px, MapCoreShare* cores) {
   MapLabelIndex out;
   const std::size_t count = shapes.parcels.size();
   out.offsets_.assign(count + 1, 0);
@@ -156,7 +156,19 @@ MapLabelIndex map_place_labels(const MapShapes& shapes, const std::vector<double
   std::vector<char> has(count, 0);
   const std::size_t measured = std::min(count, text_width_px.size());
   // Each chunk writes only its own elements.
-  parallel_chunks(count, kLabelsPerChunk, worker_threads(kMaxLabelThreads), [&](std::size_t begin, std::size_t end) {
+  const unsigned threads = cores ? cores->workers() : worker_threads(MAP_LABEL_THREADS);
+  parallel_chunks(count, kLabelsPerChunk, threads, [&](std::size_t begin, std::size_t end) {
+    struct Turn {
+      MapCoreShare* cores;
+      explicit Turn(MapCoreShare* c) : cores(c) {
+        if (cores) cores->take();
+      }
+      ~Turn() {
+        if (cores) cores->give();
+      }
+      Turn(const Turn&) = delete;
+      Turn& operator=(const Turn&) = delete;
+    } turn(cores);
     for (std::size_t k = begin; k < end; ++k) {
       const MapShapes::Shape& p = shapes.parcels[k];
       const Point at = map_label_spot(*p.points, tolerance).at;
@@ -164,16 +176,13 @@ MapLabelIndex map_place_labels(const MapShapes& shapes, const std::vector<double
       if (k >= measured) continue;
       const Text& nr = (*shapes.dzialki)[p.index].nr;
       if (!nr || nr->empty()) continue;
-      Label b;
-      b.k = static_cast<std::uint32_t>(k);
-      b.hw = text_width_px[k] * 0.5 + margin_px;
-      b.hh = line_px * 0.5 + margin_px;
-      if (!(text_width_px[k] > 0.0 && b.hh > 0.0 && std::isfinite(b.hw) && std::isfinite(b.hh))) continue;
-      b.at.n = at.first;
-      b.at.e = at.second;
-      b.fit = map_box_fit(*p.points, at, b.hw, b.hh);
-      if (!(b.fit <= s_max)) continue;
-      all[k] = b;
+      const double hw = text_width_px[k] * 0.5 + margin_px;
+      const double hh = line_px * 0.5 + margin_px;
+      if (!(text_width_px[k] > 0.0 && hh > 0.0 && std::isfinite(hw) && std::isfinite(hh))) continue;
+      const double fit = map_box_fit(*p.points, at, hw, hh);
+      if (!(fit <= s_max)) continue;
+      all[k] = Label{
+          .k = static_cast<std::uint32_t>(k), .fit = fit, .hw = hw, .hh = hh, .at = {.e = at.second, .n = at.first}};
       has[k] = 1;
     }
   });

@@ -19,6 +19,11 @@
 
 namespace terravid::app {
 
+class MapCoreShare;
+
+// The most workers that the labels of one model are worked out on.
+inline constexpr unsigned MAP_LABEL_THREADS = 8;
+
 class MapLabelIndex {
  public:
   // A label is shown at the scales s with from ≤ s < to.
@@ -42,7 +47,7 @@ class MapLabelIndex {
   std::span<const Span> spans(std::size_t k) const;
 
  private:
-  friend MapLabelIndex map_place_labels(const MapShapes&, const std::vector<double>&, double, double);
+  friend MapLabelIndex map_place_labels(const MapShapes&, const std::vector<double>&, double, double, MapCoreShare*);
   std::vector<std::uint32_t> offsets_;  // label k's spans are spans_[offsets_[k], offsets_[k + 1])
   std::vector<Span> spans_;
   std::vector<Point> points_;  // by position in MapShapes::parcels
@@ -55,9 +60,9 @@ double map_label_tolerance(const MapRect& extent);
 // line_px the font's line space and margin_px the free pixels on every side. A parcel whose number is
 // none or empty has no label, and no label shows beyond the largest scale any view of the map reaches.
 // Every drawn parcel gets its label point. The points and the fits are worked out on the machine's
-// cores.
+// cores, or, with `cores`, on its workers as it lets them.
 MapLabelIndex map_place_labels(const MapShapes& shapes, const std::vector<double>& text_width_px, double line_px,
-                               double margin_px);
+                               double margin_px, MapCoreShare* cores = nullptr);
 
 // The labels a view shows: those of the parcels whose label points lie in `area` and that are shown at
 // scale s, ascending.

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <queue>
 #include <utility>
+#include <vector>
 
 #include "app/logic/map_geometry.hpp"
 
@@ -119,7 +119,43 @@ struct Cell {
   double bound = 0.0;
   std::uint32_t first = 0;  // its edges in PoleSearch's pool
   std::uint32_t count = 0;
-  bool operator<(const Cell& o) const { return bound < o.bound; }
+};
+
+// A square waiting in the search's queue: its bound and where it is kept. The queue orders by the bound
+// alone and moves these, a third of a square's size, up and down the heap.
+struct Waiting {
+  double bound = 0.0;
+  std::uint32_t cell = 0;
+  bool operator<(const Waiting& o) const { return bound < o.bound; }
+};
+
+// What one search needs besides the rings, kept by each thread from one search to the next, so that a
+// run over a county's parcels allocates it once instead of for every parcel.
+struct SearchRoom {
+  struct Edge {
+    MapVec a;
+    MapVec ab;
+    double inv_len2;  // 0 for an edge of no length
+  };
+  struct Side {
+    double dist;
+    MapVec normal;  // unit normal from the edge toward the square's centre
+  };
+  std::vector<Edge> edges;
+  std::vector<std::uint32_t> all;
+  std::vector<std::uint32_t> pool;
+  std::vector<double> dist2;
+  std::vector<Side> near;
+  std::vector<Cell> cells;
+  std::vector<Waiting> queue;
+
+  // Gives back what an outline of very many points took, so that a thread does not hold it for good.
+  void trim() {
+    constexpr std::size_t kKept = std::size_t{1} << 16;
+    if (pool.capacity() > kKept) pool = {};
+    if (cells.capacity() > kKept) cells = {}, queue = {};
+    if (edges.capacity() > kKept) edges = {}, all = {}, dist2 = {}, near = {};
+  }
 };
 
 // The largest circle inside the outline by branch and bound over squares (the pole of inaccessibility):
@@ -128,7 +164,10 @@ struct Cell {
 // so that the deep squares around the centre look at a few edges instead of all.
 class PoleSearch {
  public:
-  explicit PoleSearch(const Rings& rings) : rings_(rings) {
+  PoleSearch(const Rings& rings, SearchRoom& room)
+      : rings_(rings), edges_(room.edges), all_(room.all), pool_(room.pool), dist2_(room.dist2), near_(room.near) {
+    edges_.clear();
+    pool_.clear();
     rings.each_edge([this](MapVec a, MapVec b) {
       const MapVec ab = b - a;
       const double len2 = dot(ab, ab);
@@ -214,21 +253,14 @@ class PoleSearch {
 
  private:
   static constexpr double kRoot2 = 1.4142135623730951;
-  struct Edge {
-    MapVec a;
-    MapVec ab;
-    double inv_len2;  // 0 for an edge of no length
-  };
-  struct Side {
-    double dist;
-    MapVec normal;  // unit normal from the edge toward the square's centre
-  };
+  using Edge = SearchRoom::Edge;
+  using Side = SearchRoom::Side;
   const Rings& rings_;
-  std::vector<Edge> edges_;
-  std::vector<std::uint32_t> all_;
-  std::vector<std::uint32_t> pool_;
-  std::vector<double> dist2_;
-  std::vector<Side> near_;
+  std::vector<Edge>& edges_;
+  std::vector<std::uint32_t>& all_;
+  std::vector<std::uint32_t>& pool_;
+  std::vector<double>& dist2_;
+  std::vector<Side>& near_;
 };
 
 // The area centroid of the rings, each counted with the sign of its turning (a hole turns the other
@@ -275,38 +307,50 @@ LabelSpot map_label_spot(const Outline& points, double tolerance) {
   LabelSpot none{points.empty() ? Point{} : mean_point(points), 0.0, 0.0};
   const Rings rings = read_rings(points);
   if (rings.ends.empty()) return none;
-  MapVec lo{kInfinity, kInfinity}, hi{-kInfinity, -kInfinity};
-  for (const MapVec& p : rings.pts) {
-    lo = {std::min(lo.e, p.e), std::min(lo.n, p.n)};
-    hi = {std::max(hi.e, p.e), std::max(hi.n, p.n)};
-  }
-  const double width = hi.e - lo.e;
-  const double height = hi.n - lo.n;
+  const MapRect box = map_box_of(rings.pts);
+  const double width = box.e1 - box.e0;
+  const double height = box.n1 - box.n0;
   if (!(width > 0.0 && height > 0.0) || !std::isfinite(width) || !std::isfinite(height)) return none;
   // A tolerance below what the coordinates can tell apart would never end the search.
   tolerance = std::max(tolerance * rings.scale, std::max(width, height) * 1e-12);
 
-  PoleSearch search(rings);
-  std::priority_queue<Cell> queue;
+  thread_local SearchRoom room;
+  struct Trim {
+    SearchRoom& room;
+    ~Trim() { room.trim(); }
+  } trim{room};
+  PoleSearch search(rings, room);
+  std::vector<Cell>& kept = room.cells;
+  kept.clear();
+  // A heap by the bound, the best on top (what std::priority_queue does, on storage that is kept).
+  std::vector<Waiting>& queue = room.queue;
+  queue.clear();
+  auto push = [&](const Cell& c) {
+    queue.push_back({c.bound, static_cast<std::uint32_t>(kept.size())});
+    std::push_heap(queue.begin(), queue.end());
+    kept.push_back(c);
+  };
   // Squares as large as the shorter side cover the box; a very long box gets fewer, larger ones.
   const double side = std::max(std::min(width, height), std::max(width, height) / 64.0);
   int cells = 0;
-  for (double x = lo.e; x < hi.e; x += side) {
-    for (double y = lo.n; y < hi.n; y += side) {
-      queue.push(search.cell({x + side / 2, y + side / 2}, side / 2));
+  for (double x = box.e0; x < box.e1; x += side) {
+    for (double y = box.n0; y < box.n1; y += side) {
+      push(search.cell({x + side / 2, y + side / 2}, side / 2));
       ++cells;
     }
   }
   // The centroid first, and kept against centres that are only as good, so that a shape with a whole
   // ridge of equally good centres (a rectangle) gets its middle.
-  Cell best = search.cell(centroid(rings).value_or(MapVec{lo.e + width / 2, lo.n + height / 2}), 0.0);
-  const Cell middle = search.cell({lo.e + width / 2, lo.n + height / 2}, 0.0);
+  const MapVec mid{box.e0 + width / 2, box.n0 + height / 2};
+  Cell best = search.cell(centroid(rings).value_or(mid), 0.0);
+  const Cell middle = search.cell(mid, 0.0);
   if (middle.distance > best.distance) best = middle;
   const double better = tolerance * 1e-3;
   double bound = -kInfinity;
   while (!queue.empty()) {
-    Cell c = queue.top();
-    queue.pop();
+    Cell c = kept[queue.front().cell];
+    std::pop_heap(queue.begin(), queue.end());
+    queue.pop_back();
     if (c.distance > best.distance + better) best = c;
     // The ridge bound costs a second pass over the edges: only for a square the plain bound keeps.
     if (c.bound - best.distance > tolerance) search.tighten(c);
@@ -316,7 +360,7 @@ LabelSpot map_label_spot(const Outline& points, double tolerance) {
     }
     const double h = c.half_side / 2;
     for (const MapVec off : {MapVec{-h, -h}, MapVec{h, -h}, MapVec{-h, h}, MapVec{h, h}}) {
-      queue.push(search.cell({c.centre.e + off.e, c.centre.n + off.n}, h, &c));
+      push(search.cell({c.centre.e + off.e, c.centre.n + off.n}, h, &c));
       ++cells;
     }
   }

@@ -238,4 +238,10 @@ Obj NumberList::make() {
   return Obj(list);
 }
 
+Obj NumberList::make_bare() {
+  objs_.clear();
+  for (const double v : values_) objs_.push_back(Tcl_NewDoubleObj(v));
+  return Obj(Tcl_NewListObj(static_cast<int>(objs_.size()), objs_.data()));
+}
+
 }  // namespace terravid::tk

@@ -111,6 +111,9 @@ class NumberList {
   void push_back(double value) { values_.push_back(value); }
   // The list of the numbers pushed since the last clear().
   Obj make();
+  // The same list without any string form, for a call that takes one list of numbers and reads its
+  // elements as numbers only (a canvas item's `coords`): there the texts would be made for nothing.
+  Obj make_bare();
 
  private:
   std::vector<double> values_;

@@ -15,8 +15,9 @@
 // A canvas holds items only for what its view can see: the outlines whose boxes meet the view widened by
 // a margin, found through the loaded file's spatial index, and the labels whose points lie in the view
 // and a margin and that can be read at its scale. A view change deletes the labels that fall out of
-// their margin and, from a crowded canvas, the outlines furthest beyond a wider one, moves and scales the
-// others ("scale" and "move" are exactly the zoom about a point and the pan of the transform), and makes
+// their margin and, on a crowded canvas, parks the outlines furthest beyond a wider one (puts them off
+// the window, out of the later scalings, until a view needs them again), moves and scales the others
+// ("scale" and "move" are exactly the zoom about a point and the pan of the transform), and makes
 // those that come in. Outlines are drawn with the points that
 // matter at the view's scale: within a pixel of the stored shape, refined in steps of four in scale for
 // the items in view. A tick change reconfigures only the polygons whose look changed, by item id.
@@ -42,6 +43,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/logic/map_core_share.hpp"
 #include "app/logic/map_labels.hpp"
 #include "app/logic/map_view.hpp"
 #include "app/tk/font.hpp"
@@ -64,6 +66,19 @@ struct Item {
   MapLook look = MapLook::plain;
 };
 
+// Outlines a crowded canvas has put aside: moved off the canvas's window, left out of every scaling
+// and move, and otherwise still in the transform they were shown in, so that a view that needs them
+// again shows them by one scaling of the group instead of making them anew. Moved, not hidden: Tk
+// configures each item again for a change of its state, which cost a group's return twice its
+// scaling.
+struct Parked {
+  Obj tag;                               // the group's canvas tag, beside kParkedTag
+  MapTransform shown;                    // the transform its items' coordinates stand in, moved aside
+  MapRect clear;                         // no outline of the group meets it
+  std::vector<std::uint32_t> parcels;    // positions in MapShapes::parcels (their looks may be out of date)
+  std::vector<std::uint32_t> buildings;  // and in MapShapes::buildings
+};
+
 // The items of one canvas.
 struct MapItems {
   std::uint64_t made_for = 0;  // number of the work whose shapes its items show; 0: none
@@ -74,7 +89,12 @@ struct MapItems {
   std::vector<std::uint32_t> live_buildings;
   std::vector<Obj> labels;  // by position in MapShapes::parcels; none where no label is on the canvas
   std::vector<std::uint32_t> live_labels;
-  std::optional<MapRect> complete;  // every outline that meets this rectangle is on the canvas
+  std::vector<Parked> parked;  // the outlines put aside, not counted in live_parcels and live_buildings
+  // The tags of groups shown again, which their items still carry: the next group that takes one of
+  // them takes it off them first, on a step in rather than the step out that showed them.
+  std::vector<Obj> spare_tags;
+  std::uint64_t groups_made = 0;    // names the next new group tag
+  std::optional<MapRect> complete;  // every outline that meets this rectangle is shown on the canvas
   // Hidden items that keep the layers: parcels below the first, buildings between the two, labels above.
   Obj parcels_top;
   Obj buildings_top;
@@ -86,15 +106,20 @@ struct MapItems {
 constexpr const char* kNavTag = "TerravidMap";
 // The tag of the items made by one drawing until they are put in their layer.
 constexpr const char* kNewTag = "nowy";
+// The tag of every parked outline, beside its group's.
+constexpr const char* kParkedTag = "odlozony";
+// Where a parked group's left edge goes: further right than any canvas's window reaches, and far enough
+// below Tk's int boxes that a county's width at the deepest zoom still fits beside it.
+constexpr double kParkedX = 2097152.0;
 
 // Shares of the view's width and height on each side: outlines are made for the view and the first
-// margin and, once a canvas holds more than kKeptItems of them, those beyond the second are deleted,
-// the furthest first, until kKeptItems are left, so that a pan or a zoom step back makes few; labels are
-// made for the view and the third. Making an item costs Tk about ten times what scaling it does, so a
-// map of a town keeps every outline it has made; at county size the steps out of the first deep views
-// make again what the steps in deleted, while each item kept costs every later step its scaling:
-// 50 000 items scale in about as long as Tk draws the views of the first steps past the sixth, and
-// kept nearest the view they are what the step out of the first deep view draws.
+// margin and, once a canvas shows more than kKeptItems of them, those beyond the second are parked
+// (moved off the window and left out of the scalings), the furthest first, until kKeptItems are
+// shown; labels are made for the view and the third. Making an item costs Tk about ten times what
+// scaling it does, so a map of a town shows every outline it has made; at county size each outline
+// shown costs every later step and pan its scaling or move: 50 000 items scale in about as long as Tk
+// draws the views of the first steps past the sixth. A step back out shows a parked group again by
+// one scaling of it, where making its outlines anew cost a step out several times the step in.
 constexpr double kMakeMargin = 0.1;
 constexpr double kKeepMargin = 0.5;
 constexpr double kLabelMargin = 0.25;
@@ -192,7 +217,11 @@ struct MapState {
   std::shared_ptr<const MapWork> work;
   std::uint64_t generation = 0;
   std::shared_ptr<const MapLabelIndex> labels;
-  tk::TimerId launch_timer = 0;     // starts the latest work's worker
+  tk::TimerId launch_timer = 0;  // starts the latest work's worker
+  // The cores the label work shares with the drawings, and whether a drawing holds one of them until
+  // the idle after it, when it is on the screen.
+  std::shared_ptr<MapCoreShare> cores;
+  bool cores_held = false;
   tk::Var busy;                     // 1 while the latest work has not brought its labels (tests wait for it)
   std::shared_ptr<LabelHold> hold;  // a test run's gate of the label work; none in a user's run
 
@@ -213,7 +242,8 @@ MapState& state_of(std::unique_ptr<MapState>& map) {
 Obj number_obj(double v) { return Obj::number(v); }
 
 // The coordinates under `t` (x1 y1 x2 y2 …) of the points of `points` whose weight is at least `least`,
-// as one list of double objects with its text.
+// as one list of double objects, for an item's `coords`: Tk reads such a list's numbers as they are,
+// where `create` would first make its text (to tell coordinates from options).
 Obj coords_of(const Outline& points, std::span<const float> weights, float least, const MapTransform& t,
               tk::NumberList& numbers) {
   numbers.clear();
@@ -223,7 +253,7 @@ Obj coords_of(const Outline& points, std::span<const float> weights, float least
     numbers.push_back(map_canvas_coord(t.x(p.second)));
     numbers.push_back(map_canvas_coord(t.y(p.first)));
   }
-  return numbers.make();
+  return numbers.make_bare();
 }
 
 // How many points of `weights` are drawn at `least`.
@@ -269,12 +299,12 @@ std::shared_ptr<const MapWork> make_work(const std::shared_ptr<const std::vector
 }
 
 // The drawn parcels' label points and the scales at which each label can be read: `widths` holds each
-// parcel's text width in pixels, by position in dzialki.
+// parcel's text width in pixels, by position in dzialki; the work runs on the workers `cores` lets run.
 std::shared_ptr<const MapLabelIndex> make_labels(const MapShapes& shapes, const std::vector<double>& widths,
-                                                 double line) {
+                                                 double line, MapCoreShare& cores) {
   std::vector<double> drawn(shapes.parcels.size(), 0.0);
   for (std::size_t k = 0; k < shapes.parcels.size(); ++k) drawn[k] = widths[shapes.parcels[k].index];
-  return std::make_shared<const MapLabelIndex>(map_place_labels(shapes, drawn, line, MAP_LABEL_MARGIN));
+  return std::make_shared<const MapLabelIndex>(map_place_labels(shapes, drawn, line, MAP_LABEL_MARGIN, &cores));
 }
 
 // The widths in the labels' font of the parcels' numbers, by position; 0 for none. Tk's fonts are the
@@ -291,8 +321,10 @@ std::vector<double> label_widths(const tk::Interp& ui, const std::vector<Parcel>
   return widths;
 }
 
-// Moves the items of `c` from the transform they stand in to `t`.
-void transform_items(const tk::Interp& ui, const std::string& c, const MapTransform& from, const MapTransform& t) {
+// Moves the items of `c` that `which` names (a tag or a tag expression) from the transform they stand in
+// to `t`.
+void transform_items(const tk::Interp& ui, const std::string& c, const Obj& which, const MapTransform& from,
+                     const MapTransform& t) {
   // Items stand at x = ox' + E·s'. A change of scale is one scaling by k = s/s' about the point that
   // stays in place, x0 = (ox − k·ox') / (1 − k), which puts them at ox + E·s (one pass over the items
   // instead of a scaling and a move); for k very near 1 that point lies far out, so the scaling is about
@@ -303,14 +335,14 @@ void transform_items(const tk::Interp& ui, const std::string& c, const MapTransf
   if (std::abs(1.0 - k) >= 1e-3) {
     const double x0 = (t.ox - k * from.ox) / (1.0 - k);
     const double y0 = (t.oy - k * from.oy) / (1.0 - k);
-    ui.call({c, "scale", "all", number_obj(x0), number_obj(y0), number_obj(k), number_obj(k)});
+    ui.call({c, "scale", which, number_obj(x0), number_obj(y0), number_obj(k), number_obj(k)});
     dx = dy = 0.0;
   } else if (k != 1.0) {
-    ui.call({c, "scale", "all", 0, 0, number_obj(k), number_obj(k)});
+    ui.call({c, "scale", which, 0, 0, number_obj(k), number_obj(k)});
     dx = t.ox - k * from.ox;
     dy = t.oy - k * from.oy;
   }
-  if (dx != 0.0 || dy != 0.0) ui.call({c, "move", "all", number_obj(dx), number_obj(dy)});
+  if (dx != 0.0 || dy != 0.0) ui.call({c, "move", which, number_obj(dx), number_obj(dy)});
 }
 
 // How far a box lies beyond the view, in the view's widths and heights: the least margin, as
@@ -323,17 +355,6 @@ double beyond(const MapRect& box, const MapRect& view) {
   return d >= 0.0 ? d : std::numeric_limits<double>::infinity();
 }
 
-// Takes off the canvas (into `gone`, the words of one delete) the outlines of `live` marked in `going`.
-void drop_marked(std::vector<std::uint32_t>& live, std::vector<Item>& items, const std::vector<char>& going,
-                 std::vector<Obj>& gone) {
-  std::erase_if(live, [&](std::uint32_t k) {
-    if (!going[k]) return false;
-    gone.push_back(std::move(items[k].id));
-    items[k] = Item();
-    return true;
-  });
-}
-
 // One drawing of a canvas whose items show the shapes of `work`: the view and what it needs.
 struct Drawing {
   const tk::Interp& ui;
@@ -344,7 +365,7 @@ struct Drawing {
   MapItems& items;
   MapTransform t;
   MapRect view;   // what the canvas shows
-  MapRect keep;   // beyond it, a crowded canvas drops outlines
+  MapRect keep;   // beyond it, a crowded canvas parks outlines
   MapRect make;   // outlines are made for it
   MapRect label;  // labels are made for it
   int level = 0;
@@ -383,9 +404,6 @@ Drawing begin_drawing(const tk::Interp& ui, MapCanvas& mc, const MapWork& work, 
     items.parcels.resize(shapes.parcels.size());
     items.buildings.resize(shapes.buildings.size());
     items.labels.resize(shapes.parcels.size());
-    for (Obj* marker : {&items.parcels_top, &items.buildings_top}) {
-      *marker = ui.call({c, "create", "rectangle", 0, 0, 0, 0, "-state", "hidden", "-outline", ""});
-    }
   }
   const int cw = std::max(width, 1);
   const int ch = std::max(height, 1);
@@ -420,10 +438,27 @@ std::vector<std::uint32_t> wanted_labels(const Drawing& d, std::vector<char>& wa
   return coming;
 }
 
-// From a crowded canvas, `excess` outlines over what it keeps: of those beyond the keep margin, the ones
-// furthest from the view, or all of them where they are fewer. Those nearest the view stay: the steps
-// back out draw them again, and scaling one costs a step a tenth of what making it again would.
-void drop_furthest(Drawing& d, std::size_t excess, std::vector<Obj>& gone) {
+// What the canvas's shown items are scaled and moved by: all of them, or those that are not parked.
+Obj shown_items(const MapItems& mc) { return mc.parked.empty() ? Obj("all") : Obj(std::string("!") + kParkedTag); }
+
+// Takes the outlines of `live` marked in `going` into `into` (their positions) and tags them with
+// `tag`.
+void park_marked(Drawing& d, std::vector<std::uint32_t>& live, std::vector<Item>& items, const std::vector<char>& going,
+                 const Obj& tag, std::vector<std::uint32_t>& into) {
+  std::vector<Obj> words{d.c, "addtag", tag, "withtag", Obj()};
+  std::erase_if(live, [&](std::uint32_t k) {
+    if (!going[k]) return false;
+    words[4] = items[k].id;
+    d.ui.call(words);
+    into.push_back(k);
+    return true;
+  });
+}
+
+// From a crowded canvas, `excess` outlines over what it shows, parked in a group of their own: of
+// those beyond the keep margin, the ones furthest from the view, or all of them where they are fewer.
+// Those nearest the view stay shown: the steps back out draw them again.
+void park_furthest(Drawing& d, std::size_t excess) {
   MapItems& mc = d.items;
   struct Far {
     double beyond;
@@ -440,6 +475,7 @@ void drop_furthest(Drawing& d, std::size_t excess, std::vector<Obj>& gone) {
   };
   gather(mc.live_parcels, d.shapes.parcels, false);
   gather(mc.live_buildings, d.shapes.buildings, true);
+  if (far.empty()) return;
   if (far.size() > excess) {
     std::nth_element(far.begin(), far.begin() + static_cast<std::ptrdiff_t>(excess), far.end(),
                      [](const Far& a, const Far& b) { return a.beyond > b.beyond; });
@@ -448,12 +484,26 @@ void drop_furthest(Drawing& d, std::size_t excess, std::vector<Obj>& gone) {
   std::vector<char> parcels(mc.parcels.size(), 0);
   std::vector<char> buildings(mc.buildings.size(), 0);
   for (const Far& f : far) (f.building ? buildings : parcels)[f.k] = 1;
-  drop_marked(mc.live_parcels, mc.parcels, parcels, gone);
-  drop_marked(mc.live_buildings, mc.buildings, buildings, gone);
+  Parked group{Obj(), mc.shown, d.keep, {}, {}};
+  if (mc.spare_tags.empty()) {
+    group.tag = Obj(kParkedTag + std::to_string(++mc.groups_made));
+  } else {
+    group.tag = std::move(mc.spare_tags.back());
+    mc.spare_tags.pop_back();
+    d.ui.call({d.c, "dtag", group.tag});
+  }
+  park_marked(d, mc.live_parcels, mc.parcels, parcels, group.tag, group.parcels);
+  park_marked(d, mc.live_buildings, mc.buildings, buildings, group.tag, group.buildings);
+  d.ui.call({d.c, "addtag", kParkedTag, "withtag", group.tag});
+  // Every item lies right of the extent's left edge, x = ox, but for its outline's width.
+  const double dx = kParkedX - mc.shown.ox;
+  d.ui.call({d.c, "move", group.tag, number_obj(dx), 0});
+  group.shown.ox = kParkedX;
+  mc.parked.push_back(std::move(group));
 }
 
-// Off the canvas first, so that what goes is neither moved nor scaled: labels no longer wanted and,
-// from a crowded canvas, the outlines furthest beyond the wider margin.
+// Put aside first, so that what goes is neither moved nor scaled: labels no longer wanted are deleted
+// and, on a crowded canvas, the outlines furthest beyond the wider margin parked.
 void drop_unwanted(Drawing& d, const std::vector<char>& wanted) {
   MapItems& mc = d.items;
   std::vector<Obj> gone{d.c, "delete"};
@@ -463,10 +513,10 @@ void drop_unwanted(Drawing& d, const std::vector<char>& wanted) {
     mc.labels[k] = Obj();
     return true;
   });
+  if (gone.size() > 2) d.ui.call(gone);
   const std::size_t live = mc.live_parcels.size() + mc.live_buildings.size();
   const bool crowded = live > kept_items();
-  if (crowded) drop_furthest(d, live - kept_items(), gone);
-  if (gone.size() > 2) d.ui.call(gone);
+  if (crowded) park_furthest(d, live - kept_items());
   if (crowded && mc.complete) {
     const MapRect& k = *mc.complete;
     const MapRect both{std::max(k.e0, d.keep.e0), std::max(k.n0, d.keep.n0), std::min(k.e1, d.keep.e1),
@@ -475,15 +525,30 @@ void drop_unwanted(Drawing& d, const std::vector<char>& wanted) {
   }
 }
 
-// The items that stay, moved and scaled into the view.
+// The items shown, moved and scaled into the view.
 void move_items(Drawing& d) {
   if (d.t == d.items.shown) return;
-  transform_items(d.ui, d.c, d.items.shown, d.t);
+  transform_items(d.ui, d.c, shown_items(d.items), d.items.shown, d.t);
   d.items.shown = d.t;
 }
 
+// The parked groups of which an outline may meet the make area, shown again: moved and scaled from
+// where they were parked into the view, and back among the outlines shown (which recolour them).
+void unpark(Drawing& d) {
+  MapItems& mc = d.items;
+  std::erase_if(mc.parked, [&](Parked& g) {
+    if (g.clear.holds(d.make)) return false;
+    transform_items(d.ui, d.c, g.tag, g.shown, d.t);
+    d.ui.call({d.c, "dtag", g.tag, kParkedTag});
+    mc.spare_tags.push_back(std::move(g.tag));
+    mc.live_parcels.insert(mc.live_parcels.end(), g.parcels.begin(), g.parcels.end());
+    mc.live_buildings.insert(mc.live_buildings.end(), g.buildings.begin(), g.buildings.end());
+    return true;
+  });
+}
+
 // Makes the items of the outlines of `index` that meet the make area and are not on the canvas, in list
-// order; `words_of` adds each one's options. False when none came.
+// order, on top; `words_of` adds each one's options. False when none came.
 template <class WordsOf>
 bool make_items(Drawing& d, const MapIndex& index, const std::vector<MapShapes::Shape>& all, std::vector<Item>& items,
                 std::vector<std::uint32_t>& live, WordsOf&& words_of) {
@@ -493,17 +558,32 @@ bool make_items(Drawing& d, const MapIndex& index, const std::vector<MapShapes::
   });
   if (found.empty()) return false;
   std::sort(found.begin(), found.end());
-  std::vector<Obj> words{d.c, "create", "polygon", Obj()};
+  std::vector<Obj> words{d.c, "create", "polygon"};
+  std::vector<Obj> coords{d.c, "coords", Obj(), Obj()};
   for (const std::uint32_t k : found) {
     const MapShapes::Shape& s = all[k];
-    words.resize(4);
-    words[3] = coords_of(*s.points, d.shapes.weights_of(s), d.least, d.t, d.numbers);
+    words.resize(3);
     words_of(k, items[k], words);
     items[k].id = d.ui.call(words);
+    coords[2] = items[k].id;
+    coords[3] = coords_of(*s.points, d.shapes.weights_of(s), d.least, d.t, d.numbers);
+    d.ui.call(coords);
     items[k].level = static_cast<std::int8_t>(d.level);
     live.push_back(k);
   }
   return true;
+}
+
+// Puts the items just made (tagged `kNewTag`) below `top`, the hidden item that ends their layer, or, on
+// a canvas that has no such item yet (where they are the layer's first and lie on top), makes it above
+// them.
+void end_layer(Drawing& d, bool made, Obj& top) {
+  if (!top) {
+    top = d.ui.call({d.c, "create", "rectangle", 0, 0, 0, 0, "-state", "hidden", "-outline", ""});
+  } else if (made) {
+    d.ui.call({d.c, "lower", kNewTag, top});
+  }
+  if (made) d.ui.call({d.c, "dtag", kNewTag});
 }
 
 // The outlines that come into the view and its margin, each in its layer.
@@ -511,29 +591,27 @@ void make_outlines(Drawing& d) {
   MapItems& mc = d.items;
   if (mc.complete && mc.complete->holds(d.make)) return;
   const LookWords& looks = look_words();
-  const bool new_parcels = make_items(d, d.shapes.parcel_index, d.shapes.parcels, mc.parcels, mc.live_parcels,
-                                      [&](std::uint32_t k, Item& item, std::vector<Obj>& words) {
-                                        const std::uint32_t index = d.shapes.parcels[k].index;
-                                        item.look = map_look(d.ticked[index], d.work.flagged[k]);
-                                        words.insert(words.end(), looks[item.look].begin(), looks[item.look].end());
-                                        words.emplace_back("-tags");
-                                        words.push_back(Obj::list({map_tag(index), kNewTag}));
-                                      });
-  if (new_parcels) {
-    d.ui.call({d.c, "lower", kNewTag, mc.parcels_top});
-    d.ui.call({d.c, "dtag", kNewTag});
-  }
+  // A canvas without layers yet holds no item: what comes now lies in its layers as it is made.
+  const bool fresh = !mc.parcels_top;
+  const bool new_parcels =
+      make_items(d, d.shapes.parcel_index, d.shapes.parcels, mc.parcels, mc.live_parcels,
+                 [&](std::uint32_t k, Item& item, std::vector<Obj>& words) {
+                   const std::uint32_t index = d.shapes.parcels[k].index;
+                   item.look = map_look(d.ticked[index], d.work.flagged[k]);
+                   words.insert(words.end(), looks[item.look].begin(), looks[item.look].end());
+                   words.emplace_back("-tags");
+                   words.push_back(fresh ? Obj(map_tag(index)) : Obj::list({map_tag(index), kNewTag}));
+                 });
+  end_layer(d, new_parcels && !fresh, mc.parcels_top);
   const MapColours b = MAP_BUILDING;
-  const std::vector<Obj> building_words{"-fill",  Obj(b.fill), "-outline", Obj(b.outline),
-                                        "-width", b.width,     "-tags",    Obj::list({"bud", kNewTag})};
+  const std::vector<Obj> building_words{
+      "-fill",  Obj(b.fill), "-outline", Obj(b.outline),
+      "-width", b.width,     "-tags",    fresh ? Obj("bud") : Obj::list({"bud", kNewTag})};
   const bool new_buildings = make_items(d, d.shapes.building_index, d.shapes.buildings, mc.buildings, mc.live_buildings,
                                         [&](std::uint32_t, Item&, std::vector<Obj>& words) {
                                           words.insert(words.end(), building_words.begin(), building_words.end());
                                         });
-  if (new_buildings) {
-    d.ui.call({d.c, "lower", kNewTag, mc.buildings_top});
-    d.ui.call({d.c, "dtag", kNewTag});
-  }
+  end_layer(d, new_buildings && !fresh, mc.buildings_top);
   mc.complete = d.make;
 }
 
@@ -599,6 +677,10 @@ ParcelMap::ParcelMap(const tk::Interp& ui, Session& session, Callbacks callbacks
 ParcelMap::~ParcelMap() {
   if (!map_state) return;
   if (map_state->launch_timer != 0) tk::cancel(map_state->launch_timer);
+  if (map_state->cores_held) {
+    tk::cancel_idle(&ParcelMap::_release_core, this);
+    map_state->cores->release();
+  }
   for (auto& [path, mc] : map_state->canvases) {
     if (mc.pending) tk::cancel_idle(&ParcelMap::_idle_drawing, &mc);
   }
@@ -724,7 +806,9 @@ void ParcelMap::_launch_work(bool on_worker) {
   std::shared_ptr<const ProblemSet> problem = st.for_problem;
   double line = 0.0;
   std::vector<double> widths = label_widths(ui, *dzialki, line);
-  auto work = [this, id, dzialki, meta, problem, widths = std::move(widths), line, hold = st.hold](bool posted) {
+  if (!st.cores) st.cores = std::make_shared<MapCoreShare>(map_workers(MAP_LABEL_THREADS));
+  auto work = [this, id, dzialki, meta, problem, widths = std::move(widths), line, hold = st.hold,
+               cores = st.cores](bool posted) {
     std::shared_ptr<const MapWork> made;
     std::shared_ptr<const MapLabelIndex> labels;
     try {
@@ -732,8 +816,8 @@ void ParcelMap::_launch_work(bool on_worker) {
       if (posted) tk::post([this, id, made] { _shapes_arrived(id, made); });
       // Only a worker waits: the event loop that would release it is this thread otherwise.
       if (posted && hold) hold->wait();
-      labels =
-          made->shapes->empty() ? std::make_shared<const MapLabelIndex>() : make_labels(*made->shapes, widths, line);
+      labels = made->shapes->empty() ? std::make_shared<const MapLabelIndex>()
+                                     : make_labels(*made->shapes, widths, line, *cores);
     } catch (...) {
       const std::string message = failure_message(std::current_exception());
       if (posted) tk::post([this, id, message] { _work_failed(id, message); });
@@ -788,7 +872,8 @@ void ParcelMap::_draw_map(MapCanvas& mc) {
   _start_work();
   const std::string& c = mc.path;
   const bool current = st.work && st.generation == st.started;
-  if (!ui.call({"winfo", "viewable", c}).to_bool() || !current) {
+  const bool viewable = ui.call({"winfo", "viewable", c}).to_bool();
+  if (!viewable || !current) {
     // A canvas that cannot be seen (another tab shown, a withdrawn window) is drawn when it is mapped
     // again, and one whose model's shapes are still being made when they come; the items of an earlier
     // model go.
@@ -796,8 +881,15 @@ void ParcelMap::_draw_map(MapCanvas& mc) {
       ui.call({c, "delete", "all"});
       mc.items = MapItems();
     }
+    // A map in view waits for no pause after the load: what the load changed is drawn by now.
+    if (viewable && st.launch_timer != 0) {
+      tk::cancel(st.launch_timer);
+      st.launch_timer = 0;
+      _launch_work(true);
+    }
     return;
   }
+  _hold_core();
   ++mc.drawings;
   ui.set_var("::tv::map_drawings(" + c + ")", Obj::wide(static_cast<long long>(mc.drawings)));
   const MapWork& work = *st.work;
@@ -810,10 +902,26 @@ void ParcelMap::_draw_map(MapCanvas& mc) {
   const std::vector<std::uint32_t> coming = wanted_labels(d, wanted);
   drop_unwanted(d, wanted);
   move_items(d);
+  unpark(d);
   make_outlines(d);
   make_labels(d, coming);
   refine_outlines(d);
   recolour(d);
+}
+
+void ParcelMap::_hold_core() {
+  MapState& st = *map_state;
+  if (!st.cores || st.cores_held) return;
+  st.cores->hold();
+  st.cores_held = true;
+  // Queued after the canvas's own display, which this drawing asks for.
+  tk::when_idle(&ParcelMap::_release_core, this);
+}
+
+void ParcelMap::_release_core(void* data) {
+  MapState& st = *static_cast<ParcelMap*>(data)->map_state;
+  st.cores->release();
+  st.cores_held = false;
 }
 
 void ParcelMap::_map_fit(const std::string& c) {

@@ -54,6 +54,10 @@ class ParcelMap {
   void _draw_map(MapCanvas& mc);
   // The idle call of _ask_drawing; `data` is the MapCanvas.
   static void _idle_drawing(void* data);
+  // A drawing keeps a core from the label work until it is on the screen: the idle call after it
+  // (`data` is the ParcelMap) gives it back.
+  void _hold_core();
+  static void _release_core(void* data);
 
   // Starts the map work of the session's model, unless it is the one already worked on or shown.
   void _start_work();

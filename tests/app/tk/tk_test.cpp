@@ -102,6 +102,28 @@ TEST_F(TclTest, ListStringFormsMadeOffTheEventThreadReadAsTheirElements) {
   }
 }
 
+// A list of coordinates made with its texts or without reads, through its string form as Tk would read
+// a canvas call's words, as exactly its numbers; a list made after clear() holds only its own.
+TEST_F(TclTest, NumberListsReadBackAsTheirOwnNumbersWithTextsOrWithout) {
+  // Exactly, but for the sign of a zero, which no coordinate needs: the text "-0" reads as 0.
+  const std::vector<double> values{0.0, 0.1, 1.0 / 3.0, 123456.789, -2097152.5, 5e-324, 1e-300, 1.7976931348623157e308};
+  NumberList numbers;
+  for (const bool bare : {false, true}) {
+    SCOPED_TRACE(bare ? "bare" : "with texts");
+    for (const std::size_t count : {values.size(), std::size_t{2}}) {
+      numbers.clear();
+      for (std::size_t k = 0; k < count; ++k) numbers.push_back(values[k]);
+      const Obj list = bare ? numbers.make_bare() : numbers.make();
+      const Obj reread = ui.call({"string", "range", list, 0, "end"});
+      ASSERT_EQ(ui.call({"llength", reread}).to_int(), static_cast<int>(count));
+      for (std::size_t k = 0; k < count; ++k) {
+        const double got = ui.call({"lindex", reread, static_cast<int>(k)}).to_double();
+        EXPECT_EQ(got, values[k]);
+      }
+    }
+  }
+}
+
 TEST_F(TclTest, DataPassedAsWordsNeverRuns) {
   const std::string value = "a [exit] {b} $x \"q\" \\ ; }{ żółć [set ran 1]";
   ui.set_var("ran", Obj(0));

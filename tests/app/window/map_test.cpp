@@ -114,7 +114,7 @@ proc strays {c} {
 }
 
 # The widest polygon in view's tag and coordinates (from which the view's transform is read back), the
-# tags of the parcels' polygons on the canvas, then one line per shown label: its tag, the point it
+# tags of the parcels' polygons shown on the canvas, then one line per shown label: its tag, the point it
 # stands at, its text's measure and line space, "|" and the coordinates of its parcel's polygon (none
 # when the canvas has no item for it).
 proc label_report {c} {
@@ -130,7 +130,7 @@ proc label_report {c} {
   set made {}
   foreach i [$c find all] {
     set tag [lindex [$c gettags $i] 0]
-    if {[$c type $i] eq "polygon" && [regexp {^dz\d+$} $tag]} { lappend made $tag }
+    if {[$c type $i] eq "polygon" && [regexp {^dz\d+$} $tag] && ![parked $c $i]} { lappend made $tag }
   }
   set out [list $ref $made]
   foreach i [$c find all] {
@@ -151,6 +151,9 @@ proc polygon_of {c tag} {
   foreach i [$c find withtag $tag] { if {[$c type $i] eq "polygon"} { return $i } }
   return ""
 }
+
+# Whether item i is an outline the map has put aside: tagged "odlozony" and moved off the window.
+proc parked {c i} { return [expr {"odlozony" in [$c gettags $i]}] }
 
 # The tags of item i but "current", which Tk gives the item under the pointer.
 proc tags {c i} { return [lsearch -all -inline -not -exact [$c gettags $i] current] }
@@ -1034,14 +1037,16 @@ TEST(MapWindow, DrawsTheOutlinesBeforeTheLabelsCome) {
   EXPECT_EQ(run.get("same outlines"), "1");
 }
 
-// A canvas that holds more outlines than it keeps (lowered for the test) deletes, on each step in, only
+// A canvas that holds more outlines than it shows (lowered for the test) parks, on each step in, only
 // outlines beyond the keep margin (half the view's width and height on each side), the furthest from
-// the view first, and only down to the number it keeps; a step back out finds what it draws still there.
-TEST(MapWindow, ACrowdedCanvasDeletesTheFurthestOutlinesDownToWhatItKeeps) {
+// the view first, and only down to the number it shows: they are moved off the window, not deleted.
+// The steps back out to the fit show the very items again, where they stood, and make none anew.
+TEST(MapWindow, ACrowdedCanvasParksTheFurthestOutlinesAndShowsThemAgainOnTheWayOut) {
   WindowSandbox box;
   const fs::path gml = generated(box, "grid", 10000);
   WindowRun run = box.run(file_dialogs() + std::string(MAP_HELPERS) + R"TCL(
-    proc outlines {c} { lmap i [$c find all] { expr {[$c type $i] eq "polygon" && [$c itemcget $i -state] ne "hidden" ? $i : [continue]} } }
+    proc polygons {c} { lmap i [$c find all] { expr {[$c type $i] eq "polygon" ? $i : [continue]} } }
+    proc outlines {c} { lmap i [polygons $c] { expr {![parked $c $i] ? $i : [continue]} } }
     # How far a box lies beyond the view, in the view's widths and heights.
     proc beyond {x0 y0 x1 y1} {
       set w [winfo width $::m]
@@ -1052,6 +1057,8 @@ TEST(MapWindow, ACrowdedCanvasDeletesTheFurthestOutlinesDownToWhatItKeeps) {
     show_map
     open_gml {)TCL" + gml.string() +
                               R"TCL(}
+    set fit {}
+    foreach i [outlines $m] { dict set fit $i [$m coords $i] }
     set counts [llength [outlines $m]]
     set cx [expr {[winfo width $m] / 2.0}]
     set cy [expr {[winfo height $m] / 2.0}]
@@ -1062,25 +1069,42 @@ TEST(MapWindow, ACrowdedCanvasDeletesTheFurthestOutlinesDownToWhatItKeeps) {
       tv::test::press .panes.nb.map.bar.zoom_in
       if {[lmap i [$m find all] { $m coords $i }] eq $before} break
       lappend counts [llength [outlines $m]]
-      # The outlines beyond the keep margin that stayed, the furthest of them, and the nearest that went
-      # (its box where the step put it: scaled by 1.25 about the centre).
+      # The outlines beyond the keep margin that stayed shown, the furthest of them, and the nearest that
+      # was parked (its box where the step put it: scaled by 1.25 about the centre); any deleted, and
+      # any parked that a window a hundred times as wide would show.
       set kept 0
       set gone Inf
+      set deleted 0
+      set seen 0
       foreach {i b} [array get was] {
-        if {[$m type $i] ne ""} {
+        if {[$m type $i] eq ""} {
+          incr deleted
+        } elseif {![parked $m $i]} {
           set kept [expr {max($kept, [beyond {*}[$m bbox $i]])}]
         } else {
+          if {[beyond {*}[$m bbox $i]] < 100} { incr seen }
           lassign $b x0 y0 x1 y1
           set gone [expr {min($gone, [beyond [expr {$cx + ($x0 - $cx) * 1.25}] [expr {$cy + ($y0 - $cy) * 1.25}] \
                                              [expr {$cx + ($x1 - $cx) * 1.25}] [expr {$cy + ($y1 - $cy) * 1.25}]])}]
         }
       }
-      if {$gone ne "Inf"} { tv::test::put "step $k" "$kept $gone" }
+      if {$gone ne "Inf" || $deleted} { tv::test::put "step $k" "$kept $gone $deleted $seen" }
     }
     tv::test::put "counts" $counts
     set had [outlines $m]
     tv::test::press .panes.nb.map.bar.zoom_out
     tv::test::put "out unchanged" [expr {[outlines $m] eq $had}]
+    for {set j 2} {$j < $k} {incr j} { tv::test::press .panes.nb.map.bar.zoom_out }
+    set made [llength [polygons $m]]
+    # The last step in stopped at the zoom limit, short of 1.25: the fit puts the view back exactly.
+    tv::test::press .panes.nb.map.bar.fit
+    # Back at the fit: the items of the first showing, all shown, each where it stood then.
+    set worst 0
+    foreach i [outlines $m] {
+      if {![dict exists $fit $i]} { set worst new; break }
+      foreach p [$m coords $i] q [dict get $fit $i] { set worst [expr {max($worst, abs($p - $q))}] }
+    }
+    tv::test::put "back at the fit" "$made [llength [outlines $m]] [dict size $fit] $worst"
     tv::test::finish
   )TCL",
                           {"TERRAVID_TEST_MAP_KEPT_ITEMS=3000"}, 180);
@@ -1094,24 +1118,37 @@ TEST(MapWindow, ACrowdedCanvasDeletesTheFurthestOutlinesDownToWhatItKeeps) {
   ASSERT_GT(counts.front(), KEPT);
   // Boxes read back within a few pixels (outline widths, rounding) of the outlines' boxes.
   const double slack = 0.02;
-  std::size_t steps_deleting = 0, partly = 0;
+  std::size_t steps_parking = 0, partly = 0;
   for (std::size_t i = 1; i < counts.size(); ++i) {
     SCOPED_TRACE("step " + std::to_string(i));
     EXPECT_GE(counts[i], std::min(counts[i - 1], KEPT));
     if (!run.results.count("step " + std::to_string(i))) continue;
-    ++steps_deleting;
+    ++steps_parking;
     std::istringstream step(run.get("step " + std::to_string(i)));
     double kept = 0, gone = 0;
-    step >> kept >> gone;
+    int deleted = -1, seen = -1;
+    step >> kept >> gone >> deleted >> seen;
+    EXPECT_EQ(deleted, 0);
+    EXPECT_EQ(seen, 0);
     EXPECT_GT(gone, 0.5 - slack);
     EXPECT_LE(kept, gone + slack);
     partly += kept > 0.5 + slack ? 1 : 0;
   }
-  EXPECT_GT(steps_deleting, 0u) << run.get("counts");
-  // A step that kept outlines beyond the margin: the number kept, not the margin, ended its deletions.
+  EXPECT_GT(steps_parking, 0u) << run.get("counts");
+  // A step that kept outlines beyond the margin: the number shown, not the margin, ended its parking.
   EXPECT_GT(partly, 0u) << run.get("counts");
   EXPECT_EQ(counts.back(), KEPT) << run.get("counts");
   EXPECT_EQ(run.get("out unchanged"), "1");
+  // Out again, every polygon of the fit and no other; at the fit all shown, within rounding of where it
+  // stood (no new item among them).
+  std::istringstream fit(run.get("back at the fit"));
+  std::size_t polygons = 0, shown = 0, first = 0;
+  std::string worst;
+  fit >> polygons >> shown >> first >> worst;
+  EXPECT_EQ(polygons, first);
+  EXPECT_EQ(shown, first);
+  ASSERT_NE(worst, "new");
+  EXPECT_LT(std::stod(worst), 1e-6);
 }
 
 TEST(MapLabelsOnScreen, FollowTheViewOverLShapedParcelsAtEveryStepAndPan) {
@@ -1119,8 +1156,8 @@ TEST(MapLabelsOnScreen, FollowTheViewOverLShapedParcelsAtEveryStepAndPan) {
   check_labels_follow_view(box, generated(box, "lshape", 400));
 }
 
-// More outlines than a canvas keeps beyond the view's margins (lowered for the test, so that a block of
-// this size is enough): zooming in deletes them, zooming out and panning make them again.
+// More outlines than a canvas shows beyond the view's margins (lowered for the test, so that a block of
+// this size is enough): zooming in parks them, zooming out and panning show them again.
 TEST(MapLabelsOnScreen, FollowTheViewOverAVillageBlockOfMoreItemsThanACanvasKeeps) {
   WindowSandbox box;
   check_labels_follow_view(box, generated(box, "village", 24000), {"TERRAVID_TEST_MAP_KEPT_ITEMS=20000"});
