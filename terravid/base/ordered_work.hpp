@@ -34,7 +34,7 @@ template <class Item, class Make>
 class OrderedWork {
  public:
   OrderedWork(std::size_t n, std::size_t window, Make& make)
-      : slots_(n), window_(std::max<std::size_t>(window, 1)), make_(make) {}
+      : slots_(n), window_(std::max<std::size_t>(window, 1)), make_(make), background_(in_background_work()) {}
   OrderedWork(const OrderedWork&) = delete;
   OrderedWork& operator=(const OrderedWork&) = delete;
   ~OrderedWork() { finish(); }
@@ -42,15 +42,22 @@ class OrderedWork {
   // Starts up to `count` workers. The workers are a speed-up, not a need: when the system starts no
   // more, those that started make every item. With `spare`, a worker is started only while that many
   // threads could still start beside it, so that under a thread limit fewer workers run and each item
-  // still finds the room its library asks for.
+  // still finds the room its library asks for; room that background work holds is asked back first.
+  // Background work starts none while something waits for room.
   void start(std::size_t count, unsigned spare) {
     workers_.reserve(count);
     {
       // Started while no library call runs in the room a reservation saw for its own threads, which
       // these would otherwise take from under it.
-      const ThreadReservation starting(0);
+      ThreadReservation starting(0);
+      bool asked = false;
       for (std::size_t t = 0; t < count; ++t) {
-        if (spare != 0 && !starting.room_for(spare + 1)) break;
+        if (yielding()) break;
+        if (spare != 0 && !starting.room_for(spare + 1)) {
+          // Background work gives its room back once, for the first worker that lacks it.
+          if (asked || !starting.room_for_after_background(spare + 1)) break;
+          asked = true;
+        }
         {
           std::lock_guard lock(mutex_);
           ++active_;
@@ -114,6 +121,8 @@ class OrderedWork {
 
   // One worker: takes items and makes them until none is left for it.
   void work() {
+    std::optional<BackgroundWorker> counted;
+    if (background_) counted.emplace();
     // However it ends, a worker that is gone takes no item again, and the calling thread no longer
     // waits for it.
     struct Leaving {
@@ -144,14 +153,16 @@ class OrderedWork {
 
   // The index a worker makes next, once the items have begun: an item given back first, the earliest
   // of them, then the next new one, but none more than `window` ahead of the one the caller takes next.
-  // None when the work is over for workers: stopped, failed, or every item begun.
+  // None when the work is over for workers: stopped, failed, or every item begun; and for a worker of
+  // background work while something waits for room, which its thread gives (the caller makes what is
+  // left).
   std::optional<std::size_t> take() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] {
-      return stop_ ||
+      return stop_ || yielding() ||
              (started_ && (failed_ || !given_back_.empty() || next_ >= slots_.size() || next_ < used_ + window_));
     });
-    if (stop_ || failed_) return std::nullopt;
+    if (stop_ || failed_ || yielding()) return std::nullopt;
     if (!given_back_.empty()) {
       const auto first = std::min_element(given_back_.begin(), given_back_.end());
       const std::size_t i = *first;
@@ -189,9 +200,13 @@ class OrderedWork {
     changed_.notify_all();
   }
 
+  // Background work gives its workers' threads to whatever waits for room.
+  bool yielding() const { return background_ && room_wanted(); }
+
   std::vector<Slot> slots_;
   const std::size_t window_;
   Make& make_;
+  const bool background_;  // called under a BackgroundWork
   std::mutex mutex_;
   std::condition_variable changed_;
   std::size_t next_ = 0;  // the first item no worker has begun
@@ -219,7 +234,10 @@ class OrderedWork {
 // made again after it threw.
 // `spare` is the number of threads that a make may need beside its own for a while (a library's helper
 // threads, asked for under a ThreadReservation): a worker is started only while that many could still
-// start beside it, so that under a thread limit fewer workers run and each item still finds its room.
+// start beside it, so that under a thread limit fewer workers run and each item still finds its room;
+// when background work holds that room, it is asked to give it back first.
+// Called under a BackgroundWork, the work gives way to whatever waits for room (a RoomWait): no worker
+// starts while something waits, and each ends once its item is made; the calling thread makes the rest.
 template <class Item, class Make, class Use>
 void ordered_work(std::size_t n, unsigned threads, std::size_t window, Make make, Use use, unsigned spare = 0) {
   if (threads <= 1 || n <= 1) {
