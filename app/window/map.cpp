@@ -49,6 +49,7 @@
 #include "app/window/tooltip.hpp"
 #include "app/window/widgets.hpp"
 #include "terravid/base/failure.hpp"
+#include "terravid/base/threads.hpp"
 #include "terravid/checks/problems.hpp"
 
 namespace terravid::app {
@@ -748,6 +749,8 @@ void ParcelMap::_launch_work(bool on_worker) {
   double line = 0.0;
   std::vector<double> widths = label_widths(ui, *dzialki, line);
   auto work = [this, id, dzialki, meta, problem, widths = std::move(widths), line, hold = st.hold](bool posted) {
+    // The user's requests come first: the map's workers give them their threads when they lack room.
+    const BackgroundWork background;
     std::shared_ptr<const MapWork> made;
     std::shared_ptr<const MapLabelIndex> labels;
     try {

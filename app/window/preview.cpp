@@ -12,6 +12,7 @@
 #include "app/logic/texts.hpp"
 #include "app/tk/post.hpp"
 #include "app/window/widgets.hpp"
+#include "terravid/base/threads.hpp"
 
 namespace terravid::app {
 
@@ -74,30 +75,33 @@ void Preview::_render_preview() {
   std::error_code ec;
   fs::path temp_dir = fs::temp_directory_path(ec);
   if (ec) temp_dir = "/tmp";
-  try {
-    tk::start_worker([this, choice, model, m, p, ctx, cw, request, temp_dir, plugin = prog.raster] {
-      std::optional<PreviewResult> result;
-      try {
-        std::vector<Parcel> storage;
-        result = render_preview(plugin, choice.parcels(storage), *m, ctx, *p, cw, MAX_PREVIEW_PAGES, temp_dir);
-      } catch (...) {
-        result.emplace();  // no pages: the preview says it failed
-      }
-      if (!result) return;
-      tk::post([this, model, request, result = std::move(*result)] {
-        // A newer request, or a file detached or loaded since, makes this render stale.
-        if (!preview_requests.is_latest(request) || model != session.dzialki()) return;
-        if (result.pages) {
-          _show_preview(*result.pages, result.total);
-        } else {
-          show_preview_failed();
+  tk::start_request(
+      [this, choice, model, m, p, ctx, cw, request, temp_dir, plugin = prog.raster] {
+        // The user's requests come first: under a thread limit a render gives way to one that waits.
+        const BackgroundWork background;
+        std::optional<PreviewResult> result;
+        try {
+          std::vector<Parcel> storage;
+          result = render_preview(plugin, choice.parcels(storage), *m, ctx, *p, cw, MAX_PREVIEW_PAGES, temp_dir);
+        } catch (...) {
+          result.emplace();  // no pages: the preview says it failed
         }
+        if (!result) return;
+        tk::post([this, model, request, result = std::move(*result)] {
+          // A newer request, or a file detached or loaded since, makes this render stale.
+          if (!preview_requests.is_latest(request) || model != session.dzialki()) return;
+          if (result.pages) {
+            _show_preview(*result.pages, result.total);
+          } else {
+            show_preview_failed();
+          }
+        });
+      },
+      // No thread to render on: the preview says it failed, as when the render does, unless a newer
+      // request came meanwhile.
+      [this, request](const std::exception_ptr&) {
+        if (preview_requests.is_latest(request)) show_preview_failed();
       });
-    });
-  } catch (...) {
-    // No thread to render on: the preview says it failed, as when the render does.
-    show_preview_failed();
-  }
 }
 
 namespace {
