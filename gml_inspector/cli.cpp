@@ -72,7 +72,7 @@ int run(std::string_view argv0, const std::vector<std::string>& args, std::ostre
 
     std::error_code ec;
     if (!fs::exists(fs::path(gml), ec)) {
-      err << "Nie ma pliku: " << gml << "\n";
+      err << "Nie ma pliku: " << terravid::escaped(gml) << "\n";
       return 1;
     }
     terravid::refuse_input(gml, {out_path, json_path});

@@ -217,8 +217,6 @@ std::optional<std::pair<std::string, std::size_t>> first_invalid(const nlohmann:
 
 }  // namespace
 
-std::string build_json(const Inspection& in) { return dump(json_doc(in)); }
-
 void write_report_file(const std::filesystem::path& path, std::string_view text) {
   terravid::AtomicOutput file(path);
   file.write_text(text, "tekst raportu");

@@ -15,10 +15,6 @@ std::string format_stamp(const std::tm& local_time);
 // The Markdown report; `gml` is the GML path as given, `stamp` the time stamp.
 std::string build_markdown(const Inspection& in, const std::string& gml, const std::string& stamp);
 
-// The JSON report (sections 1 to 6), indented by two spaces, without a final line break. Throws
-// nlohmann::json::type_error when a text of `in` is not valid UTF-8.
-std::string build_json(const Inspection& in);
-
 // Writes `text` to a temporary file beside `path` and renames it over `path` when complete; an existing
 // file is left as it was on failure. Text that is not valid UTF-8 is refused before anything is written.
 // Throws terravid::Error.

@@ -679,12 +679,4 @@ Statistics scan_file(const std::filesystem::path& path, const ScanOptions& optio
   return scanner.finish(parser, terravid::quoted(path.string()));
 }
 
-Statistics scan_memory(std::string_view xml, const ScanOptions& options) {
-  Scanner scanner(options);
-  xmlSAXHandler h = Scanner::handler();
-  terravid::SafeXmlParser parser(XML_PARSE_HUGE | XML_PARSE_RECOVER, &h, &scanner);
-  parser.parse_memory(xml);
-  return scanner.finish(parser, "XML");
-}
-
 }  // namespace gml_inspector

@@ -2,7 +2,6 @@
 // One streaming pass over a GML file that gathers the inspection statistics, the checklist inputs and
 // the anomalies without holding the document tree.
 #include <filesystem>
-#include <string_view>
 
 #include "gml_inspector/inspection.hpp"
 
@@ -15,7 +14,5 @@ struct ScanOptions {
 
 // The statistics of the file. Throws terravid::Error when it cannot be read or holds no element.
 Statistics scan_file(const std::filesystem::path& path, const ScanOptions& options);
-// The same for a document held in memory.
-Statistics scan_memory(std::string_view xml, const ScanOptions& options);
 
 }  // namespace gml_inspector

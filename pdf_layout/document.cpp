@@ -191,7 +191,7 @@ void check(cairo_status_t status, const terravid::AtomicOutput& file) {
   if (status == CAIRO_STATUS_SUCCESS) return;
   file.check_writes();
   if (status == CAIRO_STATUS_NO_MEMORY) throw std::bad_alloc();
-  throw Error(std::string("Nie można utworzyć dokumentu PDF: ") + cairo_status_to_string(status) + ".");
+  throw Error("Nie można utworzyć dokumentu PDF: " + cairo_status_reason(status) + ".");
 }
 
 }  // namespace
@@ -238,6 +238,29 @@ int build_document(const std::filesystem::path& out, const DocumentTemplate& tpl
   return pages;
 }
 
+std::string cairo_status_reason(int status) {
+  switch (status) {
+    case CAIRO_STATUS_NO_MEMORY:
+      return "brak pamięci";
+    case CAIRO_STATUS_WRITE_ERROR:
+      return "błąd zapisu";
+    case CAIRO_STATUS_READ_ERROR:
+      return "błąd odczytu";
+    case CAIRO_STATUS_TEMP_FILE_ERROR:
+      return "nie można utworzyć pliku tymczasowego";
+    case CAIRO_STATUS_FILE_NOT_FOUND:
+      return "nie znaleziono pliku";
+    case CAIRO_STATUS_INVALID_STRING:
+      return "tekst nie jest poprawnym tekstem UTF-8";
+    case CAIRO_STATUS_FREETYPE_ERROR:
+    case CAIRO_STATUS_FONT_TYPE_MISMATCH:
+    case CAIRO_STATUS_USER_FONT_ERROR:
+      return "błąd czcionki";
+    default:
+      return "błąd biblioteki cairo (kod " + std::to_string(status) + ")";
+  }
+}
+
 void prepare_fonts(FontRegistry& fonts) {
   FontSet set;
   {
@@ -252,21 +275,28 @@ void prepare_fonts(FontRegistry& fonts) {
 
 namespace {
 
-void take_message(const gchar*, GLogLevelFlags level, const gchar*, gpointer) {
+void take_message(const gchar*, GLogLevelFlags level, const gchar* message, gpointer) {
   if ((level & (G_LOG_LEVEL_ERROR | G_LOG_FLAG_FATAL)) == 0) return;
   // GLib ends the process when this returns: what is left is to say why in the user's words and to
   // leave no temporary file.
   terravid::abandon_outputs();
-  // Written as it stands: memory may be what ran out.
+  // GLib gives up on a thread it could not start ("creating thread 'pool': …"), else on memory.
   const char* text = terravid::OUT_OF_MEMORY_TEXT;
+  if (message && std::strstr(message, "creating thread") && terravid::thread_stack_fits())
+    text = terravid::THREAD_LIMIT_TEXT;
+  // Written as it stands: memory may be what ran out.
   if (::write(STDERR_FILENO, text, std::strlen(text)) < 0 || ::write(STDERR_FILENO, "\n", 1) < 0) {
     // Nothing more can be told.
   }
   ::_exit(1);
 }
 
-GLogWriterOutput take_structured(GLogLevelFlags level, const GLogField*, gsize, gpointer) {
-  take_message(nullptr, level, nullptr, nullptr);
+GLogWriterOutput take_structured(GLogLevelFlags level, const GLogField* fields, gsize n_fields, gpointer) {
+  const gchar* message = nullptr;
+  for (gsize i = 0; i < n_fields; ++i)
+    if (std::strcmp(fields[i].key, "MESSAGE") == 0 && fields[i].length < 0)
+      message = static_cast<const gchar*>(fields[i].value);
+  take_message(nullptr, level, message, nullptr);
   return G_LOG_WRITER_HANDLED;
 }
 

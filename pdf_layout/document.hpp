@@ -93,8 +93,12 @@ void prepare_fonts(FontRegistry& fonts = FontRegistry::global());
 
 // Takes over the messages of GLib, which the text engine runs on: they are not printed, and a failure
 // after which GLib would end the process on its own (a thread or memory it could not have) ends it with
-// the out-of-memory text on the error stream and status 1, once the temporary files of the outputs being
-// written are removed. Programs call it once at start.
+// the thread-limit or the out-of-memory text on the error stream and status 1, once the temporary files
+// of the outputs being written are removed. Programs call it once at start.
 void take_over_library_failures();
+
+// Why cairo could not make a document, from its status (a cairo_status_t), in Polish words ("błąd
+// czcionki"); the number only for a status that no user meets.
+std::string cairo_status_reason(int status);
 
 }  // namespace pdf_layout

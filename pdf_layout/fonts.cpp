@@ -9,11 +9,22 @@
 
 #include "pdf_layout/error.hpp"
 #include "terravid/base/io_error.hpp"
+#include "terravid/base/quiet_stderr.hpp"
 #include "terravid/base/text.hpp"
 
 namespace pdf_layout {
 
 namespace fs = std::filesystem;
+
+void init_fontconfig() {
+  static const bool done = [] {
+    const terravid::QuietStderr quiet;
+    // A configuration that cannot be loaded leaves fontconfig with its fallback, which serves as well.
+    FcInit();
+    return true;
+  }();
+  (void)done;
+}
 
 namespace {
 
@@ -144,7 +155,11 @@ void FontRegistry::add_standard_fonts() {
                                     {"Helvetica-Bold", FC_WEIGHT_BOLD, FC_SLANT_ROMAN},
                                     {"Helvetica-Oblique", FC_WEIGHT_REGULAR, FC_SLANT_OBLIQUE},
                                     {"Helvetica-BoldOblique", FC_WEIGHT_BOLD, FC_SLANT_OBLIQUE}};
-  const std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> sys(FcInitLoadConfigAndFonts(), FcConfigDestroy);
+  std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> sys(nullptr, FcConfigDestroy);
+  {
+    const terravid::QuietStderr quiet;
+    sys.reset(FcInitLoadConfigAndFonts());
+  }
   if (!sys) return;
   for (const Face& f : kFaces) {
     if (faces_.count(f.name)) continue;

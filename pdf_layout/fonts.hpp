@@ -15,6 +15,13 @@ typedef struct _FcConfig FcConfig;  // NOLINT(bugprone-reserved-identifier): fon
 
 namespace pdf_layout {
 
+// Sets up fontconfig's configuration of the process, with what fontconfig prints while it reads the
+// system's configuration (one it cannot find or parse) dropped: the program's fonts are files of its
+// own, and no library writes to the terminal. The text engine's own threads and a window's fonts read
+// that configuration later, on threads that cannot be kept quiet, so a program calls this before them.
+// Once per process; later calls return at once.
+void init_fontconfig();
+
 struct Family {
   std::string normal, bold, italic, bold_italic;
 };
@@ -46,6 +53,8 @@ class FontRegistry {
   // Registers a family of four registered faces; a family name already registered keeps its faces.
   void register_family(const std::string& name, Family faces);
 
+  // The registry's answers on one name, under its lock. A rendering reads its snapshot instead; these
+  // three are for code that checks what a font search registered (the font search's tests).
   // True when a face or a family of that name is registered.
   bool has_font(const std::string& name) const;
   bool has_family(const std::string& name) const;

@@ -37,12 +37,6 @@ RichText RichText::styled(const TextStyle& style) const {
   return out;
 }
 
-std::string RichText::plain_text() const {
-  std::string s;
-  for (const Run& r : runs_) s += r.line_break ? std::string("\n") : r.text;
-  return s;
-}
-
 RichText operator+(RichText a, const RichText& b) {
   a.append(b);
   return a;

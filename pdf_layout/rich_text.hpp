@@ -56,8 +56,6 @@ class RichText {
 
   // True when the text holds no run at all.
   bool empty() const { return runs_.empty(); }
-  // The characters of the text, line breaks as "\n" (for tests and diagnostics).
-  std::string plain_text() const;
   const std::vector<Run>& runs() const { return runs_; }
 
  private:

@@ -99,6 +99,7 @@ FontMapPtr new_font_map(FcConfig* config) {
   // The first map of the process starts a thread that initialises fontconfig, and GLib ends the
   // process when it cannot.
   const terravid::ThreadReservation room(1, kFontconfigRoom);
+  init_fontconfig();  // before that thread, which would print what it finds amiss
   FontMapPtr map(pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT));
   if (!map) throw FontError("Nie można przygotować czcionek dokumentu.");
   pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map.get()), config);

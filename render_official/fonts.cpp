@@ -4,8 +4,6 @@
 #include <system_error>
 
 #include "pdf_layout/document.hpp"
-#include "pdf_layout/error.hpp"
-#include "terravid/base/error.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -88,11 +86,7 @@ std::string _register_fonts(pdf_layout::FontRegistry& registry, const FontSearch
     for (const fs::path& p : _font_paths(face.file, search.system[i], search.dirs)) {
       std::error_code ec;
       if (!fs::exists(p, ec)) continue;
-      try {
-        registry.register_font(std::string(face.name), p);
-      } catch (const pdf_layout::Error& e) {
-        throw Error(e.what());
-      }
+      registry.register_font(std::string(face.name), p);
       found = true;
       break;
     }
@@ -105,13 +99,11 @@ std::string _register_fonts(pdf_layout::FontRegistry& registry, const FontSearch
 
 void prepare_extract_fonts() {
   _register_fonts();
-  try {
-    pdf_layout::prepare_fonts(pdf_layout::FontRegistry::global());
-  } catch (const pdf_layout::Error& e) {
-    throw Error(e.what());
-  }
+  pdf_layout::prepare_fonts(pdf_layout::FontRegistry::global());
 }
 
 void take_over_library_failures() { pdf_layout::take_over_library_failures(); }
+
+void init_fontconfig() { pdf_layout::init_fontconfig(); }
 
 }  // namespace terravid

@@ -50,7 +50,11 @@ void prepare_extract_fonts();
 
 // pdf_layout::take_over_library_failures, for the programs that reach the PDF layer through the extract:
 // GLib under the text engine prints nothing, and where it would end the process on its own, the process
-// ends with the out-of-memory text and status 1.
+// ends with the thread-limit or the out-of-memory text and status 1.
 void take_over_library_failures();
+
+// pdf_layout::init_fontconfig, for the window, whose widgets' fonts are the first to read fontconfig's
+// configuration.
+void init_fontconfig();
 
 }  // namespace terravid

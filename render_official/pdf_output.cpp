@@ -1,8 +1,6 @@
 #include "render_official/pdf_output.hpp"
 
-#include "pdf_layout/error.hpp"
 #include "terravid/base/atomic_file.hpp"
-#include "terravid/base/error.hpp"
 #include "version/version.hpp"
 
 namespace terravid {
@@ -26,11 +24,7 @@ pdf_layout::DocumentTemplate extract_template(std::string title, std::function<v
 int write_pdf(const std::filesystem::path& out, const pdf_layout::DocumentTemplate& tpl,
               std::vector<pdf_layout::FlowablePtr> flow, pdf_layout::FontRegistry& fonts,
               std::unique_ptr<AtomicOutput>* hold) {
-  try {
-    return pdf_layout::build_document(out, tpl, std::move(flow), fonts, hold);
-  } catch (const pdf_layout::Error& e) {
-    throw Error(e.what());
-  }
+  return pdf_layout::build_document(out, tpl, std::move(flow), fonts, hold);
 }
 
 }  // namespace terravid

@@ -15,8 +15,8 @@ namespace terravid {
 pdf_layout::DocumentTemplate extract_template(std::string title, std::function<void(pdf_layout::PageCanvas&)> on_page);
 
 // Lays out `flow` and writes it to `out` (through a temporary file beside it); a failure of the
-// layout layer reaches the caller as terravid::Error with the layer's Polish message. Gives the number
-// of pages. `hold` as for pdf_layout::build_document.
+// layout layer reaches the caller as it was thrown, a terravid::Error with the layer's Polish message.
+// Gives the number of pages. `hold` as for pdf_layout::build_document.
 int write_pdf(const std::filesystem::path& out, const pdf_layout::DocumentTemplate& tpl,
               std::vector<pdf_layout::FlowablePtr> flow,
               pdf_layout::FontRegistry& fonts = pdf_layout::FontRegistry::global(),

@@ -57,9 +57,6 @@ struct RenderContext {
   // The authority that released the data, for the provenance sentence.
   std::string source_text() const { return zrodlo.empty() ? std::string(DEFAULT_ZRODLO) : zrodlo; }
 
-  // The footer text of every page; empty when no footer is to be printed.
-  std::string footer_text() const { return stopka ? *stopka : std::string(ROBOCZY); }
-
   // The date of the extract: `data`, or `now` in local time as day-month-year hours:minutes:seconds.
   std::string date_text(std::time_t now = std::time(nullptr)) const {
     if (!data.empty()) return data;

@@ -21,23 +21,30 @@ include, the tests/ folders of those, tests/support/ and the files directly in t
 some tests reach beyond that.
 
 The table of outside libraries (header "Outside library"): a library, its headers (patterns of the name in
-#include), its link names (pkg-config packages, which PkgConfig::<prefix> targets and <prefix>_* variables
-resolve to through pkg_check_modules, library names and imported targets), and who may use it: module folders
-(and the tests of those modules), files or patterns, tests/ folders. Any other file that includes one of its
-headers, or target that links it, is a fault.
+#include), its names in code (patterns of the identifiers it declares: functions, types, constants), its link
+names (pkg-config packages, which PkgConfig::<prefix> targets and <prefix>_* variables resolve to through
+pkg_check_modules, library names and imported targets), and who may use it: module folders (and the tests of
+those modules), files or patterns, tests/ folders. Any other file that includes one of its headers or writes
+one of its names outside comments and literals (a use through a header of the project that includes the
+library's), or target that links it, is a fault.
 
 Both #include "..." and #include <...> of the project count when the path starts with one of the project's
-top folders. The CMake files are those that the top CMakeLists.txt adds (add_subdirectory, include), read
+top folders; comments do not hide an #include, and an #include of a name the test cannot read (a macro) is a
+fault. The CMake files are those that the top CMakeLists.txt adds (add_subdirectory, include), read
 as far as a link goes: set(), list(APPEND), option(), foreach, the project's functions and macros at each
 call (with cmake_parse_arguments), aliases, and generator expressions that only wrap a name
 ($<BUILD_INTERFACE:...>, $<LINK_ONLY:...>, conditions) are resolved, and every branch of an if() counts. A
 link that cannot be read so (through a variable that the project does not set, other than CMake's own and
 the <prefix>_* of pkg_check_modules, or a generator expression that computes the name) is a fault.
 add_library and add_executable define the targets (the tests' terravid_test through them);
-target_link_libraries, link_libraries and the LINK_LIBRARIES properties link them. A target may link
-another when its sources (the CMakeLists.txt's folder for a target that lists none) may include every
-source of the other. The files checked are those under the top folders that the CMake files are in, and
-every source a target names.
+target_link_libraries, link_libraries and the LINK_LIBRARIES properties link them, and so do
+$<TARGET_OBJECTS:...> and $<TARGET_FILE:...> among its sources or links, and -l..., library files and those
+generator expressions among its link options (target_link_options, add_link_options, the LINK_OPTIONS and
+LINK_FLAGS properties, CMake's CMAKE_*_LINKER_FLAGS and CMAKE_*_STANDARD_LIBRARIES). A target may link another
+when its sources (the CMakeLists.txt's folder for a target that lists none) may include every source of the
+other; a source of another module is one that the module of the target's CMakeLists.txt must be allowed to
+include. The files checked are those under the top folders that the CMake files are in, and every source a
+target names.
 """
 import argparse
 import fnmatch
@@ -45,8 +52,17 @@ import os
 import re
 import sys
 
-SOURCE_ENDINGS = (".cpp", ".hpp", ".h", ".c", ".cc", ".hpp.in")
-INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
+SOURCE_ENDINGS = (".cpp", ".hpp", ".h", ".c", ".cc", ".cxx", ".c++", ".hh", ".hxx", ".h++", ".inc", ".inl", ".ipp",
+                  ".tpp", ".tcc", ".ixx", ".cppm", ".hpp.in", ".h.in")
+# A directive at the start of a line, after comments are blanked; its operand as written.
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include(?:_next)?(?![A-Za-z0-9_])(.*)$', re.M)
+OPERAND = re.compile(r'(?:"([^"]+)"|<([^>]+)>)')
+# Comments, and string and character literals (raw strings too), in the order C and C++ read them.
+SPECIAL = re.compile(r'//(?:[^\n\\]|\\.)*|/\*.*?(?:\*/|\Z)'
+                     r'|(?<![A-Za-z0-9_])(?:u8|[uUL])?R"([^()\\\s]{0,16})\(.*?\)\1"'
+                     r'|"(?:[^"\\\n]|\\.)*"'
+                     r'|(?:(?<![A-Za-z0-9_])(?:u8|[uUL])|(?<![A-Za-z0-9_]))\'(?:[^\'\\\n]|\\.)*\'', re.S)
+IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 HEADING = "## Modules and layers"
 DIAGRAM_LINE = re.compile(r"^\s*(\d+)\s+(.*)$")
 # Link keywords of target_link_libraries, and the words of add_library / add_executable that name no source.
@@ -56,11 +72,19 @@ TARGET_KEYWORDS = {"STATIC", "SHARED", "MODULE", "OBJECT", "INTERFACE", "EXCLUDE
                    "MACOSX_BUNDLE", "UNKNOWN", "IMPORTED", "GLOBAL"}
 SOURCE_KEYWORDS = {"PRIVATE", "PUBLIC", "INTERFACE", "FILE_SET", "TYPE", "BASE_DIRS", "FILES", "HEADERS"}
 LINK_PROPERTIES = {"LINK_LIBRARIES", "INTERFACE_LINK_LIBRARIES", "INTERFACE_LINK_LIBRARIES_DIRECT"}
+OPTION_PROPERTIES = {"LINK_OPTIONS", "INTERFACE_LINK_OPTIONS", "LINK_FLAGS", "STATIC_LIBRARY_OPTIONS",
+                     "STATIC_LIBRARY_FLAGS"}
+OPTION_KEYWORDS = {"PRIVATE", "PUBLIC", "INTERFACE", "BEFORE"}
+# CMake's variables whose link options every target of the directory gets.
+OPTION_VARIABLE = re.compile(r"CMAKE_\w*(?:LINKER_FLAGS|STANDARD_LIBRARIES)\w*")
 # Generator expressions that give their argument as it is, or give it under a condition: a link through
 # one of them links its argument.
 GENEX_PASS = {"BUILD_INTERFACE", "BUILD_LOCAL_INTERFACE", "INSTALL_INTERFACE", "LINK_ONLY", "COMPILE_ONLY",
               "TARGET_NAME", "DEVICE_LINK", "HOST_LINK", "1"}
 GENEX_LISTS = {"LINK_LIBRARY", "LINK_GROUP"}  # $<LINK_LIBRARY:feature,library-list>
+# Generator expressions that give a target's files: among sources or links they stand for the target.
+GENEX_TARGET = {"TARGET_OBJECTS", "TARGET_FILE", "TARGET_LINKER_FILE", "TARGET_SONAME_FILE", "TARGET_IMPORT_FILE",
+                "TARGET_LINKER_LIBRARY_FILE", "TARGET_LINKER_IMPORT_FILE"}
 BUILD_DIR = "<build>"  # what the binary folders stand for: never a source
 
 
@@ -115,6 +139,41 @@ def read_readme(readme):
     return tables, diagram
 
 
+def blank(text):
+    """(`text` with its comments blanked, `text` with its comments and literals blanked): every character
+    of them but the line feeds becomes a blank, so that offsets and lines stay where they were."""
+    def blanked(m):
+        return re.sub(r"[^\n]", " ", m.group(0))
+
+    without_comments, bare, at = [], [], 0
+    for m in SPECIAL.finditer(text):
+        before = text[at:m.start()]
+        without_comments.append(before)
+        bare.append(before)
+        literal = not m.group(0).startswith(("//", "/*"))
+        without_comments.append(m.group(0) if literal else blanked(m))
+        bare.append(blanked(m))
+        at = m.end()
+    without_comments.append(text[at:])
+    bare.append(text[at:])
+    return "".join(without_comments), "".join(bare)
+
+
+def includes_of(text, bare):
+    """The #include directives of a source: (line, operand as written, after comments), where `text` is
+    the source with its comments blanked and `bare` with its literals too. A directive continued over
+    backslash-newlines is read whole."""
+    out = []
+    for m in INCLUDE.finditer(bare):
+        start, end = m.start(1), m.end(1)
+        while end < len(text) and text[end - 1:end] == "\\":
+            nxt = text.find("\n", end + 1)
+            end = len(text) if nxt < 0 else nxt
+        operand = re.sub(r"\\\n", "", text[start:end]).strip()
+        out.append((text.count("\n", 0, m.start()) + 1, operand))
+    return out
+
+
 def walk(root, tops, pick):
     for top in sorted(tops):
         for folder, dirs, files in os.walk(os.path.join(root, top)):
@@ -134,8 +193,13 @@ def module_entry(entry):
 
 
 class Library:
-    def __init__(self, name, headers, links, users, line):
+    def __init__(self, name, headers, names, links, users, line):
         self.name, self.headers, self.links, self.users, self.line = name, headers, set(links), users, line
+        self.names = re.compile("|".join(fnmatch.translate(n) for n in names)) if names else None
+
+    def owns(self, identifier):
+        """True when `identifier` is one of the library's names in code."""
+        return self.names is not None and self.names.match(identifier) is not None
 
 
 class Rules:
@@ -168,11 +232,14 @@ class Rules:
                             raise TableError(f"{readme}:{number}: {key}: the tests' table holds tests only")
                         self.test_extras.append((key, set(backticked(cells[1]))))
                 elif kind == "outside library":
-                    if len(cells) < 4:
-                        raise TableError(f"{readme}:{number}: a library's row needs its headers, its link "
-                                         "names and who may use it")
-                    self.libraries.append(Library(cells[0].strip("` "), backticked(cells[1]),
-                                                  backticked(cells[2]), backticked(cells[3]), number))
+                    columns = [h.strip("` ").lower() for h in header]
+                    wanted = ["headers", "names in code", "link names", "used by"]
+                    if not set(wanted) <= set(columns) or len(cells) < len(columns):
+                        raise TableError(f"{readme}:{number}: a library's row needs its headers, its names in "
+                                         "code, its link names and who may use it")
+                    at = [columns.index(w) for w in wanted]
+                    self.libraries.append(Library(cells[0].strip("` "), *(backticked(cells[i]) for i in at),
+                                                  number))
                 else:
                     raise TableError(f"{readme}:{number}: a table under „{HEADING}\" of no known kind "
                                      f"(„{header[0]}\")")
@@ -446,7 +513,7 @@ def genex_values(text):
         values = genex_values(body)  # a condition (0 or 1), taken as true
     elif head == "0":
         values = []
-    elif head in GENEX_PASS:
+    elif head in GENEX_PASS or head in GENEX_TARGET:
         values = genex_values(body)
     elif head in GENEX_LISTS:
         values = [v for part in split_top(body, ",")[1:] for v in genex_values(part)]
@@ -461,9 +528,10 @@ def genex_values(text):
 
 
 class Target:
-    def __init__(self, name, cmake):
-        self.name, self.cmake = name, cmake
+    def __init__(self, name, cmake, line=0):
+        self.name, self.cmake, self.line = name, cmake, line
         self.sources, self.held = [], None  # held: the pattern row it is held to
+        self.added_at = {}  # source -> the line of the CMake file that added it
 
     def files(self):
         """Its sources, or its CMakeLists.txt where it lists none."""
@@ -477,6 +545,7 @@ class Scope:
         self.parent = parent
         self.values = dict(values or {})
         self.dir_links = list(parent.dir_links) if parent else []  # link_libraries() of this directory
+        self.dir_options = list(parent.dir_options) if parent else []  # its add_link_options() and the like
 
 
 VARIABLE = re.compile(r"\$(?:ENV)?\{([^${}]*)\}")
@@ -547,13 +616,74 @@ class CMakeProject:
         scope.values[name] = list(dict.fromkeys((scope.values.get(name) or []) + values))
 
     # Targets and links.
-    def define(self, name, sources, cmake, folder, scope):
-        t = Target(name, cmake)
-        t.sources = [p for p in (self.path_of(s, folder) for s in sources) if p and p.endswith(SOURCE_ENDINGS)]
+    def define(self, name, sources, line, cmake, folder, scope):
+        t = Target(name, cmake, line)
         self.targets[name] = t
-        for arg, line, where in scope.dir_links:
-            self.link(t, [arg], line, scope, where)
+        self.add_sources(t, sources, line, cmake, folder)
+        for arg, at, where in scope.dir_links:
+            self.link(t, [arg], at, scope, where)
+        for arg, at, where in scope.dir_options:
+            self.link_options(t, [arg], at, scope, where)
         return t
+
+    def add_sources(self, t, sources, line, cmake, folder):
+        """Adds the source files among `sources` to `t`; a generator expression among them that names a
+        target ($<TARGET_OBJECTS:...>) links it."""
+        for item in sources:
+            if "$<" not in item:
+                p = self.path_of(item, folder)
+                if p and p.endswith(SOURCE_ENDINGS):
+                    t.sources.append(p)
+                    t.added_at.setdefault(p, line)
+                continue
+            try:
+                values = genex_values(item)
+            except Unreadable:
+                self.faults.append(f"{cmake}:{line}: {t.name} is built from „{item}\": the test cannot read it; "
+                                   "name the sources or the target itself")
+                continue
+            for v in values:
+                p = self.path_of(v, folder) if v.endswith(SOURCE_ENDINGS) else None
+                if p:
+                    t.sources.append(p)
+                    t.added_at.setdefault(p, line)
+                elif v and "." not in v and "/" not in v:
+                    self.links.append((t, v, line))
+
+    def link_options(self, who, args, line, scope, cmake):
+        """Records the libraries that link options of `who` name: -l..., library files and targets'
+        files."""
+        for arg in args:
+            if arg in OPTION_KEYWORDS:
+                continue
+            try:
+                try:
+                    expanded = self.expand(arg, scope)
+                except Unreadable as e:
+                    raise Unreadable(f"${{{e}}}")
+                values = [v for text in expanded for v in genex_values(text)]
+            except Unreadable as e:
+                self.faults.append(f"{cmake}:{line}: {who.name if who else 'a target'} has the link option „{arg}\": "
+                                   f"the test cannot read {e}; write the option itself")
+                continue
+            for value in values:
+                for piece in re.split(r"[\s;]+", value):
+                    piece = re.sub(r"^(?:LINKER:|SHELL:|-Wl,|-Xlinker,)", "", piece)
+                    for word in piece.split(",") if "," in piece else [piece]:
+                        name = None
+                        if word.startswith("-l") and len(word) > 2:
+                            name = "-l" + word[2:].lstrip(":")
+                        elif word.startswith("--library="):
+                            name = "-l" + word[len("--library="):].lstrip(":")
+                        elif word and not word.startswith("-"):
+                            name = word  # a file the linker takes in, or a target's file
+                        if name is None:
+                            continue
+                        if who is None:
+                            self.faults.append(f"{cmake}:{line}: a link to {name} from a target that the test "
+                                               "cannot read; name the linking target itself")
+                        else:
+                            self.links.append((who, name, line))
 
     def link(self, who, args, line, scope, cmake):
         """Records the links of `who` (a Target, or None when the test cannot tell which target links)."""
@@ -696,6 +826,12 @@ class CMakeProject:
     def command(self, name, args, line, cmake, folder, scope):
         if not args:
             return
+        variable = args[1] if name == "string" and len(args) > 1 and args[0] in ("APPEND", "PREPEND") else \
+            args[0] if name == "set" else None
+        if variable is not None and OPTION_VARIABLE.fullmatch(variable):
+            values = args[2:] if name == "string" else args[1:]
+            cut = [i for i, a in enumerate(values) if a in ("CACHE", "PARENT_SCOPE")]
+            scope.dir_options += [(a, line, cmake) for a in values[:cut[0] if cut else len(values)]]
         if name in ("set", "list", "option", "pkg_check_modules", "pkg_search_module"):
             self.variable_command(name, args, scope)
         elif name == "add_subdirectory":
@@ -715,14 +851,13 @@ class CMakeProject:
                     self.aliases[n] = args[-1]
                 return
             for n in names:
-                self.define(n, self.items([a for a in args[1:] if a not in TARGET_KEYWORDS], scope), cmake,
+                self.define(n, self.items([a for a in args[1:] if a not in TARGET_KEYWORDS], scope), line, cmake,
                             folder, scope)
         elif name == "target_sources":
             for who in self.linkers(args[0], scope, cmake):
                 if who is not None and who.name in self.targets:
-                    who.sources += [p for p in (self.path_of(s, folder) for s in
-                                                self.items([a for a in args[1:] if a not in SOURCE_KEYWORDS], scope))
-                                    if p and p.endswith(SOURCE_ENDINGS)]
+                    self.add_sources(who, self.items([a for a in args[1:] if a not in SOURCE_KEYWORDS], scope),
+                                     line, cmake, folder)
         elif name == "target_link_libraries":
             for who in self.linkers(args[0], scope, cmake):
                 self.link(who, args[1:], line, scope, cmake)
@@ -730,21 +865,30 @@ class CMakeProject:
             self.parse_arguments(args, scope)
         elif name == "link_libraries":
             scope.dir_links += [(a, line, cmake) for a in args]
+        elif name == "target_link_options":
+            for who in self.linkers(args[0], scope, cmake):
+                self.link_options(who, args[1:], line, scope, cmake)
+        elif name == "add_link_options":
+            scope.dir_options += [(a, line, cmake) for a in args]
+
         elif name == "set_target_properties" and "PROPERTIES" in args:
             cut = args.index("PROPERTIES")
             pairs = args[cut + 1:]
             values = [v for k, v in zip(pairs[::2], pairs[1::2]) if k in LINK_PROPERTIES]
+            options = [v for k, v in zip(pairs[::2], pairs[1::2]) if k in OPTION_PROPERTIES]
             for arg in args[:cut]:
                 for who in self.linkers(arg, scope, cmake):
                     self.link(who, values, line, scope, cmake)
+                    self.link_options(who, options, line, scope, cmake)
         elif name == "set_property" and args[0] == "TARGET" and "PROPERTY" in args:
             cut = args.index("PROPERTY")
-            if cut + 1 < len(args) and args[cut + 1] in LINK_PROPERTIES:
+            if cut + 1 < len(args) and args[cut + 1] in LINK_PROPERTIES | OPTION_PROPERTIES:
+                record = self.link if args[cut + 1] in LINK_PROPERTIES else self.link_options
                 for arg in args[1:cut]:
                     if arg in ("APPEND", "APPEND_STRING"):
                         continue
                     for who in self.linkers(arg, scope, cmake):
-                        self.link(who, args[cut + 2:], line, scope, cmake)
+                        record(who, args[cut + 2:], line, scope, cmake)
 
     def parse_arguments(self, args, scope):
         """cmake_parse_arguments: <prefix>_<keyword> and <prefix>_UNPARSED_ARGUMENTS of the arguments."""
@@ -810,9 +954,18 @@ class CMakeProject:
 
 
 def check_links(rules, project):
-    """The faults of the links between the project's targets and to the outside libraries, and how many
-    links were checked."""
+    """The faults of the links between the project's targets and to the outside libraries, and of targets
+    built from another module's sources, and how many links were checked."""
     faults, checked = list(project.faults), 0
+    for t in project.targets.values():
+        allowed, module = rules.allowed_for(t.cmake)
+        if allowed is None:
+            continue  # told where its links are checked
+        for f in t.sources:
+            area = rules.target_area(f)
+            if area != module and not rules.may_include(allowed, f):
+                faults.append(f"{t.cmake}:{t.added_at.get(f, t.line)}: {t.name} is built from {f}: {module} may not include "
+                              f"{area or folder_of(f) + ' (no module of the table)'}")
     for who, name, line in project.links:
         seen = set()
         while name in project.aliases and name not in seen:
@@ -866,14 +1019,31 @@ def main():
     tops = {f.split("/", 1)[0] for f in project.folders + sorted(named) if "/" in f}
     sources = sorted(set(walk(root, tops, lambda name: name.endswith(SOURCE_ENDINGS))) |
                      {f for f in named if os.path.isfile(os.path.join(root, f))})
-    faults, includes = [], 0
+    faults, includes, uses = [], 0, 0
+    owners = {}  # identifier -> the libraries whose name it is
     for path in sources:
         allowed, module = rules.allowed_for(path)
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
-            lines = f.read().split("\n")
-        for number, line in enumerate(lines, 1):
-            m = INCLUDE.match(line)
+            text, bare = blank(f.read())
+        seen = set()  # the libraries whose names this file was found to use
+        for m in IDENTIFIER.finditer(bare):
+            word = m.group(0)
+            libs = owners.get(word)
+            if libs is None:
+                libs = owners[word] = [lib for lib in rules.libraries if lib.owns(word)]
+            for lib in libs:
+                uses += 1
+                if lib.name not in seen and not rules.may_use(path, lib):
+                    seen.add(lib.name)
+                    faults.append(f"{path}:{bare.count(chr(10), 0, m.start()) + 1}: {word}: {lib.name} is for "
+                                  f"{', '.join(lib.users)} alone")
+        for number, operand in includes_of(text, bare):
+            m = OPERAND.fullmatch(operand)
+            if not m and IDENTIFIER.fullmatch(operand) and owners.get(operand):
+                continue  # a library's own macro for its header (FT_FREETYPE_H): a use of its names, read above
             if not m:
+                faults.append(f"{path}:{number}: #include {operand}: the test cannot read the header's name; "
+                              "write the header itself")
                 continue
             name = m.group(1) or m.group(2)
             written = f'"{name}"' if m.group(1) else f"<{name}>"
@@ -903,11 +1073,11 @@ def main():
     for fault in faults:
         print(fault)
     if faults:
-        print(f"layering: {len(faults)} include(s) or link(s) against the module table of "
+        print(f"layering: {len(faults)} include(s), use(s) or link(s) against the module table of "
               f"{os.path.relpath(readme, root)}")
         return 1
-    print(f"layering: {includes} includes of {len(sources)} files and {checked} links of {len(project.targets)} "
-          "CMake targets, all allowed by the module table")
+    print(f"layering: {includes} includes and {uses} uses of outside libraries' names in {len(sources)} files and "
+          f"{checked} links of {len(project.targets)} CMake targets, all allowed by the module table")
     return 0
 
 

@@ -162,24 +162,29 @@ fs::path make_download_dir() {
   return pattern;
 }
 
+std::string cleaned_text(std::string_view text, std::string_view also) {
+  std::string out;
+  out.reserve(text.size());
+  // A direction override or an invisible character would make a window or a file manager show another
+  // text than the manifest has ("…exe..txt" for "1.8.0\u202etxt."), a control a box or nothing at all.
+  for (char32_t c : decode_utf8_lossy(text)) {
+    const bool replaced =
+        is_control_or_format(c) || (c < 0x80 && also.find(static_cast<char>(c)) != std::string_view::npos);
+    if (replaced) {
+      out += INSTALLER_NAME_REPLACEMENT;
+    } else {
+      append_utf8(out, c);
+    }
+  }
+  return out;
+}
+
 std::string installer_file_name(std::string_view version) {
   constexpr std::string_view kHead = "Terravid-Setup-v";
   constexpr std::string_view kTail = ".exe";
   // A Linux folder entry holds at most 255 bytes, and the partial file adds ".part" to the name.
   constexpr std::size_t kMaxName = 255 - std::string_view(".part").size();
-  std::string name(kHead);
-  // A direction override or an invisible character would make a file manager show another name than
-  // the file has ("…exe..txt" for "1.8.0\u202etxt."); a broken byte has already become U+FFFD.
-  for (char32_t c : decode_utf8_lossy(version)) {
-    const bool forbidden =
-        is_control_or_format(c) ||
-        (c < 0x80 && std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string_view::npos);
-    if (forbidden) {
-      name += INSTALLER_NAME_REPLACEMENT;
-    } else {
-      append_utf8(name, c);
-    }
-  }
+  std::string name = std::string(kHead) + cleaned_text(version, "<>:\"/\\|?*");
   if (name.size() + kTail.size() > kMaxName) {
     // Cut before a character, never inside one: the name stays valid UTF-8.
     std::size_t cut = kMaxName - kTail.size();

@@ -58,13 +58,19 @@ DownloadResult download(std::string_view url, const std::filesystem::path& dest,
 // Throws DownloadError.
 std::filesystem::path make_download_dir();
 
-// What stands in the installer's file name for a character of the version that may not be there.
+// What stands in the installer's file name for a character of the version that may not be there, and
+// in every text of the manifest that a window shows for one that would not show as itself.
 inline constexpr char INSTALLER_NAME_REPLACEMENT = '_';
 
+// A text of the manifest as a window shows it or a file name holds it: every control, format, line or
+// paragraph separator character (is_control_or_format) and every ASCII character of `also` turned into
+// INSTALLER_NAME_REPLACEMENT, each broken byte into U+FFFD. The windows thus show the version as the
+// installer's name has it.
+std::string cleaned_text(std::string_view text, std::string_view also = {});
+
 // The installer's file name: "Terravid-Setup-v", the version and ".exe", with every character that a
-// Windows file name may not hold and every control, format, line or paragraph separator character
-// (is_control_or_format) turned into INSTALLER_NAME_REPLACEMENT, so that the name never leaves its
-// folder and shows as what it is.
+// Windows file name may not hold and every character that cleaned_text replaces turned into
+// INSTALLER_NAME_REPLACEMENT, so that the name never leaves its folder and shows as what it is.
 std::string installer_file_name(std::string_view version);
 
 }  // namespace terravid::updater

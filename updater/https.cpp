@@ -1,6 +1,7 @@
 #include "updater/https.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,10 +26,39 @@ const char kUserInfo[] = "adres zawiera nazwę użytkownika lub hasło";
 // As many redirects as libcurl's own following was allowed.
 constexpr int kMaxRedirects = 10;
 
-std::string describe(CURLcode code) {
-  switch (code) {
+const char kBadReply[] = "nieprawidłowa odpowiedź serwera";
+const char kOutOfMemory[] = "brak pamięci";
+
+// Allocations of libcurl that failed, in the whole process; global_init has libcurl allocate through
+// the functions below. libcurl also reports a header line beyond its limit as out of memory, and only
+// this count tells a lack of memory from that.
+std::atomic<std::uint64_t> failed_allocations{0};
+
+template <typename T>
+T* counted(T* p, std::size_t n) {
+  if (p == nullptr && n != 0) failed_allocations.fetch_add(1, std::memory_order_relaxed);
+  return p;
+}
+void* curl_malloc(std::size_t n) { return counted(std::malloc(n), n); }
+void curl_free_block(void* p) { std::free(p); }
+void* curl_realloc(void* p, std::size_t n) { return counted(std::realloc(p, n), n); }
+char* curl_strdup(const char* s) { return counted(::strdup(s), 1); }
+void* curl_calloc(std::size_t n, std::size_t size) { return counted(std::calloc(n, size), n * size); }
+
+// How a transfer that libcurl ended with a failure had got on.
+struct Failure {
+  CURLcode code = CURLE_OK;
+  bool answered = false;      // the server had begun to answer the request that failed
+  bool memory_short = false;  // an allocation of libcurl failed during the transfer
+  bool socket_error = false;  // the system reported a failure of the connection
+};
+
+std::string describe(const Failure& f) {
+  switch (f.code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
-      return "dozwolone są tylko adresy https://";
+      // Before the answer this is the address's scheme; in the answer, a reply of no HTTP version that
+      // libcurl reads (HTTP/0.9, a line that is no status line).
+      return f.answered ? kBadReply : "dozwolone są tylko adresy https://";
     case CURLE_URL_MALFORMAT:
       return "nieprawidłowy adres";
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -49,23 +79,30 @@ std::string describe(CURLcode code) {
       return "zbyt wiele przekierowań";
     case CURLE_PARTIAL_FILE:
       return "połączenie zerwane przed końcem pliku";
-    case CURLE_GOT_NOTHING:
     case CURLE_RECV_ERROR:
+      // Without a failure of the system's connection, libcurl refused what the server sent: headers
+      // beyond its limit, a broken chunked body.
+      if (f.answered && !f.socket_error) return kBadReply;
+      return "połączenie z serwerem zostało przerwane";
+    case CURLE_GOT_NOTHING:
     case CURLE_SEND_ERROR:
       return "połączenie z serwerem zostało przerwane";
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
     case CURLE_BAD_CONTENT_ENCODING:
-      return "nieprawidłowa odpowiedź serwera";
+      return kBadReply;
     case CURLE_FILESIZE_EXCEEDED:
       return "odpowiedź serwera jest zbyt duża";
     case CURLE_OUT_OF_MEMORY:
-      return "brak pamięci";
+      return f.answered && !f.memory_short ? kBadReply : kOutOfMemory;
     case CURLE_LOGIN_DENIED:
       return kUserInfo;
     default:
-      return "błąd połączenia nr " + std::to_string(static_cast<int>(code));
+      // Whatever else ends a transfer in the answer is the answer's fault (a folded first header is
+      // CURLE_BAD_FUNCTION_ARGUMENT); before it, the number is all there is to tell.
+      if (f.answered) return kBadReply;
+      return "błąd połączenia nr " + std::to_string(static_cast<int>(f.code));
   }
 }
 
@@ -205,6 +242,7 @@ class CurlResponse final : public Response {
   bool status_ok_ = false;
   bool too_large_ = false;
   bool too_long_ = false;  // more body than the Content-Length announced
+  const std::uint64_t failed_allocations_ = failed_allocations.load(std::memory_order_relaxed);  // at the start
   long bad_status_ = 0;
   CURLcode result_ = CURLE_OK;
 };
@@ -216,7 +254,7 @@ void CurlResponse::set(CURLoption option, T value) {
 
 CurlResponse::CurlResponse(const std::string& url, std::chrono::seconds timeout, Bounds bounds)
     : bounds_(std::move(bounds)) {
-  if (!easy_ || !multi_) throw HttpsError("brak pamięci");
+  if (!easy_ || !multi_) throw HttpsError(kOutOfMemory);
   if (has_user_info(url)) throw HttpsError(kUserInfo);
   // Zero would mean libcurl's own defaults: no bound on a stalled transfer.
   const long seconds = std::max<long>(1, static_cast<long>(timeout.count()));
@@ -399,7 +437,14 @@ void CurlResponse::fail() const {
   if (bad_status_ != 0) throw HttpsError("serwer odpowiedział kodem HTTP " + std::to_string(bad_status_));
   if (too_long_) throw HttpsError("nieprawidłowa odpowiedź serwera");
   if (too_large_ || result_ == CURLE_FILESIZE_EXCEEDED) throw HttpsError("odpowiedź serwera jest zbyt duża");
-  throw HttpsError(describe(result_));
+  Failure f{.code = result_};
+  // libcurl notes when the first byte of the answer (or its end) came, for each request anew.
+  curl_off_t answered_at = 0;
+  f.answered = curl_easy_getinfo(easy_, CURLINFO_STARTTRANSFER_TIME_T, &answered_at) == CURLE_OK && answered_at > 0;
+  f.memory_short = failed_allocations.load(std::memory_order_relaxed) != failed_allocations_;
+  long os_error = 0;
+  f.socket_error = curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &os_error) == CURLE_OK && os_error != 0;
+  throw HttpsError(describe(f));
 }
 
 std::optional<std::string> CurlResponse::header(std::string_view name) {
@@ -446,7 +491,8 @@ bool has_user_info(std::string_view url) {
 }
 
 bool global_init() {
-  static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  static const bool ok = curl_global_init_mem(CURL_GLOBAL_DEFAULT, curl_malloc, curl_free_block, curl_realloc,
+                                              curl_strdup, curl_calloc) == CURLE_OK;
   return ok;
 }
 

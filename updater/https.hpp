@@ -51,7 +51,9 @@ using StopTest = std::function<bool()>;
 bool has_user_info(std::string_view url);
 
 // Sets up the HTTPS library; the program calls it once at start, before any thread of its own. Later
-// calls do nothing. False when the library could not be set up (every request then fails).
+// calls do nothing. False when the library could not be set up (every request then fails). The library
+// then allocates through functions that count its failed allocations: it reports a header line beyond
+// its limit as a lack of memory too, and the count tells "brak pamięci" from a reply that is invalid.
 bool global_init();
 
 // An open reply with a success status: its headers and its body, read in blocks. Closed when destroyed.

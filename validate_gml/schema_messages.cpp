@@ -61,6 +61,36 @@ std::optional<std::string> type_words(std::string_view rest) {
   return std::nullopt;
 }
 
+// The text between `before` and `after` in `s`, when `s` has both in that order.
+std::optional<std::string_view> between(std::string_view s, std::string_view before, std::string_view after) {
+  const std::size_t from = s.find(before);
+  if (from == std::string_view::npos) return std::nullopt;
+  const std::size_t start = from + before.size();
+  const std::size_t end = s.find(after, start);
+  if (end == std::string_view::npos) return std::nullopt;
+  return s.substr(start, end - start);
+}
+
+// The words of an identity constraint's error: a key or unique value given twice, or a reference to a
+// key value that no element has.
+std::optional<std::string> identity_words(std::string_view rest) {
+  if (rest.starts_with("Duplicate key-sequence ")) {
+    const auto values = between(rest, "Duplicate key-sequence ", " in ");
+    const auto kind = between(rest, " in ", " identity-constraint '");
+    const auto name = between(rest, "identity-constraint '", "'");
+    if (!values || !kind || !name) return std::nullopt;
+    const std::string of = *kind == "key" ? "klucza " : "ograniczenia unikalności ";
+    return "wartość " + std::string(*values) + " " + of + quoted(*name) + " powtarza się.";
+  }
+  if (rest.starts_with("No match found for key-sequence ")) {
+    const auto values = between(rest, "No match found for key-sequence ", " of keyref '");
+    const auto name = between(rest, " of keyref '", "'");
+    if (!values || !name) return std::nullopt;
+    return "odwołanie " + quoted(*name) + " wskazuje wartość " + std::string(*values) + ", której nie ma w kluczu.";
+  }
+  return std::nullopt;
+}
+
 // The text after the element's prefix, or no value for an error without a text of its own here.
 std::optional<std::string> body(const xmlError& e, const Located& at) {
   const std::optional<std::string_view> s1 = error_field(e.str1), s2 = error_field(e.str2);
@@ -74,8 +104,11 @@ std::optional<std::string> body(const xmlError& e, const Located& at) {
     }
     case XML_SCHEMAV_CVC_COMPLEX_TYPE_3_2_1:
     case XML_SCHEMAV_CVC_COMPLEX_TYPE_3_2_2:
+    case XML_SCHEMAV_CVC_TYPE_3_1_1:
       if (!s1) return std::nullopt;
       return "atrybut " + quoted(*s1) + " jest niedozwolony.";
+    case XML_SCHEMAV_CVC_TYPE_3_1_2:
+      return "elementy podrzędne są niedozwolone, bo typ elementu jest prosty.";
     case XML_SCHEMAV_CVC_COMPLEX_TYPE_4:
       if (!s1) return std::nullopt;
       return "brak wymaganego atrybutu " + quoted(*s1) + ".";
@@ -93,16 +126,34 @@ std::optional<std::string> body(const xmlError& e, const Located& at) {
     case XML_SCHEMAV_CVC_COMPLEX_TYPE_2_3:
       return "tekst (inny niż białe znaki) jest niedozwolony, bo element zawiera tylko elementy podrzędne.";
     case XML_SCHEMAV_CVC_ELT_1:
+      // Said of the root, and of an element where the schema allows any element that it declares.
+      if (rest.starts_with("No matching global element declaration available, but demanded by the strict wildcard"))
+        return "schemat nie deklaruje tego elementu, a w tym miejscu dopuszcza tylko elementy, które deklaruje.";
       return "brak globalnej deklaracji elementu głównego w schemacie.";
+    case XML_SCHEMAV_CVC_ELT_2:
+      return "deklaracja elementu jest abstrakcyjna: w dokumencie może stać tylko element, który ją zastępuje.";
+    case XML_SCHEMAV_CVC_ELT_3_1:
+      return "element nie może być oznaczony jako pusty (xsi:nil), bo schemat na to nie pozwala.";
+    case XML_SCHEMAV_CVC_ELT_3_2_1:
+      return "element oznaczony jako pusty (xsi:nil) nie może mieć treści.";
+    case XML_SCHEMAV_CVC_ELT_4_2:
+      if (!s1) return std::nullopt;
+      return "typ " + quoted(*s1) + " podany w xsi:type nie jest zdefiniowany w schemacie.";
+    case XML_SCHEMAV_CVC_IDC:
+      return identity_words(rest);
     default:
       break;
   }
   if (!s1 || !s2) return std::nullopt;
   switch (e.code) {
+    case XML_SCHEMAV_CVC_ELT_5_2_2_2_1:
+    case XML_SCHEMAV_CVC_ELT_5_2_2_2_2:
+    case XML_SCHEMAV_CVC_AU:
+      return "wartość " + quoted(*s1) + " różni się od wartości ustalonej w schemacie (" + quoted(*s2) + ").";
     case XML_SCHEMAV_CVC_PATTERN_VALID:
       return "wartość " + quoted(*s1) + " nie pasuje do wzorca " + quoted(*s2) + ".";
     case XML_SCHEMAV_CVC_ENUMERATION_VALID:
-      return "wartość " + quoted(*s1) + " nie należy do zbioru dozwolonych wartości {" + std::string(*s2) + "}.";
+      return "wartość " + quoted(*s1) + " nie należy do zbioru dozwolonych wartości {" + escaped(*s2) + "}.";
     case XML_SCHEMAV_CVC_LENGTH_VALID:
       return "długość wartości wynosi " + std::string(*s1) + ", a wymagana długość to " + std::string(*s2) + ".";
     case XML_SCHEMAV_CVC_MINLENGTH_VALID:
@@ -148,18 +199,113 @@ std::string schema_validity_message(const xmlError& e) {
   return out;
 }
 
-std::string schema_load_message(const xmlError& e, const std::filesystem::path& schema) {
-  const std::optional<std::string_view> named = error_field(e.str1);
-  const std::string code = " (kod " + std::to_string(e.code) + ").";
-  const std::string where =
-      "Schemat " + quoted(schema.string()) + (e.line > 0 ? " (linia " + std::to_string(e.line) + ")" : "");
+namespace {
+
+// A name of the schema language ("{http://www.w3.org/2001/XMLSchema}element") as a schema writes it
+// ("xs:element").
+std::string schema_name(std::string_view name) {
+  constexpr std::string_view xs = "{http://www.w3.org/2001/XMLSchema}";
+  return name.starts_with(xs) ? "xs:" + std::string(name.substr(xs.size())) : std::string(name);
+}
+
+// " elementu „xs:element"" of a compiler's message that names the element it is about.
+std::string of_element(const Located& at) {
+  return at.element ? " elementu " + quoted(schema_name(*at.element)) : std::string();
+}
+
+// The genitive of what a reference looks for ("type definition" gives "definicji typu").
+std::string sought(std::string_view kind) {
+  constexpr std::pair<std::string_view, std::string_view> kinds[] = {
+      {"simple type definition", "definicji typu prostego"},
+      {"complex type definition", "definicji typu złożonego"},
+      {"type definition", "definicji typu"},
+      {"element declaration", "deklaracji elementu"},
+      {"attribute declaration", "deklaracji atrybutu"},
+      {"attribute group definition", "definicji grupy atrybutów"},
+      {"model group definition", "definicji grupy elementów"},
+  };
+  for (const auto& [english, polish] : kinds)
+    if (kind == english) return std::string(polish);
+  return "definicji";
+}
+
+// What a component given twice is ("element declaration" gives "deklaracja elementu").
+std::string component(std::string_view kind) {
+  if (kind.find("attribute group") != std::string_view::npos) return "definicja grupy atrybutów";
+  if (kind.find("element") != std::string_view::npos) return "deklaracja elementu";
+  if (kind.find("attribute") != std::string_view::npos) return "deklaracja atrybutu";
+  if (kind.find("group") != std::string_view::npos) return "definicja grupy elementów";
+  if (kind.find("type") != std::string_view::npos) return "definicja typu";
+  return "definicja";
+}
+
+// What follows the schema's name, or no value for an error without a text of its own here.
+std::optional<std::string> load_body(const xmlError& e) {
+  const std::optional<std::string_view> s1 = error_field(e.str1), s2 = error_field(e.str2);
+  const Located at = locate(e.message);
+  const std::string_view m = message_view(e.message);
+  switch (e.code) {
+    case XML_SCHEMAP_SRC_INCLUDE:
+    case XML_SCHEMAP_FAILED_LOAD: {
+      if (s1) return ": nie udało się wczytać dołączanego dokumentu " + quoted(*s1) + ".";
+      const auto theirs = between(at.rest, "The target namespace '", "'");
+      const auto included = between(at.rest, "of the included/redefined schema '", "'");
+      const auto ours = between(at.rest, "' differs from '", "'");
+      if (!theirs || !included || !ours) return std::nullopt;
+      return ": dołączany schemat " + quoted(*included) + " ma przestrzeń nazw " + quoted(*theirs) +
+             ", a schemat, który go dołącza, " + quoted(*ours) + ".";
+    }
+    case XML_SCHEMAP_SRC_RESOLVE: {
+      const auto name = between(m, "The QName value '", "'");
+      const auto kind = between(m, "does not resolve to a(n) ", ".");
+      if (name && kind) return ": nie znaleziono " + sought(*kind) + " " + quoted(*name) + ".";
+      if (m.find("since not indicated by an import statement") != std::string_view::npos)
+        return ": odwołuje się do przestrzeni nazw, której nie importuje (brak xs:import).";
+      return std::nullopt;
+    }
+    case XML_SCHEMAP_S4S_ELEM_NOT_ALLOWED:
+    case XML_SCHEMAP_S4S_ELEM_MISSING:
+      return ": treść" + of_element(at) + " jest niepoprawna." + expected(at.rest).value_or("");
+    case XML_SCHEMAP_S4S_ATTR_NOT_ALLOWED:
+      if (!s2) return std::nullopt;
+      return ": atrybut " + quoted(*s2) + of_element(at) + " jest niedozwolony.";
+    case XML_SCHEMAP_S4S_ATTR_MISSING:
+      if (!s2) return std::nullopt;
+      return ": brak wymaganego atrybutu " + quoted(*s2) + of_element(at) + ".";
+    case XML_SCHEMAP_S4S_ATTR_INVALID_VALUE:
+      if (!at.attribute) return std::nullopt;
+      return ": wartość atrybutu " + quoted(*at.attribute) + of_element(at) + " jest niepoprawna.";
+    case XML_SCHEMAP_REDEFINED_GROUP:
+    case XML_SCHEMAP_REDEFINED_TYPE:
+    case XML_SCHEMAP_REDEFINED_ELEMENT:
+    case XML_SCHEMAP_REDEFINED_ATTRGROUP:
+    case XML_SCHEMAP_REDEFINED_ATTR:
+    case XML_SCHEMAP_REDEFINED_NOTATION:
+      if (!s1 || !s2) return std::nullopt;
+      return ": " + component(*s1) + " " + quoted(*s2) + " występuje w schemacie więcej niż raz.";
+    case XML_SCHEMAP_REGEXP_INVALID:
+      if (!s1) return std::nullopt;
+      return ": wzorzec " + quoted(*s1) + " nie jest poprawnym wyrażeniem regularnym.";
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::string schema_load_message(const xmlError& e, const std::filesystem::path& schema, std::string_view url) {
   std::string out;
-  if ((e.code == XML_SCHEMAP_SRC_INCLUDE || e.code == XML_SCHEMAP_FAILED_LOAD) && named)
-    out = where + ": nie udało się wczytać dołączanego dokumentu " + quoted(*named) + code;
-  else if (e.code == XML_SCHEMAP_NOT_SCHEMA && named)
-    out = "Dokument " + quoted(*named) + " nie jest schematem XML" + code;
-  else
-    out = where + " jest niepoprawny" + code;
+  if (const std::optional<std::string_view> named = error_field(e.str1); e.code == XML_SCHEMAP_NOT_SCHEMA && named) {
+    // The user's own schema is named as the user typed it, not by libxml2's address of it.
+    out = "Dokument " + quoted(!url.empty() && *named == url ? schema.string() : std::string(*named)) +
+          " nie jest schematem XML.";
+  } else {
+    out = "Schemat " + quoted(schema.string()) + (e.line > 0 ? " (linia " + std::to_string(e.line) + ")" : "");
+    if (std::optional<std::string> body = load_body(e))
+      out += *body;
+    else
+      out += " jest niepoprawny (kod " + std::to_string(e.code) + ").";
+  }
   make_valid_utf8(out);
   return out;
 }

@@ -43,7 +43,8 @@ void on_compile_error(void* ctx, xmlErrorPtr e) {
   if (!e || e->level < XML_ERR_ERROR || log->first_error) return;
   // An included schema is named by its address; the user's own by the path given.
   const bool other = e->file && *e->file && log->url != e->file;
-  log->first_error = schema_load_message(*e, other ? std::filesystem::path(e->file) : log->schema);
+  log->first_error =
+      other ? schema_load_message(*e, std::filesystem::path(e->file)) : schema_load_message(*e, log->schema, log->url);
 }
 
 struct LoadedSchema {

@@ -1,5 +1,6 @@
 #include "app/logic/updates.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -19,6 +20,20 @@ std::optional<std::uint64_t> env_number(const char* name) {
   auto [at, ec] = std::from_chars(value, end, n);
   if (ec != std::errc() || at != end || n == 0) return std::nullopt;
   return n;
+}
+
+// The line of `text` from `from` to the line feed at `end` (npos: to the end), without the carriage
+// return that makes CR LF one line break.
+std::string_view line_at(std::string_view text, std::size_t from, std::size_t end) {
+  std::string_view line = text.substr(from, end == std::string_view::npos ? end : end - from);
+  if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+  return line;
+}
+
+// One line of a manifest text as the windows show it (updater::cleaned_text), read only as far as its
+// first `n` characters and one more can reach, so that quoted_head still sees whether it goes on.
+std::string shown_line(std::string_view line, std::size_t n) {
+  return updater::cleaned_text(line.substr(0, std::min(line.size(), 4 * (n + 1))));
 }
 
 }  // namespace
@@ -42,13 +57,15 @@ double download_percent(std::uint64_t got, std::uint64_t total) {
   return static_cast<double>(got) * 100.0 / static_cast<double>(total);
 }
 
-std::string shown_version(std::string_view version) { return quoted_head(version, SHOWN_VERSION_CHARS); }
+std::string shown_version(std::string_view version) {
+  return quoted_head(shown_line(version, SHOWN_VERSION_CHARS), SHOWN_VERSION_CHARS);
+}
 
 std::string offer_notes(std::string_view notes) {
   std::string out;
   for (std::size_t line = 1, from = 0;; ++line) {
     const std::size_t end = notes.find('\n', from);
-    out += quoted_head(notes.substr(from, end == std::string_view::npos ? end : end - from), OFFER_NOTES_LINE_CHARS);
+    out += quoted_head(shown_line(line_at(notes, from, end), OFFER_NOTES_LINE_CHARS), OFFER_NOTES_LINE_CHARS);
     if (end == std::string_view::npos) break;
     if (line == OFFER_NOTES_LINES) {
       // More follows: one mark for either cut, as quoted_head gives it.
@@ -62,15 +79,24 @@ std::string offer_notes(std::string_view notes) {
 }
 
 std::string question_notes(std::string_view notes) {
-  // The end of the last line shown: the line feed that ends line QUESTION_NOTES_LINES, if any.
-  std::size_t end = std::string_view::npos;
-  for (std::size_t line = 0, from = 0; line < QUESTION_NOTES_LINES; ++line) {
-    end = notes.find('\n', from);
+  // The lines that fit, each read no further than the question can show, then the cut by characters;
+  // quoted_head marks either cut.
+  std::string shown;
+  bool more = false;
+  for (std::size_t line = 0, from = 0;; ++line) {
+    if (line == QUESTION_NOTES_LINES) {
+      more = true;
+      break;
+    }
+    const std::size_t end = notes.find('\n', from);
+    if (line > 0) shown += '\n';
+    shown += shown_line(line_at(notes, from, end), QUESTION_NOTES_CHARS);
     if (end == std::string_view::npos) break;
     from = end + 1;
   }
-  // The lines that fit, then the cut by characters; quoted_head marks either cut.
-  return quoted_head(notes, std::min(QUESTION_NOTES_CHARS, cp_len(notes.substr(0, end))));
+  std::string out = quoted_head(shown, QUESTION_NOTES_CHARS);
+  if (more && !out.ends_with("…")) out += "…";
+  return out;
 }
 
 std::string update_question(const updater::UpdateInfo& info, std::string_view app_version) {

@@ -26,7 +26,9 @@ double download_percent(std::uint64_t got, std::uint64_t total);
 // updater::MAX_VERSION_CHARS.
 inline constexpr std::size_t SHOWN_VERSION_CHARS = 32;
 
-// The offered version as the windows show it: its first SHOWN_VERSION_CHARS characters, "…" when cut.
+// The offered version as the windows show it: cleaned as updater::cleaned_text cleans it, so that a
+// control or format character shows as the installer's name has it, then its first SHOWN_VERSION_CHARS
+// characters, "…" when cut.
 std::string shown_version(std::string_view version);
 
 // Characters of one line of the release notes in the offer's notes box: the box scrolls through any
@@ -36,16 +38,17 @@ inline constexpr std::size_t OFFER_NOTES_LINE_CHARS = 5000;
 // and about 90 MB, for the half a million line feeds that a manifest's megabyte can hold.
 inline constexpr std::size_t OFFER_NOTES_LINES = 10000;
 
-// The release notes as the offer shows them: their first OFFER_NOTES_LINES lines, each cut to
-// OFFER_NOTES_LINE_CHARS characters, "…" where cut; the lines beyond are not looked at.
+// The release notes as the offer shows them: their first OFFER_NOTES_LINES lines (a line feed or CR LF
+// ends one), each cleaned as shown_version is and cut to OFFER_NOTES_LINE_CHARS characters, "…" where
+// cut; the lines beyond are not looked at.
 std::string offer_notes(std::string_view notes);
 
 // Bounds of the release notes in the manual check's question, whose box grows with its text.
 inline constexpr std::size_t QUESTION_NOTES_CHARS = 400;
 inline constexpr std::size_t QUESTION_NOTES_LINES = 10;
 
-// The release notes as the question shows them: at most QUESTION_NOTES_LINES lines and
-// QUESTION_NOTES_CHARS characters, "…" when cut.
+// The release notes as the question shows them: at most QUESTION_NOTES_LINES lines (a line feed or
+// CR LF ends one), each cleaned as shown_version is, and QUESTION_NOTES_CHARS characters, "…" when cut.
 std::string question_notes(std::string_view notes);
 
 // The question of the manual check for a newer version, with the version and the notes cut as above.

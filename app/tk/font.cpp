@@ -1,5 +1,7 @@
 #include "app/tk/font.hpp"
 
+#include <tk.h>
+
 namespace terravid::tk {
 
 FontMeasure::FontMeasure(const Interp& interp, const std::string& name) {

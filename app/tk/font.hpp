@@ -6,9 +6,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include <tk.h>
-
 #include "app/tk/interp.hpp"
+
+struct Tk_Font_;
 
 namespace terravid::tk {
 
@@ -26,7 +26,7 @@ class FontMeasure {
  private:
   int whole_width(std::string_view utf8) const;
 
-  Tk_Font font_ = nullptr;
+  Tk_Font_* font_ = nullptr;
   // Widths of the characters measured so far (-1: not yet), by their UTF-8 bytes.
   mutable std::array<int, 128> ascii_;
   mutable std::unordered_map<std::uint32_t, int> chars_;

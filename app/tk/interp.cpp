@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include <tcl.h>
+
 #include "terravid/base/failure.hpp"
 
 namespace terravid::tk {
@@ -28,9 +30,9 @@ int trampoline(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const obj
       Tcl_ResetResult(interp);
     }
     return TCL_OK;
-  } catch (const std::exception& e) {
-    Tcl_SetObjResult(interp, new_text(e.what()));
   } catch (...) {
+    // Worded as every failure of the program is: a library's own text (std::bad_alloc,
+    // vector::_M_range_check) never becomes the error.
     Tcl_SetObjResult(interp, new_text(failure_message(std::current_exception())));
   }
   return TCL_ERROR;
@@ -138,8 +140,6 @@ void fire_timer(ClientData data) {
   timers().erase(it);
   try {
     fn();
-  } catch (const std::exception& e) {
-    report_background_error(e.what());
   } catch (...) {
     report_background_error(failure_message(std::current_exception()));
   }

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include <tcl.h>
-
 #include "app/tk/obj.hpp"
+
+struct Tcl_Interp;
 
 namespace terravid::tk {
 

@@ -1,7 +1,10 @@
 #include "app/tk/obj.hpp"
 
+#include <charconv>
 #include <cstring>
 #include <utility>
+
+#include <tcl.h>
 
 namespace terravid::tk {
 
@@ -10,6 +13,13 @@ namespace {
 Tcl_Encoding utf8() {
   static Tcl_Encoding enc = Tcl_GetEncoding(nullptr, "utf-8");
   return enc;
+}
+
+// The shortest text that reads back to `v`.
+void put_number(std::string& out, double v) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, end);
 }
 
 }  // namespace
@@ -107,6 +117,12 @@ void TclBytes::give_to(Tcl_Obj* obj) {
   bytes_ = nullptr;
 }
 
+Obj TclBytes::into_text() {
+  Obj obj(Tcl_NewObj());
+  give_to(obj.get());
+  return obj;
+}
+
 Obj::Obj(Tcl_Obj* obj) : obj_(obj) {
   if (obj_ != nullptr) Tcl_IncrRefCount(obj_);
 }
@@ -124,6 +140,41 @@ Obj::~Obj() {
   if (obj_ != nullptr) Tcl_DecrRefCount(obj_);
 }
 
+Obj::Obj(int value) : Obj(Tcl_NewIntObj(value)) {}
+
+Obj::Obj(double value) : Obj(Tcl_NewDoubleObj(value)) {}
+
+Obj Obj::boolean(bool value) { return Obj(Tcl_NewBooleanObj(value ? 1 : 0)); }
+
+Obj Obj::wide(long long value) { return Obj(Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(value))); }
+
+Obj Obj::text(std::string_view utf8_text) {
+  if (!is_tcl_form(utf8_text)) return Obj(utf8_text);
+  return Obj(Tcl_NewStringObj(utf8_text.data(), static_cast<int>(utf8_text.size())));
+}
+
+Obj Obj::number(double value) {
+  std::string s;
+  put_number(s, value);
+  Tcl_Obj* obj = Tcl_NewDoubleObj(value);
+  TclBytes(s).give_to(obj);
+  return Obj(obj);
+}
+
+Obj Obj::list(std::span<const Obj* const> items) {
+  // A row of a list or a canvas call: a few items, so the pointers stay on the stack.
+  constexpr std::size_t kOnStack = 16;
+  Tcl_Obj* small[kOnStack];
+  std::vector<Tcl_Obj*> large;
+  Tcl_Obj** raw = small;
+  if (items.size() > kOnStack) {
+    large.resize(items.size());
+    raw = large.data();
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) raw[i] = items[i]->get() != nullptr ? items[i]->get() : Tcl_NewObj();
+  return Obj(Tcl_NewListObj(static_cast<int>(items.size()), raw));
+}
+
 Obj Obj::list(const std::vector<Obj>& items) {
   std::vector<Tcl_Obj*> raw;
   raw.reserve(items.size());
@@ -132,6 +183,13 @@ Obj Obj::list(const std::vector<Obj>& items) {
 }
 
 std::string Obj::str() const { return text_of(obj_); }
+
+std::string_view Obj::tcl_bytes() const {
+  if (obj_ == nullptr) return {};
+  int len = 0;
+  const char* bytes = Tcl_GetStringFromObj(obj_, &len);
+  return {bytes, static_cast<std::size_t>(len)};
+}
 
 namespace {
 
@@ -165,6 +223,19 @@ std::vector<Obj> Obj::elements() const {
   out.reserve(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) out.emplace_back(items[i]);
   return out;
+}
+
+Obj NumberList::make() {
+  text_.clear();
+  objs_.clear();
+  for (const double v : values_) {
+    if (!text_.empty()) text_ += ' ';
+    put_number(text_, v);
+    objs_.push_back(Tcl_NewDoubleObj(v));
+  }
+  Tcl_Obj* list = Tcl_NewListObj(static_cast<int>(objs_.size()), objs_.data());
+  TclBytes(text_).give_to(list);
+  return Obj(list);
 }
 
 }  // namespace terravid::tk

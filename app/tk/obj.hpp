@@ -1,13 +1,17 @@
 #pragma once
 // Counted references to Tcl objects, and the text conversion between UTF-8 and Tcl's own string form.
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <tcl.h>
+// Tcl's own types stay opaque here: only app/tk's sources see Tcl's header.
+struct Tcl_Obj;
 
 namespace terravid::tk {
+
+class Obj;
 
 // A failure reported by Tcl (its own English text); never shown to the user.
 class TclError : public std::runtime_error {
@@ -42,6 +46,8 @@ class TclBytes {
   // Makes the bytes the string form of `obj`, an object not yet shared, in place of any it has; they
   // must read as its value (for a list: as its elements). Event-loop thread only.
   void give_to(Tcl_Obj* obj);
+  // A new text object whose string form is these bytes. Event-loop thread only.
+  Obj into_text();
 
  private:
   char* bytes_ = nullptr;
@@ -57,12 +63,19 @@ class Obj {
   Obj(const char* text) : Obj(new_text(text)) {}
   Obj(std::string_view text) : Obj(new_text(text)) {}
   Obj(const std::string& text) : Obj(new_text(text)) {}
-  Obj(int value) : Obj(Tcl_NewIntObj(value)) {}
-  Obj(double value) : Obj(Tcl_NewDoubleObj(value)) {}
-  static Obj boolean(bool value) { return Obj(Tcl_NewBooleanObj(value ? 1 : 0)); }
-  static Obj wide(long long value) { return Obj(Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(value))); }
+  Obj(int value);
+  Obj(double value);
+  static Obj boolean(bool value);
+  static Obj wide(long long value);
+  // A text object of `utf8` taken as it is when it is in Tcl's own form already (is_tcl_form), without
+  // the conversion that the constructors from text make.
+  static Obj text(std::string_view utf8);
+  // A number object that also carries its shortest text, which reads back to the same double.
+  static Obj number(double value);
   // A list object of `items`.
   static Obj list(const std::vector<Obj>& items);
+  // A list object of the objects that `items` point to.
+  static Obj list(std::span<const Obj* const> items);
 
   Obj(const Obj& other);
   Obj(Obj&& other) noexcept : obj_(other.obj_) { other.obj_ = nullptr; }
@@ -74,6 +87,8 @@ class Obj {
 
   // The value as UTF-8 text (empty for none).
   std::string str() const;
+  // The value's string form as Tcl holds it, unconverted (empty for none).
+  std::string_view tcl_bytes() const;
   // The value as a number or flag; throws TclError when it is none.
   int to_int() const;
   double to_double() const;
@@ -83,6 +98,24 @@ class Obj {
 
  private:
   Tcl_Obj* obj_ = nullptr;
+};
+
+// The coordinates of one canvas call as a list of numbers, made with the string form that Tk asks for:
+// Tk looks at the text of each coordinate (to tell it from an option) before it takes the numbers. A
+// bare double object would be printed for that by Tcl's slow shortest-digits conversion, and a bare
+// text read back digit by digit; the list and its elements carry both forms. Its buffers are kept from
+// one list to the next.
+class NumberList {
+ public:
+  void clear() { values_.clear(); }
+  void push_back(double value) { values_.push_back(value); }
+  // The list of the numbers pushed since the last clear().
+  Obj make();
+
+ private:
+  std::vector<double> values_;
+  std::string text_;
+  std::vector<Tcl_Obj*> objs_;
 };
 
 }  // namespace terravid::tk

@@ -31,8 +31,6 @@ int run_posted(Tcl_Event* ev, int flags) {
   std::function<void()>* fn = reinterpret_cast<PostedEvent*>(ev)->fn;
   try {
     (*fn)();
-  } catch (const std::exception& e) {
-    report_background_error(e.what());
   } catch (...) {
     report_background_error(failure_message(std::current_exception()));
   }
@@ -58,15 +56,19 @@ void start_worker(std::function<void()> fn) {
   // started there (a preview's, the map's) would take that room, and GLib ends the process when the
   // library's thread then cannot start.
   const ThreadReservation starting(0);
-  std::thread([fn = std::move(fn)] {
-    try {
-      fn();
-    } catch (const std::exception& e) {
-      post([msg = std::string(e.what())] { report_background_error(msg); });
-    } catch (...) {
-      post([msg = failure_message(std::current_exception())] { report_background_error(msg); });
-    }
-  }).detach();
+  try {
+    std::thread([fn = std::move(fn)] {
+      try {
+        fn();
+      } catch (...) {
+        post([msg = failure_message(std::current_exception())] { report_background_error(msg); });
+      }
+    }).detach();
+  } catch (const std::system_error& e) {
+    // Why it did not start is seen here, before anything that the caller frees makes room.
+    if (e.code() == std::errc::resource_unavailable_try_again) throw ThreadUnavailable(!thread_stack_fits());
+    throw;
+  }
 }
 
 namespace {

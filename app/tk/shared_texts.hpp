@@ -7,8 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include <tcl.h>
-
 #include "app/tk/obj.hpp"
 
 namespace terravid::tk {
@@ -52,9 +50,7 @@ class SharedTexts {
       const Entry& e = slots_[at];
       if (!e.obj) return at;
       if (e.hash != hash) continue;
-      int len = 0;
-      const char* bytes = Tcl_GetStringFromObj(e.obj.get(), &len);
-      if (std::string_view(bytes, static_cast<std::size_t>(len)) == text) return at;
+      if (e.obj.tcl_bytes() == text) return at;
     }
   }
 

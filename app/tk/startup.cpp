@@ -70,6 +70,8 @@ int on_any_event(ClientData main, XEvent* event) {
 
 }  // namespace
 
+void set_panic_handler(void (*handler)(const char* format, ...)) { Tcl_SetPanicProc(handler); }
+
 void init_process(const char* argv0) {
   Tcl_FindExecutable(argv0);
   Tcl_SetSystemEncoding(nullptr, "utf-8");

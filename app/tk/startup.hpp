@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include <tcl.h>
+struct Tcl_Interp;
 
 namespace terravid::tk {
 
@@ -16,6 +16,10 @@ class StartError : public std::runtime_error {
   StartError(const std::string& reason, std::string detail) : std::runtime_error(reason), detail(std::move(detail)) {}
   std::string detail;
 };
+
+// Tcl's panic (it found no memory, or no thread for its notifier) calls `handler`, which ends the
+// process. Before init_process.
+void set_panic_handler(void (*handler)(const char* format, ...));
 
 // Tells Tcl where the program is and makes UTF-8 the system encoding (so that file names with Polish
 // letters survive whatever the locale says). First call of the program.

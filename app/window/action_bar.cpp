@@ -25,37 +25,40 @@ constexpr int kPadding = 8;
 constexpr int kSeparatorPad = 8;
 constexpr int kRows = 4;
 
-std::string row_frame(int row) { return ".actions.row" + std::to_string(row); }
-
 }  // namespace
 
 ActionBar::ActionBar(const tk::Interp& ui, Callbacks callbacks) : ui(ui), callbacks(std::move(callbacks)) {}
 
-void ActionBar::build(const tk::Var& autoupdate, const std::string& update_host) {
-  ui.call({"ttk::frame", ".actions", "-padding", kPadding});
+std::string ActionBar::row_frame(int row) const { return bar + ".row" + std::to_string(row); }
+
+void ActionBar::build(const std::string& path, const tk::Var& autoupdate, const std::string& update_host) {
+  bar = path;
+  status = bar + ".status";
+  auto at = [this](const char* name) { return bar + name; };
+  ui.call({"ttk::frame", bar, "-padding", kPadding});
   // The rows that the groups flow into, made before the controls so that these stand above them.
   for (int row = 0; row < kRows; ++row) ui.call({"ttk::frame", row_frame(row)});
-  auto separator = [this](const char* path) { ui.call({"ttk::separator", path, "-orient", "vertical"}); };
-  button(ui, ".actions.pdf_sel", "Generuj PDF (zaznaczone)", [this] { callbacks.generate(false); });
-  button(ui, ".actions.pdf_all", "Generuj PDF (wszystkie)", [this] { callbacks.generate(true); });
-  separator(".actions.sep1");
-  button(ui, ".actions.split_jrg", "Split: 1 PDF / JRG", [this] { callbacks.generate_split("jrg"); });
-  button(ui, ".actions.split_dz", "Split: 1 PDF / działkę", [this] { callbacks.generate_split("dzialka"); });
+  auto separator = [this](const std::string& path) { ui.call({"ttk::separator", path, "-orient", "vertical"}); };
+  button(ui, at(".pdf_sel"), "Generuj PDF (zaznaczone)", [this] { callbacks.generate(false); });
+  button(ui, at(".pdf_all"), "Generuj PDF (wszystkie)", [this] { callbacks.generate(true); });
+  separator(at(".sep1"));
+  button(ui, at(".split_jrg"), "Split: 1 PDF / JRG", [this] { callbacks.generate_split("jrg"); });
+  button(ui, at(".split_dz"), "Split: 1 PDF / działkę", [this] { callbacks.generate_split("dzialka"); });
   var_zip = tk::Var(ui, "::tv::zip");
   var_zip.set_bool(true);
-  ui.call({"ttk::checkbutton", ".actions.zip", "-text", "spakuj do ZIP", "-variable", var_zip.name()});
-  separator(".actions.sep2");
-  button(ui, ".actions.xlsx", "Eksportuj listę (XLSX)", [this] { callbacks.export_list(); });
-  button(ui, ".actions.csv", "Eksportuj (CSV)", [this] { callbacks.export_list_csv(); });
-  separator(".actions.sep3");
-  button(ui, ".actions.updates", "Sprawdź aktualizacje", [this] { callbacks.check_updates(); });
-  ui.call({"ttk::checkbutton", ".actions.autoupdate", "-text", "przy starcie", "-variable", autoupdate.name(),
-           "-command", ui.callback([this] { callbacks.auto_check_toggled(); })});
+  ui.call({"ttk::checkbutton", at(".zip"), "-text", "spakuj do ZIP", "-variable", var_zip.name()});
+  separator(at(".sep2"));
+  button(ui, at(".xlsx"), "Eksportuj listę (XLSX)", [this] { callbacks.export_list(); });
+  button(ui, at(".csv"), "Eksportuj (CSV)", [this] { callbacks.export_list_csv(); });
+  separator(at(".sep3"));
+  button(ui, at(".updates"), "Sprawdź aktualizacje", [this] { callbacks.check_updates(); });
+  ui.call({"ttk::checkbutton", at(".autoupdate"), "-text", "przy starcie", "-variable", autoupdate.name(), "-command",
+           ui.callback([this] { callbacks.auto_check_toggled(); })});
   groups = {
-      {"", {{".actions.pdf_sel", 0, 0}, {".actions.pdf_all", 6, 6}}},
-      {".actions.sep1", {{".actions.split_jrg", 0, 0}, {".actions.split_dz", 6, 6}, {".actions.zip", 0, 0}}},
-      {".actions.sep2", {{".actions.xlsx", 0, 0}, {".actions.csv", 6, 6}}},
-      {".actions.sep3", {{".actions.updates", 0, 0}, {".actions.autoupdate", 4, 0}}},
+      {"", {{at(".pdf_sel"), 0, 0}, {at(".pdf_all"), 6, 6}}},
+      {at(".sep1"), {{at(".split_jrg"), 0, 0}, {at(".split_dz"), 6, 6}, {at(".zip"), 0, 0}}},
+      {at(".sep2"), {{at(".xlsx"), 0, 0}, {at(".csv"), 6, 6}}},
+      {at(".sep3"), {{at(".updates"), 0, 0}, {at(".autoupdate"), 4, 0}}},
   };
   // The status line has a full-width line of its own under the controls.
   ui.call({"ttk::label", status, "-text", "Gotowe.", "-anchor", "w"});
@@ -67,23 +70,23 @@ void ActionBar::build(const tk::Var& autoupdate, const std::string& update_host)
   ui.call({"pack", status, "-side", "bottom", "-fill", "x", "-pady", Obj::list({4, 0})});
   ui.bind_add(status, "<Configure>", {}, [this](const tk::Args&) { show_status(false); });
   flow(std::numeric_limits<int>::max());
-  ui.bind_add(".actions", "<Configure>", {"%w"}, [this](const tk::Args& a) { flow(a.integer(0)); });
+  ui.bind_add(bar, "<Configure>", {"%w"}, [this](const tk::Args& a) { flow(a.integer(0)); });
 
-  Tooltip::attach(ui, ".actions.pdf_sel",
+  Tooltip::attach(ui, at(".pdf_sel"),
                   "Tworzy jeden PDF zawierający wszystkie ZAZNACZONE działki (pogrupowane wg JRG).");
-  Tooltip::attach(ui, ".actions.pdf_all", "Tworzy jeden PDF ze WSZYSTKIMI działkami z wczytanego pliku.");
-  Tooltip::attach(ui, ".actions.split_jrg",
+  Tooltip::attach(ui, at(".pdf_all"), "Tworzy jeden PDF ze WSZYSTKIMI działkami z wczytanego pliku.");
+  Tooltip::attach(ui, at(".split_jrg"),
                   "Tworzy osobny plik PDF dla każdej JRG (jednostki rejestrowej) — zaznaczone, a gdy nic nie "
                   "zaznaczono: wszystkie. Zapis do wybranego katalogu.");
-  Tooltip::attach(ui, ".actions.split_dz",
+  Tooltip::attach(ui, at(".split_dz"),
                   "Tworzy osobny plik PDF dla każdej działki — zaznaczone, a gdy nic nie zaznaczono: wszystkie. "
                   "Zapis do wybranego katalogu.");
-  Tooltip::attach(ui, ".actions.zip", "Po wygenerowaniu plików „Split\" spakuje je dodatkowo do jednego archiwum ZIP.");
-  Tooltip::attach(ui, ".actions.csv",
+  Tooltip::attach(ui, at(".zip"), "Po wygenerowaniu plików „Split\" spakuje je dodatkowo do jednego archiwum ZIP.");
+  Tooltip::attach(ui, at(".csv"),
                   "Eksport do KOMPLETU plików CSV (działki, użytki, władający, JRG, metadane) — łączone kluczem "
                   "Identyfikator/JRG.");
-  Tooltip::attach(ui, ".actions.updates", update_check_tooltip(update_host));
-  Tooltip::attach(ui, ".actions.autoupdate",
+  Tooltip::attach(ui, at(".updates"), update_check_tooltip(update_host));
+  Tooltip::attach(ui, at(".autoupdate"),
                   "Sprawdzaj aktualizacje automatycznie po uruchomieniu programu. Okno pojawi się TYLKO gdy jest "
                   "nowsza wersja; brak internetu nic nie zgłasza. Pobierane jest wyłącznie „jaka jest najnowsza "
                   "wersja\" — Twoje dane nigdy nie opuszczają komputera.");

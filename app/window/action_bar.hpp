@@ -25,10 +25,10 @@ class ActionBar {
   ActionBar(const ActionBar&) = delete;
   ActionBar& operator=(const ActionBar&) = delete;
 
-  // The bar ".actions": its controls with their tooltips, the status line "Gotowe." and the flow of its
-  // groups at every change of its width. The box "przy starcie" shows `autoupdate`; the tooltip of
-  // "Sprawdź aktualizacje" names the server `update_host`.
-  void build(const tk::Var& autoupdate, const std::string& update_host);
+  // The bar as the frame `path`: its controls with their tooltips, the status line "Gotowe." and the
+  // flow of its groups at every change of its width. The box "przy starcie" shows `autoupdate`; the
+  // tooltip of "Sprawdź aktualizacje" names the server `update_host`.
+  void build(const std::string& path, const tk::Var& autoupdate, const std::string& update_host);
   // Shows `text` in the status line, cut to one line that fits any screen and, with "…", to the line's
   // width.
   void set_status(const std::string& text);
@@ -57,13 +57,16 @@ class ActionBar {
   void show_status(bool always);
   // Spreads the groups over as many rows as the width `width` needs.
   void flow(int width);
+  // The frame of the row `row` that groups flow into.
+  std::string row_frame(int row) const;
   std::vector<int> group_widths() const;
   int gap() const;  // a separator with its blanks
 
   const tk::Interp& ui;
   Callbacks callbacks;
   tk::Var var_zip;
-  std::string status = ".actions.status";
+  std::string bar;                       // the frame build was given
+  std::string status;                    // the status line in it
   std::string status_text = "Gotowe.";   // the whole status, of which the line shows what fits
   std::string status_shown = "Gotowe.";  // what the line shows of it
   int status_chrome = 0;

@@ -3,6 +3,7 @@
 #include "app/window/app.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -17,12 +18,24 @@
 
 namespace terravid::app {
 
+namespace {
+
+// For a test run (TERRAVID_TEST_DRIVER set) with TERRAVID_TEST_HOLD_SILENT_CHECK set, the silent check
+// is due when the driver calls ::tv::silent_check_due instead of 1500 ms after the start: a test puts
+// it among its own steps (during a manual check, a download) without racing the start's timer.
+bool holds_silent_check() {
+  const char* driver = std::getenv("TERRAVID_TEST_DRIVER");
+  const char* value = std::getenv("TERRAVID_TEST_HOLD_SILENT_CHECK");
+  return driver != nullptr && *driver != '\0' && value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
 App::App(const tk::Interp& interp, Program program)
     : ui(interp),
       prog(std::move(program)),
       form(ui),
-      // In packing order after the action bar, which keeps its room first.
-      warnings(ui, ".actions", {.report = [this] { save_feedback_report(); }}),
+      warnings(ui, {.report = [this] { save_feedback_report(); }}),
       list(ui, session,
            {.rebuilt = [this] { maps._redraw_maps(); },
             .chosen = [this](std::optional<std::string> iid) { preview._schedule_preview(std::move(iid)); }}),
@@ -66,7 +79,14 @@ App::App(const tk::Interp& interp, Program program)
   // minimum size above may ask for the whole screen.
   tk::keep_within_work_area(ui, ".");
   _load_cfg();
-  tk::after(1500, [this] { updates._maybe_autocheck_updates(); });
+  if (holds_silent_check()) {
+    ui.command("::tv::silent_check_due", [this](const tk::Args&) {
+      updates._maybe_autocheck_updates();
+      return tk::Obj();
+    });
+  } else {
+    tk::after(1500, [this] { updates._maybe_autocheck_updates(); });
+  }
 }
 
 std::string App::_title_text() const { return title_text(prog.APP_VERSION); }

@@ -109,8 +109,7 @@ class App {
   ActionBar actions;
   UpdateFlow updates;
 
-  std::string lbl_file = ".filebar.file";
-  std::string right_nb = ".panes.nb";
+  std::string lbl_file;  // the file bar's label, made by build_file_bar
 };
 
 }  // namespace terravid::app

@@ -10,20 +10,15 @@ namespace terravid::app {
 
 using tk::Obj;
 
-namespace {
-
-const std::string kForm = ".form";
-
-}  // namespace
-
 HeaderFormView::HeaderFormView(const tk::Interp& ui) : ui(ui) {}
 
-void HeaderFormView::build() {
-  ui.call({"ttk::labelframe", kForm, "-text", "Dane do nagłówka wykazu", "-padding", 8});
+void HeaderFormView::build(const std::string& path) {
+  frame = path;
+  ui.call({"ttk::labelframe", frame, "-text", "Dane do nagłówka wykazu", "-padding", 8});
   // On a screen narrower than the form the entries give up width, the labels keep theirs; on a wider one
   // the spare width goes to the empty last column, so the fields keep their size and place.
-  ui.call({"grid", "columnconfigure", kForm, Obj::list({1, 3}), "-weight", 1});
-  ui.call({"grid", "columnconfigure", kForm, 4, "-weight", 1000});
+  ui.call({"grid", "columnconfigure", frame, Obj::list({1, 3}), "-weight", 1});
+  ui.call({"grid", "columnconfigure", frame, 4, "-weight", 1000});
   // A label keeps its column's width and wraps onto a second line where its text is longer, so that the
   // whole of it shows (the example of the accusative case included).
   constexpr int kLabelChars = 28;
@@ -36,21 +31,21 @@ void HeaderFormView::build() {
     tk::Var var(ui, "::tv::form(" + key + ")");
     var.set("");
     vars.emplace(key, var);
-    const std::string label = kForm + ".l_" + key;
-    const std::string entry = kForm + ".e_" + key;
+    const std::string label = frame + ".l_" + key;
+    const std::string entry = frame + ".e_" + key;
     ui.call({"ttk::label", label, "-text", f.label, "-width", kLabelChars, "-wraplength", label_px});
     ui.call({"grid", label, "-row", row, "-column", col, "-sticky", "w", "-pady", 2});
     ui.call({"ttk::entry", entry, "-textvariable", var.name(), "-width", 44});
     ui.call({"grid", entry, "-row", row, "-column", col + 1, "-sticky", "w", "-padx", 4});
   }
-  Tooltip::attach(ui, kForm + ".e_zrodlo",
+  Tooltip::attach(ui, frame + ".e_zrodlo",
                   "Organ udostępniający dane (PODGiK / Starosta) — wpisz w bierniku, np. „Starostę "
                   "Wierzbińskiego\". Trafia do adnotacji o pochodzeniu w PDF („…udostępnionego przez "
                   "{źródło}\"). Bez wymuszania odmiany — to tylko podpowiedź.");
 
   var_eidas = tk::Var(ui, "::tv::eidas");
   var_eidas.set_bool(false);
-  const std::string eidas = kForm + ".eidas";
+  const std::string eidas = frame + ".eidas";
   ui.call({"ttk::checkbutton", eidas, "-text", "Dodaj klauzulę eIDAS (gdy realnie podpisujesz)", "-variable",
            var_eidas.name()});
   ui.call({"grid", eidas, "-row", 4, "-column", 0, "-columnspan", 2, "-sticky", "w", "-pady", 2});
@@ -92,8 +87,8 @@ const tk::Var& HeaderFormView::var_of(std::string HeaderForm::*field) const {
 int HeaderFormView::min_width() const {
   // The entries may shrink to this; the labels keep their width.
   constexpr int kEntryMin = 120;
-  const int entry = ui.call({"winfo", "reqwidth", kForm + ".e_organ"}).to_int();
-  return ui.call({"winfo", "reqwidth", kForm}).to_int() - 2 * std::max(0, entry - kEntryMin) + 16;
+  const int entry = ui.call({"winfo", "reqwidth", frame + ".e_organ"}).to_int();
+  return ui.call({"winfo", "reqwidth", frame}).to_int() - 2 * std::max(0, entry - kEntryMin) + 16;
 }
 
 }  // namespace terravid::app

@@ -17,8 +17,8 @@ class HeaderFormView {
   HeaderFormView(const HeaderFormView&) = delete;
   HeaderFormView& operator=(const HeaderFormView&) = delete;
 
-  // The label frame ".form" with its fields empty and the eIDAS box unticked.
-  void build();
+  // The form as the label frame `path`, its fields empty and the eIDAS box unticked.
+  void build(const std::string& path);
   // The values as they stand.
   HeaderForm values() const;
   // Sets every field and the eIDAS box to `form`.
@@ -35,6 +35,7 @@ class HeaderFormView {
   const tk::Var& var_of(std::string HeaderForm::*field) const;
 
   const tk::Interp& ui;
+  std::string frame;                                 // the label frame build was given
   std::map<std::string, tk::Var, std::less<>> vars;  // header key -> text variable
   tk::Var var_eidas;
 };

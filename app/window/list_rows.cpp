@@ -18,13 +18,6 @@ using tk::Obj;
 
 namespace {
 
-// A Tcl object of a cell text. Plain texts (no NUL, nothing beyond the Basic Multilingual Plane) are
-// Tcl's own form already and skip the conversion.
-Obj cell_obj(std::string_view text) {
-  if (!tk::is_tcl_form(text)) return Obj(text);
-  return Obj(Tcl_NewStringObj(text.data(), static_cast<int>(text.size())));
-}
-
 // The rows of one stretch of the model as the workers make them: each row's cells as indexes into
 // the stretch's texts, where the texts of the repeating columns (precincts, units, land uses, owners)
 // stand once, with their hash, and those of numbers and areas once per row. The texts lie in one
@@ -139,10 +132,9 @@ void make_rows(const tk::Interp& ui, const ListWidget& list, const Session& sess
 
   tk::SharedTexts shared(n / 2);
   const Obj unticked(UNTICKED_CELL);
-  std::array<Tcl_Obj*, 1 + LIST_TEXT_COLUMNS> values{unticked.get()};
+  std::array<const Obj*, 1 + LIST_TEXT_COLUMNS> values{&unticked};
   std::vector<Obj> row_values(n);
-  std::vector<Tcl_Obj*> objs;
-  std::vector<Obj> own;
+  std::vector<Obj> objs;
   std::vector<int> widths;
   const std::size_t chunks = (n + kRowsPerChunk - 1) / kRowsPerChunk;
   ordered_work<PreparedChunk>(
@@ -153,43 +145,35 @@ void make_rows(const tk::Interp& ui, const ListWidget& list, const Session& sess
       },
       [&](std::size_t chunk, PreparedChunk part) {
         const std::size_t texts = part.texts.size();
-        objs.assign(texts, nullptr);
-        own.assign(texts, Obj());
+        objs.assign(texts, Obj());
         widths.assign(texts, 0);
         for (std::size_t k = 0; k < texts; ++k) {
           const std::string_view text = part.texts[k];
           if (part.repeats[k]) {
             auto make = [&](tk::SharedTexts::Entry& made) {
-              made.obj = cell_obj(text);
+              made.obj = Obj::text(text);
               made.width = cell_font.width(text);
             };
             const tk::SharedTexts::Entry& e = shared.find_or_make(part.hashes[k], text, make);
             widths[k] = e.width;
-            objs[k] = e.obj.get();
+            objs[k] = e.obj;
           } else {
-            if (part.own_bytes[k]) {
-              own[k] = Obj(Tcl_NewObj());
-              part.own_bytes[k].give_to(own[k].get());
-            } else {
-              own[k] = cell_obj(text);
-            }
+            objs[k] = part.own_bytes[k] ? part.own_bytes[k].into_text() : Obj::text(text);
             widths[k] = cell_font.width(text);
-            objs[k] = own[k].get();
           }
         }
         const std::size_t from = chunk * kRowsPerChunk;
         for (std::size_t r = 0; r < part.cells.size(); ++r) {
           const std::size_t i = from + r;
-          fresh.ids.emplace_back(Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(i)));
+          fresh.ids.push_back(Obj::wide(static_cast<long long>(i)));
           fresh.flagged.push_back(part.flagged[r]);
           for (std::size_t c = 0; c < LIST_TEXT_COLUMNS; ++c) {
             const std::uint32_t k = part.cells[r][c];
             fresh.widths[i][c] = static_cast<std::uint16_t>(std::clamp(widths[k], 0, 65535));
-            values[c + 1] = objs[k];
+            values[c + 1] = &objs[k];
           }
-          Tcl_Obj* list = Tcl_NewListObj(static_cast<int>(values.size()), values.data());
-          if (part.row_texts[r]) part.row_texts[r].give_to(list);
-          row_values[i] = Obj(list);
+          row_values[i] = Obj::list(values);
+          if (part.row_texts[r]) part.row_texts[r].give_to(row_values[i].get());
         }
         fresh.blobs.append(std::move(part.blobs));
       });

@@ -210,42 +210,21 @@ MapState& state_of(std::unique_ptr<MapState>& map) {
   return *map;
 }
 
-// Tk looks at the text of each coordinate argument (to tell it from an option) before it takes the
-// numbers. A bare double object would be printed for that by Tcl's slow shortest-digits conversion, and
-// a bare text read back digit by digit; the objects made here carry both forms: the double values and
-// their shortest texts, which read back to the same doubles.
-void put_number(std::string& out, double v) {
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, end);
-}
-
-Obj number_obj(double v) {
-  std::string s;
-  put_number(s, v);
-  Tcl_Obj* obj = Tcl_NewDoubleObj(v);
-  tk::TclBytes(s).give_to(obj);
-  return Obj(obj);
-}
+// A coordinate with the text that Tk reads first (see tk::NumberList).
+Obj number_obj(double v) { return Obj::number(v); }
 
 // The coordinates under `t` (x1 y1 x2 y2 …) of the points of `points` whose weight is at least `least`,
 // as one list of double objects with its text.
 Obj coords_of(const Outline& points, std::span<const float> weights, float least, const MapTransform& t,
-              std::string& text, std::vector<Tcl_Obj*>& numbers) {
-  text.clear();
+              tk::NumberList& numbers) {
   numbers.clear();
   for (std::size_t i = 0; i < points.size(); ++i) {
     if (weights[i] < least) continue;
     const Point& p = points[i];
-    for (const double v : {map_canvas_coord(t.x(p.second)), map_canvas_coord(t.y(p.first))}) {
-      if (!text.empty()) text += ' ';
-      put_number(text, v);
-      numbers.push_back(Tcl_NewDoubleObj(v));
-    }
+    numbers.push_back(map_canvas_coord(t.x(p.second)));
+    numbers.push_back(map_canvas_coord(t.y(p.first)));
   }
-  Tcl_Obj* list = Tcl_NewListObj(static_cast<int>(numbers.size()), numbers.data());
-  tk::TclBytes(text).give_to(list);
-  return Obj(list);
+  return numbers.make();
 }
 
 // How many points of `weights` are drawn at `least`.
@@ -372,8 +351,7 @@ struct Drawing {
   int level = 0;
   float least = 0.0F;
   std::vector<bool> ticked;
-  std::string buffer;
-  std::vector<Tcl_Obj*> numbers;
+  tk::NumberList numbers;
 };
 
 // Puts the hint on a canvas of a model with nothing to draw.
@@ -427,7 +405,6 @@ Drawing begin_drawing(const tk::Interp& ui, MapCanvas& mc, const MapWork& work, 
                  level,
                  detail_weight(level, work.detail_ref),
                  session.ticked_flags(),
-                 {},
                  {}};
 }
 
@@ -521,7 +498,7 @@ bool make_items(Drawing& d, const MapIndex& index, const std::vector<MapShapes::
   for (const std::uint32_t k : found) {
     const MapShapes::Shape& s = all[k];
     words.resize(4);
-    words[3] = coords_of(*s.points, d.shapes.weights_of(s), d.least, d.t, d.buffer, d.numbers);
+    words[3] = coords_of(*s.points, d.shapes.weights_of(s), d.least, d.t, d.numbers);
     words_of(k, items[k], words);
     items[k].id = d.ui.call(words);
     items[k].level = static_cast<std::int8_t>(d.level);
@@ -587,7 +564,7 @@ void refine(Drawing& d, const MapIndex& index, const std::vector<MapShapes::Shap
     const std::span<const float> weights = d.shapes.weights_of(s);
     if (drawn_points(weights, d.least) != drawn_points(weights, detail_weight(item.level, d.work.detail_ref))) {
       words[2] = item.id;
-      words[3] = coords_of(*s.points, weights, d.least, d.t, d.buffer, d.numbers);
+      words[3] = coords_of(*s.points, weights, d.least, d.t, d.numbers);
       d.ui.call(words);
     }
     item.level = static_cast<std::int8_t>(d.level);

@@ -40,25 +40,29 @@ std::optional<std::uint32_t> position_of(std::string_view iid, std::size_t n) {
 ParcelList::ParcelList(const tk::Interp& ui, Session& session, Callbacks callbacks)
     : ui(ui), session(session), callbacks(std::move(callbacks)) {}
 
-void ParcelList::build_selection_bar() {
-  ui.call({"ttk::frame", ".selbar", "-padding", Obj::list({8, 4})});
-  button(ui, ".selbar.all", "Zaznacz wszystkie", [this] { select_all(true); });
-  ui.call({"pack", ".selbar.all", "-side", "left"});
-  button(ui, ".selbar.none", "Odznacz", [this] { select_all(false); });
-  ui.call({"pack", ".selbar.none", "-side", "left", "-padx", 6});
-  ui.call({"ttk::label", ".selbar.filter_label", "-text", "Filtr:"});
-  ui.call({"pack", ".selbar.filter_label", "-side", "left", "-padx", Obj::list({16, 2})});
+void ParcelList::build_selection_bar(const std::string& parent) {
+  const std::string all = parent + ".all";
+  const std::string none = parent + ".none";
+  const std::string filter_label = parent + ".filter_label";
+  const std::string filter = parent + ".filter";
+  lbl_count = parent + ".count";
+  button(ui, all, "Zaznacz wszystkie", [this] { select_all(true); });
+  ui.call({"pack", all, "-side", "left"});
+  button(ui, none, "Odznacz", [this] { select_all(false); });
+  ui.call({"pack", none, "-side", "left", "-padx", 6});
+  ui.call({"ttk::label", filter_label, "-text", "Filtr:"});
+  ui.call({"pack", filter_label, "-side", "left", "-padx", Obj::list({16, 2})});
   var_filter = tk::Var(ui, "::tv::filter");
   var_filter.set("");
-  ui.call({"ttk::entry", ".selbar.filter", "-textvariable", var_filter.name(), "-width", 24});
-  ui.call({"pack", ".selbar.filter", "-side", "left"});
-  ui.bind_add(".selbar.filter", "<KeyRelease>", {}, [this](const tk::Args&) { refresh_tree(); });
+  ui.call({"ttk::entry", filter, "-textvariable", var_filter.name(), "-width", 24});
+  ui.call({"pack", filter, "-side", "left"});
+  ui.bind_add(filter, "<KeyRelease>", {}, [this](const tk::Args&) { refresh_tree(); });
   ui.call({"ttk::label", lbl_count, "-text", ""});
   ui.call({"pack", lbl_count, "-side", "right"});
 
-  Tooltip::attach(ui, ".selbar.all", "Zaznacza wszystkie działki widoczne na liście (z uwzględnieniem filtra).");
-  Tooltip::attach(ui, ".selbar.none", "Odznacza wszystkie widoczne działki.");
-  Tooltip::attach(ui, ".selbar.filter",
+  Tooltip::attach(ui, all, "Zaznacza wszystkie działki widoczne na liście (z uwzględnieniem filtra).");
+  Tooltip::attach(ui, none, "Odznacza wszystkie widoczne działki.");
+  Tooltip::attach(ui, filter,
                   "Wpisz fragment (nr działki, obręb, JRG, użytek, władający), aby zawęzić listę. Działa z "
                   "przyciskiem „Zaznacz wszystkie\".");
 }
@@ -69,6 +73,7 @@ void ParcelList::build_list_pane(const std::string& parent) {
   heads = {{"sel", "☐  zazn."},  {"nr", "Nr działki"}, {"obreb", "Obręb"},   {"jrg", "JRG"},
            {"uzytki", "Użytki"}, {"pow", "Pow. [ha]"}, {"wlad", "Władający"}};
   std::vector<Obj> col_ids(cols.begin(), cols.end());
+  tree = parent + ".tree";
   const std::string vsb = parent + ".vsb";
   const std::string hsb = parent + ".hsb";
   ui.call({"ttk::treeview", tree, "-columns", Obj::list(col_ids), "-show", "headings", "-selectmode", "none"});

@@ -26,8 +26,8 @@ class ParcelList {
   ParcelList(const ParcelList&) = delete;
   ParcelList& operator=(const ParcelList&) = delete;
 
-  // The selection bar ".selbar": select all, none, the filter and the counts.
-  void build_selection_bar();
+  // The selection bar's controls in the frame `parent`: select all, none, the filter and the counts.
+  void build_selection_bar(const std::string& parent);
   // The list with its scroll bars in the frame `parent`: columns, headings, styles, row tags, events.
   void build_list_pane(const std::string& parent);
 
@@ -55,8 +55,8 @@ class ParcelList {
   Session& session;
   Callbacks callbacks;
 
-  std::string tree = ".panes.list.tree";
-  std::string lbl_count = ".selbar.count";
+  std::string tree;       // in the frame build_list_pane was given
+  std::string lbl_count;  // in the frame build_selection_bar was given
   tk::Var var_filter;
   std::vector<std::string> cols;
   std::map<std::string, std::string> heads;

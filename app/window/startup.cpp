@@ -50,12 +50,15 @@ namespace {
 }
 
 // Tcl ends the process through its panic when it cannot have memory or the thread of its notifier
-// (a user at the limit of the threads the system gives): the reason in one Polish line, status 1, and
-// no temporary file of a request left behind.
+// (a user at the limit of the threads the system gives, or no room for the thread's stack): the reason
+// in one Polish line, status 1, and no temporary file of a request left behind.
 [[noreturn]] void on_tcl_panic(const char* format, ...) {
   abandon_outputs();
-  const bool resources = std::strstr(format, "alloc") != nullptr || std::strstr(format, "thread") != nullptr;
-  const char* reason = resources ? OUT_OF_MEMORY_TEXT : UNEXPECTED_FAILURE_TEXT;
+  const char* reason = UNEXPECTED_FAILURE_TEXT;
+  if (std::strstr(format, "thread") != nullptr)
+    reason = thread_stack_fits() ? THREAD_LIMIT_TEXT : OUT_OF_MEMORY_TEXT;
+  else if (std::strstr(format, "alloc") != nullptr)
+    reason = OUT_OF_MEMORY_TEXT;
   std::fprintf(stderr, "terravid-desktop: %s\n", reason);
   std::fflush(stderr);
   _exit(1);
@@ -63,9 +66,9 @@ namespace {
 
 // Tk's own failure to start as the program's: its Polish reason is the message, Tcl's own text a line of
 // what was being done.
-Tcl_Interp* start_tk(const char* argv0, std::vector<std::string>& steps) {
+tk::Interp start_tk(const char* argv0, std::vector<std::string>& steps) {
   try {
-    return tk::create_tk_interp(argv0);
+    return tk::Interp(tk::create_tk_interp(argv0));
   } catch (const tk::StartError& e) {
     if (!e.detail.empty()) steps.push_back("odpowiedź Tcl: " + e.detail);
     throw Error(e.what());
@@ -91,8 +94,10 @@ void run_test_driver(const tk::Interp& ui) {
 
 int run_desktop(int /*argc*/, char** argv) {
   share_heap_under_address_limit();
-  Tcl_SetPanicProc(on_tcl_panic);
+  tk::set_panic_handler(on_tcl_panic);
   take_over_library_failures();
+  // Before Tk's fonts, which read fontconfig's configuration on the first widget.
+  init_fontconfig();
   tk::init_process(argv[0]);
   // Before any thread: the HTTPS library is set up once for the whole run.
   UpdateFlow::prepare_network();

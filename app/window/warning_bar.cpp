@@ -12,10 +12,10 @@ namespace terravid::app {
 
 using tk::Obj;
 
-WarningBar::WarningBar(const tk::Interp& ui, std::string after, Callbacks callbacks)
-    : ui(ui), packed_after(std::move(after)), callbacks(std::move(callbacks)) {}
+WarningBar::WarningBar(const tk::Interp& ui, Callbacks callbacks) : ui(ui), callbacks(std::move(callbacks)) {}
 
-void WarningBar::build() {
+void WarningBar::build(const std::string& after) {
+  packed_after = after;
   const Obj bar_font = font("Segoe UI", 9);
   ui.call({"frame", warn_box, "-background", "#fdecea"});
   ui.call({"canvas", warn_view, "-background", "#fdecea", "-highlightthickness", 0, "-borderwidth", 0, "-width", 1,

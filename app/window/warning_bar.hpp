@@ -15,14 +15,13 @@ class WarningBar {
     std::function<void()> report;  // the report button "Zapisz raport zgłoszeniowy (dla autora)"
   };
 
-  // `after` is the region after which the bar is packed when shown, so that the regions packed before
-  // it keep their room first.
-  WarningBar(const tk::Interp& ui, std::string after, Callbacks callbacks);
+  WarningBar(const tk::Interp& ui, Callbacks callbacks);
   WarningBar(const WarningBar&) = delete;
   WarningBar& operator=(const WarningBar&) = delete;
 
-  // Makes the bar ".warnbar" and the report button ".feedback", neither shown.
-  void build();
+  // Makes the bar ".warnbar" and the report button ".feedback", neither shown. `after` is the region
+  // after which the bar is packed when shown, so that the regions packed before it keep their room first.
+  void build(const std::string& after);
   // Shows `text` in the bar from its first line, and under it the report button when `report` holds.
   void show(const std::string& text, bool report);
   // Hides the bar and the report button.

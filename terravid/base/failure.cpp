@@ -7,6 +7,8 @@
 
 #include "terravid/base/error.hpp"
 #include "terravid/base/io_error.hpp"
+#include "terravid/base/text.hpp"
+#include "terravid/base/threads.hpp"
 
 namespace terravid {
 
@@ -19,13 +21,15 @@ std::string failure_message(std::exception_ptr failure) {
     return e.what();
   } catch (const std::filesystem::filesystem_error& e) {
     return file_error(e.path1(), e.code().value());
+  } catch (const ThreadUnavailable& e) {
+    return e.memory() ? OUT_OF_MEMORY_TEXT : THREAD_LIMIT_TEXT;
   } catch (const std::system_error& e) {
-    // A thread that cannot start, or another resource that the system cannot give now, is for the
-    // user memory that ran out.
     const std::error_code c = e.code();
-    if (c == std::errc::resource_unavailable_try_again || c == std::errc::not_enough_memory ||
-        c == std::errc::no_buffer_space)
-      return OUT_OF_MEMORY_TEXT;
+    // What std::thread throws when the system starts no thread, seen where it was not told why: its
+    // stack may still find no room now.
+    if (c == std::errc::resource_unavailable_try_again)
+      return thread_stack_fits() ? THREAD_LIMIT_TEXT : OUT_OF_MEMORY_TEXT;
+    if (c == std::errc::not_enough_memory || c == std::errc::no_buffer_space) return OUT_OF_MEMORY_TEXT;
     return UNEXPECTED_FAILURE_TEXT;
   } catch (...) {
     return UNEXPECTED_FAILURE_TEXT;
@@ -39,10 +43,10 @@ void add_nested(const std::exception& e, std::string& out) {
   try {
     std::rethrow_if_nested(e);
   } catch (const std::exception& inner) {
-    out += "  przyczyna: " + failure_message(std::current_exception()) + "\n";
+    out += "  przyczyna: " + escaped(failure_message(std::current_exception())) + "\n";
     add_nested(inner, out);
   } catch (...) {
-    out += "  przyczyna: " + failure_message(std::current_exception()) + "\n";
+    out += "  przyczyna: " + escaped(failure_message(std::current_exception())) + "\n";
   }
 }
 
@@ -50,7 +54,8 @@ void add_nested(const std::exception& e, std::string& out) {
 
 std::string failure_chain(std::exception_ptr failure, const std::vector<std::string>& steps) {
   std::string out = "Przebieg:\n";
-  for (const std::string& step : steps) out += "  " + step + "\n";
+  // Each line stays one line, whatever text from outside a step or a cause carries.
+  for (const std::string& step : steps) out += "  " + escaped(step) + "\n";
   try {
     std::rethrow_exception(std::move(failure));
   } catch (const std::exception& e) {

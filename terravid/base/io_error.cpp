@@ -15,7 +15,7 @@ IoCause io_cause(int err, bool writing) {
     case ENOTDIR:
       return IoCause::not_a_folder;
     case ELOOP:
-      return writing ? IoCause::link_at_name : IoCause::other;
+      return writing ? IoCause::link_at_name : IoCause::link_loop;
     case EACCES:
     case EPERM:
       return IoCause::no_permission;
@@ -35,6 +35,18 @@ IoCause io_cause(int err, bool writing) {
     case ENODEV:
     case ETXTBSY:
       return IoCause::not_regular;
+    case EPIPE:
+    case ECONNRESET:
+      return IoCause::reader_gone;
+    case EAGAIN:
+      return IoCause::would_block;
+    case EMFILE:
+    case ENFILE:
+      return IoCause::too_many_open;
+    case EBUSY:
+      return IoCause::busy;
+    case EEXIST:
+      return IoCause::exists;
     default:
       return IoCause::other;
   }
@@ -70,6 +82,19 @@ std::string io_reason(IoCause cause, bool writing, int err) {
       return "błąd wejścia/wyjścia (urządzenie lub dysk)";
     case IoCause::abandoned:
       return "program kończy pracę";
+    case IoCause::reader_gone:
+      return "odbiorca przestał odbierać dane (zamknął potok lub połączenie)";
+    case IoCause::would_block:
+      return writing ? "odbiorca nie przyjmuje teraz danych, a zapis nie może czekać (tryb nieblokujący)"
+                     : "dane nie są teraz dostępne, a odczyt nie może czekać (tryb nieblokujący)";
+    case IoCause::too_many_open:
+      return "otwartych jest już tyle plików, ile system pozwala";
+    case IoCause::busy:
+      return "plik lub folder jest w użyciu";
+    case IoCause::link_loop:
+      return "ścieżka prowadzi przez pętlę dowiązań symbolicznych";
+    case IoCause::exists:
+      return "plik o tej nazwie już istnieje";
     case IoCause::other:
       break;
   }

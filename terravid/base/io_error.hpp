@@ -22,6 +22,12 @@ enum class IoCause {
   no_memory,
   device_failed,  // the disk or device did not complete the transfer (EIO)
   abandoned,      // the program is ending and writes nothing more
+  reader_gone,    // writing: the reader of a pipe or socket has closed it (EPIPE, ECONNRESET)
+  would_block,    // a non-blocking descriptor cannot take or give data now (EAGAIN)
+  too_many_open,  // the process or the system has as many files open as allowed
+  busy,           // the file or folder is in use (EBUSY)
+  link_loop,      // reading: the path goes round a loop of symbolic links
+  exists,         // a file of that name exists already
   other,
 };
 

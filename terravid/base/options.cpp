@@ -19,33 +19,6 @@ constexpr std::size_t kIndent = 2;
 
 bool is_single_dash(std::string_view name) { return name.size() >= 2 && name[0] == '-' && name[1] != '-'; }
 
-// An argument as the error lines show it: its control bytes written as escapes, so that the error
-// stays on one line and nothing of it reaches the terminal as a command.
-std::string escaped(std::string_view s) {
-  std::string shown;
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (char ch : s) {
-    auto c = static_cast<unsigned char>(ch);
-    if (ch == '\n') {
-      shown += "\\n";
-    } else if (ch == '\r') {
-      shown += "\\r";
-    } else if (ch == '\t') {
-      shown += "\\t";
-    } else if (c < 0x20 || c == 0x7F) {
-      shown += "\\x";
-      shown += kHex[c >> 4];
-      shown += kHex[c & 15];
-    } else {
-      shown += ch;
-    }
-  }
-  return shown;
-}
-
-// A value as the error lines quote it: escaped, in Polish quotes.
-std::string quoted_value(std::string_view s) { return quoted(escaped(s)); }
-
 bool is_negative_number(std::string_view s) {
   if (s.size() < 2 || s[0] != '-') return false;
   std::size_t dot = s.find('.');
@@ -414,7 +387,7 @@ ParseResult OptionParser::parse(const std::vector<std::string>& args) const {
       if (next_positional < positionals.size())
         result.values.set(specs_[positionals[next_positional++]].dest, tok.text);
       else
-        extras.push_back(quoted_value(tok.text));
+        extras.push_back(terravid::quoted(tok.text));
       continue;
     }
     Match m = tok.match;
@@ -429,7 +402,7 @@ ParseResult OptionParser::parse(const std::vector<std::string>& args) const {
       for (std::size_t i = 0; i < specs_.size() && !next.empty(); ++i)
         for (const auto& n : specs_[i].names)
           if (n == next) joined = i;
-      if (!joined) return fail(option + " nie przyjmuje wartości (podano " + quoted_value(*m.explicit_value) + ")");
+      if (!joined) return fail(option + " nie przyjmuje wartości (podano " + terravid::quoted(*m.explicit_value) + ")");
       flags.push_back(m.index);
       std::string rest = m.explicit_value->substr(1);
       m = {*joined, next, rest.empty() ? std::nullopt : std::optional<std::string>(rest)};
@@ -460,11 +433,11 @@ ParseResult OptionParser::parse(const std::vector<std::string>& args) const {
       }
       if (s.kind == OptionKind::Integer) {
         auto n = parse_int(value);
-        if (!n) return fail(option + ": nieprawidłowa liczba całkowita: " + quoted_value(value));
+        if (!n) return fail(option + ": nieprawidłowa liczba całkowita: " + terravid::quoted(value));
         result.values.set(s.dest, *n);
       } else if (s.kind == OptionKind::Choice) {
         if (std::find(s.choices.begin(), s.choices.end(), value) == s.choices.end())
-          return fail(option + ": nieprawidłowy wybór: " + quoted_value(value) +
+          return fail(option + ": nieprawidłowy wybór: " + terravid::quoted(value) +
                       ", dozwolone: " + join(s.choices, ", "));
         result.values.set(s.dest, value);
       } else {

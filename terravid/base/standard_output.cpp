@@ -22,7 +22,14 @@ void hold_closed_standard_streams() {
   }
 }
 
-CheckedOutput::Buffer::Buffer(int fd, bool by_line) : fd_(fd), by_line_(by_line) { setp(data_, data_ + sizeof data_); }
+CheckedOutput::Buffer::Buffer(int fd, bool by_line) : fd_(fd), by_line_(by_line) { hold(0); }
+
+void CheckedOutput::Buffer::hold(std::size_t used) {
+  // By line, the put area ends where the held text does: every character then passes overflow, which
+  // sees each line feed as it is written (a full area would let sputc keep them all).
+  setp(data_, by_line_ ? data_ + used : data_ + sizeof data_);
+  pbump(static_cast<int>(used));
+}
 
 bool CheckedOutput::Buffer::drain() {
   const char* at = pbase();
@@ -36,15 +43,19 @@ bool CheckedOutput::Buffer::drain() {
     }
   }
   // After a failed write the rest is dropped: what the reader got is already incomplete.
-  setp(data_, data_ + sizeof data_);
+  hold(0);
   return error_ == 0;
 }
 
 CheckedOutput::Buffer::int_type CheckedOutput::Buffer::overflow(int_type c) {
-  if (pptr() == epptr()) drain();
   if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-  *pptr() = traits_type::to_char_type(c);
-  pbump(1);
+  std::size_t used = held();
+  if (used == sizeof data_) {
+    drain();
+    used = 0;
+  }
+  data_[used] = traits_type::to_char_type(c);
+  hold(used + 1);
   if (by_line_ && traits_type::to_char_type(c) == '\n') drain();
   return c;
 }
@@ -52,12 +63,16 @@ CheckedOutput::Buffer::int_type CheckedOutput::Buffer::overflow(int_type c) {
 std::streamsize CheckedOutput::Buffer::xsputn(const char* s, std::streamsize n) {
   const bool line_end = by_line_ && std::memchr(s, '\n', static_cast<std::size_t>(n)) != nullptr;
   for (std::streamsize left = n; left > 0;) {
-    if (pptr() == epptr()) drain();
-    const std::streamsize room = std::min<std::streamsize>(left, epptr() - pptr());
-    std::memcpy(pptr(), s, static_cast<std::size_t>(room));
-    pbump(static_cast<int>(room));
+    std::size_t used = held();
+    if (used == sizeof data_) {
+      drain();
+      used = 0;
+    }
+    const std::size_t room = std::min(static_cast<std::size_t>(left), sizeof data_ - used);
+    std::memcpy(data_ + used, s, room);
+    hold(used + room);
     s += room;
-    left -= room;
+    left -= static_cast<std::streamsize>(room);
   }
   if (line_end) drain();
   return n;

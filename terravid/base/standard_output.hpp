@@ -1,6 +1,7 @@
 #pragma once
 // Standard output for a program's results, checked at the end: a result that could not be written ends
 // the run as a failure instead of a success (as close_stdout does in the GNU tools).
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <streambuf>
@@ -41,6 +42,10 @@ class CheckedOutput {
     int sync() override;
 
    private:
+    std::size_t held() const { return static_cast<std::size_t>(pptr() - pbase()); }
+    // The put area over data_ with its first `used` bytes held.
+    void hold(std::size_t used);
+
     int fd_;
     bool by_line_;
     int error_ = 0;

@@ -351,7 +351,36 @@ std::string first_code_points(std::string_view s, std::size_t n) {
   return std::string(s.substr(0, i));
 }
 
-std::string quoted(std::string_view s) { return "„" + std::string(s) + "\""; }
+std::string escaped(std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  shown.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t cp;
+    bool bad;
+    const std::size_t len = decode_one(s, i, cp, bad);
+    if (!bad && cp == '\n') {
+      shown += "\\n";
+    } else if (!bad && cp == '\r') {
+      shown += "\\r";
+    } else if (!bad && cp == '\t') {
+      shown += "\\t";
+    } else if (bad || cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) {
+      for (std::size_t k = i; k < i + len; ++k) {
+        const auto b = static_cast<unsigned char>(s[k]);
+        shown += "\\x";
+        shown += kHex[b >> 4];
+        shown += kHex[b & 15];
+      }
+    } else {
+      shown.append(s.substr(i, len));
+    }
+    i += len;
+  }
+  return shown;
+}
+
+std::string quoted(std::string_view s) { return "„" + escaped(s) + "\""; }
 
 std::string quoted_head(std::string_view s, std::size_t n) {
   // n + 1 characters come from at most this many bytes: a longer text is cut in any case.

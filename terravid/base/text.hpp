@@ -103,7 +103,14 @@ std::size_t cp_len(std::string_view s);
 // The first `n` code points of `s` (a byte that continues a sequence goes with the one before it).
 std::string first_code_points(std::string_view s, std::size_t n);
 
-// `s` in Polish quotes, closed by a plain ASCII quote: „s".
+// `s` as a message shows a text from outside the program (a path, an argument, a value of a file): each
+// control character as an escape ("\n", "\r", "\t", else "\x1b"; a C1 control as its two bytes,
+// "\xc2\x9b") and each byte of broken UTF-8 as "\xNN", so that the text stays on its line and nothing
+// of it reaches a terminal as a command. Every other character, Polish letters included, stays as it
+// is, and so does a text already escaped.
+std::string escaped(std::string_view s);
+
+// `s` escaped, in Polish quotes closed by a plain ASCII quote: „s".
 std::string quoted(std::string_view s);
 // The same for a std::string, so that the call never means std::quoted, which argument-dependent lookup
 // also finds for one.

@@ -1,6 +1,7 @@
 #include "terravid/base/threads.hpp"
 
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -80,7 +81,8 @@ int background_besides_this() {
 
 // True when `count` threads could run at once. They are waited for until the system has let them go
 // (a joined thread still counts against the user's limit for a moment), so that their room is free.
-bool threads_can_start(unsigned count) {
+// When one did not start, `no_stack` (when given) tells whether its stack was what did not fit.
+bool threads_can_start(unsigned count, bool* no_stack = nullptr) {
   std::mutex mutex;
   std::condition_variable changed;
   bool go = false;
@@ -97,6 +99,8 @@ bool threads_can_start(unsigned count) {
       });
     } catch (const std::system_error&) {
       ok = false;
+      // Seen at once, while the threads that did start still hold their stacks.
+      if (no_stack) *no_stack = !thread_stack_fits();
       break;
     }
   }
@@ -179,11 +183,29 @@ bool RoomWait::over() {
   return now >= last_ || (++looks_ >= kLeastLooks && now >= until_);
 }
 
+ThreadUnavailable::ThreadUnavailable(bool memory)
+    : std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                        memory ? "no room for a thread's stack" : "no more threads for this user"),
+      memory_(memory) {}
+
+bool thread_stack_fits() {
+  std::size_t stack = std::size_t{8} << 20;
+  pthread_attr_t attr;
+  if (::pthread_getattr_default_np(&attr) == 0) {
+    std::size_t size = 0;
+    if (::pthread_attr_getstacksize(&attr, &size) == 0 && size != 0) stack = size;
+    ::pthread_attr_destroy(&attr);
+  }
+  // With its guard page, as the thread library maps it.
+  return memory_free(stack + static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)));
+}
+
 ThreadReservation::ThreadReservation(unsigned count, std::size_t memory) : lock_(g_reservations) {
   std::optional<RoomWait> waiting;
   auto wait = std::chrono::microseconds(200);
   for (;;) {
-    const bool threads = threads_can_start(count);
+    bool no_stack = false;
+    const bool threads = threads_can_start(count, &no_stack);
     const bool room = threads && memory_free(memory);
     if (room) break;
     // Threads of an earlier call (a library's helpers) end within moments, and background work gives
@@ -192,9 +214,7 @@ ThreadReservation::ThreadReservation(unsigned count, std::size_t memory) : lock_
     // Background work gives way to a request that waits for room: its thread ends sooner.
     const bool give_way = t_background_work && g_request_waits.load() > 0;
     if (give_way || waiting->over()) {
-      if (!threads)
-        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
-                                "no thread can be started");
+      if (!threads) throw ThreadUnavailable(no_stack);
       throw std::bad_alloc();
     }
     // Threads started under the lock (the window's workers, from its event loop) wait for a check and a

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <mutex>
+#include <system_error>
 
 namespace terravid {
 
@@ -77,13 +78,31 @@ class RoomWait {
   std::chrono::steady_clock::time_point last_;
 };
 
+// A thread that the system did not start: the std::system_error (resource_unavailable_try_again) that
+// std::thread throws, which also says why, since the system gives the same code for both: the address
+// space had no room left for the thread's stack (memory that ran out), or the user may run no more
+// threads.
+class ThreadUnavailable : public std::system_error {
+ public:
+  explicit ThreadUnavailable(bool memory);
+  // True when memory, not the limit of threads, was what lacked.
+  bool memory() const noexcept { return memory_; }
+
+ private:
+  bool memory_;
+};
+
+// Whether the stack of a new thread (the size the system gives new threads) fits in the address space
+// just now: seen where a thread did not start, false means that memory ran out.
+bool thread_stack_fits();
+
 // For a library call that starts threads of its own and ends the process, or fails on its own, when a
 // thread or memory cannot be had (GLib, fontconfig): while this lives, `count` threads could be started
 // at once just now, with `memory` bytes of address space free beside them, and no other reservation
 // runs. The call is made while it lives; the threads it checked with are gone, their room free.
 // Without room it waits as a RoomWait (background work gives its threads back; others may start
-// threads and make reservations between its tries), then throws std::system_error
-// (resource_unavailable_try_again) or std::bad_alloc. Under a BackgroundWork it waits only while no
+// threads and make reservations between its tries), then throws ThreadUnavailable or,
+// when only the memory beside them lacks, std::bad_alloc. Under a BackgroundWork it waits only while no
 // request does: a request's wait makes it throw at once, so that its thread's room comes free.
 class ThreadReservation {
  public:

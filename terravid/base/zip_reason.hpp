@@ -1,5 +1,7 @@
 #pragma once
 // The Polish reason of a libzip failure. Only code that links libzip includes this header.
+#include <zlib.h>
+
 #include <string>
 
 #include <zip.h>
@@ -17,6 +19,19 @@ inline std::string zip_reason(zip_error_t* e) {
   switch (zip_error_code_zip(e)) {
     case ZIP_ER_MEMORY:
       return io_reason(IoCause::no_memory, true);
+    case ZIP_ER_ZLIB:
+      if (zip_error_code_system(e) == Z_MEM_ERROR) return io_reason(IoCause::no_memory, true);
+      return "błąd kompresji danych";
+    case ZIP_ER_NOENT:
+      return "plik do spakowania nie istnieje";
+    case ZIP_ER_EOF:
+      return "plik do spakowania skończył się wcześniej, niż powinien";
+    case ZIP_ER_CHANGED:
+      return "plik do spakowania zmienił się w trakcie pakowania";
+    case ZIP_ER_EXISTS:
+      return io_reason(IoCause::exists, true);
+    case ZIP_ER_CANCELLED:
+      return io_reason(IoCause::abandoned, true);
     default:
       return "błąd biblioteki ZIP (kod " + std::to_string(zip_error_code_zip(e)) + ")";
   }

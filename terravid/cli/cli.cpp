@@ -181,9 +181,9 @@ int run(const OptionValues& o, std::ostream& out, std::ostream& err) {
   const std::string gml_text = value(o, "gml");
   const fs::path gml(gml_text);
   std::error_code ec;
-  // A folder cannot be read as a GML file: it is no more a file to read than a missing one.
-  if (!fs::exists(gml, ec) || fs::is_directory(gml, ec)) {
-    err << "Nie ma pliku: " << gml_text << '\n';
+  // A folder passes: reading it fails with its own reason.
+  if (!fs::exists(gml, ec)) {
+    err << "Nie ma pliku: " << escaped(gml_text) << '\n';
     return 1;
   }
 

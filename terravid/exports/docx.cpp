@@ -152,6 +152,7 @@ std::string land_uses(const Parcel& d) {
   return s;
 }
 
+// The summary table's titles, which users' documents rely on: a change is a change of the format.
 constexpr std::array<std::string_view, 6> kTitles = {"Działka", "Identyfikator", "JRG", "Użytki", "Pow. [ha]", "⚠"};
 
 // Refuses a text that is not valid UTF-8, naming it as `what`.

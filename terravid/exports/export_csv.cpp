@@ -130,6 +130,8 @@ std::string csv_base(const std::string& path) {
 }
 
 namespace {
+// The CSV set's file names (<base>_<name>.csv), which users' spreadsheets open: a change is a change of
+// the format.
 constexpr const char* kTableNames[] = {"dzialki", "uzytki", "wladajacy", "jrg", "metadane"};
 }  // namespace
 
@@ -165,6 +167,7 @@ std::vector<std::filesystem::path> export_csv(const std::vector<Parcel>& dzialki
 
   files.push_back(std::make_unique<CsvFile>(paths.back()));
   CsvFile& f = *files.back();
+  // The metadata file's titles, which users' spreadsheets rely on: a change is a change of the format.
   static constexpr std::string_view kMetaTitles[] = {"Pole", "Wartość"};
   write_titles(f, kMetaTitles);
   for (const auto& [name, value] : _rows_metadane(dzialki, meta, ctx)) {

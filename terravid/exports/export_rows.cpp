@@ -185,6 +185,8 @@ std::vector<MetaPair> _rows_metadane(const std::vector<Parcel>& dzialki, const R
   std::unordered_set<Text> keys;
   for (const Parcel& d : dzialki) keys.insert(d.jrg_g);
 
+  // The pairs' names and order, which users' spreadsheets rely on in the metadata file and sheet: a
+  // change is a change of the format.
   return {
       {"Organ", organ},
       {"Województwo", ctx.woj.empty() ? meta.woj : ctx.woj},

@@ -24,20 +24,26 @@ using Value = std::variant<std::string, long long, double>;
 using Columns = std::span<const std::string_view>;
 
 // clang-format off
+// The titles of the CSV set's parcel file, which users' spreadsheets rely on: a change is a change of the format.
 inline constexpr std::array<std::string_view, 14> COLS_DZIALKI = {
     "Lp", "Nr działki", "Arkusz", "Identyfikator", "Obręb", "Nazwa obrębu", "JRG", "Grupa rejestrowa", "Adres",
     "Pow. [ha]", "KW / dokument", "Dodatkowe informacje", "Władający (skrót)", "Ostrzeżenie"};
 
+// The titles of the CSV set's land-use file, which users' spreadsheets rely on: a change is a change of the format.
 inline constexpr std::array<std::string_view, 5> COLS_UZYTKI = {
     "Identyfikator", "Nr działki", "Symbol", "Pow. [ha]", "Opis użytku"};
 
+// The titles of the CSV set's owners file, which users' spreadsheets rely on: a change is a change of the format.
 inline constexpr std::array<std::string_view, 6> COLS_WLADAJACY = {
     "JRG", "Udział", "Forma władania", "Wspólność", "Podmiot", "Adres podmiotu"};
 
+// The titles of the workbook's unit-summary sheet and of the CSV set's unit file, which users'
+// spreadsheets rely on: a change is a change of the format.
 inline constexpr std::array<std::string_view, 7> COLS_JRG = {
     "JRG", "Obręb", "Liczba działek (w wykazie)", "Razem [ha]", "Słownie", "Liczba działek w całej JRG",
     "Pow. całej JRG [ha]"};
 
+// The titles of the workbook's parcel sheet, which users' spreadsheets rely on: a change is a change of the format.
 // The parcel titles without the owner summary, then land use, share, subject, mark and the two markers.
 inline constexpr std::array<std::string_view, 23> COLS_CROSS = {
     "Lp", "Nr działki", "Arkusz", "Identyfikator", "Obręb", "Nazwa obrębu", "JRG", "Grupa rejestrowa", "Adres",
@@ -45,7 +51,8 @@ inline constexpr std::array<std::string_view, 23> COLS_CROSS = {
     "Udział", "Forma władania", "Wspólność", "Podmiot", "Adres podmiotu", "Ostrzeżenie", "Pierwszy wiersz działki",
     "Pierwszy wiersz użytku"};
 
-// The hectare titles, whose values the writers print as numbers with four decimals.
+// The hectare titles, whose values the writers print as numbers with four decimals: which cells a
+// spreadsheet gets as numbers, so a change is a change of the format.
 inline constexpr std::array<std::string_view, 5> COLS_NUM = {
     "Pow. [ha]", "Pow. działki [ha]", "Pow. użytku [ha]", "Razem [ha]", "Pow. całej JRG [ha]"};
 // clang-format on
@@ -109,7 +116,9 @@ std::size_t crossjoin_row_count(const Parcel& d, const RegisterMeta& meta);
 void append_crossjoin_rows(const Parcel& d, long long lp, const RegisterMeta& meta, const ProblemSet& problem,
                            std::vector<Row>& out);
 
-// The workbook's parcel sheet: parcel × land use × (share, subject) rows with first-row markers.
+// The workbook's parcel sheet: parcel × land use × (share, subject) rows with first-row markers. The
+// sheet's row builder by its own name: export_xlsx makes the same rows a parcel at a time
+// (append_crossjoin_rows) to keep its memory flat, and the tests check whole sheets through this.
 std::vector<Row> _rows_crossjoin(const std::vector<Parcel>& dzialki, const RegisterMeta& meta,
                                  const ProblemSet& problem);
 

@@ -230,6 +230,8 @@ std::filesystem::path export_xlsx(const std::vector<Parcel>& dzialki, const Regi
   AtomicOutput out(path);
   Workbook wb(out.temp_path().string(), path);
 
+  // The sheets' names and order, and the metadata sheet's titles below, are the workbook's format, which
+  // users' spreadsheets rely on: a change is a change of the format.
   SheetWriter parcel_sheet(wb, "Działki", COLS_CROSS);
   parcel_sheet.header();
   // The cross join multiplies the parcels out; building it one parcel at a time keeps memory flat.

@@ -25,7 +25,9 @@ class FieldAudit {
   OrderedMap<std::string, std::pair<std::string, long>> znalezione_;
 };
 
-// The audit of every node of the subtree of `root` (the root first), as records.
+// The audit of every node of the subtree of `root` (the root first), as records. The register's audit
+// operation by its own name: parse feeds a FieldAudit as it streams instead, and the tests hold the two
+// to one result.
 std::vector<AuditRecord> audyt_szczegoly(Node root);
 
 // One warning text per record, in the order of the records.

@@ -311,6 +311,14 @@ void SafeXmlParser::on_error(void* ctx, xmlErrorPtr error) {
   // A failure while the context is being made comes before it knows this object; the constructor
   // reports it.
   if (!self) return;
+  // An allocation that failed is no fault of the document: the read ends as memory that ran out. (After
+  // an earlier error the parser reports its own limits with this code too.) libxml2 stops the parse
+  // itself; stopping it here would free the input that the failing call still reads.
+  if (error->domain == XML_FROM_PARSER && error->code == XML_ERR_NO_MEMORY && !self->first_error_ &&
+      message_view(error->message).starts_with("Memory allocation failed")) {
+    if (!self->abort_message_ && !self->abort_error_) self->abort_error_ = std::make_exception_ptr(std::bad_alloc());
+    return;
+  }
   XmlProblem p{error->line, xml_syntax_message(*error), error->level};
   if (self->terminating_ && error->domain == XML_FROM_PARSER && error->code == XML_ERR_DOCUMENT_END &&
       self->ctxt_->instate != XML_PARSER_EPILOG)

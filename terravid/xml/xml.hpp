@@ -162,7 +162,8 @@ void install_safe_entity_loader();
 // Parses the whole file into a tree (huge documents, recovery) and returns it; fails when the file
 // cannot be read or holds no element at all.
 XmlDoc load_root(const std::filesystem::path& path);
-// The same for a document held in memory.
+// The same for a document held in memory. The tests of this module and of the register reader read their
+// documents through it: it sets the parser up as load_root does, which only this module can.
 XmlDoc load_root_memory(std::string_view data);
 
 // --- node access -----------------------------------------------------------------------------

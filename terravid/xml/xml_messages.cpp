@@ -4,6 +4,7 @@
 
 #include <libxml/parserInternals.h>
 
+#include "terravid/base/failure.hpp"
 #include "terravid/base/text.hpp"
 
 namespace terravid {
@@ -42,6 +43,64 @@ std::string not_xml_message() {
 
 namespace {
 
+// " (ponad 10000000 bajtów)." of the parser's limits, which are one number.
+std::string over_limit() { return " (ponad " + std::to_string(XML_MAX_TEXT_LENGTH) + " bajtów)."; }
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A name of the document as it is shown in a message: a name so long that it is itself the fault is
+// not shown.
+std::optional<std::string_view> shown_name(std::string_view name) {
+  if (name.empty() || name.size() > 200) return std::nullopt;
+  return name;
+}
+
+// Of a start tag that the parser held too long, the attribute whose value is not closed in it (or is
+// over the limit); "" when the tag's attributes are all short.
+std::string too_long_start_tag(std::string_view tag) {
+  std::size_t i = 1;
+  while (i < tag.size() && !is_blank(tag[i]) && tag[i] != '/' && tag[i] != '>') ++i;
+  const std::optional<std::string_view> element = i < tag.size() ? shown_name(tag.substr(1, i - 1)) : std::nullopt;
+  const std::string of_element = element ? " elementu " + quoted(*element) : std::string();
+  for (;;) {
+    while (i < tag.size() && is_blank(tag[i])) ++i;
+    if (i >= tag.size() || tag[i] == '/' || tag[i] == '>') break;
+    const std::size_t name_at = i;
+    while (i < tag.size() && !is_blank(tag[i]) && tag[i] != '=' && tag[i] != '>') ++i;
+    const std::string_view name = tag.substr(name_at, i - name_at);
+    while (i < tag.size() && is_blank(tag[i])) ++i;
+    if (i >= tag.size() || tag[i] != '=') break;
+    ++i;
+    while (i < tag.size() && is_blank(tag[i])) ++i;
+    if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) break;
+    const std::size_t close = tag.find(tag[i], i + 1);
+    if (close == std::string_view::npos || close - i - 1 > XML_MAX_TEXT_LENGTH) {
+      const std::optional<std::string_view> attribute = shown_name(name);
+      return "Wartość atrybutu" + (attribute ? " " + quoted(*attribute) : std::string()) + of_element +
+             " jest zbyt długa" + over_limit();
+    }
+    i = close + 1;
+  }
+  return "Znacznik początkowy" + of_element + " jest zbyt długi" + over_limit();
+}
+
+}  // namespace
+
+std::string too_long_message(std::string_view pending) {
+  while (!pending.empty() && is_blank(pending.front())) pending.remove_prefix(1);
+  if (pending.empty())
+    return "Fragment dokumentu (znacznik, komentarz lub sekcja CDATA) jest zbyt długi" + over_limit();
+  if (pending.starts_with("<!--")) return "Komentarz jest zbyt długi" + over_limit();
+  if (pending.starts_with("<![CDATA[")) return "Sekcja CDATA jest zbyt długa" + over_limit();
+  if (pending.starts_with("<?")) return "Instrukcja przetwarzania jest zbyt długa" + over_limit();
+  if (pending.starts_with("<!")) return "Deklaracja typu dokumentu (DOCTYPE) jest zbyt długa" + over_limit();
+  if (pending.starts_with("</")) return "Znacznik końcowy jest zbyt długi" + over_limit();
+  if (pending.starts_with("<")) return too_long_start_tag(pending);
+  return "Tekst elementu jest zbyt długi" + over_limit();
+}
+
+namespace {
+
 // The parts of `s` that stand where `pattern` has "{}", when the rest of `s` is the pattern's text; a
 // part ends where the text after it in the pattern is next found.
 std::optional<std::vector<std::string_view>> match(std::string_view s, std::string_view pattern) {
@@ -75,6 +134,18 @@ std::string from_line(std::optional<std::string_view> line) {
   return line && !line->empty() && *line != "0" ? " z linii " + std::string(*line) : "";
 }
 
+// The bytes that the parser of `e` holds from where it stands, when it holds more than it reads at
+// once: the part of the document that is too long starts there.
+std::string_view pending_input(const xmlError& e) {
+  const auto* ctxt = static_cast<const xmlParserCtxt*>(e.ctxt);
+  if (!ctxt || !ctxt->input || !ctxt->input->cur || !ctxt->input->end) return {};
+  // Inside a CDATA section the parser stands after its opening.
+  if (ctxt->instate == XML_PARSER_CDATA_SECTION) return "<![CDATA[";
+  const xmlParserInput& in = *ctxt->input;
+  if (in.end - in.cur <= XML_MAX_LOOKUP_LIMIT) return {};
+  return {reinterpret_cast<const char*>(in.cur), static_cast<std::size_t>(in.end - in.cur)};
+}
+
 std::optional<std::string> parser_message(const xmlError& e, std::string_view m) {
   const std::string int1 = std::to_string(e.int1);
   const std::optional<std::string_view> line1 = e.int1 > 0 ? std::optional<std::string_view>(int1) : std::nullopt;
@@ -82,13 +153,17 @@ std::optional<std::string> parser_message(const xmlError& e, std::string_view m)
     case XML_ERR_INTERNAL_ERROR: {
       if (m.starts_with("internal error: detected an error in element content"))
         return "Treść elementu zawiera błąd, którego parser nie potrafił ominąć.";
+      if (m.ends_with("Huge input lookup")) return too_long_message(pending_input(e));
+      if (m.starts_with("AttValue length too long")) return "Wartość atrybutu jest zbyt długa" + over_limit();
       auto p = match(m, "Excessive depth in document: {} use XML_PARSE_HUGE option");
       if (!p) return std::nullopt;
       return "Elementy są zagnieżdżone zbyt głęboko (ponad " + std::string((*p)[0]) + " poziomów).";
     }
     case XML_ERR_NO_MEMORY:
-      if (m != "xmlSAX2Characters: huge text node") return std::nullopt;
-      return "Tekst elementu jest zbyt długi (ponad " + std::to_string(XML_MAX_TEXT_LENGTH) + " bajtów).";
+      // The tree builder's limit on a text comes with the code of a failed allocation.
+      if (m == "xmlSAX2Characters: huge text node" || m == "xmlSAX2Characters overflow prevented")
+        return "Tekst elementu jest zbyt długi" + over_limit();
+      return OUT_OF_MEMORY_TEXT;
     case XML_ERR_DOCUMENT_EMPTY:
       return m.starts_with("Document is empty") ? empty_document_message() : no_start_tag_message();
     case XML_ERR_DOCUMENT_END:
@@ -141,6 +216,7 @@ std::optional<std::string> parser_message(const xmlError& e, std::string_view m)
     case XML_ERR_ATTRIBUTE_NOT_STARTED:
       return "Wartość atrybutu nie jest ujęta w cudzysłów ani apostrofy.";
     case XML_ERR_ATTRIBUTE_NOT_FINISHED:
+      if (m.starts_with("AttValue length too long")) return "Wartość atrybutu jest zbyt długa" + over_limit();
       // The message names an apostrophe whichever quote opened the value.
       return "Wartość atrybutu nie jest zamknięta.";
     case XML_ERR_ATTRIBUTE_WITHOUT_VALUE: {
@@ -162,9 +238,11 @@ std::optional<std::string> parser_message(const xmlError& e, std::string_view m)
       return "Atrybut " + quoted(*name) + " występuje w znaczniku więcej niż raz.";
     }
     case XML_ERR_COMMENT_NOT_FINISHED:
+      if (m.starts_with("Comment too big found")) return too_long_message("<!--");
       return "Komentarz nie jest zakończony („-->\").";
     case XML_ERR_PI_NOT_STARTED:
     case XML_ERR_PI_NOT_FINISHED: {
+      if (match(m, "PI {} too big found")) return too_long_message("<?");
       auto name = pick(e.str1, match(m, "ParsePI: PI {} never end ..."), 0);
       return "Instrukcja przetwarzania" + (name ? " " + quoted(*name) : std::string()) +
              " nie jest zakończona („?>\").";
@@ -177,6 +255,7 @@ std::optional<std::string> parser_message(const xmlError& e, std::string_view m)
     case XML_ERR_MISPLACED_CDATA_END:
       return "Ciąg „]]>\" jest niedozwolony w tekście elementu.";
     case XML_ERR_CDATA_NOT_FINISHED:
+      if (m.starts_with("CData section too big found")) return too_long_message("<![CDATA[");
       return "Sekcja CDATA nie jest zakończona („]]>\").";
     case XML_ERR_RESERVED_XML_NAME:
       return "Deklaracja XML może stać tylko na samym początku dokumentu.";
@@ -235,6 +314,39 @@ std::optional<std::string> parser_message(const xmlError& e, std::string_view m)
       return "Dane nie odpowiadają kodowaniu dokumentu.";
     case XML_ERR_VERSION_MISSING:
       return "Deklaracja XML nie podaje wersji.";
+    case XML_ERR_UNKNOWN_VERSION: {
+      auto version = pick(e.str1, match(m, "Unsupported version '{}'"), 0);
+      return "Deklaracja XML podaje nieobsługiwaną wersję XML" + (version ? " " + quoted(*version) : std::string()) +
+             " (obsługiwana jest wersja 1.0).";
+    }
+    case XML_ERR_PEREF_NO_NAME:
+      return "Po znaku „%\" brak nazwy encji parametrycznej.";
+    case XML_ERR_PEREF_SEMICOL_MISSING:
+      return "Odwołanie do encji parametrycznej nie kończy się średnikiem („;\").";
+    case XML_ERR_ENTITY_NOT_STARTED:
+    case XML_ERR_ENTITY_NOT_FINISHED:
+    case XML_ERR_LITERAL_NOT_STARTED:
+    case XML_ERR_LITERAL_NOT_FINISHED:
+    case XML_ERR_NOTATION_NOT_STARTED:
+    case XML_ERR_NOTATION_NOT_FINISHED:
+    case XML_ERR_ATTLIST_NOT_STARTED:
+    case XML_ERR_ATTLIST_NOT_FINISHED:
+    case XML_ERR_MIXED_NOT_STARTED:
+    case XML_ERR_MIXED_NOT_FINISHED:
+    case XML_ERR_ELEMCONTENT_NOT_STARTED:
+    case XML_ERR_ELEMCONTENT_NOT_FINISHED:
+    case XML_ERR_CONDSEC_NOT_STARTED:
+    case XML_ERR_CONDSEC_NOT_FINISHED:
+    case XML_ERR_CONDSEC_INVALID:
+    case XML_ERR_CONDSEC_INVALID_KEYWORD:
+    case XML_ERR_EXT_SUBSET_NOT_FINISHED:
+    case XML_ERR_SEPARATOR_REQUIRED:
+    case XML_ERR_NMTOKEN_REQUIRED:
+    case XML_ERR_PCDATA_REQUIRED:
+    case XML_ERR_URI_REQUIRED:
+    case XML_ERR_PUBID_REQUIRED:
+    case XML_ERR_VALUE_REQUIRED:
+      return "Deklaracja typu dokumentu (DOCTYPE) zawiera niepoprawną deklarację.";
     case XML_ERR_NAME_TOO_LONG:
       return "Nazwa w dokumencie jest zbyt długa.";
     default:

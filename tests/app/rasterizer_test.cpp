@@ -194,7 +194,7 @@ TEST_F(RasterizerTest, WrongPagesAndZoomsArePolishErrors) {
 TEST_F(RasterizerTest, FilesThatAreNoPdfAreNotOpened) {
   REQUIRE_PLUGIN();
   std::ofstream(dir_ / "tekst.pdf") << "To nie jest PDF.\n";
-  std::ofstream(dir_ / "pusty.pdf");
+  std::ofstream(dir_ / "pusty.pdf") << "";
   std::ofstream(dir_ / "ucięty.pdf") << "%PDF-1.5\n1 0 obj\n<< /Type /Catalog";
   fs::create_directory(dir_ / "folder.pdf");
   struct Case {

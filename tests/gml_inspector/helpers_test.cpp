@@ -54,7 +54,7 @@ TEST(ReadHeaderComment, ReadsOnlyTheFirst2000CharactersOfTheFile) {
   std::filesystem::remove(path);
 }
 
-TEST(Redactable, PersonalTypesAndFieldNameFragments) {
+TEST(Redactable, AreTheFieldsOfPersonalTypesAndFieldsNamedLikePersonalData) {
   struct Case {
     std::string_view typ, field;
     bool want;

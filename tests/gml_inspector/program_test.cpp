@@ -76,7 +76,7 @@ TEST_F(ProgramTest, RedactMasksPersonalSamplesOnly) {
   EXPECT_NE(r.out.find("| ofu | 2/2 |  | R; Ł; B |\n"), std::string::npos);
 }
 
-TEST_F(ProgramTest, ExitStatusesAndMessages) {
+TEST_F(ProgramTest, OptionErrorsEndWithStatus2AndOtherFailuresWithStatus1AndOnePolishLine) {
   fs::create_directories(dir_ / "folder");
   std::ofstream(dir_ / "tekst.gml") << "to nie jest XML";
   std::ofstream(dir_ / "obrazek.gml") << std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << std::string(4096, 'x');

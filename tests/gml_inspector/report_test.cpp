@@ -10,6 +10,7 @@
 #include "gml_inspector/checklist.hpp"
 #include "gml_inspector/cli.hpp"
 #include "terravid/base/error.hpp"
+#include "tests/golden.hpp"
 #include "tests/test_files.hpp"
 
 namespace gml_inspector {
@@ -49,7 +50,7 @@ class TempDir {
   fs::path path_;
 };
 
-TEST(Report, GoldenMarkdownAndJsonWithAFixedClock) {
+TEST(Report, FilesAreTheGoldensUnderAFixedClockAndStandardOutputRepeatsTheMarkdown) {
   TempDir dir;
   const std::string md = (dir / "raport.md").string(), json = (dir / "raport.json").string();
   std::ostringstream out, err;
@@ -57,10 +58,18 @@ TEST(Report, GoldenMarkdownAndJsonWithAFixedClock) {
       run("gml_inspector", {(kData / "golden" / "input.gml").string(), "-o", md, "--json", json}, out, err, fixed_time);
   ASSERT_EQ(status, 0) << err.str();
   EXPECT_EQ(err.str(), "");
-  const std::string want_md = slurp(kData / "golden" / "expected.md");
-  EXPECT_EQ(slurp(md), want_md);
-  EXPECT_EQ(slurp(json), slurp(kData / "golden" / "expected.json"));
-  EXPECT_EQ(out.str(), want_md + "\n\n[zapisano: " + md + " oraz " + json + "]\n");
+  const std::string made_md = slurp(md);
+  terravid::expect_golden(kData / "golden" / "expected.md", made_md);
+  terravid::expect_golden(kData / "golden" / "expected.json", slurp(json));
+  EXPECT_EQ(out.str(), made_md + "\n\n[zapisano: " + md + " oraz " + json + "]\n");
+}
+
+// The JSON report of `in` as the tool writes it.
+std::string json_of(const Inspection& in) {
+  TempDir dir;
+  const fs::path path = dir / "raport.json";
+  write_json_report(path, in);
+  return slurp(path);
 }
 
 Inspection inspection(std::string_view xml) {
@@ -70,7 +79,7 @@ Inspection inspection(std::string_view xml) {
   return inspect_gml(p, {});
 }
 
-TEST(Report, FileWithoutKeyObjects) {
+TEST(Report, WithoutKeyObjectsTheirSectionsStayEmptyAndTheConclusionsSayWhatIsMissing) {
   Inspection in = inspection("<r><egb_inne/><egb_inne/><egb_drugie/></r>");
   std::string md = build_markdown(in, "a/b/plik.gml", "2025-01-02 03:04");
   EXPECT_NE(md.find("_Plik:_ `plik.gml`  •  _Wygenerowano:_ 2025-01-02 03:04\n"), std::string::npos);
@@ -81,12 +90,12 @@ TEST(Report, FileWithoutKeyObjects) {
             std::string::npos);
   EXPECT_NE(md.find("- **Brak numeru KW** w pliku"), std::string::npos);
   EXPECT_TRUE(md.ends_with("\n- Adres działki pusty/nieobecny — kolumna „Adres” zwykle pusta.\n"));
-  EXPECT_EQ(build_json(in).substr(build_json(in).find("\"typy\"")),
+  EXPECT_EQ(json_of(in).substr(json_of(in).find("\"typy\"")),
             "\"typy\": {\n    \"egb_inne\": 2,\n    \"egb_drugie\": 1\n  },\n  \"powiazania\": {},\n  \"pola\": {},\n"
             "  \"anomalie\": []\n}");
 }
 
-TEST(Report, FrequencyOrderLinksWithoutFieldsUnitsAndCells) {
+TEST(Report, MarkdownOrdersTypesByFrequencyAndEscapesCellsWhileJsonKeepsThemAsRead) {
   Inspection in = inspection(R"(<r xmlns:xlink="http://www.w3.org/1999/xlink">
       <EGB_Budynek><a xlink:href="x"/></EGB_Budynek>
       <EGB_DzialkaEwidencyjna><pole uom="m2">1</pole><pole uom="ha">2</pole><opis>a|b
@@ -95,7 +104,7 @@ c</opis><poleEwidencyjne>10</poleEwidencyjne></EGB_DzialkaEwidencyjna>
   std::string md = build_markdown(in, "plik.gml", "");
   // Types: most frequent first, equal counts in first-seen order; JSON keeps first-seen order.
   EXPECT_NE(md.find("| egb_dzialkaewidencyjna | 2 |\n| egb_budynek | 1 |\n"), std::string::npos);
-  EXPECT_LT(build_json(in).find("\"egb_budynek\": 1"), build_json(in).find("\"egb_dzialkaewidencyjna\": 2"));
+  EXPECT_LT(json_of(in).find("\"egb_budynek\": 1"), json_of(in).find("\"egb_dzialkaewidencyjna\": 2"));
   // A key type with links but no value fields: a link row, no field table.
   EXPECT_NE(md.find("| egb_budynek | a | 1/1 | ??? (1) |\n"), std::string::npos);
   EXPECT_EQ(md.find("### egb_budynek"), std::string::npos);
@@ -104,9 +113,9 @@ c</opis><poleEwidencyjne>10</poleEwidencyjne></EGB_DzialkaEwidencyjna>
       std::string::npos);
   EXPECT_NE(md.find("| pole | 1/2 | uom=ha, uom=m2 | 1; 2 |\n"), std::string::npos);
   EXPECT_NE(md.find("| opis | 1/2 |  | a\\|b c |\n"), std::string::npos);
-  EXPECT_NE(build_json(in).find("\"atrybuty\": [\n          \"uom=ha\",\n          \"uom=m2\"\n        ]"),
+  EXPECT_NE(json_of(in).find("\"atrybuty\": [\n          \"uom=ha\",\n          \"uom=m2\"\n        ]"),
             std::string::npos);
-  EXPECT_NE(build_json(in).find("\"a|b\\nc\""), std::string::npos);
+  EXPECT_NE(json_of(in).find("\"a|b\\nc\""), std::string::npos);
 }
 
 TEST(Report, ConclusionsFollowTheChecklist) {
@@ -137,15 +146,14 @@ TEST(Report, ConclusionsFollowTheChecklist) {
   }
 }
 
-TEST(Report, AnomalySection) {
+TEST(Report, AnomaliesAreCountedAndListedByParcelInMarkdownAndJson) {
   Inspection in;
   in.stats.anomalie = {{"12/3", "suma"}, {"?", "skok"}};
   std::string md = build_markdown(in, "x.gml", "");
   EXPECT_NE(md.find("## 6. Wykryte anomalie\n\nŁącznie: **2**\n\n- dz. `12/3`: suma\n- dz. `?`: skok\n\n## 7."),
             std::string::npos);
-  EXPECT_NE(
-      build_json(in).find("\"anomalie\": [\n    {\n      \"dzialka\": \"12/3\",\n      \"opis\": \"suma\"\n    },"),
-      std::string::npos);
+  EXPECT_NE(json_of(in).find("\"anomalie\": [\n    {\n      \"dzialka\": \"12/3\",\n      \"opis\": \"suma\"\n    },"),
+            std::string::npos);
 }
 
 TEST(Report, StampHasNoSeconds) { EXPECT_EQ(format_stamp(fixed_time()), "2025-03-01 12:30"); }

@@ -4,6 +4,7 @@
 
 #include "gml_inspector/checklist.hpp"
 #include "terravid/base/error.hpp"
+#include "tests/test_files.hpp"
 
 namespace gml_inspector {
 namespace {
@@ -14,7 +15,12 @@ std::string doc(std::string_view body) {
          std::string(body) + "</r>";
 }
 
-Statistics scan(std::string_view body, ScanOptions options = {}) { return scan_memory(doc(body), options); }
+// The statistics of the document `xml`, read from a file as the tool reads it.
+Statistics scan_text(std::string_view xml, const ScanOptions& options = {}) {
+  return scan_file(terravid::write_temp("scan.gml", std::string(xml)), options);
+}
+
+Statistics scan(std::string_view body, const ScanOptions& options = {}) { return scan_text(doc(body), options); }
 
 const FieldRecord& field(const Statistics& st, const std::string& type, const std::string& name) {
   static const FieldRecord kNone{-1, {"<brak pola>"}, {}};
@@ -117,7 +123,7 @@ TEST(Scan, FieldsCountTheFirstOccurrenceInEachObject) {
   EXPECT_EQ(order, (std::vector<std::string>{"ofu", "pusty", "pole"}));
 }
 
-TEST(Scan, SampleLimitAndRedaction) {
+TEST(Scan, KeepsAtMostTheSampleLimitAndMasksOnlyPersonalSamples) {
   const std::string body = R"(
     <egb:EGB_OsobaFizyczna><egb:pierwszeImie>Jan</egb:pierwszeImie><egb:plec>M</egb:plec></egb:EGB_OsobaFizyczna>
     <egb:EGB_OsobaFizyczna><egb:pierwszeImie>Ewa</egb:pierwszeImie><egb:plec>K</egb:plec></egb:EGB_OsobaFizyczna>
@@ -149,10 +155,10 @@ TEST(Scan, SampleLimitAndRedaction) {
 }
 
 TEST(Scan, ReadsTruncatedDocumentsAndRefusesNonXml) {
-  Statistics st = scan_memory(R"(<r xmlns:egb="urn:e"><egb:EGB_Budynek><egb:nazwa>Dom</egb:nazwa>)", {});
+  Statistics st = scan_text(R"(<r xmlns:egb="urn:e"><egb:EGB_Budynek><egb:nazwa>Dom</egb:nazwa>)");
   EXPECT_EQ(field(st, "egb_budynek", "nazwa").n, 1);
-  EXPECT_THROW(scan_memory("to nie jest XML", {}), terravid::Error);
-  EXPECT_THROW(scan_memory(R"(<!DOCTYPE r [<!ENTITY a "b">]><r>&a;</r>)", {}), terravid::Error);
+  EXPECT_THROW(scan_text("to nie jest XML"), terravid::Error);
+  EXPECT_THROW(scan_text(R"(<!DOCTYPE r [<!ENTITY a "b">]><r>&a;</r>)"), terravid::Error);
 }
 
 // --- checklist ---------------------------------------------------------------------------------
@@ -258,7 +264,7 @@ std::string pos(std::initializer_list<std::string_view> points) {
   return out;
 }
 
-TEST(Anomalies, AreaAndOutlineRules) {
+TEST(Anomalies, LandUseSumsOffTheAreaAndStepsBeyond1000MetresAreListedPerParcel) {
   const std::string id = "<egb:idDzialki>146501_2.0001.AR_1.123/4</egb:idDzialki>";
   struct Case {
     std::string name, body;

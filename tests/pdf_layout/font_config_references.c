@@ -5,7 +5,7 @@
 // after the result they were started for has been delivered, each FcConfigDestroy comes
 // TV_SLOW_GLIB_THREADS_MS milliseconds late, so that such a thread still holds its references when the
 // thread that started it ends.
-#define _GNU_SOURCE
+#define _GNU_SOURCE  // NOLINT(bugprone-reserved-identifier): the C library's own switch
 #include <dlfcn.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -13,7 +13,7 @@
 #include <string.h>
 #include <time.h>
 
-typedef struct _FcConfig FcConfig;
+typedef struct _FcConfig FcConfig;  // NOLINT(bugprone-reserved-identifier): fontconfig's own name
 typedef int (*create_fn)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
 
 enum { kMaxConfigs = 64 };

@@ -10,10 +10,12 @@
 #include <system_error>
 #include <thread>
 
+#include <cairo.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 
 #include "pdf_layout/typesetter.hpp"
+#include "tests/pdf_layout/plain_text.hpp"
 #include "tests/processes.hpp"
 #include "tests/support/pdf_tools.hpp"
 #include "tests/support/refused_threads.hpp"
@@ -121,7 +123,7 @@ TEST(RichTextTest, NestedStylesAddBoldAndItalicAndKeepTheInnerSizeAndColour) {
     EXPECT_EQ(r.style.size, want[i].size);
     EXPECT_EQ(r.style.color, want[i].color);
   }
-  EXPECT_EQ(t.plain_text(), "abc\nd");
+  EXPECT_EQ(testing::plain_text(t), "abc\nd");
   EXPECT_EQ(sized(sized("x", 7), 12).runs()[0].style.size, 7.0);  // the inner size wins
 }
 
@@ -469,7 +471,7 @@ TEST_F(Doc, HelveticaIsAlwaysThereAndEmbeddedWithThePolishLetters) {
 
 TEST_F(Doc, RegistryRejectsFilesThatAreNotTrueTypeAndKeepsTheFirstFileOfAName) {
   std::ofstream(dir_ / "damaged.ttf") << "to nie jest czcionka";
-  std::ofstream(dir_ / "empty.ttf");
+  std::ofstream(dir_ / "empty.ttf") << "";
   fs::create_directory(dir_ / "folder.ttf");
   for (const char* name : {"damaged.ttf", "empty.ttf", "folder.ttf", "missing.ttf"}) {
     SCOPED_TRACE(name);
@@ -658,6 +660,25 @@ TEST_F(Doc, WithoutThreadsToBeHadARenderingFailsAsAnExceptionAndTheNextOneRender
     fresh.join();
   }
   EXPECT_TRUE(read(dir_ / "out.pdf").starts_with("%PDF"));
+}
+
+// cairo's statuses in words, never its English text; the number only for one that no user meets.
+TEST(CairoStatusReason, NamesTheStatusesAUserMeets) {
+  struct Case {
+    cairo_status_t status;
+    std::string want;
+  };
+  const Case cases[] = {
+      {CAIRO_STATUS_WRITE_ERROR, "błąd zapisu"},
+      {CAIRO_STATUS_TEMP_FILE_ERROR, "nie można utworzyć pliku tymczasowego"},
+      {CAIRO_STATUS_INVALID_STRING, "tekst nie jest poprawnym tekstem UTF-8"},
+      {CAIRO_STATUS_FREETYPE_ERROR, "błąd czcionki"},
+      {CAIRO_STATUS_INVALID_DASH, "błąd biblioteki cairo (kod " + std::to_string(CAIRO_STATUS_INVALID_DASH) + ")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    EXPECT_EQ(pdf_layout::cairo_status_reason(c.status), c.want);
+  }
 }
 
 // Texts in which pango meets what it matches fonts for on threads of its own: a run of another script,

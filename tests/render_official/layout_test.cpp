@@ -109,6 +109,7 @@ TEST_F(Layout, SectionShowsHeaderOwnersParcelsTotalsLegendEidasAndSignatureInOrd
                  "(nazwa organu wydającego dokument)",
                  "WYKAZ Z REJESTRU GRUNTÓW",
                  "sporządzono dnia: 12-05-2024 10:00",
+                 // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line of the page, too long for one here
                  "Sporządzono na podstawie pliku GML (zbiór danych bazy danych EGiB) udostępnionego przez Starostę "
                  "Kieleckiego; licencja nr 123/2024 z dnia 01-02-2024.",
                  "Nr jednostki rejestrowej: G850",

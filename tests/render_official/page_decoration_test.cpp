@@ -9,6 +9,7 @@
 #include "render_official/fonts.hpp"
 #include "render_official/pdf_output.hpp"
 #include "render_official/render_context.hpp"
+#include "tests/pdf_layout/plain_text.hpp"
 #include "tests/support/pdf_tools.hpp"
 #include "version/version.hpp"
 
@@ -25,7 +26,7 @@ TEST(Constants, HoldTheExtractTexts) {
   EXPECT_EQ(EIDAS.substr(0, 32), "Dokument został uwierzytelniony");
   EXPECT_EQ(RED, pdf_layout::Color::rgb(0xE2, 0x00, 0x1A));
   EXPECT_EQ(ROBOCZY, "Dane EGiB na licencji (nr licencji w nagłówku).");
-  EXPECT_EQ(BRAK_HTML.plain_text(), "brak danych GML");
+  EXPECT_EQ(pdf_layout::testing::plain_text(BRAK_HTML), "brak danych GML");
 }
 
 TEST(LubBrak, GivesTheValueUnchangedOrTheGreyItalicMarker) {
@@ -146,6 +147,8 @@ TEST_F(Decoration, TextsOfTheContextDecideWhatIsDrawn) {
       {"empty context", {}, std::nullopt, std::nullopt, std::string(ROBOCZY)},
       {"blank case mark", {"   ", "", std::nullopt}, "Znak sprawy:", std::nullopt, std::string(ROBOCZY)},
       {"empty footer", {"", "7", std::string()}, std::nullopt, "Nr licencji danych: 7", std::nullopt},
+      // A blank footer is the caller's own text, drawn as it is: the default does not stand in for it.
+      {"blank footer", {"", "", std::string("  ")}, std::nullopt, std::nullopt, std::nullopt},
       {"own footer, mark-up printed as it is",
        {"", "", std::string("Stopka <b>&amp;")},
        std::nullopt,

@@ -43,21 +43,15 @@ TEST(RenderContextDefaults, StandInForKeysThatAreNotGiven) {
   EXPECT_EQ(none.authority_lines(), Lines{"—"});
   EXPECT_EQ(none.title_text(), "WYKAZ Z REJESTRU GRUNTÓW");
   EXPECT_EQ(none.source_text(), "[organ udostępniający dane — PODGiK / Starosta]");
-  EXPECT_EQ(none.footer_text(), "Dane EGiB na licencji (nr licencji w nagłówku).");
   EXPECT_FALSE(none.eidas);
 
   RenderContext given;
   given.organ_lines = Lines{""};
   given.tytul = "WYPIS";
   given.zrodlo = "Starostę Kieleckiego";
-  given.stopka = "";
   EXPECT_EQ(given.authority_lines(), Lines{""});
   EXPECT_EQ(given.title_text(), "WYPIS");
   EXPECT_EQ(given.source_text(), "Starostę Kieleckiego");
-  EXPECT_EQ(given.footer_text(), "");
-
-  given.stopka = "  ";
-  EXPECT_EQ(given.footer_text(), "  ");
 }
 
 // The process runs in time zone `tz` until the scope ends, however the test leaves it.

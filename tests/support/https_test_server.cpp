@@ -283,11 +283,16 @@ void HttpsTestServer::handle(int fd) {
       reply.status = 404;
   }
 
-  std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
-  for (const auto& [key, value] : reply.headers) out += key + ": " + value + "\r\n";
-  std::string length = reply.content_length.value_or(std::to_string(reply.body.size()));
-  if (!length.empty()) out += "Content-Length: " + length + "\r\n";
-  out += reply.keep_open ? "\r\n" : "Connection: close\r\n\r\n";
+  std::string out;
+  if (reply.head) {
+    out = *reply.head;
+  } else {
+    out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
+    for (const auto& [key, value] : reply.headers) out += key + ": " + value + "\r\n";
+    std::string length = reply.content_length.value_or(std::to_string(reply.body.size()));
+    if (!length.empty()) out += "Content-Length: " + length + "\r\n";
+    out += reply.keep_open ? "\r\n" : "Connection: close\r\n\r\n";
+  }
   // Waits in short steps, so that the server stops soon when it is destroyed; false once the client has
   // hung up (after its request it sends nothing but the end of the connection).
   auto pause = [this, fd](std::chrono::milliseconds length) {
@@ -299,8 +304,11 @@ void HttpsTestServer::handle(int fd) {
     return !stop_;
   };
   std::string_view body = reply.body;
-  const std::size_t at_once = reply.drip.count() == 0 ? body.size() : std::min(reply.drip_from, body.size());
+  const bool held = !reply.held_until.empty();
+  const std::size_t at_once = reply.drip.count() == 0 && !held ? body.size() : std::min(reply.drip_from, body.size());
   bool ok = pause(reply.delay) && write_all(ssl.get(), out + std::string(body.substr(0, at_once)));
+  // A test releases a held body when its client has reached the point it wants.
+  while (ok && held && !std::filesystem::exists(reply.held_until)) ok = pause(std::chrono::milliseconds(10));
   std::size_t at = at_once;
   const std::size_t piece = std::max<std::size_t>(1, reply.drip_bytes);
   while (ok && !stop_ && !body.empty()) {
@@ -318,6 +326,12 @@ void HttpsTestServer::handle(int fd) {
     at += n;
   }
   if (ok && reply.keep_open) ok = pause(std::chrono::hours(1));
+  if (reply.reset) {
+    // Closed with unread data or a zero linger, a socket sends RST instead of FIN.
+    const linger hard{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    ok = false;
+  }
   if (ok) SSL_shutdown(ssl.get());
   ERR_clear_error();
 }

@@ -61,8 +61,13 @@ struct Reply {
   std::chrono::milliseconds drip{0};          // pause before each piece of the body
   std::size_t drip_bytes = 1;                 // bytes of each piece after a pause
   std::size_t drip_from = 0;                  // bytes of the body sent at once before the pauses begin
+  std::filesystem::path held_until;           // when set, the body after drip_from waits until this file exists
   bool endless = false;                       // the body again and again, until the client hangs up
   bool keep_open = false;                     // no "Connection: close"; open after the body until the client hangs up
+  bool reset = false;                         // after the body the connection is reset (TCP RST), with no TLS close
+  // Sent as it is in place of the status line, the headers and the blank line that ends them, for a
+  // reply that no well-formed one could be; the body follows as for any reply.
+  std::optional<std::string> head;
 
   static Reply redirect(std::string location, int status = 302);
 };

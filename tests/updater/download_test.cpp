@@ -28,6 +28,7 @@
 #include "tests/support/sha256.hpp"
 #include "tests/test_files.hpp"
 #include "tests/updater/updater_fixture.hpp"
+#include "updater/manifest.hpp"
 
 namespace {
 
@@ -446,6 +447,84 @@ TEST(Redirects, AreFollowedAtOnceWhetherOrNotTheServerKeepsTheConnectionOpen) {
   }
 }
 
+// Whatever shape a server's reply takes, the failure it causes says what went wrong in Polish: an
+// invalid answer, never a lack of memory (libcurl's code for a header beyond its limit) nor a bare
+// number of the library, for the manifest and for the installer alike.
+TEST(MalformedReplies, ReadAsInvalidAnswersWithoutALibraryNumber) {
+  const std::string bad = "nieprawidłowa odpowiedź serwera";
+  const std::string huge(300000, 'a');
+  std::string many_headers = "HTTP/1.1 200 OK\r\n";
+  for (int i = 0; i < 20000; ++i) many_headers += "X-Naglowek-" + std::to_string(i) + ": wartosc\r\n";
+  many_headers += "Content-Length: 5\r\n\r\n";
+  struct Case {
+    std::string name;
+    std::string head;  // the status line and headers as sent, with the blank line that ends them
+    std::string body;
+    std::optional<std::string> reason;  // of the failure of either; none: the manifest reads `body`
+    std::string installer = "";         // the download's message when `reason` is none
+    bool reset = false;
+  };
+  const std::vector<Case> cases = {
+      {"a header line of 300 000 bytes", "HTTP/1.1 200 OK\r\nX-Dlugi: " + huge + "\r\nContent-Length: 5\r\n\r\n",
+       "hello", bad},
+      {"a status line of 300 000 bytes", "HTTP/1.1 200 " + huge + "\r\nContent-Length: 5\r\n\r\n", "hello", bad},
+      {"headers of 500 kB in all", many_headers, "hello", bad},
+      {"a 308 whose first header line is folded", "HTTP/1.1 308 Permanent Redirect\r\n\tLocation: /dalej\r\n\r\n", "",
+       bad},
+      {"a 200 whose first header line is folded", "HTTP/1.1 200 OK\r\n\tX-Dalej: tak\r\nContent-Length: 5\r\n\r\n",
+       "hello", bad},
+      {"HTTP/1.0 200, two Connection headers, no body",
+       "HTTP/1.0 200\r\nConnection: close\r\nConnection: close\r\n\r\n", "", std::nullopt,
+       "Serwer zwrócił pusty plik."},
+      {"no status line", "", "MZ to nie jest odpowiedź HTTP\r\n\r\n", bad},
+      {"an HTTP version that does not exist", "HTTP/3.0 200 OK\r\nContent-Length: 5\r\n\r\n", "hello", bad},
+      {"a header without a colon", "HTTP/1.1 200 OK\r\nbez dwukropka\r\n\r\n", "", bad},
+      {"a NUL in a header", "HTTP/1.1 200 OK\r\nX-A: a" + std::string(1, '\0') + "b\r\nContent-Length: 5\r\n\r\n",
+       "hello", bad},
+      {"a chunk size that is no number", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "zz\r\nhello\r\n",
+       bad},
+      {"an unknown transfer coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n", "hello", bad},
+      // A connection that breaks is no answer of the server's: it keeps its own words.
+      {"reset in the body", "HTTP/1.1 200 OK\r\nContent-Length: 50000\r\n\r\n", "hello",
+       "połączenie z serwerem zostało przerwane", "", true},
+  };
+  constexpr std::chrono::seconds kTimeout{30};
+  trust();
+  for (const Case& c : cases) {
+    for (const bool installer : {false, true}) {
+      SCOPED_TRACE(c.name + (installer ? ", installer" : ", manifest"));
+      HttpsTestServer server(trust().ca.issue("127.0.0.1"));
+      Reply reply(c.body);
+      reply.head = c.head;
+      reply.reset = c.reset;
+      server.serve("/odpowiedz", reply);
+      const auto start = std::chrono::steady_clock::now();
+      std::string failure;
+      if (installer) {
+        Folder folder;
+        try {
+          download(server.url("/odpowiedz"), folder.dest, "", {}, {}, {}, kTimeout);
+          ADD_FAILURE() << "no error";
+        } catch (const DownloadError& e) {
+          failure = e.what();
+        }
+        EXPECT_EQ(failure, c.reason ? "Nie udało się pobrać pliku: " + *c.reason : c.installer);
+        EXPECT_FALSE(exists_at_all(folder.part));
+        EXPECT_EQ(slurp(folder.dest), "stary instalator");
+      } else {
+        try {
+          EXPECT_EQ(terravid::updater::default_fetch(server.url("/odpowiedz"), kTimeout), c.body);
+          EXPECT_FALSE(c.reason) << "read";
+        } catch (const terravid::updater::HttpsError& e) {
+          EXPECT_EQ(e.what(), c.reason.value_or("read"));
+        }
+        EXPECT_EQ(terravid::updater::check_status("1.7.0", server.url("/odpowiedz")).status, "error");
+      }
+      EXPECT_LT(std::chrono::steady_clock::now() - start, kTimeout);
+    }
+  }
+}
+
 TEST(Download, LeftoverPartialFileIsOverwritten) {
   trust();
   HttpsTestServer server(trust().ca.issue("127.0.0.1"));
@@ -602,7 +681,7 @@ TEST(Download, AFailureOfThisSideIsWordedAsEveryFailure) {
        [](std::uint64_t, std::optional<std::uint64_t>) {
          throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
        },
-       false, terravid::OUT_OF_MEMORY_TEXT},
+       false, terravid::THREAD_LIMIT_TEXT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -60,8 +60,25 @@ TEST(SchemaValidityMessage, EveryMappedErrorOfAFileIsWordedInPolish) {
       {"fractionDigits", 23, el("ulamek") + "wartość „1.25\" ma więcej cyfr po przecinku, niż dozwolono („1\")."},
       {"text in empty content", 24, el("pusty") + "tekst jest niedozwolony, bo typ elementu jest pusty."},
       {"element in empty content", 25, el("pusty") + "elementy podrzędne są niedozwolone, bo typ elementu jest pusty."},
-      {"a kind without its own text", 26, el("staly") + "błąd zgodności ze schematem (kod 1858)."},
-      {"unexpected, nothing expected", 27, el("nieznany") + "element jest w tym miejscu niedozwolony."},
+      {"fixed value", 26, el("staly") + "wartość „B\" różni się od wartości ustalonej w schemacie („A\")."},
+      {"attribute of a simple type", 27, "Element „" + ns + "prosty\", atrybut „a\": atrybut „a\" jest niedozwolony."},
+      {"element in a simple type", 28,
+       el("prosty") + "elementy podrzędne są niedozwolone, bo typ elementu jest prosty."},
+      {"content of a nilled element", 29,
+       el("zerowy") + "element oznaczony jako pusty (xsi:nil) nie może mieć treści."},
+      {"nil where not nillable", 30,
+       el("niezerowy") + "element nie może być oznaczony jako pusty (xsi:nil), bo schemat na to nie pozwala."},
+      {"unknown xsi:type", 31,
+       "Element „" + ns + "typowany\", atrybut „{http://www.w3.org/2001/XMLSchema-instance}type\": typ „" + ns +
+           "Brak\" podany w xsi:type nie jest zdefiniowany w schemacie."},
+      {"undeclared element in a strict wildcard", 32,
+       el("obcy") + "schemat nie deklaruje tego elementu, a w tym miejscu dopuszcza tylko elementy, które deklaruje."},
+      {"fixed attribute value", 33,
+       "Element „" + ns + "atrstaly\", atrybut „a\": wartość „B\" różni się od wartości ustalonej w schemacie („A\")."},
+      {"key value twice", 34, el("k") + "wartość ['1'] klucza „" + ns + "klucz\" powtarza się."},
+      {"reference to no key", 34,
+       el("ref") + "odwołanie „" + ns + "odnosnik\" wskazuje wartość ['2'], której nie ma w kluczu."},
+      {"unexpected, nothing expected", 35, el("nieznany") + "element jest w tym miejscu niedozwolony."},
   };
   ASSERT_EQ(r.issues.size(), std::size(cases));
   for (std::size_t i = 0; i < r.issues.size(); ++i) {
@@ -72,9 +89,22 @@ TEST(SchemaValidityMessage, EveryMappedErrorOfAFileIsWordedInPolish) {
 }
 
 TEST(SchemaValidityMessage, AWrongRootNamesTheElement) {
-  const XsdResult r = validate_xsd(write_temp("obcy_korzen.gml", "<obcy/>\n"), kData / "komunikaty.xsd");
-  ASSERT_EQ(r.issues.size(), 1u);
-  EXPECT_EQ(r.issues[0].polish_text(), "Element „obcy\": brak globalnej deklaracji elementu głównego w schemacie.");
+  struct Case {
+    const char* what;
+    std::string doc, want;
+  };
+  const Case cases[] = {
+      {"undeclared", "<obcy/>\n", "Element „obcy\": brak globalnej deklaracji elementu głównego w schemacie."},
+      {"abstract", "<abstrakcyjny xmlns=\"urn:terravid:test\">x</abstrakcyjny>\n",
+       "Element „{urn:terravid:test}abstrakcyjny\": deklaracja elementu jest abstrakcyjna: w dokumencie może stać "
+       "tylko element, który ją zastępuje."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const XsdResult r = validate_xsd(write_temp("korzen.gml", c.doc), kData / "komunikaty.xsd");
+    ASSERT_EQ(r.issues.size(), 1u);
+    EXPECT_EQ(r.issues[0].polish_text(), c.want);
+  }
 }
 
 // Errors of unexpected shapes: the general Polish text, never the library's English.
@@ -99,7 +129,7 @@ TEST(SchemaValidityMessage, OtherErrorsGetTheGeneralTextWithTheElementWhenNamed)
        "Element „x\": błąd zgodności ze schematem (kod 1839)."},
       {"bytes that are not UTF-8", XML_SCHEMAV_CVC_COMPLEX_TYPE_4,
        "Element 'x': The attribute '\xff' is required but missing.\n", "\xff",
-       "Element „x\": brak wymaganego atrybutu „\xEF\xBF\xBD\"."},
+       "Element „x\": brak wymaganego atrybutu „\\xff\"."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -111,8 +141,8 @@ TEST(SchemaValidityMessage, OtherErrorsGetTheGeneralTextWithTheElementWhenNamed)
   }
 }
 
-// A schema that does not compile is named with the line and the code of what libxml2 found.
-TEST(SchemaLoadMessage, NamesTheSchemaTheLineAndTheCode) {
+// A schema that does not compile is named with the line and what libxml2 found, in words.
+TEST(SchemaLoadMessage, NamesTheSchemaTheLineAndTheFaultInWords) {
   const std::string head =
       "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"urn:t\" "
       "xmlns=\"urn:t\">\n";
@@ -123,12 +153,28 @@ TEST(SchemaLoadMessage, NamesTheSchemaTheLineAndTheCode) {
   };
   const Case cases[] = {
       {"unknown type", head + "<xs:element name=\"r\" type=\"Nieznany\"/></xs:schema>",
-       " (linia 2) jest niepoprawny (kod 3004)."},
+       " (linia 2): nie znaleziono definicji typu „{urn:t}Nieznany\"."},
+      {"unknown element",
+       head + "<xs:complexType name=\"T\"><xs:sequence><xs:element ref=\"brak\"/></xs:sequence>"
+              "</xs:complexType></xs:schema>",
+       " (linia 2): nie znaleziono deklaracji elementu „{urn:t}brak\"."},
       {"attribute not allowed", head + "\n<xs:element name=\"r\" obcy=\"1\"/></xs:schema>",
-       " (linia 3) jest niepoprawny (kod 3035)."},
+       " (linia 3): atrybut „obcy\" elementu „xs:element\" jest niedozwolony."},
+      {"attribute missing", head + "<xs:element type=\"xs:string\"/></xs:schema>",
+       " (linia 2): brak wymaganego atrybutu „name\" elementu „xs:element\"."},
+      {"element not allowed", head + "<xs:element name=\"r\"><xs:obcy/></xs:element></xs:schema>",
+       " (linia 2): treść elementu „xs:element\" jest niepoprawna. Oczekiwano: (annotation?, ((simpleType | "
+       "complexType)?, (unique | key | keyref)*))."},
+      {"prefix not declared", head + "<xs:element name=\"r\" type=\"q:T\"/></xs:schema>",
+       " (linia 2): wartość atrybutu „type\" elementu „xs:element\" jest niepoprawna."},
+      {"declared twice", head + "<xs:element name=\"r\"/><xs:element name=\"r\"/></xs:schema>",
+       " (linia 2): deklaracja elementu „{urn:t}r\" występuje w schemacie więcej niż raz."},
+      {"bad pattern",
+       head + "<xs:simpleType name=\"T\"><xs:restriction base=\"xs:string\"><xs:pattern value=\"[a\"/>"
+              "</xs:restriction></xs:simpleType></xs:schema>",
+       " (linia 2): wzorzec „[a\" nie jest poprawnym wyrażeniem regularnym."},
       {"included document missing", head + "<xs:include schemaLocation=\"brak.xsd\"/></xs:schema>",
-       " (linia 2): nie udało się wczytać dołączanego dokumentu „" + (temp_dir() / "brak.xsd").string() +
-           "\" (kod 3050)."},
+       " (linia 2): nie udało się wczytać dołączanego dokumentu „" + (temp_dir() / "brak.xsd").string() + "\"."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -139,21 +185,57 @@ TEST(SchemaLoadMessage, NamesTheSchemaTheLineAndTheCode) {
   }
   const XsdResult not_schema = validate_xsd(kData / "poprawny.xml", kData / "nie_schemat.xsd");
   ASSERT_EQ(not_schema.issues.size(), 1u);
-  EXPECT_EQ(not_schema.issues[0].polish_text(), "Nie udało się wczytać XSD: Dokument „" +
-                                                    (kData / "nie_schemat.xsd").string() +
-                                                    "\" nie jest schematem XML (kod 1772).");
+  EXPECT_EQ(
+      not_schema.issues[0].polish_text(),
+      "Nie udało się wczytać XSD: Dokument „" + (kData / "nie_schemat.xsd").string() + "\" nie jest schematem XML.");
 }
 
-// Errors of the schema compiler that name no file are said of the schema the user gave.
+// Errors of the schema compiler that name no file are said of the schema the user gave, named as given;
+// a rare kind, or a message of another shape, gets the general text with the code.
 TEST(SchemaLoadMessage, FallsBackToTheGivenSchemaAndNeverGivesTheEnglishText) {
-  xmlError e{};
-  e.domain = XML_FROM_SCHEMASP;
-  e.code = XML_SCHEMAP_SRC_RESOLVE;
-  e.message = const_cast<char*>("element decl. 'r': The QName value 'T' does not resolve to a(n) type definition.\n");
-  EXPECT_EQ(schema_load_message(e, "schemat.xsd"), "Schemat „schemat.xsd\" jest niepoprawny (kod 3004).");
-  e.code = XML_SCHEMAP_SRC_INCLUDE;
-  e.line = 4;
-  EXPECT_EQ(schema_load_message(e, "schemat.xsd"), "Schemat „schemat.xsd\" (linia 4) jest niepoprawny (kod 3050).");
+  struct Case {
+    const char* what;
+    int code;
+    int line;
+    const char* message;
+    const char* str1;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"a reference without a file", XML_SCHEMAP_SRC_RESOLVE, 0,
+       "element decl. 'r': The QName value 'T' does not resolve to a(n) type definition.\n", nullptr,
+       "Schemat „schemat.xsd\": nie znaleziono definicji typu „T\"."},
+      {"a namespace not imported", XML_SCHEMAP_SRC_RESOLVE, 3,
+       "Element '{http://www.w3.org/2001/XMLSchema}element', attribute 'type': References from this schema to "
+       "components in no namespace are not allowed, since not indicated by an import statement.\n",
+       nullptr,
+       "Schemat „schemat.xsd\" (linia 3): odwołuje się do przestrzeni nazw, której nie importuje (brak xs:import)."},
+      {"an included schema of another namespace", XML_SCHEMAP_SRC_INCLUDE, 2,
+       "Element '{http://www.w3.org/2001/XMLSchema}include': The target namespace 'urn:b' of the included/redefined "
+       "schema 'b.xsd' differs from 'urn:a' of the including/redefining schema.\n",
+       nullptr,
+       "Schemat „schemat.xsd\" (linia 2): dołączany schemat „b.xsd\" ma przestrzeń nazw „urn:b\", a schemat, "
+       "który go dołącza, „urn:a\"."},
+      {"the user's own document by its address", XML_SCHEMAP_NOT_SCHEMA, 0,
+       "The XML document 'file:///x/schemat.xsd' is not a schema document.\n", "file:///x/schemat.xsd",
+       "Dokument „schemat.xsd\" nie jest schematem XML."},
+      {"an included document", XML_SCHEMAP_NOT_SCHEMA, 0, "The XML document 'b.xml' is not a schema document.\n",
+       "b.xml", "Dokument „b.xml\" nie jest schematem XML."},
+      {"an include of another shape", XML_SCHEMAP_SRC_INCLUDE, 4, "Something else.\n", nullptr,
+       "Schemat „schemat.xsd\" (linia 4) jest niepoprawny (kod 3050)."},
+      {"a rare kind", XML_SCHEMAP_COS_ST_RESTRICTS_1_1, 0, "Something else.\n", nullptr,
+       "Schemat „schemat.xsd\" jest niepoprawny (kod " + std::to_string(XML_SCHEMAP_COS_ST_RESTRICTS_1_1) + ")."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    xmlError e{};
+    e.domain = XML_FROM_SCHEMASP;
+    e.code = c.code;
+    e.line = c.line;
+    e.message = const_cast<char*>(c.message);
+    e.str1 = const_cast<char*>(c.str1);
+    EXPECT_EQ(schema_load_message(e, "schemat.xsd", "file:///x/schemat.xsd"), c.want);
+  }
 }
 
 }  // namespace

@@ -134,7 +134,8 @@ TEST(ValidateXsd, ReportsEveryLoggedErrorAtTheLineOfItsElement) {
       {8,
        "Element „{urn:terravid:test}p\": brak wymaganych elementów podrzędnych. Oczekiwano: ( "
        "{urn:terravid:test}n )."},
-      {11, "Element „{urn:terravid:test}n\": wartość „\nabc\n\" nie jest poprawną wartością typu „xs:int\"."},
+      // a value's line breaks shown as escapes, so that the issue stays on its line
+      {11, "Element „{urn:terravid:test}n\": wartość „\\nabc\\n\" nie jest poprawną wartością typu „xs:int\"."},
       {15, "Element „{urn:terravid:test}zz\": element jest w tym miejscu niedozwolony."},
   };
   EXPECT_EQ(issues(r), want);
@@ -299,7 +300,7 @@ TEST(ValidateXsd, AnIncludedSchemaIsReadAsSafelyAsTheSchemaItself) {
       {"missing", "",
        "Nie udało się wczytać XSD: Schemat „" + (temp_dir() / "xsd-encja/schemat.xsd").string() +
            "\" (linia 5): nie udało się wczytać dołączanego dokumentu „",
-       "/wlaczony.xsd\" (kod 3050)."},
+       "/wlaczony.xsd\"."},
   };
   const fs::path gml = write_temp("r.xml", "<r xmlns=\"urn:terravid:test\">SEKRET</r>");
   for (const Case& c : cases) {

@@ -24,9 +24,8 @@ TEST(FormContext, FillsTheTwelveKeysFromTheForm) {
   EXPECT_EQ(ctx.licencja_data, "05-03-2025");
   EXPECT_EQ(ctx.zrodlo, "Starostę X");
   EXPECT_EQ(ctx.tytul, "");
-  // No footer text of its own: the default footer and the standard title.
+  // No footer text of its own (the pages carry the default footer) and the standard title.
   EXPECT_FALSE(ctx.stopka.has_value());
-  EXPECT_EQ(ctx.footer_text(), "Dane EGiB na licencji (nr licencji w nagłówku).");
   EXPECT_EQ(ctx.title_text(), "WYKAZ Z REJESTRU GRUNTÓW");
 
   form.eidas = false;

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(RowPositions, DecimalIdsInsideTheListAscending) {
+TEST(RowPositions, ArePlainDecimalIdsWithinTheListInAscendingOrder) {
   struct Case {
     std::set<std::string> selected;
     std::size_t count;
@@ -69,7 +69,7 @@ TEST(ParcelChoice, SharesTheWholeListAndCopiesOnlyAChoice) {
   EXPECT_EQ(one_ticked.parcels(storage)[0].nr, "3");
 }
 
-TEST(GenerationTexts, SplitModeAndUnitWord) {
+TEST(GenerationTexts, OnlyJrgSplitsByUnitAndEachTextNamesItsUnit) {
   EXPECT_EQ(split_mode("jrg"), SplitMode::jrg);
   EXPECT_EQ(split_mode("dzialka"), SplitMode::dzialka);
   EXPECT_EQ(split_mode("JRG"), SplitMode::dzialka);

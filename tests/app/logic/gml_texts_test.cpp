@@ -8,7 +8,7 @@
 namespace terravid::app {
 namespace {
 
-TEST(GmlTexts, LabelStatusAndWarningBar) {
+TEST(GmlTexts, LabelAndStatusCountAndTheWarningBarMarksEachWarningOnItsLine) {
   EXPECT_EQ(file_label_text("przykład.gml", 12, 3), "przykład.gml  •  działek: 12  •  JRG: 3");
   EXPECT_EQ(load_status_text(0, 0), "Wczytano 0 działek (0 z ostrzeżeniem).");
   EXPECT_EQ(warning_bar_text({"pierwsze", "drugie"}), "⚠  pierwsze\n⚠  drugie");

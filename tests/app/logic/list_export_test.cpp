@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ListExportTexts, StatusAndQuestions) {
+TEST(ListExportTexts, StatusAndQuestionsCountTheParcelsAndNameTheFiles) {
   EXPECT_EQ(xlsx_done_status("/home/a/lista_dzialek.xlsx", 1), "Wyeksportowano 1 działek -> lista_dzialek.xlsx");
   EXPECT_EQ(xlsx_done_question("/home/a/lista_dzialek.xlsx", 3),
             "Wyeksportowano 3 działek do:\n/home/a/lista_dzialek.xlsx\nOtworzyć plik?");

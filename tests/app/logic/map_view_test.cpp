@@ -106,7 +106,7 @@ TEST(MapShapes, NothingToDrawGivesNoExtent) {
 // An extent of 200 × 100 (easting × northing) from (5000, 1000).
 constexpr MapRect EXTENT{5000, 1000, 5200, 1100};
 
-TEST(MapView, FitsAndRefitsByTheRules) {
+TEST(MapView, RefitsWithoutAViewOnAnotherFileAndWhenAnAutomaticViewIsResized) {
   struct Case {
     const char* what;
     MapViewState before;

@@ -46,7 +46,7 @@ RegisterMeta sample_meta() {
   return m;
 }
 
-TEST(ParcelRows, UnitSegmentAndOwnerSummary) {
+TEST(ParcelRows, UnitSegmentAndOwnerSummaryComeFromAKnownUnitElseStayEmpty) {
   const RegisterMeta meta = sample_meta();
   struct Case {
     Text jrg_g;
@@ -193,7 +193,7 @@ TEST(ParcelRows, SortsStablyInBothDirections) {
   EXPECT_TRUE(list_order({}, meta, "nr", false).empty());
 }
 
-TEST(ParcelRows, TagsCountsHeadingAndWidths) {
+TEST(ParcelRows, TickedOutranksFlaggedTheHeadingTicksOnlyWhenAllAreAndWidthsAreCapped) {
   struct TagCase {
     bool ticked;
     bool flagged;

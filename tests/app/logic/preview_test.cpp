@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 // Folder of the built plugin; empty where it was not built.
 constexpr const char* kPluginDir = TERRAVID_RASTER_DIR;
 
-TEST(PreviewPositions, TickedRowsElseTheRememberedRow) {
+TEST(PreviewPositions, AreTheTickedRowsElseTheRememberedRowWithinTheList) {
   struct Case {
     const char* name;
     std::set<std::string> selected;

@@ -89,12 +89,26 @@ TEST_F(StartProgram, StartsTheProgramWhenNoThreadCanWaitForIt) {
   EXPECT_EQ(slurp(dir_ / "args"), std::string("wykaz.pdf") + '\0');
 }
 
-TEST_F(StartProgram, AProgramThatCannotStartIsAnError) {
-  try {
-    start_program({"terravid-no-such-program", "x"});
-    FAIL() << "no error";
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "Nie można uruchomić programu „terravid-no-such-program\".");
+TEST_F(StartProgram, AProgramThatCannotStartIsAnErrorThatSaysWhy) {
+  std::ofstream(dir_ / "terravid-not-executable") << "#!/bin/sh\n";
+  fs::permissions(dir_ / "terravid-not-executable", fs::perms::owner_read | fs::perms::owner_write);
+  struct Case {
+    const char* program;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"terravid-no-such-program", "Nie można uruchomić programu „terravid-no-such-program\": nie ma go w systemie."},
+      {"terravid-not-executable",
+       "Nie można uruchomić programu „terravid-not-executable\": brak uprawnień do jego uruchomienia."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    try {
+      start_program({c.program, "x"});
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), c.want);
+    }
   }
 }
 

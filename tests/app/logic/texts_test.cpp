@@ -64,7 +64,7 @@ TEST(BarFlow, GroupsFlowOntoFurtherRowsInTheirOrder) {
   }
 }
 
-TEST(Texts, UrlHost) {
+TEST(Texts, UrlHostDropsUserPortPathAndQuery) {
   struct Case {
     std::string_view url;
     std::string_view want;
@@ -83,7 +83,7 @@ TEST(Texts, UrlHost) {
   }
 }
 
-TEST(Texts, WarningBarWrapLength) {
+TEST(Texts, WarningBarWrapsAtTheWidthLess24ButNeverBelow200) {
   struct Case {
     int width;
     int want;
@@ -162,7 +162,7 @@ TEST(CutToFit, KeepsTheLongestHeadThatFitsWithTheMark) {
   }
 }
 
-TEST(Texts, ListRowHeight) {
+TEST(Texts, ListRowsAreAFifthTallerThanTheLineSpacePlusSixRoundedDown) {
   struct Case {
     int linespace;
     int want;

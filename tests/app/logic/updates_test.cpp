@@ -173,6 +173,73 @@ TEST(UpdateTexts, VersionAndNotesFromTheServerAreShownCut) {
       << question;
 }
 
+// A manifest's texts show as what they hold: a control, format or separator character becomes the mark
+// that the installer's file name has in its place, in every copy of the version and the notes a window
+// shows; a CR LF is one line break, a carriage return alone is a control like any other.
+TEST(UpdateTexts, VersionAndNotesShowNoControlOrFormatCharacter) {
+  struct Case {
+    std::string name;
+    std::string in;
+    std::string want;
+  };
+  const std::string hostile = "10.0.0-beta+\u202eexe.txt\a";
+  const std::vector<Case> versions = {
+      {"direction override and bell", hostile, "10.0.0-beta+_exe.txt_"},
+      {"escape sequence", "1.8.0\x1b[31m", "1.8.0_[31m"},
+      {"line breaks and a tab", "1.8\r\n.0\t", "1.8__.0_"},
+      {"NUL", std::string("1.8\0.0", 6), "1.8_.0"},
+      {"zero width, soft hyphen and line separator", "1.8\u200b.0\u00ad\u2028", "1.8_.0__"},
+      {"a broken byte", "1.8.\xC5", "1.8.\uFFFD"},
+      {"cut after cleaning", std::string(31, '9') + "\a\a", std::string(31, '9') + "_…"},
+      {"letters and signs stay", "2.0 „Żółw” / próba:1", "2.0 „Żółw” / próba:1"},
+  };
+  for (const Case& c : versions) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(shown_version(c.in), c.want);
+  }
+  // The box names the file that the version was shown as.
+  EXPECT_EQ(updater::installer_file_name(hostile), "Terravid-Setup-v" + shown_version(hostile) + ".exe");
+
+  const std::string notes = "\x1b[31mczerwony\x1b[0m\r\nNUL:" + std::string(1, '\0') + "koniec\r\n\r\nCR\rsam";
+  const std::string shown = "_[31mczerwony_[0m\nNUL:_koniec\n\nCR_sam";
+  std::string eleven_crlf;
+  for (int i = 0; i < 11; ++i) eleven_crlf += "linia " + std::to_string(i) + "\r\n";
+  std::string ten_shown;
+  for (int i = 0; i < 10; ++i) ten_shown += "linia " + std::to_string(i) + (i < 9 ? "\n" : "…");
+  const std::vector<Case> question = {
+      {"escape, NUL, CR LF and a lone CR", notes, shown},
+      {"CR LF counts as one line", eleven_crlf, ten_shown},
+      {"CR LF at the end", "a\r\n", "a\n"},
+      {"a CR at the very end is no line break", "a\r", "a_"},
+      {"a format character at the cut", std::string(399, 'x') + "\u202e\u202e", std::string(399, 'x') + "_…"},
+  };
+  for (const Case& c : question) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(question_notes(c.in), c.want);
+  }
+  const std::vector<Case> offered = {
+      {"escape, NUL, CR LF and a lone CR", notes, shown},
+      {"CR LF at the end", "a\r\nb\r\n", "a\nb\n"},
+      {"a line of controls cut", "a\r\n" + std::string(5001, '\a') + "\r\nb", "a\n" + std::string(5000, '_') + "…\nb"},
+      {"CR LF counts once toward the lines shown",
+       [] {
+         std::string s;
+         for (std::size_t i = 0; i < OFFER_NOTES_LINES; ++i) s += "\r\n";
+         return s;
+       }(),
+       std::string(OFFER_NOTES_LINES - 1, '\n') + "…"},
+  };
+  for (const Case& c : offered) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(offer_notes(c.in), c.want);
+  }
+
+  EXPECT_EQ(update_question(UpdateInfo{hostile, "https://h/x.exe", notes, ""}, "1.7.0"),
+            "Dostępna nowa wersja: 10.0.0-beta+_exe.txt_\nMasz zainstalowaną: 1.7.0\n\nNowości:\n" + shown +
+                "\n\nPobrać instalator teraz?\nProgram pobierze instalator, sprawdzi jego sumę kontrolną i wskaże "
+                "plik do uruchomienia.\n(Nie — otworzę stronę pobierania w przeglądarce.)");
+}
+
 using terravid::test::ScopedEnv;
 
 TEST(DownloadLimits, LoweredOnlyForATestRun) {

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <iostream>
+#include <new>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -15,6 +19,8 @@
 #include "app/tk/obj.hpp"
 #include "app/tk/post.hpp"
 #include "app/tk/startup.hpp"
+#include "terravid/base/error.hpp"
+#include "terravid/base/failure.hpp"
 
 namespace terravid::tk {
 namespace {
@@ -108,8 +114,7 @@ TEST_F(TclTest, DataPassedAsWordsNeverRuns) {
 }
 
 TEST_F(TclTest, CommandsTurnEveryExceptionIntoATclError) {
-  ui.command("::fails", [](const Args&) -> Obj { throw std::runtime_error("zły argument"); });
-  ui.command("::throws_int", [](const Args&) -> Obj { throw 7; });
+  ui.command("::fails", [](const Args&) -> Obj { throw Error("zły argument"); });
   ui.command("::add", [](const Args& a) { return Obj(a.integer(0) + a.integer(1)); });
   try {
     ui.call({"::fails"});
@@ -117,9 +122,6 @@ TEST_F(TclTest, CommandsTurnEveryExceptionIntoATclError) {
   } catch (const TclError& e) {
     EXPECT_STREQ(e.what(), "zły argument");
   }
-  // What is no exception of the language is worded as every failure of the program is.
-  EXPECT_EQ(ui.eval("catch {::throws_int} msg; set msg").str(), "Nieoczekiwany błąd programu.");
-  EXPECT_EQ(ui.eval("catch {::fails} msg; set msg").str(), "zły argument");
   // A missing argument is an error, not a crash.
   EXPECT_THROW(ui.call({"::add", 1}), TclError);
   EXPECT_EQ(ui.call({"::add", 2, 3}).to_int(), 5);
@@ -190,20 +192,58 @@ TEST_F(TclTest, PostedFunctionsDoNotRunInIdleTasks) {
   EXPECT_TRUE(ran);
 }
 
-TEST_F(TclTest, ErrorsWithoutCallerReachTheBackgroundHandler) {
+// A failure of a command, a timer, a posted function or a worker is worded as every failure of the
+// program is (failure_message), whatever the command threw: the program's own Polish text passes, a
+// library's text never shows.
+TEST_F(TclTest, FailuresOfEveryRouteAreWordedAsTheProgramWordsThem) {
+  struct Case {
+    std::string name;
+    std::function<void()> fails;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"the program's own error", [] { throw Error("Nie ma pliku: „a.gml\"."); }, "Nie ma pliku: „a.gml\"."},
+      {"std::bad_alloc", [] { throw std::bad_alloc(); }, OUT_OF_MEMORY_TEXT},
+      {"vector::at out of range",
+       [] {
+         const std::vector<int> none;
+         static_cast<void>(none.at(3));
+       },
+       UNEXPECTED_FAILURE_TEXT},
+      {"an English runtime error", [] { throw std::runtime_error("something broke"); }, UNEXPECTED_FAILURE_TEXT},
+      {"no standard exception", [] { throw 7; }, UNEXPECTED_FAILURE_TEXT},
+  };
   ui.eval("set ::bg {}; proc ::catchbg {msg opts} { lappend ::bg $msg }; interp bgerror {} ::catchbg");
-  post([] { throw std::runtime_error("z wątku"); });
-  start_worker([] { throw std::runtime_error("w wątku"); });
-  after(0, [] { throw std::runtime_error("z zegara"); });
-  post([] { throw 1; });
-  start_worker([] { throw 2; });
-  after(0, [] { throw 3; });
-  run_until([&] { return ui.get_var("bg").elements().size() == 6; });
-  std::vector<std::string> got;
-  for (const Obj& m : ui.get_var("bg").elements()) got.push_back(m.str());
-  std::sort(got.begin(), got.end());
-  const std::string unexpected = "Nieoczekiwany błąd programu.";
-  EXPECT_EQ(got, (std::vector<std::string>{unexpected, unexpected, unexpected, "w wątku", "z wątku", "z zegara"}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui.command("::fails", [&c](const Args&) -> Obj {
+      c.fails();
+      return Obj();
+    });
+    EXPECT_EQ(ui.eval("catch {::fails} msg; set msg").str(), c.want);
+
+    ui.set_var("bg", Obj(""));
+    after(0, c.fails);
+    post(c.fails);
+    start_worker(c.fails);
+    run_until([&] { return ui.get_var("bg").elements().size() == 3; });
+    const std::vector<Obj> got = ui.get_var("bg").elements();
+    ASSERT_EQ(got.size(), 3u);
+    for (const Obj& m : got) EXPECT_EQ(m.str(), c.want);
+  }
+}
+
+// Without a handler of the window's own, a background failure goes to the error stream in the same
+// words, never as the library's text.
+TEST_F(TclTest, BackgroundFailureReachesTheErrorStreamInPolish) {
+  std::ostringstream err;
+  std::streambuf* const was = std::cerr.rdbuf(err.rdbuf());
+  after(0, [] { throw std::bad_alloc(); });
+  run_until([&] { return err.str().find('\n') != std::string::npos; });
+  std::cerr.rdbuf(was);
+  const std::string text = err.str();
+  EXPECT_EQ(text.substr(0, text.find('\n')), std::string("terravid-desktop: błąd w tle: ") + OUT_OF_MEMORY_TEXT);
+  EXPECT_EQ(text.find("std::"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -86,6 +86,21 @@ proc ::dlg::until {cond {ms 20000}} {
   return [uplevel #0 [list expr $cond]]
 }
 
+# Lets the event loop run until every queued answer has been given and no dialog is open (at most `ms`
+# milliseconds, its bound): the box that ends a request opens after its status, later still when another
+# dialog held the screen then.
+proc ::dlg::answered {{ms 20000}} {
+  ::dlg::until {![llength $::dlg::script] && ![::dlg::showing]} $ms
+}
+
+# Whether one of the dialogs that the answers are for is open.
+proc ::dlg::showing {} {
+  foreach w {.__tk_filedialog.__tk__messagebox .__tk__messagebox .__tk_filedialog .__tk_choosedir} {
+    if {[winfo exists $w] && [winfo ismapped $w]} { return 1 }
+  }
+  return 0
+}
+
 # Forgets what was recorded so far.
 proc ::dlg::reset {} {
   set ::dlg::log {}

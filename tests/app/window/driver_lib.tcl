@@ -29,8 +29,10 @@ proc ::tv::test::wait {ms} {
 # Shows the window and processes everything pending. The pointer goes to the screen's corner, off the
 # window, so that no hint opens by itself.
 proc ::tv::test::show {} {
-  # The window may have been mapped, and its visibility event handled, before the driver runs.
-  if {![winfo ismapped .]} { tkwait visibility . }
+  # The window may have been mapped, and its visibility event handled, before the driver runs. One that a
+  # window manager never maps ends the driver with that reason, not with the harness's time-out.
+  ::tv::test::wait_mapped . 30000
+  if {![winfo ismapped .]} { error "the main window was never mapped (state [wm state .])" }
   update
   event generate . <Motion> -warp 1 -x [expr {[winfo screenwidth .] - 2}] -y [expr {[winfo screenheight .] - 2}]
   update

@@ -43,7 +43,7 @@ TEST(GenerationWindow, WithoutAFileEveryRequestWarnsAndOpensNoDialog) {
     tv::test::show
     ::dlg::answer {box ok} {box ok} {box ok} {box ok} {box ok} {box ok}
     foreach b {pdf_sel pdf_all split_jrg split_dz xlsx csv} { tv::test::press .actions.$b }
-    tv::test::wait 100
+    ::dlg::answered
     ::dlg::report
     tv::test::put "status now" [.actions.status cget -text]
     tv::test::finish
@@ -59,7 +59,7 @@ TEST(GenerationWindow, WithoutAFileEveryRequestWarnsAndOpensNoDialog) {
 
 // One PDF of the ticked parcels and one of all of them, whatever the filter hides; a cancelled dialog
 // and nothing ticked change nothing.
-TEST(GenerationWindow, PdfOfTheTickedOrOfAllParcels) {
+TEST(GenerationWindow, WritesThePdfOfTheTickedOrOfAllParcelsWhateverTheFilterHides) {
   WindowSandbox box;
   const fs::path out = box.dir() / "out";
   fs::create_directories(out);
@@ -85,7 +85,7 @@ TEST(GenerationWindow, PdfOfTheTickedOrOfAllParcels) {
     ::dlg::answer [list file $::env(TV_OUT)/wszystkie.pdf] {box yes}
     tv::test::press .actions.pdf_all
     until_done
-    tv::test::wait 300
+    ::dlg::answered
     ::dlg::report
     tv::test::finish
   )TCL"),
@@ -121,7 +121,7 @@ TEST(GenerationWindow, PdfOfTheTickedOrOfAllParcels) {
 
 // Both split sets with their progress, the ZIP mark and the archive beside the folder; the folder
 // opened on "yes".
-TEST(GenerationWindow, SplitSetsPerUnitAndPerParcelWithProgressAndZip) {
+TEST(GenerationWindow, SplitsPerUnitAndPerParcelShowingProgressAndTheArchiveBesideTheFolder) {
   WindowSandbox box;
   const fs::path out = box.dir() / "out";
   fs::create_directories(out / "jrg");
@@ -138,7 +138,7 @@ TEST(GenerationWindow, SplitSetsPerUnitAndPerParcelWithProgressAndZip) {
     ::dlg::answer [list dir $::env(TV_OUT)/dz] {box yes}
     tv::test::press .actions.split_dz
     until_done
-    tv::test::wait 300
+    ::dlg::answered
     ::dlg::report
     tv::test::finish
   )TCL"),
@@ -176,7 +176,7 @@ TEST(GenerationWindow, SplitSetsPerUnitAndPerParcelWithProgressAndZip) {
 }
 
 // A drive's root with ZIP, a folder that a running split still writes, and a failing extract.
-TEST(GenerationWindow, RefusedFoldersAndAFailedRequest) {
+TEST(GenerationWindow, RefusesARootOrBusyFolderAndAFailedExtractGivesItsCauseAndSteps) {
   WindowSandbox box;
   const fs::path out = box.dir() / "out";
   fs::create_directories(out);
@@ -192,7 +192,7 @@ TEST(GenerationWindow, RefusedFoldersAndAFailedRequest) {
     tv::test::press .actions.split_dz
     tv::test::press .actions.split_jrg
     until_done 120000
-    tv::test::wait 300
+    ::dlg::answered
     ::dlg::report
     tv::test::finish
   )TCL"),
@@ -240,7 +240,7 @@ TEST(GenerationWindow, RefusedFoldersAndAFailedRequest) {
     tv::test::press .selbar.none
     tv::test::press .actions.split_dz
     ::dlg::until {[llength [lsearch -all $::dlg::status Błąd.]] == 2}
-    tv::test::wait 300
+    ::dlg::answered
     ::dlg::report
     tv::test::finish
   )TCL"),
@@ -275,10 +275,40 @@ TEST(GenerationWindow, RefusedFoldersAndAFailedRequest) {
   EXPECT_EQ(names_in(out / "bad").size(), 2u);
 }
 
-// A system that gives no more threads: each request says so in its box, as a lack of memory, and the
-// split's folder is free again for a request once threads can be had. A file still loads: the threads
-// that make its list are a speed-up, and without them its rows are made on the event thread.
-TEST(GenerationWindow, RequestsWithoutAThreadSayThatMemoryRanOut) {
+// A system whose font configuration cannot be read: the window's fonts, the preview and a PDF come from
+// the program's own fonts, and nothing of fontconfig's English reaches the error stream.
+TEST(GenerationWindow, AFontConfigurationThatCannotBeReadPrintsNothing) {
+  WindowSandbox box;
+  const fs::path out = box.dir() / "out";
+  fs::create_directories(out);
+  WindowRun run = box.run(with_dialogs(R"TCL(
+    tv::test::show
+    load_and_wait $::env(TV_SAMPLE)
+    ::dlg::until {[llength [pv_images]] > 0 || [pv_texts] ne ""}
+    tv::test::put "preview" "[llength [pv_images]] [pv_texts]"
+    ::dlg::reset
+    ::dlg::answer [list file $::env(TV_OUT)/wykaz.pdf] {box no}
+    tv::test::press .actions.pdf_all
+    until_done
+    tv::test::put "status" [::dlg::last_status]
+    tv::test::finish
+  )TCL"),
+                          {"TV_SAMPLE=" + SAMPLE.string(), "TV_OUT=" + out.string(),
+                           "FONTCONFIG_FILE=" + (box.dir() / "brak-fonts.conf").string()});
+  ASSERT_EQ(run.status, 0) << run.dump();
+  EXPECT_EQ(run.err, "");
+  // The preview is drawn where its plugin is there (it is built only with poppler).
+  if (fs::exists(box.dir() / "libterravid_raster.so")) {
+    EXPECT_EQ(run.get("preview"), "1 ");
+  }
+  EXPECT_EQ(run.get("status"), "Zapisano 3 działek -> wykaz.pdf");
+  EXPECT_TRUE(has(pdf_text(out / "wykaz.pdf"), "WYKAZ Z REJESTRU GRUNTÓW"));
+}
+
+// A system that gives no more threads: each request says so in its box, as threads that were refused,
+// and the split's folder is free again for a request once threads can be had. A file still loads: the
+// threads that make its list are a speed-up, and without them its rows are made on the event thread.
+TEST(GenerationWindow, RequestsWithoutAThreadSayThatThreadsWereRefused) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's runtime must be the first library loaded, before the preloaded one";
 #else
@@ -301,7 +331,7 @@ TEST(GenerationWindow, RequestsWithoutAThreadSayThatMemoryRanOut) {
     click_cell 1 nr
     ::dlg::until {[pv_texts] ne ""}
     tv::test::put "preview" [pv_texts]
-    tv::test::wait 100
+    ::dlg::answered
     ::dlg::report
     file delete $::env(TV_NO_THREADS)
     ::dlg::reset
@@ -322,12 +352,14 @@ TEST(GenerationWindow, RequestsWithoutAThreadSayThatMemoryRanOut) {
   const std::string dialogs = run.get("dialogs");
   EXPECT_EQ(dialogs,
             "file save wykaz.pdf .pdf {{{PDF (*.pdf)} *.pdf}}\n"
-            "box Błąd generowania|Za mało pamięci, aby dokończyć operację.\n\nPrzebieg:\n"
+            "box Błąd generowania|Nie można uruchomić wątku: system nie pozwala temu użytkownikowi na więcej "
+            "wątków.\n\nPrzebieg:\n"
             "  operacja: generowanie wykazu PDF\n  plik: „" +
                 (out / "wykaz.pdf").string() +
                 "\"\n  działek: 3\n\n"
                 "dir Katalog na PDF-y (1 plik / JRG)\n"
-                "box Błąd generowania|Za mało pamięci, aby dokończyć operację.\n\nPrzebieg:\n"
+                "box Błąd generowania|Nie można uruchomić wątku: system nie pozwala temu użytkownikowi na więcej "
+                "wątków.\n\nPrzebieg:\n"
                 "  operacja: podział na pliki PDF (1 plik / JRG)\n  katalog: „" +
                 (out / "set").string() + "\"\n  ZIP: tak\n  działek: 3\n");
   EXPECT_EQ(run.get("preview"), "{(nie udało się wygenerować podglądu)}");
@@ -345,8 +377,8 @@ struct ThreadsCase {
 
 // The export `gml` of `parcels` parcels under a system that gives no threads, or only a few, from a
 // moment of the split per parcel with ZIP: the split either writes its whole set with the archive or ends
-// with the box that memory ran out; either way the list stays, the program goes on and no temporary file
-// stays behind.
+// with the box that threads were refused; either way the list stays, the program goes on and no
+// temporary file stays behind.
 [[maybe_unused]] void split_with_few_threads(const WindowSandbox& box, const fs::path& gml, std::size_t parcels,
                                              std::initializer_list<ThreadsCase> cases) {
   const std::string n = std::to_string(parcels);
@@ -375,7 +407,7 @@ struct ThreadsCase {
         refuse
       }
       until_done 600000
-      tv::test::wait 300
+      ::dlg::answered
       ::dlg::report
       tv::test::put rows [llength [rows]]
       tv::test::put zip [set ::tv::zip]
@@ -399,7 +431,8 @@ struct ThreadsCase {
     } else {
       EXPECT_TRUE(status.ends_with("\nBłąd.")) << status;
       EXPECT_TRUE(has(dialogs,
-                      "\nbox Błąd generowania|Za mało pamięci, aby dokończyć operację.\n\nPrzebieg:\n"
+                      "\nbox Błąd generowania|Nie można uruchomić wątku: system nie pozwala temu użytkownikowi na "
+                      "więcej wątków.\n\nPrzebieg:\n"
                       "  operacja: podział na pliki PDF (1 plik / działkę)\n"))
           << dialogs;
     }
@@ -413,7 +446,7 @@ struct ThreadsCase {
   }
 }
 
-TEST(GenerationWindow, SplitOfTwoThousandParcelsWithoutThreads) {
+TEST(GenerationWindow, ASplitOfTwoThousandParcelsWithFewThreadsEndsWithItsWholeSetOrAFailureBox) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's runtime must be the first library loaded, before the preloaded one";
 #else
@@ -434,7 +467,7 @@ TEST(GenerationWindow, SplitOfTwoThousandParcelsWithoutThreads) {
 // Owners, addresses and a document in other scripts, which pango sets in fonts it matches on threads of
 // its own for each language: with no thread, with fewer than the split's workers need, or with just
 // enough from the request, the split still ends with its set or the box, never with the window gone.
-TEST(GenerationWindow, SplitOfTextsInOtherScriptsWithoutThreads) {
+TEST(GenerationWindow, ASplitOfTextsInOtherScriptsWithFewThreadsEndsWithItsWholeSetOrAFailureBox) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's runtime must be the first library loaded, before the preloaded one";
 #else
@@ -455,7 +488,7 @@ TEST(GenerationWindow, SplitOfTextsInOtherScriptsWithoutThreads) {
 
 // The XLSX workbook and the CSV set of the ticked parcels, read back; the CSV set asks before it
 // replaces files that exist.
-TEST(ListExportWindow, WorkbookAndCsvSetOfTheTickedParcels) {
+TEST(ListExportWindow, ExportsTheTickedParcelsAndAsksBeforeReplacingCsvFiles) {
   WindowSandbox box;
   const fs::path out = box.dir() / "out";
   fs::create_directories(out);
@@ -531,7 +564,7 @@ TEST(ListExportWindow, WorkbookAndCsvSetOfTheTickedParcels) {
 // The preview of a clicked row, five quick clicks giving one render, old images deleted, stale renders
 // (of an older request, of a detached file) dropped, the cut note and wheel scrolling; no temporary
 // file left.
-TEST(PreviewWindow, ClickedRowsQuickClicksAndStaleRenders) {
+TEST(PreviewWindow, ShowsTheClickedRowRendersOnceForQuickClicksAndDropsStaleRenders) {
   WindowSandbox box;
   if (!fs::exists(box.dir() / "libterravid_raster.so")) {
     GTEST_SKIP() << "libterravid_raster.so was not built (poppler-glib missing)";
@@ -576,18 +609,42 @@ TEST(PreviewWindow, ClickedRowsQuickClicksAndStaleRenders) {
     ::dlg::until {[llength $::shows] == 1}
     tv::test::put "old image" [expr {$img in [image names]}]
     tv::test::put "clicked row" "[llength [pv_images]] [photo_not_white [lindex [pv_images] 0]]"
-    # Five clicks 100 ms apart: one render, 250 ms after the last.
-    set ::shows {}
-    foreach r {0 1 2 1 0} { click_cell $r nr; tv::test::wait 100 }
-    ::dlg::until {[llength $::shows] >= 1}
-    settle
+    # Five clicks 100 ms apart: one render, 250 ms after the last. Whether each click came less than
+    # 250 ms after the one before is measured; a loaded machine's pause between two lets a render begin
+    # there, and the five clicks are made again.
+    proc five_clicks {} {
+      set quick 1
+      set last {}
+      foreach r {0 1 2 1 0} {
+        $::t see $r
+        update
+        lassign [$::t bbox $r nr] x y
+        set now [clock milliseconds]
+        if {$last ne "" && $now - $last >= 249} { set quick 0 }
+        set last $now
+        event generate $::t <ButtonPress-1> -x [expr {$x + 3}] -y [expr {$y + 3}]
+        event generate $::t <ButtonRelease-1> -x [expr {$x + 3}] -y [expr {$y + 3}]
+        tv::test::wait 100
+      }
+      return $quick
+    }
+    for {set try 0} {$try < 5} {incr try} {
+      set ::shows {}
+      set quick [five_clicks]
+      ::dlg::until {[llength $::shows] >= 1}
+      settle
+      if {$quick} break
+    }
     tv::test::put "five clicks" [llength $::shows]
     set ours {}
     foreach i [image names] { if {$i ni $::before} { lappend ours $i } }
     tv::test::put "photos" "[lsort $ours] | [lsort [pv_images]]"
 
+    set ::shows {}
     load_and_wait $::env(TV_BIG) 60000
-    tv::test::wait 2000
+    # The load's own preview (of the first row) is shown and ended before the requests below.
+    ::dlg::until {[llength $::shows] >= 1} 120000
+    settle
     # A slow render of every parcel, then a newer request of one row while it runs.
     set ::shows {}
     tv::test::press .selbar.all
@@ -607,8 +664,10 @@ TEST(PreviewWindow, ClickedRowsQuickClicksAndStaleRenders) {
     settle
     tv::test::put "detached" "[llength $::shows] [join [pv_texts] |]"
     # Every parcel: 30 pages and the note, scrolled by the wheel.
+    set ::shows {}
     load_and_wait $::env(TV_BIG) 60000
-    tv::test::wait 2000
+    ::dlg::until {[llength $::shows] >= 1} 120000
+    settle
     tv::test::press .selbar.all
     ::dlg::until {[llength [pv_images]] == 30} 120000
     tv::test::put "cut" "[llength [pv_images]] [pv_texts]"
@@ -797,7 +856,7 @@ TEST(GenerationWindow, ClosingDuringASplitEndsAtOnceAndBeginsNoFile) {
       tv::test::save
       )TCL" + std::string(c.close)),
                             {"TV_GML=" + gml.string(), "TV_OUT=" + out.string(), "TV_REPORT=" + report.string(),
-                             "TV_CLOSE=" TERRAVID_CLOSE_REQUEST, "TERRAVID_THREADS=4"},
+                             std::string("TV_CLOSE=") + TERRAVID_CLOSE_REQUEST, "TERRAVID_THREADS=4"},
                             120);
     ASSERT_EQ(run.status, 0) << run.dump();
     EXPECT_EQ(run.get("progress"), "1") << run.dump();

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "terravid/base/failure.hpp"
 #include "tests/app/window/request_helpers.hpp"
 #include "tests/app/window/window_harness.hpp"
 #include "tests/support/pdf_tools.hpp"
@@ -78,11 +79,11 @@ struct Limit {
 };
 
 // Under each limit the start either fails with the one Polish line and status 1, or the export loads and
-// each request ends whole or with the box that memory ran out; the list stays, the program goes on,
-// nothing reaches the error stream and no temporary file stays. The split is asked for right after the
-// load, while the map's work and the first row's preview start beside it: under a few threads their
-// workers and pango's helper threads compete for the last room.
-TEST(LimitsWindow, TwoThousandParcelsUnderThreadAndMemoryLimits) {
+// each request ends whole or with the box that names what the limit refused (threads, or memory); the
+// list stays, the program goes on, nothing reaches the error stream and no temporary file stays. The
+// split is asked for right after the load, while the map's work and the first row's preview start beside
+// it: under a few threads their workers and pango's helper threads compete for the last room.
+TEST(LimitsWindow, UnderEachLimitTheStartFailsInPolishOrEveryRequestEndsWholeOrWithTheBox) {
   const Limit kLimits[] = {
       {"nproc 1", {.nproc = 1}, Start::fails, false},
       {"nproc 2", {.nproc = 2}, Start::may_fail, false},
@@ -101,9 +102,10 @@ TEST(LimitsWindow, TwoThousandParcelsUnderThreadAndMemoryLimits) {
   if (!preview) std::cout << "[ note     ] libterravid_raster.so was not built: no preview is asked for\n";
   const fs::path out = box.dir() / "out";
   const fs::path tmp = box.dir() / "tmp";
-  const std::string oom = "Za mało pamięci, aby dokończyć operację.";
   for (const Limit& l : kLimits) {
     SCOPED_TRACE(l.what);
+    // What the limit refuses is what a failure names.
+    const std::string refused = l.limits.nproc != 0 ? THREAD_LIMIT_TEXT : OUT_OF_MEMORY_TEXT;
     if (l.limits.nproc != 0 && ::geteuid() != 0) {
       std::cout << "[ skipped  ] " << l.what << ": the limit would count this user's other processes too\n";
       continue;
@@ -125,7 +127,7 @@ TEST(LimitsWindow, TwoThousandParcelsUnderThreadAndMemoryLimits) {
                                   900);
     if (l.start == Start::fails || (l.start == Start::may_fail && run.status != 0)) {
       EXPECT_EQ(run.status, 1) << run.dump();
-      EXPECT_EQ(run.err, "terravid-desktop: " + oom + "\n");
+      EXPECT_EQ(run.err, "terravid-desktop: " + refused + "\n");
       EXPECT_TRUE(run.results.empty()) << run.dump();
       EXPECT_TRUE(fs::is_empty(out));
       continue;
@@ -146,7 +148,7 @@ TEST(LimitsWindow, TwoThousandParcelsUnderThreadAndMemoryLimits) {
     } else {
       EXPECT_FALSE(l.whole) << split;
       EXPECT_EQ(run.get("split status"), "Błąd.");
-      EXPECT_TRUE(split.starts_with(split_head + "box Błąd generowania|" + oom +
+      EXPECT_TRUE(split.starts_with(split_head + "box Błąd generowania|" + refused +
                                     "\n\nPrzebieg:\n  operacja: podział na pliki PDF (1 plik / działkę)\n"))
           << split;
       EXPECT_FALSE(fs::exists(out / "set.zip"));
@@ -165,7 +167,7 @@ TEST(LimitsWindow, TwoThousandParcelsUnderThreadAndMemoryLimits) {
     } else {
       EXPECT_FALSE(l.whole) << pdf;
       EXPECT_EQ(run.get("pdf status"), "Błąd.");
-      EXPECT_EQ(pdf, pdf_head + "box Błąd generowania|" + oom +
+      EXPECT_EQ(pdf, pdf_head + "box Błąd generowania|" + refused +
                          "\n\nPrzebieg:\n  operacja: generowanie wykazu PDF\n  plik: „" +
                          (out / "wszystkie.pdf").string() + "\"\n  działek: 2000\n");
       EXPECT_FALSE(fs::exists(out / "wszystkie.pdf"));

@@ -316,14 +316,16 @@ TEST(MainWindow, WarningBarWrapsAtItsWidthLess24ButNeverBelow200) {
 TEST(MainWindow, AboutBoxShowsTheVersionAndThePrivacyNote) {
   WindowSandbox box;
   WindowRun run = box.run(R"TCL(
-    tv::test::show
-    after 700 {
+    proc read_about {} {
       set box .__tk__messagebox
+      if {![winfo exists $box] || ![winfo viewable $box]} { after 20 read_about; return }
       tv::test::put title [wm title $box]
       tv::test::put text [$box.msg cget -text]
       focus -force $box
       event generate $box <Key-Escape>
     }
+    tv::test::show
+    after 20 read_about
     tv::test::press .filebar.about
     tv::test::put after [.actions.status cget -text]
     tv::test::finish

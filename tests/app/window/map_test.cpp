@@ -1114,19 +1114,19 @@ TEST(MapWindow, ACrowdedCanvasDeletesTheFurthestOutlinesDownToWhatItKeeps) {
   EXPECT_EQ(run.get("out unchanged"), "1");
 }
 
-TEST(MapLabelsOnScreen, LShapedParcelsAtEveryStepAndAPan) {
+TEST(MapLabelsOnScreen, FollowTheViewOverLShapedParcelsAtEveryStepAndPan) {
   WindowSandbox box;
   check_labels_follow_view(box, generated(box, "lshape", 400));
 }
 
 // More outlines than a canvas keeps beyond the view's margins (lowered for the test, so that a block of
 // this size is enough): zooming in deletes them, zooming out and panning make them again.
-TEST(MapLabelsOnScreen, VillageBlockOfMoreItemsThanACanvasKeepsAtEveryStepAndAPan) {
+TEST(MapLabelsOnScreen, FollowTheViewOverAVillageBlockOfMoreItemsThanACanvasKeeps) {
   WindowSandbox box;
   check_labels_follow_view(box, generated(box, "village", 24000), {"TERRAVID_TEST_MAP_KEPT_ITEMS=20000"});
 }
 
-TEST(MapLabelsOnScreen, RealTrainingExportAtEveryStepAndAPan) {
+TEST(MapLabelsOnScreen, FollowTheViewOverARealTrainingExport) {
   const fs::path gml = fs::path(TERRAVID_SHARED_DIR) / "realdata" / "cgeo-szkoleniowy-2021.gml";
   if (!fs::exists(gml)) GTEST_SKIP() << "brak " << gml << " (folder ../shared/realdata)";
   WindowSandbox box;

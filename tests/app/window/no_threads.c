@@ -3,7 +3,7 @@
 // from which the program can start no worker. A number N in the file lets N threads started since it
 // appeared run at once, as a limit on a user's threads does: one is refused while N of them still run,
 // and one that ends makes room for another.
-#define _GNU_SOURCE
+#define _GNU_SOURCE  // NOLINT(bugprone-reserved-identifier): the C library's own switch
 #include <dlfcn.h>
 #include <errno.h>
 #include <pthread.h>

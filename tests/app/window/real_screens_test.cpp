@@ -119,7 +119,11 @@ TEST(RealScreens, UnderAWindowManagerTheFramedWindowStaysOnTheScreen) {
       ::dlg::answer [list file $::env(TV_GML)]
       tv::test::press .filebar.open_gml
       ::dlg::until {[string match "Wczytano*" [::dlg::last_status]]}
-      tv::test::wait 200
+      # The window manager answers the window's fitting to the screen in its own time: what is read is
+      # waited for, up to its bound.
+      ::dlg::until {[not_in_view] eq "" && [winfo rooty .] + [winfo height .] <= [winfo screenheight .] &&
+                    [winfo rootx .] + [winfo width .] <= [winfo screenwidth .] &&
+                    [lindex [wm minsize .] 1] <= [winfo height .]} 10000
       update
       tv::test::put "loaded" [not_in_view]
       tv::test::put "bottom" [expr {[winfo rooty .] + [winfo height .]}]
@@ -224,10 +228,22 @@ TEST(RealScreens, ABoxOfALongPathStaysOnTheScreen) {
     ASSERT_EQ(path.string().size(), c.path_chars);
     spill(path, "To jest zwykly plik tekstowy.");
     WindowRun run = box.run(file_dialogs() + R"TCL(
-      proc read_box {} {
+      proc on_screen {w} {
+        set sw [winfo screenwidth $w]
+        set sh [winfo screenheight $w]
+        return [expr {[winfo rooty $w] >= 0 && [winfo rooty $w] + [winfo height $w] <= $sh &&
+                      [winfo rooty $w.ok] + [winfo height $w.ok] <= $sh && [winfo rootx $w.ok] + [winfo width $w.ok] <= $sw}]
+      }
+      # A window manager places the box once it is shown: its place is read when it is on the screen, or
+      # at the bound.
+      proc read_box {{since ""}} {
         set w .__tk__messagebox
         if {![winfo exists $w] || ![winfo viewable $w]} { after 20 read_box; return }
-        tv::test::wait 200
+        if {$since eq ""} { set since [clock milliseconds] }
+        if {![on_screen $w] && [clock milliseconds] - $since < [tv::test::bound 10000]} {
+          after 20 [list read_box $since]
+          return
+        }
         update
         set wrap [winfo pixels $w.msg [$w.msg cget -wraplength]]
         set wide {}
@@ -372,8 +388,7 @@ TEST(RealScreens, LongTextsFromAFileLoadAndShowBounded) {
     tv::test::press .filebar.open_gml
     ::dlg::until {[string match "Wczytano*" [::dlg::last_status]]}
     .panes.nb select .panes.nb.map
-    update
-    tv::test::wait 300
+    tv::test::wait_map
     tv::test::put "file label" [string length [.filebar.file cget -text]]
     tv::test::put "bar" [string length [.warnbar.view.dane cget -text]]
     tv::test::put "cells" [lsort -integer [lmap c [$::t item [lindex [rows] 0] -values] {string length $c}]]

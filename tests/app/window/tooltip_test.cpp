@@ -15,12 +15,14 @@ TEST(Tooltip, OpensAfter1800MsBelowItsWidgetAndGoesOnLeave) {
     tv::test::show
     set w .filebar.open_gml
     set tip $w.tooltip
+    # A timer never fires early, however late a loaded machine comes to it: the hint's first sight is no
+    # sooner than its delay after the entry.
+    set t0 [clock milliseconds]
     event generate $w <Enter>
-    tv::test::wait 1700
-    tv::test::put "at 1700" [winfo exists $tip]
-    tv::test::wait 150
+    while {![winfo exists $tip] && [clock milliseconds] - $t0 < [tv::test::bound 20000]} { tv::test::wait 10 }
+    tv::test::put "not before 1800 ms" [expr {[clock milliseconds] - $t0 >= 1800}]
     update
-    tv::test::put "at 1850" [winfo exists $tip]
+    tv::test::put "opened" [winfo exists $tip]
     tv::test::put "class" "[winfo class $tip] [wm overrideredirect $tip]"
     tv::test::put "offset" "[expr {[winfo rootx $tip] - [winfo rootx $w]}] [expr {[winfo rooty $tip] - [winfo rooty $w] - [winfo height $w]}]"
     set l [winfo children $tip]
@@ -64,8 +66,8 @@ TEST(Tooltip, OpensAfter1800MsBelowItsWidgetAndGoesOnLeave) {
   ASSERT_EQ(run.status, 0) << run.dump();
   EXPECT_EQ(run.err, "");
   const std::pair<std::string, std::string> want[] = {
-      {"at 1700", "0"},
-      {"at 1850", "1"},
+      {"not before 1800 ms", "1"},
+      {"opened", "1"},
       {"class", "Toplevel 1"},
       {"offset", "12 4"},
       {"label", "Label #FFFFE0 solid 1 6 3 360 left {Segoe UI} 9"},

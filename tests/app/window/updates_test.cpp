@@ -113,6 +113,16 @@ proc ::upd::toplevels {} {
 }
 )TCL";
 
+// A box breaks a word wider than its line (a long version, a path) after a letter: its text is the one
+// expected but for that one break.
+void expect_box_text(std::string got, std::string want) {
+  const auto breaks = [](const std::string& t) { return std::count(t.begin(), t.end(), '\n'); };
+  EXPECT_LE(breaks(got), breaks(want) + 1) << got;
+  std::erase(got, '\n');
+  std::erase(want, '\n');
+  EXPECT_EQ(got, want);
+}
+
 std::string installer_bytes(std::size_t n) {
   std::string out(n, '\0');
   for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>((i * 131 + 7) % 251);
@@ -308,10 +318,9 @@ TEST_F(UpdateWindow, StartCheckShowsNothingWithoutAnOffer) {
 TEST_F(UpdateWindow, SilentCheckOffersAVersionUntilItIsSilenced) {
   server_.serve(kManifest, Reply(manifest("1.8.0")));
   WindowRun first = run(R"TCL(
-    set t0 [clock milliseconds]
     tv::test::show
     ::upd::until {[winfo exists .update_offer] && [winfo ismapped .update_offer]}
-    tv::test::put "not before 1500 ms" [expr {[clock milliseconds] - $t0 >= 1400}]
+    tv::test::put "not before 1500 ms" [expr {[::upd::age_ms] >= 1500}]
     set o .update_offer
     set f $o.body
     tv::test::put window [list [wm title $o] [wm transient $o] [wm resizable $o] [grab current]]
@@ -353,30 +362,33 @@ TEST_F(UpdateWindow, SilentCheckOffersAVersionUntilItIsSilenced) {
   EXPECT_EQ(server_.connections(), 1);
   const std::optional<std::string> silenced = box_.read_config();
 
-  // The press comes once the silent check has connected and had time to end: a press during its
-  // reading would make it report, with no check of its own.
+  // The manual check comes first and has ended (its question answered) when the silent check falls
+  // due: a press during the silent check's reading would make it report, with no check of its own.
   WindowRun second = run(R"TCL(
     tv::test::show
-    ::upd::until {[::upd::connections] >= 2}
-    tv::test::wait [tv::test::bound 2000]
-    tv::test::put "after start" "[.actions.status cget -text] [::upd::toplevels]"
     ::upd::answers box no
     .actions.updates invoke
     ::upd::until {[llength $::upd::queue] == 0}
     tv::test::put status [.actions.status cget -text]
+    ::tv::silent_check_due
+    ::upd::until {[::upd::connections] >= 3}
+    # An offer would come after the reading, which nothing shows the end of.
+    tv::test::wait [tv::test::bound 2000]
+    tv::test::put "silent check" [::upd::toplevels]
     tv::test::finish
-  )TCL");
+  )TCL",
+                         {"TERRAVID_TEST_HOLD_SILENT_CHECK=1"});
   ASSERT_EQ(second.status, 0) << second.dump();
-  EXPECT_EQ(second.get("after start"), "Gotowe. ");
   EXPECT_EQ(second.get("box"), "{Aktualizacja dostępna} ::tk::icons::question {yes no}");
   EXPECT_EQ(second.get("status"), "Dostępna aktualizacja 1.8.0");
+  EXPECT_EQ(second.get("silent check"), "");
   EXPECT_EQ(server_.connections(), 3);
   EXPECT_EQ(box_.read_config(), silenced);
 }
 
 // The offer closed without installing: unticked "Później" writes nothing, the ticked box and the close
 // box silence the version. Without notes there is no "Co nowego" frame.
-TEST_F(UpdateWindow, OfferClosedWithoutInstalling) {
+TEST_F(UpdateWindow, AnOfferClosedWithoutInstallingSilencesTheVersionOnlyWhenTicked) {
   struct Case {
     std::string name;
     bool tick;
@@ -429,8 +441,9 @@ TEST_F(UpdateWindow, OfferClosedWithoutInstalling) {
 // The offer's "Pobierz i zainstaluj" opens the modal progress window; the first block is painted (with
 // a total determinate, without one or with one that is not a number indeterminate and only the
 // megabytes received), and "Anuluj" or the
-// close box stop the download at the next block: the window stays until then, and then closes with the
-// cancelled status, no box, no file and no download folder. Installing silences nothing.
+// close box stop the download while the server holds the rest: the window stays until it has stopped, and
+// then closes with the cancelled status, no box, no file and no download folder. Installing silences
+// nothing.
 TEST_F(UpdateWindow, ProgressWindowShowsTheBlocksAndCancels) {
   const std::string body = installer_bytes(262144 + 8);
   server_.serve(kManifest, Reply(manifest("1.8.0", sha256_hex(body))));
@@ -446,9 +459,10 @@ TEST_F(UpdateWindow, ProgressWindowShowsTheBlocksAndCancels) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how + " " + c.content_length.value_or("size"));
+    // The rest is never sent: the cancel comes however long the first block takes to be painted.
     Reply slow(body);
     slow.drip_from = 262144;
-    slow.drip = 400ms;
+    slow.held_until = box_.dir() / "never";
     slow.content_length = c.content_length;
     server_.serve(kInstaller, slow);
     std::error_code ec;
@@ -620,6 +634,41 @@ TEST_F(UpdateWindow, DownloadOutcomesKeepTheInstallerAndNeverStartIt) {
   }
 }
 
+// A manifest's version and notes with a direction override, controls and CR LF show cleaned in every
+// copy the window draws, as the installer's file name has the version: the question, the box after the
+// download and the status line.
+TEST_F(UpdateWindow, TextsOfTheManifestShowNoControlCharacter) {
+  const std::string body = installer_bytes(300000);
+  server_.serve(kInstaller, Reply(body));
+  const std::string notes = "\x1b[31mczerwony\x1b[0m\r\nNUL:" + std::string(1, '\0') + "koniec\r\n\r\nBEL\a";
+  server_.serve(kManifest, Reply(manifest("10.0.0-beta+\u202eexe.txt\a", sha256_hex(body), notes)));
+  box_.write_config(kAutoOff);
+  WindowRun r = run(R"TCL(
+    tv::test::show
+    dict set ::upd::before question {tv::test::put "asking status" [.actions.status cget -text]}
+    ::upd::answers question yes done ok
+    .actions.updates invoke
+    ::upd::until {[llength $::upd::queue] == 0}
+    tv::test::wait 100
+    tv::test::put status [.actions.status cget -text]
+    tv::test::finish
+  )TCL");
+  ASSERT_EQ(r.status, 0) << r.dump();
+  EXPECT_EQ(r.err, "");
+  const std::string ver = "10.0.0-beta+_exe.txt_";
+  EXPECT_EQ(r.get("question text"), "Dostępna nowa wersja: " + ver + "\nMasz zainstalowaną: 1.7.0\n\nNowości:\n" +
+                                        "_[31mczerwony_[0m\nNUL:_koniec\n\nBEL_" + kTail);
+  EXPECT_EQ(r.get("asking status"), "Dostępna aktualizacja " + ver);
+  std::vector<fs::path> dirs;
+  ASSERT_EQ(download_dirs(&dirs), (std::vector<std::vector<std::string>>{{"Terravid-Setup-v" + ver + ".exe"}}));
+  const std::string path = "„" + (dirs[0] / ("Terravid-Setup-v" + ver + ".exe")).string() + "\"";
+  expect_box_text(r.get("done text"), "Pobrano instalator wersji " + ver +
+                                          ".\nPlik zweryfikowany sumą kontrolną z serwera.\n\nProgram nie uruchamia "
+                                          "instalatora (to program dla systemu Windows) — uruchom go sam.\n\nPlik: " +
+                                          path);
+  EXPECT_EQ(r.get("status"), "Instalator pobrany: " + path);
+}
+
 // Release notes of about 200 KB, one short line after another.
 std::string long_notes() {
   std::string notes;
@@ -759,14 +808,7 @@ TEST_F(UpdateWindow, ManualCheckBoundsTheTextsOfTheManifest) {
     ASSERT_EQ(r.status, 0) << r.dump();
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.get("box"), c.box);
-    // The box breaks a word wider than its line (the long version) after a letter: the text is the
-    // same but for that one break.
-    std::string got = r.get("box text"), want = c.text;
-    const auto breaks = [](const std::string& t) { return std::count(t.begin(), t.end(), '\n'); };
-    EXPECT_LE(breaks(got), breaks(want) + 1) << got;
-    std::erase(got, '\n');
-    std::erase(want, '\n');
-    EXPECT_EQ(got, want);
+    expect_box_text(r.get("box text"), c.text);
     EXPECT_EQ(r.get("box size"), "1");
     EXPECT_EQ(r.get("status"), c.status);
   }
@@ -853,10 +895,11 @@ TEST_F(UpdateWindow, CancelAnswersAtOnceAndWinsOverAFailure) {
   const std::string body = installer_bytes(600000);
   Reply trickle(body);
   trickle.drip = 900ms;
-  // All but the last byte at once, that one after a second; the checksum is of other bytes.
+  // All but the last byte at once, that one when the driver lets it go; the checksum is of other bytes.
+  const fs::path release = box_.dir() / "release";
   Reply last_byte_late(body);
   last_byte_late.drip_from = body.size() - 1;
-  last_byte_late.drip = 1000ms;
+  last_byte_late.held_until = release;
   struct Case {
     std::string name;
     Reply installer;
@@ -869,6 +912,7 @@ TEST_F(UpdateWindow, CancelAnswersAtOnceAndWinsOverAFailure) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    fs::remove(release);
     box_.write_config(kAutoOff);
     server_.serve(kManifest, Reply(manifest("1.8.0", c.sha256, "")));
     server_.serve(kInstaller, c.installer);
@@ -878,11 +922,18 @@ TEST_F(UpdateWindow, CancelAnswersAtOnceAndWinsOverAFailure) {
       .actions.updates invoke
       set w .update_download1
       ::upd::until {[winfo exists $w] && [winfo ismapped $w] && [grab current] eq $w}
-      tv::test::wait 300
-      # Held without handling events, the event loop takes in the failure only after the press.
-      if {$after_failure} { after 2500 }
+      proc folders {} { llength [glob -nocomplain -directory $::env(TMPDIR) terravid-update-*] }
+      # The download's worker makes its folder before it connects.
+      ::upd::until {[folders] == 1}
+      if {$after_failure} {
+        # The last byte let go while the event loop handles nothing: the worker fails the checksum and
+        # removes its folder, and the loop takes in the failure only after the press.
+        close [open $::env(TV_RELEASE) w]
+        set end [expr {[clock milliseconds] + [tv::test::bound 20000]}]
+        while {[folders] > 0 && [clock milliseconds] < $end} { after 20 }
+      }
       tv::test::put label [$w.lbl cget -text]
-      tv::test::put "download folders" [llength [glob -nocomplain -directory $::env(TMPDIR) terravid-update-*]]
+      tv::test::put "download folders" [folders]
       set t0 [clock milliseconds]
       $w.cancel invoke
       ::upd::until {![winfo exists $w]} 20000
@@ -892,7 +943,8 @@ TEST_F(UpdateWindow, CancelAnswersAtOnceAndWinsOverAFailure) {
       tv::test::put toplevels [::upd::toplevels]
       tv::test::put box [winfo exists .__tk__messagebox]
       tv::test::finish
-    )TCL");
+    )TCL",
+                      {"TV_RELEASE=" + release.string()});
     ASSERT_EQ(r.status, 0) << r.dump();
     EXPECT_EQ(r.err, "");
     // The trickle has brought no block: the window is still connecting when cancel is pressed. The
@@ -966,9 +1018,10 @@ TEST_F(UpdateWindow, WideVersionsKeepTheWindowsWithinTheScreen) {
   };
   box_.set_screen("1280x1024");
   const std::string body = installer_bytes(262144 + 8);
+  // The rest is never sent: the download runs until it is cancelled.
   Reply slow(body);
   slow.drip_from = 262144;
-  slow.drip = 400ms;
+  slow.held_until = box_.dir() / "never";
   server_.serve(kInstaller, slow);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1029,12 +1082,6 @@ TEST_F(UpdateWindow, WideVersionsKeepTheWindowsWithinTheScreen) {
 // opens inside the first (where one answer would answer both) and no second download runs beside the
 // first; a press during the silent check's reading makes it report. After the check, and after the
 // download however it ended, the button works again.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 TEST_F(UpdateWindow, OneCheckAtATime) {
   const std::string body = installer_bytes(600000);
   // The first block at once, then a byte now and then: the download stays open until it is cancelled.
@@ -1043,8 +1090,7 @@ TEST_F(UpdateWindow, OneCheckAtATime) {
   stalled.drip = 900ms;
   struct Case {
     std::string name;
-    bool at_start;                    // the silent check runs at start
-    std::chrono::milliseconds delay;  // of the manifest's reply
+    bool at_start;  // the silent check runs at start, when the driver calls ::tv::silent_check_due
     std::string driver;
     std::optional<std::string> meanwhile;            // the status line that the driver reads after its press
     int connections;                                 // to the update server
@@ -1055,13 +1101,13 @@ TEST_F(UpdateWindow, OneCheckAtATime) {
     std::map<std::string, std::string> reads = {};  // the driver's other read-backs
   };
   const std::vector<Case> cases = {
-      {"two presses at once", false, 0ms, R"TCL(
+      {"two presses at once", false, R"TCL(
          ::upd::answers question no
          .actions.updates invoke
          .actions.updates invoke
        )TCL",
        std::nullopt, 1, ""},
-      {"a press while the question is open", false, 0ms, R"TCL(
+      {"a press while the question is open", false, R"TCL(
          set ::upd::before {question {
            .actions.updates invoke
            tv::test::put meanwhile [.actions.status cget -text]
@@ -1071,24 +1117,26 @@ TEST_F(UpdateWindow, OneCheckAtATime) {
          .actions.updates invoke
        )TCL",
        "Dostępna aktualizacja 1.8.0", 1, ""},
-      {"a press during the silent check", true, 3000ms, R"TCL(
-         tv::test::wait 2000
+      // The silent check reads from its start until its result is handled, which the loop does only after
+      // the driver's next steps.
+      {"a press during the silent check", true, R"TCL(
+         ::tv::silent_check_due
          ::upd::answers question no
          .actions.updates invoke
          tv::test::put meanwhile [.actions.status cget -text]
        )TCL",
        "Sprawdzanie aktualizacji…", 1, ""},
-      {"the silent check while a press reads", true, 3000ms, R"TCL(
+      {"the silent check while a press reads", true, R"TCL(
          ::upd::answers question no
          .actions.updates invoke
-         tv::test::wait 2000
+         ::tv::silent_check_due
          tv::test::put meanwhile [.actions.status cget -text]
        )TCL",
        "Sprawdzanie aktualizacji…", 1, ""},
       {"a press while the offer is open",
        true,
-       0ms,
        R"TCL(
+         ::tv::silent_check_due
          ::upd::until {[winfo exists .update_offer] && [winfo ismapped .update_offer]}
          .actions.updates invoke
          tv::test::wait 1000
@@ -1106,7 +1154,7 @@ TEST_F(UpdateWindow, OneCheckAtATime) {
        false,
        {{"boxes with the offer", "0"}}},
       // The download's rows end with a check whose question is answered No.
-      {"a press during the download, then after its cancel", false, 0ms, R"TCL(
+      {"a press during the download, then after its cancel", false, R"TCL(
          ::upd::answers first yes question no
          .actions.updates invoke
          set w .update_download1
@@ -1122,7 +1170,7 @@ TEST_F(UpdateWindow, OneCheckAtATime) {
        stalled},
       // The download's grab keeps the pointer from the main window but not the keyboard: brought forward,
       // the main window takes Tab and Space.
-      {"a key press during the download, then after its close box", false, 0ms, R"TCL(
+      {"a key press during the download, then after its close box", false, R"TCL(
          ::upd::answers first yes question no
          .actions.updates invoke
          set w .update_download1
@@ -1139,7 +1187,8 @@ TEST_F(UpdateWindow, OneCheckAtATime) {
        )TCL",
        "Dostępna aktualizacja 1.8.0", 3, ".update_download1", "{Aktualizacja dostępna} {Aktualizacja dostępna}",
        stalled},
-      {"a press during the download from the offer", true, 0ms, R"TCL(
+      {"a press during the download from the offer", true, R"TCL(
+         ::tv::silent_check_due
          ::upd::until {[winfo exists .update_offer] && [winfo ismapped .update_offer]}
          tv::test::press .update_offer.body.buttons.install
          set w .update_download1
@@ -1153,28 +1202,21 @@ TEST_F(UpdateWindow, OneCheckAtATime) {
          .actions.updates invoke
        )TCL",
        "Dostępna aktualizacja 1.8.0", 3, ".update_offer .update_download1", "{Aktualizacja dostępna}", stalled},
-      // The silent check is due 1500 ms after the start, when the download of a quick first press runs;
-      // from a loopback server it would have its offer open long before 3000 ms.
-      {"the silent check during the download", true, 0ms,
+      {"the silent check during the download", true,
        R"TCL(
          ::upd::answers first yes question no
          .actions.updates invoke
          set w .update_download1
          ::upd::downloading $w
-         tv::test::put "downloading before the silent check" [expr {[::upd::age_ms] < 1500}]
-         ::upd::until {[::upd::age_ms] > 3000}
+         ::tv::silent_check_due
          tv::test::put meanwhile [.actions.status cget -text]
          $w.cancel invoke
          ::upd::until {![winfo exists $w]}
          .actions.updates invoke
        )TCL",
        "Dostępna aktualizacja 1.8.0", 3, ".update_download1", "{Aktualizacja dostępna} {Aktualizacja dostępna}",
-       stalled, false,
-       // Under the sanitizers the program takes too long to start for a download before the silent
-       // check is due: the row still runs, without its proof of that order.
-       kSanitized ? std::map<std::string, std::string>{}
-                  : std::map<std::string, std::string>{{"downloading before the silent check", "1"}}},
-      {"a press while the download's failure is open, then after it", false, 0ms, R"TCL(
+       stalled},
+      {"a press while the download's failure is open, then after it", false, R"TCL(
          set ::upd::before {failure {
            .actions.updates invoke
            tv::test::put meanwhile [.actions.status cget -text]
@@ -1187,7 +1229,7 @@ TEST_F(UpdateWindow, OneCheckAtATime) {
        )TCL",
        "Nie udało się pobrać aktualizacji.", 3, ".update_download1",
        "{Aktualizacja dostępna} Aktualizacja {Aktualizacja dostępna}"},
-      {"a press after the download finished", false, 0ms, R"TCL(
+      {"a press after the download finished", false, R"TCL(
          ::upd::answers first yes kept ok question no
          .actions.updates invoke
          ::upd::until {[llength $::upd::queue] == 2 && ![winfo exists .__tk__messagebox]}
@@ -1202,9 +1244,7 @@ TEST_F(UpdateWindow, OneCheckAtATime) {
     fs::remove(box_.config(), ec);
     if (!c.at_start) box_.write_config(kAutoOff);
     fs::remove(box_.dir() / "browser.log", ec);
-    Reply reply(manifest("1.8.0"));
-    reply.delay = c.delay;
-    server_.serve(kManifest, reply);
+    server_.serve(kManifest, Reply(manifest("1.8.0")));
     server_.serve(kInstaller, c.installer);
     const int before = server_.connections();
     WindowRun r = run(R"TCL(
@@ -1219,7 +1259,8 @@ TEST_F(UpdateWindow, OneCheckAtATime) {
       tv::test::put mapped $::upd::mapped
       tv::test::put toplevels [::upd::toplevels]
       tv::test::finish
-    )TCL");
+    )TCL",
+                      {"TERRAVID_TEST_HOLD_SILENT_CHECK=1"});
     ASSERT_EQ(r.status, 0) << r.dump();
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.get("titles"), c.titles);

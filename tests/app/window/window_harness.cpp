@@ -138,18 +138,27 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<s
 }
 
 std::vector<std::string> xvfb_command(const std::string& program, const std::string& screen, bool window_manager) {
-  // -a finds a free display; starting the search at a number of our own keeps parallel tests apart.
+  // -a finds a free display; starting the search at a number of our own keeps parallel tests apart. The
+  // server never resets: by default it does when its last client leaves, and a client that connects
+  // meanwhile (a window manager still starting) is refused.
   std::vector<std::string> command = {
-      "xvfb-run", "-a", "-n", std::to_string(100 + getpid() % 800), "-s", "-screen 0 " + screen + "x24"};
+      "xvfb-run", "-a", "-n", std::to_string(100 + getpid() % 800), "-s", "-screen 0 " + screen + "x24 -noreset"};
   if (window_manager) {
-    // The window manager announces itself on the root window once it manages windows; the program
-    // starts after that, as on a desktop.
-    command.insert(command.end(), {"sh", "-c", R"(openbox --sm-disable >/dev/null 2>&1 &
+    // The program starts once the window manager runs its start-up command, which it does after it has
+    // begun to handle events. Its check window on the root comes earlier, and a window mapped between
+    // the two may wait unmanaged (openbox 3.6 leaves its map request queued until another event comes).
+    command.insert(command.end(), {"sh", "-c", R"(ready=$(mktemp -d) || exit 125
+openbox --sm-disable --startup "touch $ready/ready" >/dev/null 2>&1 &
 wm=$!
-for i in $(seq 200); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+until [ -e "$ready/ready" ]; do
+  if ! kill -0 $wm 2>/dev/null; then
+    echo "openbox ended before it managed windows" >&2
+    rm -rf "$ready"
+    exit 125
+  fi
   sleep 0.05
 done
+rm -rf "$ready"
 "$0"
 status=$?
 kill $wm 2>/dev/null

@@ -1,5 +1,5 @@
 <?xml version="1.0"?>
-<r xmlns="urn:terravid:test">
+<r xmlns="urn:terravid:test" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
 <kolejnosc><b>x</b></kolejnosc>
 <kolejnosc><a>x</a></kolejnosc>
 <kolejnosc><a>x</a><b>x</b><e/></kolejnosc>
@@ -24,5 +24,13 @@
 <pusty>x</pusty>
 <pusty><a>x</a></pusty>
 <staly>B</staly>
+<prosty a="1">x</prosty>
+<prosty><a>x</a></prosty>
+<zerowy xsi:nil="true">x</zerowy>
+<niezerowy xsi:nil="true"/>
+<typowany xsi:type="Brak">x</typowany>
+<dowolny><obcy/></dowolny>
+<atrstaly a="B"/>
+<klucze><k id="1"/><k id="1"/><ref do="2"/></klucze>
 <nieznany/>
 </r>

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "terravid/base/error.hpp"
+#include "terravid/base/threads.hpp"
 
 namespace terravid {
 namespace {
@@ -37,9 +38,13 @@ TEST(FailureMessage, IsPolishWhateverFailed) {
       {"the program's own error", failure_of([] { throw Error("Nie można zapisać pliku „/x.pdf\": brak uprawnień."); }),
        "Nie można zapisać pliku „/x.pdf\": brak uprawnień."},
       {"out of memory", failure_of([] { throw std::bad_alloc(); }), "Za mało pamięci, aby dokończyć operację."},
-      // What std::thread throws when the system cannot start one.
+      // What std::thread throws when the system cannot start one; memory is plenty here.
       {"a thread that cannot start",
        failure_of([] { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); }),
+       "Nie można uruchomić wątku: system nie pozwala temu użytkownikowi na więcej wątków."},
+      {"a thread over the user's limit", failure_of([] { throw ThreadUnavailable(false); }),
+       "Nie można uruchomić wątku: system nie pozwala temu użytkownikowi na więcej wątków."},
+      {"a thread whose stack found no room", failure_of([] { throw ThreadUnavailable(true); }),
        "Za mało pamięci, aby dokończyć operację."},
       {"ENOMEM from a system call", failure_of([] { throw std::system_error(ENOMEM, std::system_category()); }),
        "Za mało pamięci, aby dokończyć operację."},
@@ -60,9 +65,9 @@ TEST(FailureMessage, IsPolishWhateverFailed) {
        }),
        "Operacja na pliku „/a/b\" nie powiodła się: błąd wejścia/wyjścia (urządzenie lub dysk)."},
       {"a code without a wording of its own", failure_of([] {
-         throw fs::filesystem_error("boom", fs::path("/a/b"), std::error_code(ELOOP, std::generic_category()));
+         throw fs::filesystem_error("boom", fs::path("/a/b"), std::error_code(EDOM, std::generic_category()));
        }),
-       "Operacja na pliku „/a/b\" nie powiodła się: błąd systemu (kod " + std::to_string(ELOOP) + ")."},
+       "Operacja na pliku „/a/b\" nie powiodła się: błąd systemu (kod " + std::to_string(EDOM) + ")."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -98,6 +103,16 @@ TEST(FailureChain, NamesWhatWasDoneAndEachNestedCauseInPolishOnly) {
        "Przebieg:\n  operacja: generowanie wykazu PDF\n"
        "  przyczyna: Nie można zapisać wykazu.\n  przyczyna: Nie można odczytać czcionki.\n"},
       {"no steps", failure_of([] { throw std::bad_alloc(); }), {}, "Przebieg:\n"},
+      {"outside text in a step and a cause stays on its line",
+       failure_of([] {
+         try {
+           throw Error("Brak folderu „/x\x1b[2J\n/y\".");
+         } catch (...) {
+           std::throw_with_nested(Error("Nie można zapisać wykazu."));
+         }
+       }),
+       {"odpowiedź Tcl: wiersz 1\nwiersz 2"},
+       "Przebieg:\n  odpowiedź Tcl: wiersz 1\\nwiersz 2\n  przyczyna: Brak folderu „/x\\x1b[2J\\n/y\".\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

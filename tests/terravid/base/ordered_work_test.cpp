@@ -171,8 +171,8 @@ TEST(OrderedWork, OtherSystemErrorsOfAWorkerFailTheWork) {
   EXPECT_EQ(used.size(), 5u);
 }
 
-// A reservation holds when the threads asked for can run at once, and refuses (as memory that ran out)
-// when fewer can.
+// A reservation holds when the threads asked for can run at once, and refuses (as a thread that the
+// system would not start) when fewer can.
 TEST(ThreadReservation, HoldsWhenTheThreadsCanRunAtOnceAndRefusesWhenFewerCan) {
   struct Case {
     int threads_left;  // threads the system still starts

@@ -148,6 +148,39 @@ TEST(FirstCodePoints, KeepsWholeSequences) {
   EXPECT_EQ(first_code_points("aż", 0), "");
 }
 
+TEST(Escaped, ShowsControlsAndBrokenUtf8AsEscapesAndKeepsTheRest) {
+  struct Case {
+    const char* what;
+    std::string in;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"Polish path", "/dane/Żółć/gęś ą.gml", "/dane/Żółć/gęś ą.gml"},
+      {"Windows path", "C:\\nowy\\tekst.gml", "C:\\nowy\\tekst.gml"},
+      {"line breaks and tab", "a\nb\r\tc", "a\\nb\\r\\tc"},
+      {"terminal command", "nie\x1b[31mma", "nie\\x1b[31mma"},
+      {"clear screen", "/x\x1b[2J/y.pdf", "/x\\x1b[2J/y.pdf"},
+      {"NUL, bell and DEL", std::string("a\0b\a\x7f", 5), "a\\x00b\\x07\\x7f"},
+      {"C1 control, by its bytes", "a\u009b31m", "a\\xc2\\x9b31m"},
+      {"no-break space stays", "1\u00a0000", "1\u00a0000"},
+      {"stray bytes",
+       "a\xff\xfe"
+       "b",
+       "a\\xff\\xfeb"},
+      {"a sequence cut short", "ż\xc5", "ż\\xc5"},
+      {"overlong form", "\xc0\xaf", "\\xc0\\xaf"},
+      {"surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+      {"four-byte character", "😀", "😀"},
+      {"already escaped", "a\\x1b\\n", "a\\x1b\\n"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(escaped(c.in), c.want);
+    EXPECT_EQ(quoted(c.in), "„" + c.want + "\"");
+  }
+}
+
 TEST(QuotedHead, CutsAtTheCharacterLimitAndMarksTheCut) {
   struct Case {
     const char* what;

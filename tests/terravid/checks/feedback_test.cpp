@@ -1,32 +1,28 @@
 #include "terravid/checks/feedback.hpp"
 
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "tests/golden.hpp"
+
 namespace terravid {
 namespace {
 
-std::string golden(const std::string& name) {
-  std::ifstream in(std::string(TERRAVID_TEST_DATA) + "/feedback/" + name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+const std::filesystem::path kGolden = std::filesystem::path(TERRAVID_TEST_DATA) / "feedback";
 
 TEST(FeedbackReport, WithoutAuditRecordsSaysNothingWasMissed) {
   RegisterMeta meta;
-  EXPECT_EQ(build_feedback_report(meta), golden("empty.txt"));
+  expect_golden(kGolden / "empty.txt", build_feedback_report(meta));
   // Empty texts count as not given.
-  EXPECT_EQ(build_feedback_report(meta, "", "", ""), golden("empty.txt"));
+  EXPECT_EQ(build_feedback_report(meta, "", "", ""), build_feedback_report(meta));
 }
 
 TEST(FeedbackReport, ListsTheRecordsInTheirOrder) {
   RegisterMeta meta;
   meta.audyt = {{"numerElektronicznejKW", "EGB_DzialkaEwidencyjna", 12}, {"oznaczenieKarty", "EGB_Budynek", 3}};
-  EXPECT_EQ(build_feedback_report(meta, "9.8.7", "EGIB_1.11.XSD", "2026-01-05 10:00"), golden("audit.txt"));
+  expect_golden(kGolden / "audit.txt", build_feedback_report(meta, "9.8.7", "EGIB_1.11.XSD", "2026-01-05 10:00"));
 }
 
 TEST(FeedbackReport, OneRecordKeepsTheUninflectedWordAndNoGenerationLine) {

@@ -99,7 +99,7 @@ struct ErrorCase {
   std::string message;
 };
 
-TEST(CliOptions, PrefixesOfManyLongOptions) {
+TEST(CliOptions, AUniquePrefixNamesItsOptionAndAnAmbiguousOneFailsNamingTheMatches) {
   OptionParser p = large_parser();
   struct Case {
     std::vector<std::string> args;
@@ -152,7 +152,7 @@ TEST(CliOptions, PrefixesOfManyLongOptions) {
   }
 }
 
-TEST(CliOptions, DefaultsAndAbsentValues) {
+TEST(CliOptions, OptionsNotGivenHoldTheirDefaultsOrNoValueAndUnknownNamesThrow) {
   ParseResult r = large_parser().parse({"a.gml"});
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r.values.text("organ"), "—");

@@ -149,7 +149,7 @@ struct Case {
 const std::string kSummary = "Działek: 6 | JRG: 5 | ostrzeżeń: 2";
 const std::string kUsage = "użycie: terravid [-h] [--version] [-o OUTPUT] [--organ ORGAN] [--adres ADRES]";
 
-TEST(Cli, RunsEachCaseWithItsStatusAndLines) {
+TEST(Cli, EachModeEndsWithItsStatusAndPrintsItsLinesOnTheirStreams) {
   const Files files;
   const Case cases[] = {
       {"version alone", {"--version"}, 0, {"terravid " + std::string(APP_VERSION)}, {}},
@@ -184,7 +184,15 @@ TEST(Cli, RunsEachCaseWithItsStatusAndLines) {
        {"terravid: błąd: opcja --check nie przyjmuje wartości (podano „tak\")"}},
       {"unique prefix", {"--orga=X", "{gml}", "--che"}, 0, {kSummary}, {}},
       {"missing file", {"{missing}"}, 1, {}, {"Nie ma pliku: {missing}"}},
-      {"folder", {"{folder}", "--inspect"}, 1, {}, {"Nie ma pliku: {folder}"}},
+      // A folder is there: it passes the test for a path, and its reading fails, in each mode.
+      {"folder", {"{folder}"}, 1, {}, {"Nie można odczytać pliku „{folder}\": to jest folder."}},
+      {"folder, check", {"{folder}", "--check"}, 1, {}, {"Nie można odczytać pliku „{folder}\": to jest folder."}},
+      {"folder, census", {"{folder}", "--inspect"}, 1, {}, {"Nie można odczytać pliku „{folder}\": to jest folder."}},
+      {"folder, validation",
+       {"{folder}", "--validate"},
+       1,
+       {},
+       {"Nie można odczytać pliku „{folder}\": to jest folder."}},
       {"a path as written, not made plain", {"./nie//ma/tu.gml"}, 1, {}, {"Nie ma pliku: ./nie//ma/tu.gml"}},
       {"file without parcels", {"{empty}"}, 1, {}, {"Brak działek - uruchom --inspect."}},
       {"file without parcels, feedback report",
@@ -352,8 +360,9 @@ TEST(Cli, RefusesAHostileFileInEveryMode) {
   EXPECT_EQ(dir.names(), std::vector<std::string>{"atrybuty.gml"});
 }
 
-// Validation parses with the parser's default limits, so a text node of more than 10 MB or nesting deeper
-// than 256 is a syntax error there; reading the same file (the census, the register) goes on.
+// Validation parses with the parser's default limits, so a text node or an attribute value of more than
+// 10 MB or nesting deeper than 256 is a syntax error there, named in words; reading the same file (the
+// census, the register) goes on.
 TEST(Cli, ValidationKeepsTheParsersLimitsThatReadingLifts) {
   const TempDir dir("terravid-cli-limits");
   const std::string sample = slurp(kSample);
@@ -366,6 +375,10 @@ TEST(Cli, ValidationKeepsTheParsersLimitsThatReadingLifts) {
   huge.replace(huge.find(text), text.size(), std::string(12 << 20, 'x'));
   std::string deep = sample;
   deep.insert(deep.find(text) + text.size(), nested);
+  // A 12 MiB attribute value on the element of that text.
+  const std::string tag = "<egb:dokumentWlasnosci";
+  std::string attribute = sample;
+  attribute.insert(attribute.find(tag + ">" + text) + tag.size(), " opis=\"" + std::string(12 << 20, 'x') + "\"");
   struct File {
     const char* name;
     std::string bytes, error;
@@ -373,6 +386,8 @@ TEST(Cli, ValidationKeepsTheParsersLimitsThatReadingLifts) {
   const File files[] = {
       {"huge.gml", huge, "Tekst elementu jest zbyt długi (ponad 10000000 bajtów)."},
       {"deep.gml", deep, "Elementy są zagnieżdżone zbyt głęboko (ponad 256 poziomów)."},
+      {"attribute.gml", attribute,
+       "Wartość atrybutu „opis\" elementu „egb:dokumentWlasnosci\" jest zbyt długa (ponad 10000000 bajtów)."},
   };
   const std::string line = "168";  // the line of the text in the sample
   for (const File& f : files) {
@@ -582,6 +597,19 @@ TEST(Cli, XsdValidationPrintsFiftyErrorsAndCountsTheRest) {
     if (!c.more.empty()) want.push_back(c.more);
     EXPECT_EQ(lines_of(o.out), want);
   }
+}
+
+// A file that is no schema is named by the path as it was typed (here relative to the working folder),
+// not as libxml2 addresses it, and without libxml2's code.
+TEST(Cli, AnXsdThatIsNoSchemaIsNamedAsTypedWithoutACode) {
+  const std::string typed = fs::relative(kData / "xsd/nie_schemat.xsd").string();
+  ASSERT_FALSE(fs::path(typed).is_absolute());
+  const Outcome o = run({kSample.string(), "--validate", "--xsd", typed});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(lines_of(o.out),
+            (std::vector<std::string>{
+                "Plik deklaruje schemat (xsi:schemaLocation): EGIB_1.11.XSD", "WALIDACJA XSD: BŁĘDY (1)",
+                "  [linia 0] Nie udało się wczytać XSD: Dokument „" + typed + "\" nie jest schematem XML."}));
 }
 
 TEST(Cli, ValidatesTheSampleAgainstTheOfficialSchema) {

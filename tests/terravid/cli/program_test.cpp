@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "terravid/base/failure.hpp"
 #include "tests/processes.hpp"
 #include "tools/egib_generator.hpp"
 
@@ -127,10 +128,40 @@ ProgramRun run_limited(const fs::path& dir, const std::string& launcher, const s
   return run_program(dir, program, words, before);
 }
 
+// The extract's fonts are the program's own files: a font configuration of the system that cannot be read
+// changes nothing, and fontconfig's English about it does not reach the error stream.
+TEST(CliProgram, AFontConfigurationThatCannotBeReadPrintsNothing) {
+  const fs::path dir = temp_dir() / "font-configuration";
+  fs::create_directories(dir);
+  spill(dir / "zepsuty.conf", "<fontconfig><dir>");
+  struct Case {
+    const char* what;
+    std::string config;
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const std::string summary = "Działek: 3 | JRG: 2 | ostrzeżeń: 0\n";
+  const Case cases[] = {
+      {"no such file", "/nonexistent.conf", {kSample.string(), "-o", "wypis.pdf"}, summary + "OK -> wypis.pdf\n"},
+      {"no XML", (dir / "zepsuty.conf").string(), {kSample.string(), "-o", "wypis.pdf"}, summary + "OK -> wypis.pdf\n"},
+      {"a split",
+       "/nonexistent.conf",
+       {kSample.string(), "--split", "jrg", "--outdir", "zestaw"},
+       summary + "  -> zestaw/jrg_0003_G12.pdf\n  -> zestaw/jrg_0003_G40.pdf\nOK -> 2 PDF w zestaw\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProgramRun r = run_program(dir, TERRAVID_BIN, c.args, "export FONTCONFIG_FILE=" + shell_quote(c.config));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
 // The PDF, the split set and the check under a thread limit or an address-space limit end either with
-// their whole output, or with the one Polish line of memory that ran out and what was done before it;
-// never on a signal, with a library's text or with a temporary file left. So do they for texts in other
-// scripts, for which pango matches fonts of other languages.
+// their whole output, or with the one Polish line of what the limit refused (threads, or memory) and
+// what was done before it; never on a signal, with a library's text or with a temporary file left. So do
+// they for texts in other scripts, for which pango matches fonts of other languages.
 TEST(CliProgram, UnderThreadAndMemoryLimitsEndsWholeOrWithTheOnePolishLine) {
   struct Input {
     const char* what;
@@ -158,6 +189,7 @@ TEST(CliProgram, UnderThreadAndMemoryLimitsEndsWholeOrWithTheOnePolishLine) {
     std::string nproc;  // the thread limit, empty for none
   };
   const Limit limits[] = {{"", "1"},
+                          {"", "2"},
                           {"", "3"},
                           {"", "6"},
                           {"", "10"},
@@ -192,7 +224,7 @@ TEST(CliProgram, UnderThreadAndMemoryLimitsEndsWholeOrWithTheOnePolishLine) {
           EXPECT_EQ(tree(dir), m.files);
         } else {
           EXPECT_EQ(r.status, 1);
-          EXPECT_EQ(r.err, "Za mało pamięci, aby dokończyć operację.\n");
+          EXPECT_EQ(r.err, std::string(l.nproc.empty() ? OUT_OF_MEMORY_TEXT : THREAD_LIMIT_TEXT) + "\n");
           EXPECT_TRUE(m.out.starts_with(r.out)) << r.out;
           // The files the failed run said it wrote stay, and nothing else: no temporary file, no folder it
           // made and left empty.
@@ -204,6 +236,40 @@ TEST(CliProgram, UnderThreadAndMemoryLimitsEndsWholeOrWithTheOnePolishLine) {
         }
       }
     }
+  }
+}
+
+// Two threads for a user who runs nothing else leave none for the text engine's helpers beside the
+// program's own: the extract and the split say that threads were refused, not memory, while the check and
+// the exports, which need no such helper, run whole.
+TEST(CliProgram, UnderTwoThreadsTheExtractNamesTheThreadsItCouldNotStart) {
+  const fs::path root = temp_dir() / "two-threads";
+  const std::string launcher = prepare_limited_runs(root);
+  if (launcher.empty()) GTEST_SKIP() << "prlimit, or a user without root's exemption from the thread limit, is missing";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::string refused = std::string(THREAD_LIMIT_TEXT) + "\n";
+  const Case cases[] = {
+      {"the extract", {"-o", "t.pdf"}, 1, refused},
+      {"the split set", {"--split", "jrg", "--outdir", "s"}, 1, refused},
+      {"the check", {"--check"}, 0, ""},
+      {"the workbook", {"--export-xlsx", "t.xlsx"}, 0, ""},
+      {"the CSV set", {"--export-csv", "t.csv"}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = root / std::to_string(&c - cases);
+    fs::create_directories(dir);
+    fs::permissions(dir, fs::perms::all);
+    std::vector<std::string> args = {kSample.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramRun r = run_limited(dir, launcher, "2", args, "");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
   }
 }
 

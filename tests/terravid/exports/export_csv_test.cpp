@@ -9,6 +9,7 @@
 
 #include "terravid/base/error.hpp"
 #include "terravid/base/number_words.hpp"
+#include "tests/golden.hpp"
 #include "tests/terravid/exports/export_fixture.hpp"
 
 namespace terravid {
@@ -34,7 +35,7 @@ TEST(ExportCsv, WritesTheFiveFilesByteForByte) {
   for (std::size_t i = 0; i < kTables.size(); ++i) {
     SCOPED_TRACE(kTables[i]);
     EXPECT_EQ(paths[i], dir / ("lista_" + kTables[i] + ".csv"));
-    EXPECT_EQ(slurp(paths[i]), slurp(golden / ("lista_" + kTables[i] + ".csv")));
+    expect_golden(golden / ("lista_" + kTables[i] + ".csv"), slurp(paths[i]));
   }
   EXPECT_EQ(dir.names().size(), 5u);
 }

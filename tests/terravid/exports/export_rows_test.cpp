@@ -7,6 +7,7 @@
 
 #include "terravid/base/number_words.hpp"
 #include "tests/terravid/exports/export_fixture.hpp"
+#include "tests/terravid/exports/value_printer.hpp"
 
 namespace terravid {
 namespace {
@@ -63,6 +64,32 @@ TEST(ExportColumns, ListsHaveTheirLengthsAndTheCrossJoinSharesTheParcelTitles) {
   EXPECT_EQ(hectare_titles, 6);  // "Pow. [ha]" stands in two lists
   EXPECT_FALSE(is_num_column("Lp"));
   EXPECT_FALSE(is_num_column("pow. [ha]"));
+}
+
+TEST(ExportRow, AFailureShowsCellsAsTheirTextOrNumber) {
+  struct Case {
+    Value value;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {std::string("15/2"), "\"15/2\""},
+      {std::string("linia 1\r\nlinia 2"), "\"linia 1\\r\\nlinia 2\""},
+      {std::string("Spółdzielnia \"Zgoda\"\t\\\x01"), "\"Spółdzielnia \\\"Zgoda\\\"\\t\\\\\\x01\""},
+      {std::string("\xC5"), "\"\\xC5\""},
+      {1LL, "1"},
+      {-7LL, "-7"},
+      {1.0, "1.0"},
+      {1.2345, "1.2345"},
+      {0.0, "0.0"},
+      {1e300, "1e+300"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(::testing::PrintToString(c.value), c.shown);
+  }
+  // Inside the containers that the tests compare, too.
+  EXPECT_EQ(::testing::PrintToString(Values{2LL, 0.5}), "{ 2, 0.5 }");
+  EXPECT_EQ(::testing::PrintToString(MetaPair{"Liczba JRG", 0LL}), "(\"Liczba JRG\", 0)");
 }
 
 TEST(ExportRow, LooksValuesUpByTitle) {

@@ -66,7 +66,7 @@ TEST(UzytekOpis, LooksUpTheExactCode) {
   EXPECT_EQ(uzytek_opis(std::nullopt), "");
 }
 
-TEST(CodeTables, HoldTheBuiltInRows) {
+TEST(CodeTables, HoldTwentyThreeLandUsesSixPossessionKindsAndSixteenVoivodeships) {
   EXPECT_EQ(UZYTEK_OPIS.size(), 23u);
   EXPECT_EQ(RODZAJ_WLAD.size(), 6u);
   EXPECT_EQ(WOJ_TERYT.size(), 16u);

@@ -27,6 +27,7 @@ class ReadLicense : public ::testing::Test {
 };
 
 TEST_F(ReadLicense, FindsTheCodeAfterTheWords) {
+  using namespace std::string_literals;
   struct Case {
     std::string text, want;
   };
@@ -44,7 +45,7 @@ TEST_F(ReadLicense, FindsTheCodeAfterTheWords) {
       {"\xEF\xBB\xBFKod licencji:\xC2\xA0 Z9", "Z9"},                    // BOM, no-break space
       {"\xff\xfe Kod licencji: 42 \xff", "42"},                          // undecodable bytes elsewhere
       {"Kod licencji: TV\xff\xfe\xc3(3 -->", "TV\uFFFD\uFFFD\uFFFD(3"},  // and in the code: one U+FFFD each
-      {"K\0o\0d\0 \0l\0i\0c\0e\0n\0c\0j\0i\0:\0 \0\x31\0", ""},          // UTF-16
+      {"K\0o\0d\0 \0l\0i\0c\0e\0n\0c\0j\0i\0:\0 \0\x31\0"s, ""},         // UTF-16, its NUL bytes kept
       {"", ""},
   };
   for (const auto& c : cases) {

@@ -330,7 +330,7 @@ TEST(Parse, ParcelFieldsComeFromTheWholeParcelSubtree) {
   EXPECT_EQ(r.meta.woj, "mazowieckie");
 }
 
-TEST(Parse, ParcelFieldEdgeCases) {
+TEST(Parse, ParcelFieldsTakeTheirFirstFilledElementAndStayEmptyOnAnUnusableOne) {
   struct Case {
     std::string fields;
     std::string want;  // "pole|jrg|adres|kw"
@@ -452,7 +452,7 @@ TEST(Parse, ObjectsAreFoundAtAnyDepthAlsoInsideOtherObjects) {
   EXPECT_EQ(r.meta.n_podm, 1);
 }
 
-TEST(Parse, PrecinctAndAreaNames) {
+TEST(Parse, PrecinctNamesStandUnderFullAndBareNumbersTheLaterWinningAndAreaNamesUnderTheirId) {
   Register r = parse_memory(
       gml(object("EGB_ObrebEwidencyjny", 1, field("idObrebu", "141201_1.0003") + field("nazwaWlasna", "Nadma")) +
           object("EGB_ObrebEwidencyjny", 2, field("idObrebu", "141202_1.0003") + field("nazwaWlasna", "Ruda")) +

@@ -11,6 +11,7 @@
 
 #include "terravid/base/error.hpp"
 #include "terravid/model/code_tables.hpp"
+#include "tests/golden.hpp"
 #include "tests/terravid/register/code_table_guard.hpp"
 #include "tests/terravid/register/gml_fixture.hpp"
 
@@ -128,16 +129,11 @@ TEST_F(Slownik, TheDefaultPlacesStartBesideTheProgram) {
   EXPECT_EQ(err.str(), "");
 }
 
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST_F(Slownik, TheCodeReportListsCodesCountsLabelsAndExamples) {
   const fs::path data = fs::path(TERRAVID_TEST_DATA) / "slownik";
   std::ostringstream out;
   slownik_dump(data / "kody.gml", out);
-  EXPECT_EQ(out.str(), read(data / "kody.txt"));
+  expect_golden(data / "kody.txt", out.str());
 }
 
 TEST_F(Slownik, TheCodeReportShowsLabelsAsTheDictionaryLeftThem) {

@@ -179,7 +179,7 @@ xmlError error_of(int domain, int code, const char* message) {
   return e;
 }
 
-// Without the fields, the names and lines come from the message; a kind without its own text, or a
+// Without the fields, the names and lines come from the message; a rare kind without its own text, or a
 // message of an unknown shape, gets the general text with the code.
 TEST(XmlSyntaxMessage, NamesComeFromTheMessageWhenTheFieldsAreMissingAndOtherKindsGetTheCode) {
   struct Case {
@@ -208,7 +208,24 @@ TEST(XmlSyntaxMessage, NamesComeFromTheMessageWhenTheFieldsAreMissingAndOtherKin
       {XML_FROM_NAMESPACE, XML_NS_ERR_UNDEFINED_NAMESPACE, "Namespace prefix p for a on e is not defined\n",
        "Prefiks przestrzeni nazw „p\" atrybutu „a\" elementu „e\" nie jest zadeklarowany."},
       {XML_FROM_PARSER, XML_ERR_TAG_NAME_MISMATCH, "Some other wording\n", "Błąd składni XML (kod 76)."},
-      {XML_FROM_PARSER, XML_ERR_INTERNAL_ERROR, "Huge input lookup\n", "Błąd składni XML (kod 1)."},
+      // The parser's limits, some under codes of other faults; without the parser, the part that is too
+      // long is not known.
+      {XML_FROM_PARSER, XML_ERR_INTERNAL_ERROR, "internal error: Huge input lookup\n",
+       "Fragment dokumentu (znacznik, komentarz lub sekcja CDATA) jest zbyt długi (ponad 10000000 bajtów)."},
+      {XML_FROM_PARSER, XML_ERR_ATTRIBUTE_NOT_FINISHED, "AttValue length too long\n",
+       "Wartość atrybutu jest zbyt długa (ponad 10000000 bajtów)."},
+      {XML_FROM_PARSER, XML_ERR_COMMENT_NOT_FINISHED, "Comment too big found",
+       "Komentarz jest zbyt długi (ponad 10000000 bajtów)."},
+      {XML_FROM_PARSER, XML_ERR_CDATA_NOT_FINISHED, "CData section too big found\n",
+       "Sekcja CDATA jest zbyt długa (ponad 10000000 bajtów)."},
+      {XML_FROM_PARSER, XML_ERR_PI_NOT_FINISHED, "PI p too big found",
+       "Instrukcja przetwarzania jest zbyt długa (ponad 10000000 bajtów)."},
+      {XML_FROM_PARSER, XML_ERR_NO_MEMORY, "xmlSAX2Characters overflow prevented",
+       "Tekst elementu jest zbyt długi (ponad 10000000 bajtów)."},
+      {XML_FROM_PARSER, XML_ERR_NO_MEMORY, "Memory allocation failed : growing buffer\n",
+       "Za mało pamięci, aby dokończyć operację."},
+      {XML_FROM_PARSER, XML_ERR_UNKNOWN_VERSION, "Unsupported version '2.0'\n",
+       "Deklaracja XML podaje nieobsługiwaną wersję XML „2.0\" (obsługiwana jest wersja 1.0)."},
       {XML_FROM_PARSER, XML_ERR_ENTITY_LOOP, "Detected an entity reference loop\n", "Błąd składni XML (kod 89)."},
       {XML_FROM_IO, XML_IO_ENCODER, "encoder error\n", "Błąd składni XML (kod 1544)."},
       {XML_FROM_PARSER, XML_ERR_TAG_NAME_MISMATCH, nullptr, "Błąd składni XML (kod 76)."},
@@ -219,10 +236,68 @@ TEST(XmlSyntaxMessage, NamesComeFromTheMessageWhenTheFieldsAreMissingAndOtherKin
   }
 }
 
-TEST(XmlSyntaxMessage, NamesThatAreNotUtf8BecomeReplacementCharacters) {
+// The part of the document that the parser held longer than it reads at once, from the bytes where it
+// stands: the attribute whose value is not closed is named with its element.
+TEST(TooLongMessage, NamesThePartThatStartsWhereTheParserStands) {
+  struct Case {
+    const char* what;
+    std::string pending;
+    std::string want;  // before " (ponad 10000000 bajtów)."
+  };
+  const std::string long_name(300, 'n');
+  const Case cases[] = {
+      {"an attribute value", "<a b=\"1\" c=\"xxx", "Wartość atrybutu „c\" elementu „a\" jest zbyt długa"},
+      {"in apostrophes, blanks around '='", "<p:a\n  xmlns:p = 'xxx",
+       "Wartość atrybutu „xmlns:p\" elementu „p:a\" jest zbyt długa"},
+      {"a value closed beyond the limit", "<a b=\"" + std::string(10000001, 'x') + "\"/>",
+       "Wartość atrybutu „b\" elementu „a\" jest zbyt długa"},
+      {"a name too long to show", "<a " + long_name + "=\"xxx", "Wartość atrybutu elementu „a\" jest zbyt długa"},
+      {"blanks between short attributes", "<a b=\"1\"      ", "Znacznik początkowy elementu „a\" jest zbyt długi"},
+      {"an element name", "<" + long_name, "Znacznik początkowy jest zbyt długi"},
+      {"an end tag", "</" + long_name, "Znacznik końcowy jest zbyt długi"},
+      {"a comment", "\n <!-- x", "Komentarz jest zbyt długi"},
+      {"a CDATA section", "<![CDATA[x", "Sekcja CDATA jest zbyt długa"},
+      {"a processing instruction", "<?pi x", "Instrukcja przetwarzania jest zbyt długa"},
+      {"a declaration", "<!DOCTYPE r [", "Deklaracja typu dokumentu (DOCTYPE) jest zbyt długa"},
+      {"a text", "xxx", "Tekst elementu jest zbyt długi"},
+      {"not known", "", "Fragment dokumentu (znacznik, komentarz lub sekcja CDATA) jest zbyt długi"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(too_long_message(c.pending), c.want + " (ponad 10000000 bajtów).");
+  }
+}
+
+// Parts of 12 MiB: the strict parse stops at them with the words of the part, at its line.
+TEST(XmlSyntaxMessage, APartLongerThanTheParserReadsAtOnceIsNamed) {
+  const std::string x(12 << 20, 'x');
+  struct Case {
+    const char* what;
+    std::string doc;
+    Said want;
+  };
+  const std::string over = " (ponad 10000000 bajtów).";
+  const Case cases[] = {
+      {"an attribute value",
+       "<r>\n<a b=\"1\" opis=\"" + x + "\"/></r>",
+       {2, "Wartość atrybutu „opis\" elementu „a\" jest zbyt długa" + over}},
+      {"a comment", "<r>\n\n<!--" + x + "--></r>", {3, "Komentarz jest zbyt długi" + over}},
+      {"a CDATA section", "<r><![CDATA[" + x + "]]></r>", {1, "Sekcja CDATA jest zbyt długa" + over}},
+      {"a processing instruction", "<r><?pi " + x + "?></r>", {1, "Instrukcja przetwarzania jest zbyt długa" + over}},
+      {"an element name", "<r><" + x + "/></r>", {1, "Znacznik początkowy jest zbyt długi" + over}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<Said> all = said(c.doc, 0);
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.front(), c.want);
+  }
+}
+
+TEST(XmlSyntaxMessage, NamesThatAreNotUtf8ShowTheirBytesAsEscapes) {
   xmlError e = error_of(XML_FROM_PARSER, XML_ERR_ATTRIBUTE_WITHOUT_VALUE, "");
   e.str1 = const_cast<char*>("d\xff");
-  EXPECT_EQ(xml_syntax_message(e), "Atrybut „d\uFFFD\" nie ma wartości.");
+  EXPECT_EQ(xml_syntax_message(e), "Atrybut „d\\xff\" nie ma wartości.");
 }
 
 }  // namespace

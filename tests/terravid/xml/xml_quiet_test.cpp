@@ -1,7 +1,9 @@
 // libxml2 never prints on its own: what it cannot hand to a parser's handler is dropped on every thread.
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -54,6 +56,39 @@ TEST(SafeParsing, LibxmlPrintsNothingWhenAnyAllocationFailsOnAnyThread) {
     return points > 0 ? 0 : 4;
   });
   EXPECT_EQ(r.status, 0) << "-1: ended by a signal, 4: no allocation was made to fail";
+  EXPECT_EQ(r.err, "");
+}
+
+// An allocation that fails while a document is read is memory that ran out, never a fault of the
+// document: no read of the strict parser ends with a syntax error that names libxml2's code.
+TEST(SafeParsing, AFailedAllocationIsNeverASyntaxErrorWithACode) {
+  const std::string doc = "<?xml version=\"1.0\"?><a xmlns:g=\"urn:x\"><g:b x=\"1\">tekst &amp; więcej</g:b><d>" +
+                          std::string(20000, 'x') + "</d></a>";
+  const ChildRun r = run_in_child([&] {
+    load_root_memory("<warm/>");
+    xmlMemSetup(std::free, failing_malloc, failing_realloc, failing_strdup);
+    int coded = 0;
+    for (long k = 0;; ++k) {
+      allocations_left = k;
+      std::optional<SafeXmlParser> parser;
+      try {
+        parser.emplace(0);
+        parser->parse_memory(doc);
+      } catch (...) {
+        // The failure reaches the caller: as it should.
+      }
+      const bool untouched = allocations_left.load() >= 0;
+      allocations_left = -1;
+      if (!parser) continue;
+      if (const auto& first = parser->first_error(); first && first->message.find("(kod ") != std::string::npos) {
+        std::fprintf(stderr, "allocation %ld: %s\n", k, first->message.c_str());
+        ++coded;
+      }
+      if (untouched) break;
+    }
+    return coded == 0 ? 0 : 1;
+  });
+  EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
 }
 

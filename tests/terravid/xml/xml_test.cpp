@@ -315,9 +315,9 @@ TEST(NodeAccess, GivesValidUtf8WhereTheFileHoldsOtherBytes) {
   for (const XmlProblem& problem : p.problems()) {
     SCOPED_TRACE(problem.message);
     EXPECT_EQ(invalid_utf8_at(problem.message), std::string::npos);
-    named = named || problem.message.find("d\uFFFD") != std::string::npos;
+    named = named || problem.message.find("„d\\xff\"") != std::string::npos;
   }
-  EXPECT_TRUE(named);  // the mismatched tag is named with its replacement character
+  EXPECT_TRUE(named);  // the mismatched tag is named with its byte shown as an escape
 }
 
 TEST(SafeParsing, RefusesUnparsedEntitiesLikeEveryOther) {
