@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <new>
 
 namespace {
 
@@ -48,7 +49,12 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, voi
         return EAGAIN;
       }
     } while (!g_running.compare_exchange_weak(running, running + 1));
-    auto* counted = new Counted{start, arg, g_limit.load()};
+    // pthread_create fails, it never throws: no memory for the record is no thread.
+    auto* counted = new (std::nothrow) Counted{start, arg, g_limit.load()};
+    if (counted == nullptr) {
+      --g_running;
+      return EAGAIN;
+    }
     const int rc = real(thread, attr, run_counted, counted);
     if (rc != 0) {
       delete counted;
