@@ -1,6 +1,7 @@
 #include "app/tk/post.hpp"
 
 #include <exception>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -68,6 +69,51 @@ void start_worker(std::function<void()> fn) {
     if (e.code() == std::errc::resource_unavailable_try_again) throw ThreadUnavailable(!thread_stack_fits());
     throw;
   }
+}
+
+namespace {
+
+// Between two tries of a request's start: short beside a request's work, long beside a try.
+constexpr int kStartRetryMs = 10;
+
+struct PendingStart {
+  PendingStart(std::function<void()> fn, std::function<void(std::exception_ptr)> no_thread)
+      : fn(std::move(fn)), no_thread(std::move(no_thread)) {}
+  std::function<void()> fn;
+  std::function<void(std::exception_ptr)> no_thread;
+  RoomWait waiting;
+};
+
+// One try of a request's start: true once it is settled, the worker started or `no_thread` told. A
+// first try (no `waiting` yet) that finds no thread is never the last.
+bool settled(const std::function<void()>& fn, const std::function<void(std::exception_ptr)>& no_thread,
+             RoomWait* waiting) {
+  try {
+    start_worker(fn);
+    return true;
+  } catch (const std::system_error& e) {
+    if (e.code() == std::errc::resource_unavailable_try_again && (waiting == nullptr || !waiting->over())) {
+      return false;
+    }
+    no_thread(std::current_exception());
+  } catch (...) {
+    no_thread(std::current_exception());
+  }
+  return true;
+}
+
+void retry_start(const std::shared_ptr<PendingStart>& pending) {
+  if (settled(pending->fn, pending->no_thread, &pending->waiting)) return;
+  after(kStartRetryMs, [pending] { retry_start(pending); });
+}
+
+}  // namespace
+
+void start_request(std::function<void()> fn, std::function<void(std::exception_ptr)> no_thread) {
+  if (settled(fn, no_thread, nullptr)) return;
+  // The wait for room begins now: background work gives its threads back from this moment.
+  auto pending = std::make_shared<PendingStart>(std::move(fn), std::move(no_thread));
+  after(kStartRetryMs, [pending] { retry_start(pending); });
 }
 
 void when_idle(IdleProc proc, void* data) { Tcl_DoWhenIdle(proc, data); }

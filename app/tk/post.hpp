@@ -1,5 +1,6 @@
 #pragma once
 // Handing work from worker threads back to the event loop.
+#include <exception>
 #include <functional>
 
 namespace terravid::tk {
@@ -16,6 +17,13 @@ void post(std::function<void()> fn);
 // ThreadReservation holds its room. An exception that leaves `fn` is posted to the event loop as a
 // background error; std::system_error when the system gives no thread.
 void start_worker(std::function<void()> fn);
+
+// Runs `fn` on a worker as start_worker does, for a request of the user, which may wait for its thread:
+// when the system gives none just now, the start is tried again from the event loop every few
+// milliseconds while background work gives its threads back (a RoomWait), and once that wait is over
+// `no_thread` runs on the event loop with the system's refusal (at once for any other failure).
+// Event-loop thread only.
+void start_request(std::function<void()> fn, std::function<void(std::exception_ptr)> no_thread);
 
 // A function the event loop calls with its `data` once it has nothing else to do.
 using IdleProc = void (*)(void* data);

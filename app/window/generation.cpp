@@ -74,23 +74,21 @@ void App::generate(bool all_rows) {
   const RenderContext ctx = _ctx();
   std::vector<std::string> steps = {"operacja: generowanie wykazu PDF", "plik: " + quoted(out),
                                     parcel_count_line(choice.size())};
-  try {
-    tk::start_worker([this, choice, m, p, ctx, out, steps] {
-      try {
-        // The text engine of this thread first, before the request opens any file.
-        prepare_extract_fonts();
-        std::vector<Parcel> storage;
-        build_official(choice.parcels(storage), *m, fs::path(out), ctx, *p);
-      } catch (...) {
-        post_failure(std::current_exception(), steps);
-        return;
-      }
-      tk::post([this, out, n = choice.size()] { _done(out, n); });
-    });
-  } catch (...) {
-    // No thread to be had: reported as the request's failure.
-    post_failure(std::current_exception(), steps);
-  }
+  tk::start_request(
+      [this, choice, m, p, ctx, out, steps] {
+        try {
+          // The text engine of this thread first, before the request opens any file.
+          prepare_extract_fonts();
+          std::vector<Parcel> storage;
+          build_official(choice.parcels(storage), *m, fs::path(out), ctx, *p);
+        } catch (...) {
+          post_failure(std::current_exception(), steps);
+          return;
+        }
+        tk::post([this, out, n = choice.size()] { _done(out, n); });
+      },
+      // No thread to be had: reported as the request's failure.
+      [this, steps](const std::exception_ptr& failure) { post_failure(failure, steps); });
 }
 
 void App::generate_split(const std::string& mode_text) {
@@ -123,29 +121,29 @@ void App::generate_split(const std::string& mode_text) {
   const RenderContext ctx = _ctx();
   std::vector<std::string> steps = {"operacja: " + split_operation_text(mode), "katalog: " + quoted(outdir),
                                     std::string("ZIP: ") + (zip ? "tak" : "nie"), parcel_count_line(choice.size())};
-  try {
-    tk::start_worker([this, choice, m, p, ctx, outdir, mode, zip, key, steps] {
-      std::size_t written = 0;
-      try {
-        prepare_extract_fonts();
-        std::vector<Parcel> storage;
-        const SplitProgress prog = [this](int i, int n) {
-          tk::post([this, i, n] { set_status(split_progress_status(i, n)); });
-        };
-        written = build_split(choice.parcels(storage), *m, fs::path(outdir), ctx, *p, mode, zip, prog).size();
-      } catch (...) {
-        post_failure(std::current_exception(), steps, [this, key] { split_folders.release(key); });
-        return;
-      }
-      tk::post([this, outdir, written, zip, key] {
-        split_folders.release(key);
-        _done_split(outdir, written, zip);
+  tk::start_request(
+      [this, choice, m, p, ctx, outdir, mode, zip, key, steps] {
+        std::size_t written = 0;
+        try {
+          prepare_extract_fonts();
+          std::vector<Parcel> storage;
+          const SplitProgress prog = [this](int i, int n) {
+            tk::post([this, i, n] { set_status(split_progress_status(i, n)); });
+          };
+          written = build_split(choice.parcels(storage), *m, fs::path(outdir), ctx, *p, mode, zip, prog).size();
+        } catch (...) {
+          post_failure(std::current_exception(), steps, [this, key] { split_folders.release(key); });
+          return;
+        }
+        tk::post([this, outdir, written, zip, key] {
+          split_folders.release(key);
+          _done_split(outdir, written, zip);
+        });
+      },
+      // No thread to be had: reported as the request's failure, and the folder is free again.
+      [this, key, steps](const std::exception_ptr& failure) {
+        post_failure(failure, steps, [this, key] { split_folders.release(key); });
       });
-    });
-  } catch (...) {
-    // No thread to be had: reported as the request's failure, and the folder is free again.
-    post_failure(std::current_exception(), steps, [this, key] { split_folders.release(key); });
-  }
 }
 
 void App::_done(const std::string& out, std::size_t n) {

@@ -51,6 +51,7 @@
 #include "app/window/tooltip.hpp"
 #include "app/window/widgets.hpp"
 #include "terravid/base/failure.hpp"
+#include "terravid/base/threads.hpp"
 #include "terravid/checks/problems.hpp"
 
 namespace terravid::app {
@@ -809,6 +810,8 @@ void ParcelMap::_launch_work(bool on_worker) {
   if (!st.cores) st.cores = std::make_shared<MapCoreShare>(map_workers(MAP_LABEL_THREADS));
   auto work = [this, id, dzialki, meta, problem, widths = std::move(widths), line, hold = st.hold,
                cores = st.cores](bool posted) {
+    // The user's requests come first: the map's workers give them their threads when they lack room.
+    const BackgroundWork background;
     std::shared_ptr<const MapWork> made;
     std::shared_ptr<const MapLabelIndex> labels;
     try {

@@ -12,6 +12,7 @@
 #include "app/logic/texts.hpp"
 #include "app/tk/post.hpp"
 #include "app/window/widgets.hpp"
+#include "terravid/base/threads.hpp"
 
 namespace terravid::app {
 
@@ -82,34 +83,37 @@ void Preview::_render_preview() {
   if (ec) temp_dir = "/tmp";
   ++renders_running;
   mark_busy();
-  try {
-    tk::start_worker([this, choice, model, m, p, ctx, cw, request, temp_dir, plugin = prog.raster] {
-      std::optional<PreviewResult> result;
-      try {
-        std::vector<Parcel> storage;
-        result = render_preview(plugin, choice.parcels(storage), *m, ctx, *p, cw, MAX_PREVIEW_PAGES, temp_dir);
-      } catch (...) {
-        result.emplace();  // no pages: the preview says it failed
-      }
-      tk::post([this, model, request, result = std::move(result)] {
+  tk::start_request(
+      [this, choice, model, m, p, ctx, cw, request, temp_dir, plugin = prog.raster] {
+        // The user's requests come first: under a thread limit a render gives way to one that waits.
+        const BackgroundWork background;
+        std::optional<PreviewResult> result;
+        try {
+          std::vector<Parcel> storage;
+          result = render_preview(plugin, choice.parcels(storage), *m, ctx, *p, cw, MAX_PREVIEW_PAGES, temp_dir);
+        } catch (...) {
+          result.emplace();  // no pages: the preview says it failed
+        }
+        tk::post([this, model, request, result = std::move(result)] {
+          --renders_running;
+          mark_busy();
+          // A render without its temporary file shows nothing; a newer request, or a file detached or
+          // loaded since, makes a render stale.
+          if (!result || !preview_requests.is_latest(request) || model != session.dzialki()) return;
+          if (result->pages) {
+            _show_preview(*result->pages, result->total);
+          } else {
+            show_preview_failed();
+          }
+        });
+      },
+      // No thread to render on: the preview says it failed, as when the render does, unless a newer
+      // request came meanwhile.
+      [this, request](const std::exception_ptr&) {
         --renders_running;
         mark_busy();
-        // A render without its temporary file shows nothing; a newer request, or a file detached or
-        // loaded since, makes a render stale.
-        if (!result || !preview_requests.is_latest(request) || model != session.dzialki()) return;
-        if (result->pages) {
-          _show_preview(*result->pages, result->total);
-        } else {
-          show_preview_failed();
-        }
+        if (preview_requests.is_latest(request)) show_preview_failed();
       });
-    });
-  } catch (...) {
-    --renders_running;
-    mark_busy();
-    // No thread to render on: the preview says it failed, as when the render does.
-    show_preview_failed();
-  }
 }
 
 namespace {

@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -54,6 +56,28 @@ void share_heap_under_address_limit() {
 namespace {
 
 std::mutex g_reservations;
+
+// How long a wait for room lasts once no background work is left to give some back, and at most, and
+// how often it looks for room at least.
+constexpr std::chrono::seconds kRoomWait{1};
+constexpr std::chrono::seconds kLongestRoomWait{60};
+constexpr int kLeastLooks = 10;
+
+thread_local bool t_background_work = false;
+thread_local bool t_background_worker = false;
+std::atomic<int> g_background_work{0};
+std::atomic<int> g_background_workers{0};
+std::atomic<int> g_room_waits{0};
+std::atomic<int> g_request_waits{0};
+
+// The background workers that may still give room back to the calling thread: not itself.
+int background_workers_besides_this() { return g_background_workers.load() - (t_background_worker ? 1 : 0); }
+
+// The threads of background work, its workers and the threads that do it, that will give room back to
+// the calling thread.
+int background_besides_this() {
+  return background_workers_besides_this() + g_background_work.load() - (t_background_work ? 1 : 0);
+}
 
 // True when `count` threads could run at once. They are waited for until the system has let them go
 // (a joined thread still counts against the user's limit for a moment), so that their room is free.
@@ -112,6 +136,53 @@ bool memory_free(std::size_t bytes) {
 
 }  // namespace
 
+BackgroundWork::BackgroundWork() : outer_(!t_background_work) {
+  if (!outer_) return;
+  t_background_work = true;
+  ++g_background_work;
+}
+
+BackgroundWork::~BackgroundWork() {
+  if (!outer_) return;
+  --g_background_work;
+  t_background_work = false;
+}
+
+bool in_background_work() { return t_background_work; }
+
+BackgroundWorker::BackgroundWorker() {
+  t_background_worker = true;
+  ++g_background_workers;
+}
+
+BackgroundWorker::~BackgroundWorker() {
+  --g_background_workers;
+  t_background_worker = false;
+}
+
+bool room_wanted() { return g_room_waits.load() > 0; }
+
+RoomWait::RoomWait()
+    : request_(!t_background_work),
+      until_(std::chrono::steady_clock::now() + kRoomWait),
+      last_(std::chrono::steady_clock::now() + kLongestRoomWait) {
+  ++g_room_waits;
+  if (request_) ++g_request_waits;
+}
+
+RoomWait::~RoomWait() {
+  if (request_) --g_request_waits;
+  --g_room_waits;
+}
+
+bool RoomWait::over() {
+  const auto now = std::chrono::steady_clock::now();
+  // Background workers end once their items are made, and the work's own thread once it is done: the
+  // second begins when the last has gone.
+  if (background_besides_this() > 0) until_ = std::max(until_, now + kRoomWait);
+  return now >= last_ || (++looks_ >= kLeastLooks && now >= until_);
+}
+
 ThreadUnavailable::ThreadUnavailable(bool memory)
     : std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
                         memory ? "no room for a thread's stack" : "no more threads for this user"),
@@ -130,16 +201,19 @@ bool thread_stack_fits() {
 }
 
 ThreadReservation::ThreadReservation(unsigned count, std::size_t memory) : lock_(g_reservations) {
-  // Threads of an earlier call (a library's helpers) end within moments; a system that has no room
-  // for longer has none to give.
+  std::optional<RoomWait> waiting;
   auto wait = std::chrono::microseconds(200);
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   for (;;) {
     bool no_stack = false;
     const bool threads = threads_can_start(count, &no_stack);
     const bool room = threads && memory_free(memory);
     if (room) break;
-    if (std::chrono::steady_clock::now() >= until) {
+    // Threads of an earlier call (a library's helpers) end within moments, and background work gives
+    // its own back when asked.
+    if (!waiting) waiting.emplace();
+    // Background work gives way to a request that waits for room: its thread ends sooner.
+    const bool give_way = t_background_work && g_request_waits.load() > 0;
+    if (give_way || waiting->over()) {
       if (!threads) throw ThreadUnavailable(no_stack);
       throw std::bad_alloc();
     }
@@ -153,5 +227,18 @@ ThreadReservation::ThreadReservation(unsigned count, std::size_t memory) : lock_
 }
 
 bool ThreadReservation::room_for(unsigned count) const { return threads_can_start(count); }
+
+bool ThreadReservation::room_for_after_background(unsigned count) {
+  if (background_workers_besides_this() == 0) return false;
+  const RoomWait waiting;
+  auto wait = std::chrono::microseconds(200);
+  while (background_workers_besides_this() > 0) {
+    lock_.unlock();
+    std::this_thread::sleep_for(wait);
+    lock_.lock();
+    wait = std::min(wait * 2, std::chrono::microseconds(10'000));
+  }
+  return threads_can_start(count);
+}
 
 }  // namespace terravid

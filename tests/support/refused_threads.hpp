@@ -16,4 +16,17 @@ class RefusedThreads {
   RefusedThreads& operator=(const RefusedThreads&) = delete;
 };
 
+// While alive, at most `running` of the threads started since it was made run at once: one more is
+// refused with EAGAIN until one of them has ended, as a user's thread limit refuses it. Not beside a
+// RefusedThreads; one at a time.
+class ThreadLimit {
+ public:
+  explicit ThreadLimit(int running);
+  ~ThreadLimit();
+  // The threads refused since this was made.
+  int refused() const;
+  ThreadLimit(const ThreadLimit&) = delete;
+  ThreadLimit& operator=(const ThreadLimit&) = delete;
+};
+
 }  // namespace terravid::test

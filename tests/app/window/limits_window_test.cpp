@@ -186,5 +186,97 @@ TEST(LimitsWindow, UnderEachLimitTheStartFailsInPolishOrEveryRequestEndsWholeOrW
   }
 }
 
+// Loads the export, waits until the map's work holds every thread the limit gives (its workers still
+// making shapes or labels), asks for one request and waits for its end; what its dialogs and last status
+// said, and the threads the map held when it was asked, are read back.
+constexpr std::string_view kDuringMapDriver = R"TCL(
+  proc threads {} {
+    set f [open /proc/self/status]
+    set text [read $f]
+    close $f
+    regexp {Threads:\s+(\d+)} $text -> n
+    return $n
+  }
+  tv::test::show
+  load_and_wait $::env(TV_GML) 120000
+  tv::test::put held [::dlg::until {$::tv::map_busy && [threads] >= $::env(TV_NPROC)} 120000]
+  ::dlg::reset
+  ::dlg::answer [list $::env(TV_DIALOG) $::env(TV_OUT)/$::env(TV_NAME)] {box ok|no}
+  tv::test::press $::env(TV_BUTTON)
+  until_done 900000
+  ::dlg::until {[llength $::dlg::script] == 0} 20000
+  tv::test::put dialogs [join $::dlg::log "\n"]
+  tv::test::put status [::dlg::last_status]
+  tv::test::finish
+)TCL";
+
+// Under a thread limit on three cores, a request asked for while the map's work holds every thread the
+// limit gives comes first: the map's workers give their threads back, or the request waits for them,
+// and it ends whole (the split with its archive: "spakuj do ZIP" is ticked at start). The map's work of
+// a 20 000-parcel export lasts long enough to ask during it; eight workers (TERRAVID_THREADS) make it
+// fill the limit whatever the machine's count of cores.
+TEST(LimitsWindow, TwentyThousandParcelsRequestsAskedDuringTheMapsWorkEndWhole) {
+  struct Case {
+    const char* what;
+    const char* button;
+    const char* dialog;  // the answer's kind: file or dir
+    const char* name;    // the output under the run's folder
+    std::size_t files;   // the PDF files it writes
+    std::string status;
+    std::string dialogs;  // the dialogs' log, "OUT" standing for the output's path
+  };
+  const Case kCases[] = {
+      {"PDF of every parcel", ".actions.pdf_all", "file", "wszystkie.pdf", 1, "Zapisano 20000 działek -> wszystkie.pdf",
+       "file save wykaz.pdf .pdf {{{PDF (*.pdf)} *.pdf}}\nbox Gotowe|Zapisano wykaz (20000 działek).\nOtworzyć plik?"},
+      {"split per registration unit", ".actions.split_jrg", "dir", "set", 7186, "Zapisano 7186 PDF -> set  (+ ZIP)",
+       "dir Katalog na PDF-y (1 plik / JRG)\nbox Gotowe|Zapisano 7186 PDF do:\nOUT  (+ ZIP)\nOtworzyć katalog?"},
+  };
+  constexpr unsigned kNproc = 8;
+  WindowSandbox box;
+  if (const std::string why = box.limits_unavailable(); !why.empty()) GTEST_SKIP() << why;
+  if (::geteuid() != 0) GTEST_SKIP() << "the limit would count this user's other processes too";
+  const fs::path gml = box.dir() / "dzialki.gml";
+  copy_generated_export("grid-20000-7", gml);
+  const fs::path out = box.dir() / "out";
+  const fs::path tmp = box.dir() / "tmp";
+  box.set_limits({.nproc = kNproc, .cores = 3});
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(out);
+    fs::remove_all(tmp);
+    fs::create_directories(out);
+    fs::create_directories(tmp);
+    const fs::path target = out / c.name;
+    const WindowRun run =
+        box.run(with_dialogs(kDuringMapDriver),
+                {"TV_GML=" + gml.string(), "TV_OUT=" + out.string(), "TMPDIR=" + tmp.string(),
+                 "TV_NPROC=" + std::to_string(kNproc), std::string("TV_DIALOG=") + c.dialog,
+                 std::string("TV_NAME=") + c.name, std::string("TV_BUTTON=") + c.button, "TERRAVID_THREADS=8"},
+                900);
+    ASSERT_EQ(run.status, 0) << run.dump();
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.get("held"), "1") << "the map's work never held every thread";
+    EXPECT_EQ(run.get("status"), c.status);
+    std::string dialogs = c.dialogs;
+    if (const std::size_t at = dialogs.find("OUT"); at != std::string::npos) dialogs.replace(at, 3, target.string());
+    EXPECT_EQ(run.get("dialogs"), dialogs);
+    std::vector<fs::path> pdfs = {target};
+    if (fs::is_directory(target)) {
+      pdfs.clear();
+      for (const std::string& name : names_in(target)) pdfs.push_back(target / name);
+    }
+    EXPECT_EQ(pdfs.size(), c.files);
+    if (fs::is_directory(target)) {
+      EXPECT_EQ(pdf_tools::run("unzip -Z1 '" + target.string() + ".zip' | wc -l"), std::to_string(c.files) + "\n");
+    }
+    for (const fs::path& pdf : pdfs) {
+      const std::string bytes = slurp(pdf);
+      if (!bytes.starts_with("%PDF-") || !bytes.ends_with("%%EOF\n")) ADD_FAILURE() << pdf << " is not whole";
+    }
+    EXPECT_EQ(hidden_under(out), std::vector<std::string>{});
+    EXPECT_EQ(names_in(tmp), std::vector<std::string>{});
+  }
+}
+
 }  // namespace
 }  // namespace terravid::test

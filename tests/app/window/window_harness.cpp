@@ -1,6 +1,7 @@
 #include "tests/app/window/window_harness.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -26,6 +27,21 @@ namespace terravid::test {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The first `n` of the cores this process may run on, as taskset's list ("4,5,6"); all of them when it
+// may run on fewer.
+std::string first_cores(unsigned n) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::string list;
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return "0";
+  for (int cpu = 0; cpu < CPU_SETSIZE && n > 0; ++cpu) {
+    if (!CPU_ISSET(cpu, &set)) continue;
+    list += (list.empty() ? "" : ",") + std::to_string(cpu);
+    --n;
+  }
+  return list;
+}
 
 std::map<std::string, std::string> parse_results(const std::string& bytes) {
   // Records of "key <byte count>\n<bytes>\n".
@@ -217,6 +233,7 @@ fs::path WindowSandbox::limited_launcher() const {
   }
   if (limits_.address_space_kb != 0) text += "ulimit -v " + std::to_string(limits_.address_space_kb) + " || exit 125\n";
   text += "exec " + as_limited_user();
+  if (limits_.cores != 0) text += "taskset -c " + first_cores(limits_.cores) + " ";
   if (limits_.nproc != 0)
     text += "prlimit --nproc=" + std::to_string(limits_.nproc) + ":" + std::to_string(limits_.nproc) + " ";
   text += shell_quote(program().string()) + "\n";
@@ -227,7 +244,7 @@ fs::path WindowSandbox::limited_launcher() const {
 }
 
 std::string WindowSandbox::limits_unavailable() const {
-  std::vector<std::string> tools = {"prlimit"};
+  std::vector<std::string> tools = {"prlimit", "taskset"};
   if (as_root()) tools.insert(tools.end(), {"setpriv", "xauth"});
   for (const std::string& tool : tools) {
     if (!succeeds("command -v " + tool)) return tool + " is missing";
@@ -283,7 +300,7 @@ WindowRun WindowSandbox::run(std::string_view driver, const std::vector<std::str
     set.push_back(e);
   }
   std::string start = program().string();
-  if (limits_.nproc != 0 || limits_.address_space_kb != 0) {
+  if (limits_.nproc != 0 || limits_.address_space_kb != 0 || limits_.cores != 0) {
     start = limited_launcher().string();
     hand_to_limited_user();
   }

@@ -51,6 +51,7 @@ std::vector<std::string> xvfb_command(const std::string& program, const std::str
 struct SystemLimits {
   unsigned nproc = 0;                  // the user's processes and threads (prlimit --nproc); 0 for none
   unsigned long address_space_kb = 0;  // the address space (ulimit -v); 0 for none
+  unsigned cores = 0;                  // the first this many of the cores the test may run on (taskset); 0 for all
 };
 
 struct WindowRun : ProgramRun {

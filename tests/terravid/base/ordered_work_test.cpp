@@ -218,6 +218,174 @@ TEST(ThreadReservation, WaitingForRoomLetsOthersStartThreadsMeanwhile) {
   }
 }
 
+// Work done under a BackgroundWork gives its workers' threads to a wait for room: none starts while
+// something waits, and each ends once its item is made, the calling thread making the rest; a request's
+// work keeps its workers. Every item is used in order either way.
+TEST(OrderedWork, BackgroundWorkGivesItsWorkersToAWaitForRoom) {
+  struct Case {
+    const char* what;
+    bool background;
+    bool wanted_at_start;               // else from the make of item 10 on
+    std::size_t most_on_workers_after;  // items that workers begin once room is wanted
+    bool on_caller;                     // the calling thread makes some
+  };
+  constexpr unsigned kThreads = 4;
+  constexpr std::size_t n = 100;
+  constexpr Case kCases[] = {
+      {"background work, room wanted before it starts", true, true, 0, true},
+      // A worker that took its item before the wait began makes it.
+      {"background work, room wanted while it runs", true, false, kThreads, true},
+      {"a request's work, room wanted before it starts", false, true, n, false},
+      {"a request's work, room wanted while it runs", false, false, n, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const auto caller = std::this_thread::get_id();
+    std::optional<RoomWait> wait;
+    if (c.wanted_at_start) wait.emplace();
+    std::optional<BackgroundWork> background;
+    if (c.background) background.emplace();
+    std::mutex mutex;
+    bool wanted = c.wanted_at_start;
+    std::size_t on_workers_after = 0;
+    bool on_caller = false;
+    std::vector<std::size_t> used;
+    ordered_work<std::size_t>(
+        n, kThreads, 8,
+        [&](std::size_t i) {
+          {
+            std::lock_guard lock(mutex);
+            const bool here = std::this_thread::get_id() == caller;
+            on_caller = on_caller || here;
+            if (wanted && !here) ++on_workers_after;
+            if (i == 10 && !wanted) {
+              wait.emplace();
+              wanted = true;
+            }
+          }
+          return slow_early(i, n);
+        },
+        [&](std::size_t, std::size_t item) { used.push_back(item); });
+    ASSERT_EQ(used.size(), n);
+    for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(used[i], i * 10);
+    EXPECT_LE(on_workers_after, c.most_on_workers_after);
+    EXPECT_EQ(on_caller, c.on_caller);
+  }
+}
+
+// A reservation that finds no room looks for it again and again, ten times at least however soon its
+// second has passed, except one under background work while a request waits for room: that one gives
+// way at once, so that the room of its thread comes free.
+TEST(ThreadReservation, LooksTenTimesUnlessBackgroundWorkGivesWayToARequest) {
+  struct Case {
+    const char* what;
+    bool background;
+    bool request_waits;
+    bool gives_way;  // after its first look
+  };
+  constexpr Case kCases[] = {
+      {"a request", false, false, false},
+      {"a request beside another that waits", false, true, false},
+      {"background work", true, false, false},
+      {"background work while a request waits", true, true, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::optional<RoomWait> request;
+    if (c.request_waits) request.emplace();
+    int looks = 0;
+    std::thread asker([&] {
+      std::optional<BackgroundWork> background;
+      if (c.background) background.emplace();
+      // Each look starts one thread to see the room, and is refused.
+      const test::RefusedThreads refused(0);
+      EXPECT_THROW(ThreadReservation(1), std::system_error);
+      looks = refused.refused();
+    });
+    asker.join();
+    if (c.gives_way) {
+      EXPECT_EQ(looks, 1);
+    } else {
+      EXPECT_GE(looks, 10);
+    }
+  }
+}
+
+// Under a thread limit that background work has filled, what waits for room gets it: from the
+// background workers, which end after their items (a reservation, and the workers of a request's
+// ordered_work that spares room for a library's threads), or, for room that only the work's own thread
+// holds, once the work is done however long it takes. Work that is not background keeps its workers,
+// and the reservation is refused once its wait is over.
+TEST(ThreadReservation, GetsTheRoomThatBackgroundWorkGivesBack) {
+  enum class Asks { reservation, request_workers };
+  enum class Room { from_workers, at_the_works_end, refused };
+  struct Case {
+    const char* what;
+    bool background;
+    Asks asks;
+    unsigned threads;  // that the reservation asks for
+    Room room;
+  };
+  constexpr Case kCases[] = {
+      {"a reservation beside background work", true, Asks::reservation, 2, Room::from_workers},
+      {"a request's workers beside background work", true, Asks::request_workers, 2, Room::from_workers},
+      {"a reservation of the work's own thread too", true, Asks::reservation, 4, Room::at_the_works_end},
+      {"a reservation beside other work", false, Asks::reservation, 2, Room::refused},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const test::ThreadLimit limit(4);
+    // Work that lasts until the test has seen what it checks, or, on the work's own thread alone, well
+    // beyond a second.
+    const bool until_seen = c.room != Room::at_the_works_end;
+    const std::size_t total = until_seen ? 100'000 : 15'000;
+    std::atomic<bool> seen{false};
+    std::atomic<std::size_t> chunks{0};
+    std::thread holder([&] {
+      std::optional<BackgroundWork> background;
+      if (c.background) background.emplace();
+      parallel_chunks(total, 1, 8, [&](std::size_t, std::size_t) {
+        ++chunks;
+        if (!until_seen || !seen) std::this_thread::sleep_for(std::chrono::microseconds(100));
+      });
+    });
+    // The holder and its workers fill the limit: a fifth thread was refused.
+    EXPECT_TRUE(eventually([&] { return limit.refused() > 0; }));
+    bool got = false;
+    // The chunks made when the room came.
+    std::size_t made = 0;
+    if (c.asks == Asks::reservation) {
+      try {
+        const ThreadReservation room(c.threads);
+        made = chunks;
+        got = true;
+      } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), std::errc::resource_unavailable_try_again);
+      }
+    } else {
+      const auto caller = std::this_thread::get_id();
+      std::atomic<bool> on_worker{false};
+      ordered_work<int>(
+          20, 4, 8,
+          [&](std::size_t) {
+            if (std::this_thread::get_id() != caller && !on_worker.exchange(true)) made = chunks;
+            return 0;
+          },
+          [](std::size_t, int) {}, c.threads - 1);
+      got = on_worker;
+    }
+    seen = true;
+    holder.join();
+    EXPECT_EQ(got, c.room != Room::refused);
+    if (c.room == Room::from_workers) {
+      EXPECT_LT(made, total / 2);
+    }
+    if (c.room == Room::at_the_works_end) {
+      EXPECT_EQ(made, total);
+    }
+  }
+}
+
 TEST(OrderedWork, TheFirstFailingItemInOrderIsReportedAfterTheItemsBeforeIt) {
   for (unsigned threads : {1u, 4u}) {
     SCOPED_TRACE(threads);
