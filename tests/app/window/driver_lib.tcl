@@ -141,6 +141,18 @@ proc ::tv::test::wait_map {{ms 120000}} {
   update
 }
 
+# Waits, within `ms`, until the preview's renders and the map's work have ended, then lets the drawing
+# they bring happen: a picture taken then shows the window as it stands, however loaded the machine.
+proc ::tv::test::settle {{ms 60000}} {
+  set end [expr {[clock milliseconds] + [::tv::test::bound $ms]}]
+  while {[clock milliseconds] < $end &&
+         (([info exists ::tv::preview_busy] && $::tv::preview_busy) ||
+          ([info exists ::tv::map_busy] && $::tv::map_busy))} {
+    ::tv::test::wait 20
+  }
+  update
+}
+
 # The drawings of map canvas `c` so far.
 proc ::tv::test::map_drawings {c} {
   if {![info exists ::tv::map_drawings($c)]} { return 0 }

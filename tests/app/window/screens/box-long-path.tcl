@@ -19,7 +19,7 @@ proc shoot_when_shown {} {
     after 50 shoot_when_shown
     return
   }
-  tv::test::wait 300
+  tv::test::settle
   tv::test::screenshot $::env(TV_SCREEN)
   .__tk__messagebox.ok invoke
 }

@@ -8,6 +8,6 @@ foreach row [rows] {
   if {"warn" in [$::t item $row -tags]} continue
   click_cell $row sel
 }
-tv::test::wait 200
+tv::test::settle
 tv::test::screenshot $::env(TV_SCREEN)
 tv::test::finish

@@ -6,6 +6,6 @@ tv::test::show
 .panes.nb select .panes.nb.map
 update
 open_gml $gml
-tv::test::wait 300
+tv::test::settle
 tv::test::screenshot $::env(TV_SCREEN)
 tv::test::finish

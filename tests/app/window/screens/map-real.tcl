@@ -9,6 +9,6 @@ if {![file exists $gml]} {
 tv::test::show
 open_gml $gml
 set win [tv::test::open_map_window]
-tv::test::wait 300
+tv::test::settle
 tv::test::screenshot $::env(TV_SCREEN) $win
 tv::test::finish

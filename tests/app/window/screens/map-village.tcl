@@ -5,7 +5,7 @@ exec build/tools/gen-egib --parcels 10000 --dialect 1.11 --seed 7 --layout villa
 tv::test::show
 open_gml $gml
 set win [tv::test::open_map_window]
-tv::test::wait 200
+tv::test::settle
 set c $win.canvas
 # Parcels whose polygons lie wholly in view, and the labels standing in view.
 proc counts {c} {

@@ -10,6 +10,6 @@ lassign [$c coords [lindex [$c find withtag dz0] end]] x y
 event generate $c <ButtonPress-1> -x [expr {int($x)}] -y [expr {int($y)}]
 event generate $c <ButtonRelease-1> -x [expr {int($x)}] -y [expr {int($y)}]
 update
-tv::test::wait 200
+tv::test::settle
 tv::test::screenshot $::env(TV_SCREEN)
 tv::test::finish

@@ -9,8 +9,7 @@ tv::test::show
 .form.e_adres insert end "ul. Długa 1|00-001 Zielonka"
 open_gml [file normalize tests/data/sample/przyklad.gml]
 click_cell [lindex [rows] 1] nr
-tv::test::wait 300
+tv::test::settle
 for {set i 0} {$i < 100 && ![preview_shown]} {incr i} { tv::test::wait 50 }
-tv::test::wait 200
 tv::test::screenshot $::env(TV_SCREEN)
 tv::test::finish

@@ -3,6 +3,6 @@
 # lines and scrolls the rest, the action bar's groups stand on two rows, the status line on its own.
 tv::test::show
 open_gml [file normalize tests/data/window/dwanascie-ostrzezen.gml]
-tv::test::wait 300
+tv::test::settle
 tv::test::screenshot $::env(TV_SCREEN)
 tv::test::finish

@@ -3,6 +3,6 @@
 # the screen, the panes smaller, and every bar and the status line in view at the bottom.
 tv::test::show
 open_gml [file normalize tests/data/window/dwanascie-ostrzezen.gml]
-tv::test::wait 300
+tv::test::settle
 tv::test::screenshot $::env(TV_SCREEN)
 tv::test::finish

@@ -4,6 +4,6 @@
 # tick column's heading is whole.
 tv::test::show
 open_gml [file normalize tests/data/window/dwanascie-ostrzezen.gml]
-tv::test::wait 300
+tv::test::settle
 tv::test::screenshot $::env(TV_SCREEN)
 tv::test::finish

@@ -1,5 +1,5 @@
 # The window as it starts without config.json: no file, empty form, list and preview.
 tv::test::show
-tv::test::wait 200
+tv::test::settle
 tv::test::screenshot $::env(TV_SCREEN)
 tv::test::finish

@@ -13,7 +13,7 @@ proc shoot_when_asked {} {
     after 50 shoot_when_asked
     return
   }
-  tv::test::wait 300
+  tv::test::settle
   tv::test::screenshot $::env(TV_SCREEN)
   .__tk__messagebox.no invoke
   set ::tv::status_shot_done 1
