@@ -135,7 +135,20 @@ namespace {
 // What libxml2 cannot hand to a parser's own handler (a failed allocation in its string or buffer code,
 // a document read for a schema) goes to its default handlers, which print; these drop it.
 void drop_generic(void*, const char*, ...) {}
-void drop_structured(void*, xmlErrorPtr) {}
+
+// libxml2 reports a byte that the document's declared encoding cannot convert without its parser, so
+// to the thread's handler; the parser itself then sees only its input ending early. The bytes are kept
+// here for the parser's own report of that end.
+thread_local std::string t_unconverted;
+
+void drop_structured(void*, xmlErrorPtr error) {
+  if (!error || error->domain != XML_FROM_I18N || error->code != XML_I18N_CONV_FAILED) return;
+  try {
+    t_unconverted = error->str1 ? std::string(error->str1) : std::string();
+  } catch (...) {
+    t_unconverted.clear();  // the report then names no bytes
+  }
+}
 
 }  // namespace
 
@@ -268,6 +281,7 @@ const std::optional<std::string>& LocalResourceScope::failure() const { return t
 
 SafeXmlParser::SafeXmlParser(int options, const xmlSAXHandler* sax, void* user) : user_(user) {
   install_safe_entity_loader();
+  t_unconverted.clear();
   xmlSAXHandler handler;
   if (sax) {
     handler = *sax;
@@ -325,6 +339,13 @@ void SafeXmlParser::on_error(void* ctx, xmlErrorPtr error) {
     p.message = self->end_of_input_message();
   // libxml2 calls a text or binary file an empty document too; what the input held decides.
   if (error->domain == XML_FROM_PARSER && error->code == XML_ERR_DOCUMENT_EMPTY) p.message = self->no_element_message();
+  // The parser stops at a byte its encoding could not convert and then reports only an early end of the
+  // input: that byte is the cause, said once.
+  if (error->domain == XML_FROM_PARSER && self->unconverted()) {
+    if (self->unconverted_said_) return;
+    self->unconverted_said_ = true;
+    p.message = self->unconverted_message();
+  }
   if (error->domain == XML_FROM_PARSER && error->level >= XML_ERR_ERROR && !self->first_error_) self->first_error_ = p;
   self->problems_.push_back(std::move(p));
 }
@@ -387,6 +408,24 @@ std::string SafeXmlParser::end_of_input_message() const {
 
 // Before any element: nothing but white space, after a byte-order mark or not, is an empty document; a
 // parser that stands at anything but "<" has met text or binary data, not markup.
+bool SafeXmlParser::unconverted() const {
+  return ctxt_->input && ctxt_->input->buf && ctxt_->input->buf->error == XML_IO_ENCODER;
+}
+
+std::string SafeXmlParser::unconverted_message() const {
+  const xmlCharEncodingHandler* encoder = ctxt_->input->buf->encoder;
+  std::string text = "Dane nie są poprawnym tekstem w kodowaniu ";
+  if (ctxt_->encoding) {
+    text += quoted(to_valid_utf8(reinterpret_cast<const char*>(ctxt_->encoding))) + ", które deklaruje plik";
+  } else if (encoder && encoder->name) {
+    text += quoted(to_valid_utf8(encoder->name));
+  } else {
+    text = "Dane nie są poprawnym tekstem w kodowaniu pliku";
+  }
+  if (!t_unconverted.empty()) text += "; bajty: " + to_valid_utf8(t_unconverted);
+  return text + ".";
+}
+
 std::string SafeXmlParser::no_element_message() const {
   if (!content_) return empty_document_message();
   const xmlParserInputPtr in = ctxt_->input;

@@ -110,6 +110,9 @@ class SafeXmlParser {
   void finish_checks();
   std::string end_of_input_message() const;
   std::string no_element_message() const;
+  // The input held a byte that its encoding could not convert, and what the report of it says.
+  bool unconverted() const;
+  std::string unconverted_message() const;
 
   xmlParserCtxtPtr ctxt_ = nullptr;
   void* user_ = nullptr;
@@ -120,7 +123,8 @@ class SafeXmlParser {
   bool content_ = false;  // a byte other than XML white space or the leading byte-order mark was handed to the parser
   std::size_t head_ = 0;  // bytes looked at for content_ so far
   std::size_t bom_ = 0;   // how many of them began a UTF-8 byte-order mark
-  bool terminating_ = false;  // the last block is being parsed
+  bool terminating_ = false;       // the last block is being parsed
+  bool unconverted_said_ = false;  // the byte the encoding could not convert is reported
   AttributeCounter attributes_{MAX_ATTRIBUTES};
   std::unordered_map<std::string, int> defaults_;  // attribute defaults declared, by element
   attributeDeclSAXFunc attribute_decl_ = nullptr;  // the handler's own, called after counting

@@ -82,6 +82,15 @@ TEST(XmlSyntaxMessage, EachMappedErrorOfTheParserIsWordedInPolishWithItsNamesAnd
        {{2,
          "Dane nie są poprawnym tekstem UTF-8, a deklaracja XML nie podaje innego kodowania; bajty: 0xFF 0xFE "
          "0xC3 0x28."}}},
+      // The parser itself reports only its input ending early there.
+      {"bytes the declared encoding cannot convert",
+       "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<r>\n<a>\x81\x98</a></r>",
+       {{3,
+         "Dane nie są poprawnym tekstem w kodowaniu „windows-1250\", które deklaruje plik; bajty: 0x81 0x98 0x3C "
+         "0x2F."}}},
+      {"a lone surrogate in UTF-16 without a declaration",
+       std::string("\xFF\xFE<\0r\0>\0\x00\xD8x\0<\0/\0r\0>\0", 22),
+       {{1, "Dane nie są poprawnym tekstem w kodowaniu „UTF-16LE\"; bajty: 0x00 0xD8 0x78 0x00."}}},
       {"unsupported encoding",
        "<?xml version=\"1.0\" encoding=\"nieznane\"?><r/>",
        {{1, "Dokument deklaruje nieobsługiwane kodowanie „nieznane\"."}}},
