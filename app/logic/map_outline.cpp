@@ -136,6 +136,12 @@ struct SearchRoom {
     MapVec a;
     MapVec ab;
     double inv_len2;  // 0 for an edge of no length
+    // What the ridge bound asks of an edge for every square, worked out once: the unit normal to its
+    // left, the sum of that normal's absolute parts, and how far along the edge a step of one unit
+    // along both axes moves at most (the sum of ab's absolute parts over its squared length).
+    MapVec normal;
+    double normal_reach;
+    double along;
   };
   struct Side {
     double dist;
@@ -158,6 +164,14 @@ struct SearchRoom {
   }
 };
 
+// Where the search stands when a square is asked for: its best distance, and how much a square must
+// promise beyond it to be split and how much it must hold beyond it to be the new best.
+struct Stand {
+  double best = -kInfinity;
+  double tolerance = 0.0;
+  double better = 0.0;
+};
+
 // The largest circle inside the outline by branch and bound over squares (the pole of inaccessibility):
 // a square whose bound cannot beat the best centre by more than the tolerance is given up, the others
 // are split in four. A square hands its four parts only the edges that can be nearest to a point of it,
@@ -171,14 +185,20 @@ class PoleSearch {
     rings.each_edge([this](MapVec a, MapVec b) {
       const MapVec ab = b - a;
       const double len2 = dot(ab, ab);
-      edges_.push_back({a, ab, len2 > 0.0 ? 1.0 / len2 : 0.0});
+      const double inv_len2 = len2 > 0.0 ? 1.0 / len2 : 0.0;
+      const double inv_len = std::sqrt(inv_len2);
+      const MapVec normal{-ab.n * inv_len, ab.e * inv_len};
+      edges_.push_back({a, ab, inv_len2, normal, std::abs(normal.e) + std::abs(normal.n),
+                        (std::abs(ab.e) + std::abs(ab.n)) * inv_len2});
     });
     all_.resize(edges_.size());
     for (std::uint32_t i = 0; i < all_.size(); ++i) all_[i] = i;
   }
 
-  // The square at c with half side h, inside `parent` when one is given.
-  Cell cell(MapVec c, double h, const Cell* parent = nullptr) {
+  // The square at c with half side h, inside `parent` when one is given. Given where the search stands, a
+  // square that it would give up unsplit without taking its centre is not worked out (`dropped`): its
+  // bound is then one no less than its own, worked out from the nearest edge found so far.
+  Cell cell(MapVec c, double h, const Cell* parent = nullptr, const Stand& stand = {}) {
     Cell out{c, h, 0.0, 0.0, 0, 0};
     // Room for this square's edges first: they are copied from the pool itself.
     const std::size_t room = pool_.size() + (parent ? parent->count : all_.size());
@@ -186,6 +206,11 @@ class PoleSearch {
     const std::uint32_t* from = parent ? pool_.data() + parent->first : all_.data();
     const std::uint32_t n = parent ? parent->count : static_cast<std::uint32_t>(all_.size());
     dist2_.resize(n);
+    // Most squares are given up as soon as one near edge shows that they cannot beat the best centre: a
+    // squared distance below which that may hold, checked edge by edge without a root, then the test the
+    // search itself makes (inside or out, a square's distance is at most the nearest edge's so far).
+    const double enough = std::min(stand.best + stand.tolerance - h * kRoot2, stand.best + stand.better);
+    const double enough2 = enough > 0.0 ? enough * enough * (1.0 + 1e-12) : -1.0;
     double best = kInfinity;
     for (std::uint32_t i = 0; i < n; ++i) {
       const Edge& edge = edges_[from[i]];
@@ -194,7 +219,16 @@ class PoleSearch {
       const MapVec d{ap.e - t * edge.ab.e, ap.n - t * edge.ab.n};
       dist2_[i] = dot(d, d);
       best = std::min(best, dist2_[i]);
+      if (best <= enough2) {
+        const double most = std::sqrt(best);
+        out.bound = most + h * kRoot2;
+        if (!(most > stand.best + stand.better) && out.bound - stand.best <= stand.tolerance) {
+          dropped = true;
+          return out;
+        }
+      }
     }
+    dropped = false;
     const double dist = std::sqrt(best);
     // A parent that no edge crosses lies wholly on one side, and so does every part of it.
     const bool in =
@@ -224,16 +258,15 @@ class PoleSearch {
       const Edge& edge = edges_[pool_[i]];
       if (edge.inv_len2 == 0.0) continue;
       // Every point of the square projects into the edge, and the square lies on one side of its line.
-      const double t = dot(cell.centre - edge.a, edge.ab) * edge.inv_len2;
-      const double spread = cell.half_side * (std::abs(edge.ab.e) + std::abs(edge.ab.n)) * edge.inv_len2;
+      const MapVec ap = cell.centre - edge.a;
+      const double t = dot(ap, edge.ab) * edge.inv_len2;
+      const double spread = cell.half_side * edge.along;
       if (t - spread < 0.0 || t + spread > 1.0) continue;
-      const MapVec foot{edge.a.e + t * edge.ab.e, edge.a.n + t * edge.ab.n};
-      const MapVec to_c = cell.centre - foot;
-      const double dist = std::sqrt(dot(to_c, to_c));
-      if (!(dist > 0.0)) continue;
-      const MapVec normal{to_c.e / dist, to_c.n / dist};
-      if (dist <= cell.half_side * (std::abs(normal.e) + std::abs(normal.n))) continue;
-      near_.push_back({dist, normal});
+      // The distance to the edge's line, by the side of it the centre lies on.
+      const double side = dot(ap, edge.normal);
+      const double dist = std::abs(side);
+      if (!(dist > cell.half_side * edge.normal_reach)) continue;
+      near_.push_back({dist, side > 0.0 ? edge.normal : MapVec{-edge.normal.e, -edge.normal.n}});
     }
     if (near_.size() < 2) return;
     const Side first =
@@ -250,6 +283,10 @@ class PoleSearch {
     cell.bound =
         std::min(cell.bound, (first.dist + facing) * 0.5 + cell.half_side * (std::abs(sum.e) + std::abs(sum.n)) * 0.5);
   }
+
+ public:
+  // The last square asked for was given up before it was worked out.
+  bool dropped = false;
 
  private:
   static constexpr double kRoot2 = 1.4142135623730951;
@@ -360,7 +397,13 @@ LabelSpot map_label_spot(const Outline& points, double tolerance) {
     }
     const double h = c.half_side / 2;
     for (const MapVec off : {MapVec{-h, -h}, MapVec{h, -h}, MapVec{-h, h}, MapVec{h, h}}) {
-      push(search.cell({c.centre.e + off.e, c.centre.n + off.n}, h, &c));
+      const Cell part =
+          search.cell({c.centre.e + off.e, c.centre.n + off.n}, h, &c, {best.distance, tolerance, better});
+      if (search.dropped) {
+        bound = std::max(bound, part.bound);
+      } else {
+        push(part);
+      }
       ++cells;
     }
   }
