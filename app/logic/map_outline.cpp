@@ -119,6 +119,7 @@ struct Cell {
   double bound = 0.0;
   std::uint32_t first = 0;  // its edges in PoleSearch's pool
   std::uint32_t count = 0;
+  std::uint32_t nearest = 0;  // the edge nearest to its centre
 };
 
 // A square waiting in the search's queue: its bound and where it is kept. The queue orders by the bound
@@ -211,22 +212,31 @@ class PoleSearch {
     // search itself makes (inside or out, a square's distance is at most the nearest edge's so far).
     const double enough = std::min(stand.best + stand.tolerance - h * kRoot2, stand.best + stand.better);
     const double enough2 = enough > 0.0 ? enough * enough * (1.0 + 1e-12) : -1.0;
-    double best = kInfinity;
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const Edge& edge = edges_[from[i]];
+    auto distance2 = [&](std::uint32_t e) {
+      const Edge& edge = edges_[e];
       const MapVec ap = c - edge.a;
       const double t = std::clamp(dot(ap, edge.ab) * edge.inv_len2, 0.0, 1.0);
       const MapVec d{ap.e - t * edge.ab.e, ap.n - t * edge.ab.n};
-      dist2_[i] = dot(d, d);
-      best = std::min(best, dist2_[i]);
-      if (best <= enough2) {
-        const double most = std::sqrt(best);
-        out.bound = most + h * kRoot2;
-        if (!(most > stand.best + stand.better) && out.bound - stand.best <= stand.tolerance) {
-          dropped = true;
-          return out;
-        }
+      return dot(d, d);
+    };
+    auto given_up = [&](double nearest2) {
+      if (!(nearest2 <= enough2)) return false;
+      const double most = std::sqrt(nearest2);
+      out.bound = most + h * kRoot2;
+      return !(most > stand.best + stand.better) && out.bound - stand.best <= stand.tolerance;
+    };
+    // The edge nearest to the parent's centre is most often the nearest to this one's too, and alone
+    // shows most of the squares that are given up.
+    dropped = true;
+    if (parent && given_up(distance2(parent->nearest))) return out;
+    double best = kInfinity;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      dist2_[i] = distance2(from[i]);
+      if (dist2_[i] < best) {
+        best = dist2_[i];
+        out.nearest = from[i];
       }
+      if (given_up(best)) return out;
     }
     dropped = false;
     const double dist = std::sqrt(best);
@@ -238,11 +248,19 @@ class PoleSearch {
     // The nearest edge to a point of this square lies within dist + 2·h·√2 of its centre.
     const double reach = dist + 2.0 * h * kRoot2;
     const double reach2 = reach * reach;
-    out.first = static_cast<std::uint32_t>(pool_.size());
+    const std::size_t start = pool_.size();
+    out.first = static_cast<std::uint32_t>(start);
+    // Within the room made above, so that `from` stays where it is; written without a branch.
+    pool_.resize(start + n);
+    std::uint32_t* to = pool_.data() + start;
+    const double* d2 = dist2_.data();
+    std::uint32_t kept = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
-      if (dist2_[i] <= reach2) pool_.push_back(from[i]);
+      to[kept] = from[i];
+      kept += d2[i] <= reach2 ? 1 : 0;
     }
-    out.count = static_cast<std::uint32_t>(pool_.size()) - out.first;
+    pool_.resize(start + kept);
+    out.count = kept;
     return out;
   }
 
