@@ -119,6 +119,7 @@ struct Cell {
   double bound = 0.0;
   std::uint32_t first = 0;  // its edges in PoleSearch's pool
   std::uint32_t count = 0;
+  std::uint32_t nearest = 0;  // the edge nearest to its centre
 };
 
 // A square waiting in the search's queue: its bound and where it is kept. The queue orders by the bound
@@ -136,6 +137,12 @@ struct SearchRoom {
     MapVec a;
     MapVec ab;
     double inv_len2;  // 0 for an edge of no length
+    // What the ridge bound asks of an edge for every square, worked out once: the unit normal to its
+    // left, the sum of that normal's absolute parts, and how far along the edge a step of one unit
+    // along both axes moves at most (the sum of ab's absolute parts over its squared length).
+    MapVec normal;
+    double normal_reach;
+    double along;
   };
   struct Side {
     double dist;
@@ -158,6 +165,14 @@ struct SearchRoom {
   }
 };
 
+// Where the search stands when a square is asked for: its best distance, and how much a square must
+// promise beyond it to be split and how much it must hold beyond it to be the new best.
+struct Stand {
+  double best = -kInfinity;
+  double tolerance = 0.0;
+  double better = 0.0;
+};
+
 // The largest circle inside the outline by branch and bound over squares (the pole of inaccessibility):
 // a square whose bound cannot beat the best centre by more than the tolerance is given up, the others
 // are split in four. A square hands its four parts only the edges that can be nearest to a point of it,
@@ -171,14 +186,20 @@ class PoleSearch {
     rings.each_edge([this](MapVec a, MapVec b) {
       const MapVec ab = b - a;
       const double len2 = dot(ab, ab);
-      edges_.push_back({a, ab, len2 > 0.0 ? 1.0 / len2 : 0.0});
+      const double inv_len2 = len2 > 0.0 ? 1.0 / len2 : 0.0;
+      const double inv_len = std::sqrt(inv_len2);
+      const MapVec normal{-ab.n * inv_len, ab.e * inv_len};
+      edges_.push_back({a, ab, inv_len2, normal, std::abs(normal.e) + std::abs(normal.n),
+                        (std::abs(ab.e) + std::abs(ab.n)) * inv_len2});
     });
     all_.resize(edges_.size());
     for (std::uint32_t i = 0; i < all_.size(); ++i) all_[i] = i;
   }
 
-  // The square at c with half side h, inside `parent` when one is given.
-  Cell cell(MapVec c, double h, const Cell* parent = nullptr) {
+  // The square at c with half side h, inside `parent` when one is given. Given where the search stands, a
+  // square that it would give up unsplit without taking its centre is not worked out (`dropped`): its
+  // bound is then one no less than its own, worked out from the nearest edge found so far.
+  Cell cell(MapVec c, double h, const Cell* parent = nullptr, const Stand& stand = {}) {
     Cell out{c, h, 0.0, 0.0, 0, 0};
     // Room for this square's edges first: they are copied from the pool itself.
     const std::size_t room = pool_.size() + (parent ? parent->count : all_.size());
@@ -186,15 +207,38 @@ class PoleSearch {
     const std::uint32_t* from = parent ? pool_.data() + parent->first : all_.data();
     const std::uint32_t n = parent ? parent->count : static_cast<std::uint32_t>(all_.size());
     dist2_.resize(n);
-    double best = kInfinity;
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const Edge& edge = edges_[from[i]];
+    // Most squares are given up as soon as one near edge shows that they cannot beat the best centre: a
+    // squared distance below which that may hold, checked edge by edge without a root, then the test the
+    // search itself makes (inside or out, a square's distance is at most the nearest edge's so far).
+    const double enough = std::min(stand.best + stand.tolerance - h * kRoot2, stand.best + stand.better);
+    const double enough2 = enough > 0.0 ? enough * enough * (1.0 + 1e-12) : -1.0;
+    auto distance2 = [&](std::uint32_t e) {
+      const Edge& edge = edges_[e];
       const MapVec ap = c - edge.a;
       const double t = std::clamp(dot(ap, edge.ab) * edge.inv_len2, 0.0, 1.0);
       const MapVec d{ap.e - t * edge.ab.e, ap.n - t * edge.ab.n};
-      dist2_[i] = dot(d, d);
-      best = std::min(best, dist2_[i]);
+      return dot(d, d);
+    };
+    auto given_up = [&](double nearest2) {
+      if (!(nearest2 <= enough2)) return false;
+      const double most = std::sqrt(nearest2);
+      out.bound = most + h * kRoot2;
+      return !(most > stand.best + stand.better) && out.bound - stand.best <= stand.tolerance;
+    };
+    // The edge nearest to the parent's centre is most often the nearest to this one's too, and alone
+    // shows most of the squares that are given up.
+    dropped = true;
+    if (parent && given_up(distance2(parent->nearest))) return out;
+    double best = kInfinity;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      dist2_[i] = distance2(from[i]);
+      if (dist2_[i] < best) {
+        best = dist2_[i];
+        out.nearest = from[i];
+      }
+      if (given_up(best)) return out;
     }
+    dropped = false;
     const double dist = std::sqrt(best);
     // A parent that no edge crosses lies wholly on one side, and so does every part of it.
     const bool in =
@@ -204,11 +248,19 @@ class PoleSearch {
     // The nearest edge to a point of this square lies within dist + 2·h·√2 of its centre.
     const double reach = dist + 2.0 * h * kRoot2;
     const double reach2 = reach * reach;
-    out.first = static_cast<std::uint32_t>(pool_.size());
+    const std::size_t start = pool_.size();
+    out.first = static_cast<std::uint32_t>(start);
+    // Within the room made above, so that `from` stays where it is; written without a branch.
+    pool_.resize(start + n);
+    std::uint32_t* to = pool_.data() + start;
+    const double* d2 = dist2_.data();
+    std::uint32_t kept = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
-      if (dist2_[i] <= reach2) pool_.push_back(from[i]);
+      to[kept] = from[i];
+      kept += d2[i] <= reach2 ? 1 : 0;
     }
-    out.count = static_cast<std::uint32_t>(pool_.size()) - out.first;
+    pool_.resize(start + kept);
+    out.count = kept;
     return out;
   }
 
@@ -224,16 +276,15 @@ class PoleSearch {
       const Edge& edge = edges_[pool_[i]];
       if (edge.inv_len2 == 0.0) continue;
       // Every point of the square projects into the edge, and the square lies on one side of its line.
-      const double t = dot(cell.centre - edge.a, edge.ab) * edge.inv_len2;
-      const double spread = cell.half_side * (std::abs(edge.ab.e) + std::abs(edge.ab.n)) * edge.inv_len2;
+      const MapVec ap = cell.centre - edge.a;
+      const double t = dot(ap, edge.ab) * edge.inv_len2;
+      const double spread = cell.half_side * edge.along;
       if (t - spread < 0.0 || t + spread > 1.0) continue;
-      const MapVec foot{edge.a.e + t * edge.ab.e, edge.a.n + t * edge.ab.n};
-      const MapVec to_c = cell.centre - foot;
-      const double dist = std::sqrt(dot(to_c, to_c));
-      if (!(dist > 0.0)) continue;
-      const MapVec normal{to_c.e / dist, to_c.n / dist};
-      if (dist <= cell.half_side * (std::abs(normal.e) + std::abs(normal.n))) continue;
-      near_.push_back({dist, normal});
+      // The distance to the edge's line, by the side of it the centre lies on.
+      const double side = dot(ap, edge.normal);
+      const double dist = std::abs(side);
+      if (!(dist > cell.half_side * edge.normal_reach)) continue;
+      near_.push_back({dist, side > 0.0 ? edge.normal : MapVec{-edge.normal.e, -edge.normal.n}});
     }
     if (near_.size() < 2) return;
     const Side first =
@@ -250,6 +301,10 @@ class PoleSearch {
     cell.bound =
         std::min(cell.bound, (first.dist + facing) * 0.5 + cell.half_side * (std::abs(sum.e) + std::abs(sum.n)) * 0.5);
   }
+
+ public:
+  // The last square asked for was given up before it was worked out.
+  bool dropped = false;
 
  private:
   static constexpr double kRoot2 = 1.4142135623730951;
@@ -360,7 +415,13 @@ LabelSpot map_label_spot(const Outline& points, double tolerance) {
     }
     const double h = c.half_side / 2;
     for (const MapVec off : {MapVec{-h, -h}, MapVec{h, -h}, MapVec{-h, h}, MapVec{h, h}}) {
-      push(search.cell({c.centre.e + off.e, c.centre.n + off.n}, h, &c));
+      const Cell part =
+          search.cell({c.centre.e + off.e, c.centre.n + off.n}, h, &c, {best.distance, tolerance, better});
+      if (search.dropped) {
+        bound = std::max(bound, part.bound);
+      } else {
+        push(part);
+      }
       ++cells;
     }
   }
