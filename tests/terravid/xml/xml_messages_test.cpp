@@ -89,7 +89,7 @@ TEST(XmlSyntaxMessage, EachMappedErrorOfTheParserIsWordedInPolishWithItsNamesAnd
          "Dane nie są poprawnym tekstem w kodowaniu „windows-1250\", które deklaruje plik; bajty: 0x81 0x98 0x3C "
          "0x2F."}}},
       {"a lone surrogate in UTF-16 without a declaration",
-       std::string("\xFF\xFE<\0r\0>\0\x00\xD8x\0<\0/\0r\0>\0", 22),
+       std::string("\xFF\xFE<\0r\0>\0\x00\xD8x\0<\0/\0r\0>\0", 20),
        {{1, "Dane nie są poprawnym tekstem w kodowaniu „UTF-16LE\"; bajty: 0x00 0xD8 0x78 0x00."}}},
       {"unsupported encoding",
        "<?xml version=\"1.0\" encoding=\"nieznane\"?><r/>",
