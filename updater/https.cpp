@@ -435,7 +435,7 @@ void CurlResponse::check_status() {
 
 void CurlResponse::fail() const {
   if (bad_status_ != 0) throw HttpsError("serwer odpowiedział kodem HTTP " + std::to_string(bad_status_));
-  if (too_long_) throw HttpsError("nieprawidłowa odpowiedź serwera");
+  if (too_long_) throw HttpsError(kBadReply);
   if (too_large_ || result_ == CURLE_FILESIZE_EXCEEDED) throw HttpsError("odpowiedź serwera jest zbyt duża");
   Failure f{.code = result_};
   // libcurl notes when the first byte of the answer (or its end) came, for each request anew.

@@ -232,11 +232,12 @@ class PoleSearch {
     double best = kInfinity;
     for (std::uint32_t i = 0; i < n; ++i) {
       dist2_[i] = distance2(from[i]);
+      // Only a nearer edge can make a square one to give up.
       if (dist2_[i] < best) {
         best = dist2_[i];
         out.nearest = from[i];
+        if (given_up(best)) return out;
       }
-      if (given_up(best)) return out;
     }
     dropped = false;
     const double dist = std::sqrt(best);

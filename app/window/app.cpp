@@ -11,6 +11,7 @@
 
 #include "app/logic/form_context.hpp"
 #include "app/logic/start_program.hpp"
+#include "app/logic/test_setting.hpp"
 #include "app/logic/texts.hpp"
 #include "app/tk/screen.hpp"
 #include "app/window/message_box.hpp"
@@ -24,9 +25,8 @@ namespace {
 // is due when the driver calls ::tv::silent_check_due instead of 1500 ms after the start: a test puts
 // it among its own steps (during a manual check, a download) without racing the start's timer.
 bool holds_silent_check() {
-  const char* driver = std::getenv("TERRAVID_TEST_DRIVER");
-  const char* value = std::getenv("TERRAVID_TEST_HOLD_SILENT_CHECK");
-  return driver != nullptr && *driver != '\0' && value != nullptr && *value != '\0';
+  const char* value = test_setting("TERRAVID_TEST_HOLD_SILENT_CHECK");
+  return value != nullptr && *value != '\0';
 }
 
 }  // namespace

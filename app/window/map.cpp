@@ -46,6 +46,7 @@
 #include "app/logic/map_core_share.hpp"
 #include "app/logic/map_labels.hpp"
 #include "app/logic/map_view.hpp"
+#include "app/logic/test_setting.hpp"
 #include "app/tk/font.hpp"
 #include "app/tk/post.hpp"
 #include "app/window/tooltip.hpp"
@@ -133,10 +134,9 @@ constexpr int kLaunchDelayMs = 100;
 // reaches the deletions with a smaller file.
 std::size_t kept_items() {
   static const std::size_t kept = [] {
-    const char* driver = std::getenv("TERRAVID_TEST_DRIVER");
-    const char* value = std::getenv("TERRAVID_TEST_MAP_KEPT_ITEMS");
+    const char* value = test_setting("TERRAVID_TEST_MAP_KEPT_ITEMS");
     std::size_t n = 0;
-    if (driver == nullptr || *driver == '\0' || value == nullptr) return kKeptItems;
+    if (value == nullptr) return kKeptItems;
     const std::string_view text(value);
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
     return ec == std::errc() && end == text.data() + text.size() && n > 0 ? n : kKeptItems;
@@ -149,9 +149,8 @@ std::size_t kept_items() {
 // reads back a map drawn before its labels came, without timing.
 bool holds_labels() {
   static const bool hold = [] {
-    const char* driver = std::getenv("TERRAVID_TEST_DRIVER");
-    const char* value = std::getenv("TERRAVID_TEST_MAP_HOLD_LABELS");
-    return driver != nullptr && *driver != '\0' && value != nullptr && *value != '\0';
+    const char* value = test_setting("TERRAVID_TEST_MAP_HOLD_LABELS");
+    return value != nullptr && *value != '\0';
   }();
   return hold;
 }
@@ -239,7 +238,7 @@ MapState& state_of(std::unique_ptr<MapState>& map) {
   return *map;
 }
 
-// A coordinate with the text that Tk reads first (see tk::NumberList).
+// A coordinate with the text that Tk reads first (see tk::Obj::number).
 Obj number_obj(double v) { return Obj::number(v); }
 
 // The coordinates under `t` (x1 y1 x2 y2 …) of the points of `points` whose weight is at least `least`,

@@ -406,8 +406,6 @@ std::string SafeXmlParser::end_of_input_message() const {
   return no_element_message();
 }
 
-// Before any element: nothing but white space, after a byte-order mark or not, is an empty document; a
-// parser that stands at anything but "<" has met text or binary data, not markup.
 bool SafeXmlParser::unconverted() const {
   return ctxt_->input && ctxt_->input->buf && ctxt_->input->buf->error == XML_IO_ENCODER;
 }
@@ -426,6 +424,8 @@ std::string SafeXmlParser::unconverted_message() const {
   return text + ".";
 }
 
+// Before any element: nothing but white space, after a byte-order mark or not, is an empty document; a
+// parser that stands at anything but "<" has met text or binary data, not markup.
 std::string SafeXmlParser::no_element_message() const {
   if (!content_) return empty_document_message();
   const xmlParserInputPtr in = ctxt_->input;
